@@ -1,0 +1,431 @@
+#include "app/platform/headless/headless_platform.h"
+
+#include <sstream>
+
+#include "base/utf.h"
+
+namespace velk {
+
+namespace {
+
+// Controls of a dialog as plain state, built from its template.
+class MemoryControls : public DialogControls {
+ public:
+  explicit MemoryControls(const DialogTemplate* t) {
+    if (!t) return;
+    caption_ = t->caption;
+    for (const ControlTemplate& c : t->controls) {
+      State& s = controls_[c.id];
+      s.kind = c.kind;
+      s.text = c.text;
+      order_.push_back(c.id);
+    }
+  }
+
+  bool has(int id) const override { return controls_.count(id) != 0; }
+  void setCaption(const std::u16string& text) override { caption_ = text; }
+  void setText(int id, const std::u16string& text) override {
+    if (State* s = find(id)) {
+      s->text = s->limit > 0 && static_cast<int>(text.size()) > s->limit ? text.substr(0, s->limit) : text;
+    }
+  }
+  std::u16string text(int id) const override {
+    const State* s = find(id);
+    return s ? s->text : std::u16string();
+  }
+  void setTextLimit(int id, int characters) override {
+    if (State* s = find(id)) s->limit = characters;
+  }
+  void selectAllText(int) override {}
+  int caretPosition(int id) const override {
+    const State* s = find(id);
+    return s ? (s->caret < 0 ? static_cast<int>(s->text.size()) : s->caret) : 0;
+  }
+  void setFont(int, DialogFont) override {}
+  void setEnabled(int id, bool enabled) override {
+    if (State* s = find(id)) s->enabled = enabled;
+  }
+  bool enabled(int id) const override {
+    const State* s = find(id);
+    return s && s->enabled;
+  }
+  void setChecked(int id, bool checked) override {
+    State* s = find(id);
+    if (!s) return;
+    s->checked = checked;
+  }
+  bool checked(int id) const override {
+    const State* s = find(id);
+    return s && s->checked;
+  }
+  void clearEntries(int id) override {
+    if (State* s = find(id)) {
+      s->entries.clear();
+      s->selection = -1;
+    }
+  }
+  int addEntry(int id, const std::u16string& text, int64_t data) override {
+    State* s = find(id);
+    if (!s) return -1;
+    s->entries.push_back({text, data});
+    return static_cast<int>(s->entries.size()) - 1;
+  }
+  int entryCount(int id) const override {
+    const State* s = find(id);
+    return s ? static_cast<int>(s->entries.size()) : 0;
+  }
+  std::u16string entryText(int id, int index) const override {
+    const State* s = find(id);
+    return s && index >= 0 && index < static_cast<int>(s->entries.size()) ? s->entries[index].first : u"";
+  }
+  int64_t entryData(int id, int index) const override {
+    const State* s = find(id);
+    return s && index >= 0 && index < static_cast<int>(s->entries.size()) ? s->entries[index].second : 0;
+  }
+  void select(int id, int index) override {
+    State* s = find(id);
+    if (!s) return;
+    s->selection = index >= 0 && index < static_cast<int>(s->entries.size()) ? index : -1;
+    if (s->kind == ControlKind::ComboBox && s->selection >= 0) s->text = s->entries[s->selection].first;
+  }
+  int selection(int id) const override {
+    const State* s = find(id);
+    return s ? s->selection : -1;
+  }
+  void focus(int id) override { focus_ = id; }
+  int focused() const override { return focus_; }
+  void repaint(int) override {}
+  void end(int code) override {
+    if (!ended_) {
+      ended_ = true;
+      code_ = code;
+    }
+  }
+
+  bool ended() const { return ended_; }
+  int code() const { return code_; }
+  const std::u16string& caption() const { return caption_; }
+  void setCaret(int id, int pos) {
+    if (State* s = find(id)) s->caret = pos;
+  }
+  std::map<int, std::u16string> snapshot() const {
+    std::map<int, std::u16string> out;
+    for (const auto& [id, s] : controls_) out[id] = s.text;
+    return out;
+  }
+  std::u16string labels() const {
+    std::u16string out;
+    for (int id : order_) {
+      const State& s = controls_.at(id);
+      if (s.kind != ControlKind::Label || s.text.empty()) continue;
+      if (!out.empty()) out += u'\n';
+      out += s.text;
+    }
+    return out;
+  }
+
+ private:
+  struct State {
+    ControlKind kind = ControlKind::Label;
+    std::u16string text;
+    int limit = 0;
+    int caret = -1;
+    bool enabled = true;
+    bool checked = false;
+    std::vector<std::pair<std::u16string, int64_t>> entries;
+    int selection = -1;
+  };
+  State* find(int id) {
+    auto it = controls_.find(id);
+    return it == controls_.end() ? nullptr : &it->second;
+  }
+  const State* find(int id) const {
+    auto it = controls_.find(id);
+    return it == controls_.end() ? nullptr : &it->second;
+  }
+
+  std::u16string caption_;
+  std::map<int, State> controls_;
+  std::vector<int> order_;
+  int focus_ = -1;
+  bool ended_ = false;
+  int code_ = 2;
+};
+
+bool parseButton(const std::string& word, int& out) {
+  if (word == "ok") out = kBoxOk;
+  else if (word == "cancel") out = kBoxCancel;
+  else if (word == "yes") out = kBoxYes;
+  else if (word == "no") out = kBoxNo;
+  else {
+    try {
+      size_t used = 0;
+      out = std::stoi(word, &used);
+      return used == word.size();
+    } catch (...) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void HeadlessScript::answerBox(int button) {
+  ScriptedAnswer a;
+  a.kind = ScriptedAnswer::Kind::Box;
+  a.button = button;
+  answers_.push_back(std::move(a));
+}
+
+void HeadlessScript::answerDialog(std::vector<DialogAction> actions) {
+  ScriptedAnswer a;
+  a.kind = ScriptedAnswer::Kind::Dialog;
+  a.actions = std::move(actions);
+  answers_.push_back(std::move(a));
+}
+
+void HeadlessScript::answerDialog(std::function<void(DialogControls&)> inspect, std::vector<DialogAction> actions) {
+  ScriptedAnswer a;
+  a.kind = ScriptedAnswer::Kind::Dialog;
+  a.inspect = std::move(inspect);
+  a.actions = std::move(actions);
+  answers_.push_back(std::move(a));
+}
+
+void HeadlessScript::answerFile(std::u16string path) {
+  ScriptedAnswer a;
+  a.kind = ScriptedAnswer::Kind::File;
+  a.file = std::move(path);
+  answers_.push_back(std::move(a));
+}
+
+void HeadlessScript::cancelFile() {
+  ScriptedAnswer a;
+  a.kind = ScriptedAnswer::Kind::File;
+  answers_.push_back(std::move(a));
+}
+
+std::optional<ScriptedAnswer> HeadlessScript::next(ScriptedAnswer::Kind kind) {
+  // A message box run as a dialog takes box answers too: both are "press a
+  // button" to the scripted user.
+  if (answers_.empty()) return std::nullopt;
+  ScriptedAnswer& front = answers_.front();
+  bool fits = front.kind == kind || (kind == ScriptedAnswer::Kind::Dialog && front.kind == ScriptedAnswer::Kind::Box);
+  if (!fits) return std::nullopt;
+  ScriptedAnswer a = std::move(front);
+  answers_.pop_front();
+  return a;
+}
+
+std::string HeadlessScript::load(const std::string& content) {
+  std::istringstream in(content);
+  std::string line;
+  int lineNo = 0;
+  while (std::getline(in, line)) {
+    ++lineNo;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line[start] == '#') continue;
+    std::istringstream words(line.substr(start));
+    std::string verb;
+    words >> verb;
+    auto fail = [&](const std::string& why) { return "line " + std::to_string(lineNo) + ": " + why; };
+    if (verb == "box") {
+      std::string w;
+      int button = 0;
+      if (!(words >> w) || !parseButton(w, button)) return fail("box needs ok, yes, no, cancel or a number");
+      answerBox(button);
+    } else if (verb == "file") {
+      std::string rest;
+      std::getline(words, rest);
+      size_t p = rest.find_first_not_of(" \t");
+      rest = p == std::string::npos ? "" : rest.substr(p);
+      if (rest.empty()) return fail("file needs a path or cancel");
+      if (rest == "cancel") cancelFile();
+      else answerFile(utf8ToUtf16(rest));
+    } else if (verb == "dialog") {
+      std::vector<DialogAction> actions;
+      std::string w;
+      while (words >> w) {
+        DialogAction a;
+        if (w == "set") {
+          a.kind = DialogAction::Kind::SetText;
+          if (!(words >> a.control)) return fail("set needs a control number");
+          words >> std::ws;
+          std::string text;
+          if (words.peek() == '"') {
+            words.get();
+            std::getline(words, text, '"');
+          } else {
+            words >> text;
+          }
+          a.text = utf8ToUtf16(text);
+        } else if (w == "check" || w == "uncheck") {
+          a.kind = w == "check" ? DialogAction::Kind::Check : DialogAction::Kind::Uncheck;
+          if (!(words >> a.control)) return fail(w + " needs a control number");
+        } else if (w == "select") {
+          a.kind = DialogAction::Kind::Select;
+          if (!(words >> a.control >> a.value)) return fail("select needs a control and an index");
+        } else if (w == "press") {
+          a.kind = DialogAction::Kind::Press;
+          if (!(words >> a.control)) return fail("press needs a control number");
+        } else if (w == "key") {
+          a.kind = DialogAction::Kind::Key;
+          if (!(words >> a.value)) return fail("key needs a key code");
+        } else {
+          return fail("unknown dialog action '" + w + "'");
+        }
+        actions.push_back(std::move(a));
+      }
+      answerDialog(std::move(actions));
+    } else {
+      return fail("unknown answer '" + verb + "'");
+    }
+  }
+  return {};
+}
+
+const ShownItem* HeadlessScript::findMessage(int number) const {
+  for (const ShownItem& s : shown)
+    if (s.message.kind != MessageKind::None && s.message.number == number) return &s;
+  return nullptr;
+}
+
+bool HeadlessScript::wasShown(int number, int textNumber) const {
+  for (const ShownItem& s : shown)
+    if (s.message.kind != MessageKind::None && s.message.number == number && s.message.textNumber == textNumber)
+      return true;
+  return false;
+}
+
+std::string HeadlessScript::describe() const {
+  std::string out;
+  for (const ShownItem& s : shown) {
+    switch (s.kind) {
+      case ShownItem::Kind::SystemBox: out += "box"; break;
+      case ShownItem::Kind::Dialog:
+        if (s.message.kind != MessageKind::None) {
+          out += std::string(messageKindName(s.message.kind)) + " " + std::to_string(s.message.number);
+          if (s.message.textNumber) out += " text " + std::to_string(s.message.textNumber);
+        } else {
+          out += "dialog " + std::to_string(s.templateNumber);
+        }
+        break;
+      case ShownItem::Kind::FileDialog: out += "file dialog"; break;
+      case ShownItem::Kind::HelpIndex: out += "help index"; break;
+      case ShownItem::Kind::HelpTopic: out += "help topic"; break;
+    }
+    out += " [" + utf16ToUtf8(s.caption) + "] " + utf16ToUtf8(s.text) + " -> " + std::to_string(s.result) + "\n";
+  }
+  return out;
+}
+
+HeadlessPlatform::HeadlessPlatform() = default;
+
+int HeadlessPlatform::show(const SystemBox& box) {
+  ShownItem item;
+  item.kind = ShownItem::Kind::SystemBox;
+  item.caption = box.caption;
+  item.text = box.text;
+  std::optional<ScriptedAnswer> a = script_.next(ScriptedAnswer::Kind::Box);
+  if (a) item.result = a->button;
+  else item.result = box.buttons == BoxButtons::Ok ? kBoxOk : box.buttons == BoxButtons::YesNo ? kBoxNo : kBoxCancel;
+  script_.shown.push_back(item);
+  return item.result;
+}
+
+int HeadlessPlatform::run(DialogRun& run) {
+  if (!run.procedure) return -1;
+  MemoryControls controls(run.dialog);
+  ShownItem item;
+  item.kind = ShownItem::Kind::Dialog;
+  item.templateNumber = run.dialog ? run.dialog->number : 0;
+  item.message = run.message;
+  run.procedure->onInit(controls);
+  item.caption = controls.caption();
+  item.text = controls.labels();
+  item.controls = controls.snapshot();
+
+  std::optional<ScriptedAnswer> a = script_.next(ScriptedAnswer::Kind::Dialog);
+  if (a && a->kind == ScriptedAnswer::Kind::Box) {
+    DialogAction press;
+    press.kind = DialogAction::Kind::Press;
+    press.control = a->button;
+    a->actions = {press};
+  }
+  if (a && a->inspect) a->inspect(controls);
+  if (a) {
+    for (const DialogAction& act : a->actions) {
+      if (controls.ended()) break;
+      switch (act.kind) {
+        case DialogAction::Kind::SetText:
+          controls.setText(act.control, act.text);
+          controls.focus(act.control);
+          controls.setCaret(act.control, static_cast<int>(act.text.size()));
+          break;
+        case DialogAction::Kind::Check:
+        case DialogAction::Kind::Uncheck:
+          controls.setChecked(act.control, act.kind == DialogAction::Kind::Check);
+          run.procedure->onCommand(controls, act.control, 0);
+          break;
+        case DialogAction::Kind::Select:
+          controls.select(act.control, act.value);
+          run.procedure->onCommand(controls, act.control, 1);  // selection changed
+          break;
+        case DialogAction::Kind::Press:
+          run.procedure->onCommand(controls, act.control, act.value);
+          break;
+        case DialogAction::Kind::Key:
+          run.procedure->onKey(controls, 1027, act.value);
+          break;
+      }
+    }
+  }
+  if (!controls.ended()) run.procedure->onCommand(controls, 2, 0);  // closed by the user
+  if (!controls.ended()) controls.end(2);
+  run.procedure->onDestroy(controls);
+  item.result = controls.code();
+  script_.shown.push_back(std::move(item));
+  return controls.code();
+}
+
+bool HeadlessPlatform::run(FileDialogRequest& request) {
+  ShownItem item;
+  item.kind = ShownItem::Kind::FileDialog;
+  item.caption = request.title;
+  item.text = request.directory;
+  std::optional<ScriptedAnswer> a = script_.next(ScriptedAnswer::Kind::File);
+  bool chosen = a && a->file.has_value();
+  if (chosen) request.fileName = *a->file;
+  item.result = chosen ? 1 : 0;
+  script_.shown.push_back(std::move(item));
+  return chosen;
+}
+
+bool HeadlessPlatform::showIndex(const std::u16string& helpFile) {
+  ShownItem item;
+  item.kind = ShownItem::Kind::HelpIndex;
+  item.text = helpFile;
+  item.result = helpFileReadable;
+  script_.shown.push_back(std::move(item));
+  return helpFileReadable;
+}
+
+bool HeadlessPlatform::showTopic(const std::u16string& helpFile, const std::u16string& page) {
+  ShownItem item;
+  item.kind = ShownItem::Kind::HelpTopic;
+  item.caption = helpFile;
+  item.text = page;
+  item.result = helpFileReadable;
+  script_.shown.push_back(std::move(item));
+  return helpFileReadable;
+}
+
+bool HeadlessPlatform::inputPending() {
+  bool p = pendingInput;
+  pendingInput = false;
+  return p;
+}
+
+}  // namespace velk

@@ -1,0 +1,120 @@
+// The scripted backend: answers message boxes, dialogs and file dialogs from
+// a queue of answers and records everything that was shown, so a test (or
+// velk-cli with an answer file) can drive the program and assert what the
+// user would have seen.
+#pragma once
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/platform/platform.h"
+
+namespace velk {
+
+// One step a scripted user takes inside a dialog.
+struct DialogAction {
+  enum class Kind { SetText, Check, Uncheck, Select, Press, Key } kind = Kind::Press;
+  int control = 0;
+  std::u16string text;  // SetText
+  int value = 0;        // Select: entry index; Key: key code; Press: notification code
+};
+
+// An answer for the next box or dialog shown.
+struct ScriptedAnswer {
+  enum class Kind { Box, Dialog, File } kind = Kind::Box;
+  int button = 1;                        // Box: BoxResult or dialog button id (1 OK, 6 yes, 7 no, 2 cancel)
+  std::vector<DialogAction> actions;     // Dialog: done in order; then closed with cancel unless ended
+  std::optional<std::u16string> file;    // File: chosen path; empty optional = cancel
+  std::function<void(DialogControls&)> inspect;  // Dialog: called after init, before the actions
+};
+
+// A record of something shown to the user.
+struct ShownItem {
+  enum class Kind { SystemBox, Dialog, FileDialog, HelpIndex, HelpTopic } kind = Kind::Dialog;
+  int templateNumber = 0;
+  MessageInfo message;
+  std::u16string caption;
+  std::u16string text;                    // system box text, or the dialog's label texts joined by "\n"
+  std::map<int, std::u16string> controls; // dialog: text of every control after init
+  int result = 0;
+};
+
+class HeadlessScript {
+ public:
+  void answerBox(int button);                             // next box: press this button
+  void answerDialog(std::vector<DialogAction> actions);  // next dialog
+  void answerDialog(std::function<void(DialogControls&)> inspect, std::vector<DialogAction> actions = {});
+  void answerFile(std::u16string path);                   // next file dialog chooses this
+  void cancelFile();
+
+  // Reads an answer file: one answer per line.
+  //   box ok|yes|no|cancel|<number>
+  //   file <path> | file cancel
+  //   dialog [set <id> "<text>"] [check <id>] [uncheck <id>] [select <id> <index>] [key <code>] [press <id>] ...
+  // Blank lines and lines starting with '#' are skipped. Returns an error
+  // text, empty on success.
+  std::string load(const std::string& content);
+
+  std::optional<ScriptedAnswer> next(ScriptedAnswer::Kind kind);
+  bool empty() const { return answers_.empty(); }
+
+  std::vector<ShownItem> shown;
+  // The first shown message with that number, or nullptr.
+  const ShownItem* findMessage(int number) const;
+  // True when message `number` with text `textNumber` was shown.
+  bool wasShown(int number, int textNumber) const;
+  std::string describe() const;  // all shown items, one per line (for test failures and velk-cli)
+
+ private:
+  std::deque<ScriptedAnswer> answers_;
+};
+
+class HeadlessPlatform : public Platform, private MessageBoxHost, private DialogHost,
+                         private FileDialogHost, private HelpViewer, private SystemServices {
+ public:
+  HeadlessPlatform();
+  HeadlessScript& script() { return script_; }
+
+  MessageBoxHost& boxes() override { return *this; }
+  DialogHost& dialogs() override { return *this; }
+  FileDialogHost& files() override { return *this; }
+  HelpViewer& help() override { return *this; }
+  SystemServices& system() override { return *this; }
+  bool headless() const override { return true; }
+
+  // Controllable system state.
+  uint32_t ticks = 0;          // tickCount() returns this
+  bool pendingInput = false;   // inputPending() returns and clears this
+  int language = 0;
+  LocaleInfo localeInfo;
+  ScreenRect area{0, 0, 1920, 1040};
+  std::u16string clipboard;
+  int beeps = 0;
+  bool helpFileReadable = true;  // what showIndex/showTopic report
+
+ private:
+  int show(const SystemBox& box) override;
+  int run(DialogRun& run) override;
+  bool run(FileDialogRequest& request) override;
+  bool showIndex(const std::u16string& helpFile) override;
+  bool showTopic(const std::u16string& helpFile, const std::u16string& page) override;
+  void closeAll() override {}
+  uint32_t tickCount() override { return ticks; }
+  bool inputPending() override;
+  int userLanguage() override { return language; }
+  LocaleInfo locale() override { return localeInfo; }
+  ScreenRect workArea() override { return area; }
+  void beep() override { ++beeps; }
+  std::u16string clipboardText() override { return clipboard; }
+  bool setClipboardText(const std::u16string& text) override {
+    clipboard = text;
+    return true;
+  }
+
+  HeadlessScript script_;
+};
+
+}  // namespace velk

@@ -1,0 +1,25 @@
+// The services the core asks of a desktop. Two backends implement them: the
+// Qt front end (platform/qt) and the scripted headless backend
+// (platform/headless) for tests and velk-cli.
+#pragma once
+#include "app/platform/dialog_host.h"
+#include "app/platform/file_dialog.h"
+#include "app/platform/help_viewer.h"
+#include "app/platform/message_box.h"
+#include "app/platform/system_services.h"
+
+namespace velk {
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+  virtual MessageBoxHost& boxes() = 0;
+  virtual DialogHost& dialogs() = 0;
+  virtual FileDialogHost& files() = 0;
+  virtual HelpViewer& help() = 0;
+  virtual SystemServices& system() = 0;
+  // True for a backend that has no screen (velk-cli, tests).
+  virtual bool headless() const = 0;
+};
+
+}  // namespace velk

@@ -1,0 +1,156 @@
+#include "app/platform/qt/qt_platform.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+
+#include "app/platform/qt/qt_dialogs.h"
+#include "app/platform/qt/qt_help.h"
+#include "app/platform/qt/qt_input.h"
+
+namespace velk {
+
+namespace {
+
+QString qs(const std::u16string& s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
+std::u16string us(const QString& s) { return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size()); }
+
+class QtBoxes : public MessageBoxHost {
+ public:
+  explicit QtBoxes(std::function<QWidget*()> owner) : owner_(std::move(owner)) {}
+  int show(const SystemBox& box) override {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    switch (box.icon) {
+      case BoxIcon::None: break;
+      case BoxIcon::Hand: icon = QMessageBox::Critical; break;
+      case BoxIcon::Exclamation: icon = QMessageBox::Warning; break;
+      case BoxIcon::Question: icon = QMessageBox::Question; break;
+      case BoxIcon::Information: icon = QMessageBox::Information; break;
+    }
+    QMessageBox m(icon, qs(box.caption), qs(box.text), QMessageBox::NoButton, box.owned ? owner_() : nullptr);
+    switch (box.buttons) {
+      case BoxButtons::Ok: m.setStandardButtons(QMessageBox::Ok); break;
+      case BoxButtons::YesNo: m.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+      case BoxButtons::YesNoCancel:
+        m.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    }
+    switch (m.exec()) {
+      case QMessageBox::Ok: return kBoxOk;
+      case QMessageBox::Yes: return kBoxYes;
+      case QMessageBox::No: return kBoxNo;
+      default: return kBoxCancel;
+    }
+  }
+
+ private:
+  std::function<QWidget*()> owner_;
+};
+
+class QtFiles : public FileDialogHost {
+ public:
+  explicit QtFiles(std::function<QWidget*()> owner) : owner_(std::move(owner)) {}
+  bool run(FileDialogRequest& r) override {
+    QString filter = qs(r.filterName) + " (*." + qs(r.defaultExt) + ");;* (*)";
+    QString start = qs(r.directory);
+    if (!r.fileName.empty()) start += "/" + qs(r.fileName);
+    QString chosen = r.save ? QFileDialog::getSaveFileName(owner_(), qs(r.title), start, filter)
+                            : QFileDialog::getOpenFileName(owner_(), qs(r.title), start, filter);
+    if (chosen.isEmpty()) return false;
+    r.fileName = us(chosen);
+    return true;
+  }
+
+ private:
+  std::function<QWidget*()> owner_;
+};
+
+class QtSystem : public SystemServices {
+ public:
+  QtSystem() { timer_.start(); }
+  uint32_t tickCount() override { return static_cast<uint32_t>(timer_.elapsed()); }
+  bool inputPending() override { return takeInputPending(); }
+  int userLanguage() override {
+    switch (QLocale::system().language()) {
+      case QLocale::German: return 1;
+      case QLocale::Spanish: return 5;
+      case QLocale::French: return 2;
+      case QLocale::Dutch: return 3;
+      case QLocale::Polish: return 4;
+      default: return 0;
+    }
+  }
+  LocaleInfo locale() override {
+    QLocale l = QLocale::system();
+    LocaleInfo info;
+    QString date = l.dateFormat(QLocale::ShortFormat);
+    if (!date.isEmpty()) info.shortDatePattern = us(date.left(50));
+    QString time = l.timeFormat(QLocale::LongFormat);
+    info.hours24 = !time.contains("AP", Qt::CaseInsensitive);
+    info.leadingZero = time.contains("hh") || time.contains("HH");
+    for (QChar c : time) {
+      if (!c.isLetterOrNumber() && c != ' ') {
+        info.timeSeparator = us(QString(c));
+        break;
+      }
+    }
+    if (!l.amText().isEmpty()) info.amDesignator = us(l.amText());
+    if (!l.pmText().isEmpty()) info.pmDesignator = us(l.pmText());
+    return info;
+  }
+  ScreenRect workArea() override {
+    QScreen* s = QGuiApplication::primaryScreen();
+    if (!s) return {0, 0, 1024, 768};
+    QRect r = s->availableGeometry();
+    return {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+  }
+  void beep() override { QApplication::beep(); }
+  std::u16string clipboardText() override { return us(QGuiApplication::clipboard()->text()); }
+  bool setClipboardText(const std::u16string& text) override {
+    QGuiApplication::clipboard()->setText(qs(text));
+    return true;
+  }
+
+ private:
+  QElapsedTimer timer_;
+};
+
+}  // namespace
+
+struct QtPlatform::Impl {
+  QPointer<QWidget> main;
+  QtBoxes boxes;
+  QtDialogHost dialogs;
+  QtFiles files;
+  QtHelpViewer help;
+  QtSystem system;
+  explicit Impl(const std::function<QWidget*()>& owner) : boxes(owner), dialogs(owner), files(owner) {}
+};
+
+QtPlatform::QtPlatform() : impl_(std::make_unique<Impl>([this] { return ownerWindow(); })) {
+  installInputWatch();
+}
+QtPlatform::~QtPlatform() = default;
+
+MessageBoxHost& QtPlatform::boxes() { return impl_->boxes; }
+DialogHost& QtPlatform::dialogs() { return impl_->dialogs; }
+FileDialogHost& QtPlatform::files() { return impl_->files; }
+HelpViewer& QtPlatform::help() { return impl_->help; }
+SystemServices& QtPlatform::system() { return impl_->system; }
+
+void QtPlatform::setMainWindow(QWidget* w) { impl_->main = w; }
+
+QWidget* QtPlatform::ownerWindow() const {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  return impl_->main;
+}
+
+}  // namespace velk

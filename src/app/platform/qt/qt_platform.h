@@ -1,0 +1,32 @@
+// The Qt 6 backend of the platform seam.
+#pragma once
+#include <memory>
+
+#include "app/platform/platform.h"
+
+class QWidget;
+
+namespace velk {
+
+class QtPlatform : public Platform {
+ public:
+  QtPlatform();
+  ~QtPlatform() override;
+
+  MessageBoxHost& boxes() override;
+  DialogHost& dialogs() override;
+  FileDialogHost& files() override;
+  HelpViewer& help() override;
+  SystemServices& system() override;
+  bool headless() const override { return false; }
+
+  // The window that owns boxes and dialogs when no dialog is open.
+  void setMainWindow(QWidget* w);
+  QWidget* ownerWindow() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace velk

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Configures and builds velk into build/ (program directory: build/bin).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/setup-debian.sh
+[ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$(nproc)"
