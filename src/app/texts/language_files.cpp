@@ -1,0 +1,112 @@
+#include "app/texts/language_files.h"
+
+#include "base/format.h"
+#include "base/utf.h"
+
+namespace velk {
+
+namespace {
+
+constexpr int kTextUnreadable = 11136;
+constexpr int kTextWrong = 11137;
+constexpr int kTextOther = 8005;
+constexpr int kTextEquivalenceMissing = 3613;
+constexpr int kTextEquivalenceDamaged = 3614;
+
+struct SwitchDialog {
+  int title, filter, help;
+  const char16_t* ext;
+};
+constexpr SwitchDialog kPrimaryDialog{11420, 11421, 42020, u"lng"};
+constexpr SwitchDialog kSecondaryDialog{11430, 11421, 42021, u"lnv"};
+
+}  // namespace
+
+int languageInitError(int loadResult, LanguageKind kind) {
+  bool primary = kind == LanguageKind::Primary;
+  switch (loadResult) {
+    case kLoadOk: return 0;
+    case kLoadNotFound: return primary ? kInitPrimaryNotFound : kInitSecondaryNotFound;
+    case kLoadDamaged: return primary ? kInitPrimaryDamaged : kInitSecondaryDamaged;
+    case kLoadWrongContents: return primary ? kInitPrimaryWrong : kInitSecondaryWrong;
+    default: return kInitNoMemory;
+  }
+}
+
+void showTextWarnings(Messages& messages, const std::vector<TextWarning>& warnings) {
+  for (const TextWarning& w : warnings) messages.warning(w.number, w.text);
+}
+
+void splitPath(const std::u16string& path, std::u16string& dir, std::u16string& name) {
+  size_t slash = path.rfind(u'/');
+  if (slash == std::u16string::npos) {
+    dir.clear();
+    name = path;
+  } else {
+    dir = path.substr(0, slash);
+    name = path.substr(slash + 1);
+  }
+}
+
+std::u16string nameRelativeTo(const std::u16string& path, const std::u16string& dir) {
+  if (dir.empty()) return path;
+  std::u16string d = dir;
+  if (d.back() != u'/') d += u'/';
+  if (path.size() > d.size() && path.compare(0, d.size(), d) == 0 &&
+      path.find(u'/', d.size()) == std::u16string::npos)
+    return path.substr(d.size());
+  return path;
+}
+
+int LanguageFiles::loadDefaults(std::vector<TextWarning>* warnings) {
+  int r = texts_.loadLanguageFile(u"velk.lng", LanguageKind::Primary, programDir_, warnings);
+  if (r != kLoadOk) return languageInitError(r, LanguageKind::Primary);
+  r = texts_.loadLanguageFile(u"velk.lnv", LanguageKind::Secondary, programDir_, warnings);
+  return languageInitError(r, LanguageKind::Secondary);
+}
+
+void LanguageFiles::loadNamed(const std::u16string& primary, const std::u16string& secondary, Messages* messages) {
+  std::vector<TextWarning> warnings;
+  if (!primary.empty() && primary != texts_.fileName(LanguageKind::Primary))
+    texts_.loadLanguageFile(primary, LanguageKind::Primary, programDir_, &warnings);
+  if (!secondary.empty() && secondary != texts_.fileName(LanguageKind::Secondary))
+    texts_.loadLanguageFile(secondary, LanguageKind::Secondary, programDir_, &warnings);
+  if (messages) showTextWarnings(*messages, warnings);
+}
+
+int LanguageFiles::loadEquivalences(Messages& messages, const std::u16string& name) {
+  int r = texts_.equivalences().load(u8(resolveInDirectory(name, programDir_)));
+  if (r == kLoadNotFound)
+    messages.warning(kWarnEquivalenceMissing, format(u"%s: \"%s\"", texts_.text(kTextEquivalenceMissing), name));
+  else if (r != kLoadOk)
+    messages.warning(kWarnEquivalenceDamaged, format(u"%s: \"%s\"", texts_.text(kTextEquivalenceDamaged), name));
+  return r;
+}
+
+bool LanguageFiles::switchTo(LanguageKind kind, const std::u16string& name, Messages& messages) {
+  std::vector<TextWarning> warnings;
+  int r = texts_.loadLanguageFile(name, kind, programDir_, &warnings);
+  showTextWarnings(messages, warnings);
+  switch (r) {
+    case kLoadOk: return true;
+    case kLoadNotFound:
+    case kLoadDamaged: messages.error(kErrorLanguageUnreadable, kTextUnreadable); break;
+    case kLoadWrongContents: messages.error(kErrorLanguageWrong, kTextWrong); break;
+    default: messages.error(kErrorLanguageOther, kTextOther); break;
+  }
+  return false;
+}
+
+bool LanguageFiles::choose(LanguageKind kind, Platform& platform, Messages& messages) {
+  const SwitchDialog& d = kind == LanguageKind::Primary ? kPrimaryDialog : kSecondaryDialog;
+  FileDialogRequest request;
+  request.title = texts_.text(d.title);
+  request.filterName = texts_.text(d.filter);
+  request.defaultExt = d.ext;
+  splitPath(resolveInDirectory(texts_.fileName(kind), programDir_), request.directory, request.fileName);
+  request.helpTopic = d.help;
+  if (!platform.files().run(request)) return false;
+  return switchTo(kind, nameRelativeTo(request.fileName, programDir_), messages);
+}
+
+}  // namespace velk

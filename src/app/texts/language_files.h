@@ -1,0 +1,81 @@
+// Loading the language files at start-up, after the options file, and when
+// the user switches a language file; loading the character-equivalence
+// file.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "app/dialogs/messages.h"
+#include "app/platform/platform.h"
+#include "app/texts/texts.h"
+
+namespace velk {
+
+// Init errors of the language files (start-up).
+enum : int {
+  kInitPrimaryNotFound = 71,
+  kInitPrimaryDamaged = 72,
+  kInitPrimaryWrong = 73,
+  kInitSecondaryNotFound = 74,
+  kInitSecondaryDamaged = 75,
+  kInitSecondaryWrong = 76,
+  kInitNoMemory = 14,
+};
+
+// Messages of the language switch and the equivalence file.
+enum : int {
+  kErrorLanguageUnreadable = 193,  // text 11136
+  kErrorLanguageWrong = 194,       // text 11137
+  kErrorLanguageOther = 195,       // text 8005
+  kWarnEquivalenceMissing = 583,   // text 3613
+  kWarnEquivalenceDamaged = 584,   // text 3614
+};
+
+// The init error for a load result of the primary or secondary file (0 for
+// success).
+int languageInitError(int loadResult, LanguageKind kind);
+
+// Shows the loader's warnings as warning messages.
+void showTextWarnings(Messages& messages, const std::vector<TextWarning>& warnings);
+
+class LanguageFiles {
+ public:
+  LanguageFiles(Texts& texts, std::u16string programDir) : texts_(texts), programDir_(std::move(programDir)) {}
+
+  // Start-up: "velk.lng" then "velk.lnv" from the program directory.
+  // Returns 0 or the init error (71..76, 14). Warnings of the load are
+  // collected in warnings when given (there are no texts to show them yet).
+  int loadDefaults(std::vector<TextWarning>* warnings = nullptr);
+
+  // After the options file: loads the files it names when they differ from
+  // the ones loaded; a failure keeps the loaded file and its name.
+  void loadNamed(const std::u16string& primary, const std::u16string& secondary, Messages* messages);
+
+  // Loads "velk.lnx" from the program directory: warning 583 when missing,
+  // 584 when damaged (each text followed by ": " and the quoted name).
+  // Returns the load result.
+  int loadEquivalences(Messages& messages, const std::u16string& name = u"velk.lnx");
+
+  // The language switch command: a file dialog, then the load. True when a
+  // new file was loaded: the caller updates the title, the menus and the
+  // views. Errors 193, 194, 195 on failure.
+  bool choose(LanguageKind kind, Platform& platform, Messages& messages);
+
+  // Loads a named file and reports like the switch command does.
+  bool switchTo(LanguageKind kind, const std::u16string& name, Messages& messages);
+
+  const std::u16string& programDir() const { return programDir_; }
+
+ private:
+  Texts& texts_;
+  std::u16string programDir_;
+};
+
+// Splits a path at its last '/' into directory and name.
+void splitPath(const std::u16string& path, std::u16string& dir, std::u16string& name);
+
+// A chosen path inside dir becomes a bare name, so the options file stays
+// valid when the program directory moves.
+std::u16string nameRelativeTo(const std::u16string& path, const std::u16string& dir);
+
+}  // namespace velk

@@ -1,0 +1,138 @@
+// The help system: redirections, page names, requests and the help file.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <set>
+
+#include "app/dialogs/messages.h"
+#include "app/platform/headless/headless_platform.h"
+#include "app/texts/help.h"
+#include "app/texts/texts.h"
+#include "base/utf.h"
+
+namespace velk {
+namespace {
+
+TEST(HelpTopics, RedirectionTable) {
+  auto table = helpRedirections();
+  ASSERT_EQ(table.size(), 194u);  // 193 pairs and the end mark
+  EXPECT_EQ(table.back().from, 0);
+  std::set<int> from;
+  for (size_t i = 0; i + 1 < table.size(); ++i) {
+    EXPECT_TRUE(from.insert(table[i].from).second) << "twice: " << table[i].from;
+    EXPECT_NE(table[i].to, 0);
+    // A shown topic is never redirected again.
+    EXPECT_EQ(redirectHelpTopic(table[i].to), table[i].to) << table[i].from;
+  }
+  const std::pair<int, int> required[] = {
+      {40050, 21051}, {40051, 7140}, {40056, 11000}, {50106, 50105}, {50115, 50112}, {50212, 50212}, {12345, 12345}};
+  for (auto [n, shown] : required) EXPECT_EQ(redirectHelpTopic(n), shown) << n;
+  EXPECT_EQ(helpTopicPage(40056), u"html/11000.htm");
+  EXPECT_EQ(helpTopicPage(40051), u"html/07140.htm");
+  EXPECT_EQ(helpTopicPage(50197), u"html/50197.htm");
+}
+
+// Every page a redirection leads to is written in the help sources.
+TEST(HelpTopics, RedirectTargetsExistAsPages) {
+  std::set<int> targets;
+  for (const HelpRedirection& r : helpRedirections())
+    if (r.from) targets.insert(r.to);
+  for (int t : targets) {
+    std::string page = std::string(VELK_SOURCE_DIR "/data/help/") + u8(helpTopicPage(t));
+    struct stat st;
+    EXPECT_EQ(::stat(page.c_str(), &st), 0) << page;
+  }
+}
+
+class HelpFixture : public testing::Test {
+ protected:
+  HelpFixture() : messages(platform, texts), help(platform, messages, u16(dir())) {
+    std::system(("mkdir -p '" + dir() + "'").c_str());
+    std::ofstream(dir() + "/velk.chm") << "ITSF";
+  }
+  ~HelpFixture() override { std::system(("rm -rf '" + dir() + "'").c_str()); }
+  static std::string dir() { return testing::TempDir() + "velk_help_" + std::to_string(::getpid()); }
+  HeadlessScript& script() { return platform.script(); }
+  const ShownItem& last() { return script().shown.back(); }
+
+  Texts texts;
+  HeadlessPlatform platform;
+  Messages messages;
+  HelpSystem help;
+};
+
+TEST_F(HelpFixture, Requests) {
+  help.request(kHelpRequestIndex);
+  EXPECT_EQ(last().kind, ShownItem::Kind::HelpIndex);
+  EXPECT_EQ(last().text, help.filePath());
+  help.request(kHelpRequestContextMenu);  // no context menu open
+  EXPECT_EQ(last().kind, ShownItem::Kind::HelpTopic);
+  EXPECT_EQ(last().text, u"html/21051.htm");
+  help.request(kHelpRequestContextMenu, 44001);
+  EXPECT_EQ(last().text, u"html/21051.htm");
+  help.request(50212);
+  EXPECT_EQ(last().text, u"html/50212.htm");
+  size_t shown = script().shown.size();
+  help.request(kHelpRequestCloseAll);
+  EXPECT_EQ(script().shown.size(), shown);
+  help.request(kHelpRequestInternalError);
+  EXPECT_EQ(last().kind, ShownItem::Kind::SystemBox);
+  EXPECT_EQ(last().caption, u"Trace");
+  EXPECT_EQ(last().text, u"HLP F11?");
+}
+
+TEST_F(HelpFixture, MissingFileWarns) {
+  help.setFileName(u"nothere.chm");
+  EXPECT_FALSE(help.showTopic(40056));
+  EXPECT_TRUE(script().wasShown(197, 11138));
+  EXPECT_EQ(script().shown.size(), 1u);  // the viewer was not asked
+  // A file the viewer cannot open warns the same way.
+  help.setFileName(u"velk.chm");
+  platform.helpFileReadable = false;
+  EXPECT_FALSE(help.showIndex());
+  EXPECT_EQ(last().message.number, 197);
+}
+
+TEST_F(HelpFixture, ChooseAnotherHelpFile) {
+  script().answerFile(u"/somewhere/else/manual.chm");
+  EXPECT_TRUE(help.chooseFile(texts));
+  EXPECT_EQ(help.fileName(), u"/somewhere/else/manual.chm");
+  EXPECT_EQ(help.filePath(), u"/somewhere/else/manual.chm");
+  const ShownItem& dialog = script().shown.front();
+  EXPECT_EQ(dialog.kind, ShownItem::Kind::FileDialog);
+  EXPECT_EQ(dialog.caption, u"?@F11460");
+  script().cancelFile();
+  EXPECT_FALSE(help.chooseFile(texts));
+  EXPECT_EQ(help.fileName(), u"/somewhere/else/manual.chm");
+  help.setFileName(u"");
+  EXPECT_EQ(help.fileName(), u"velk.chm");
+}
+
+}  // namespace
+}  // namespace velk
+
+namespace velk {
+namespace {
+
+// The Help button of a message box shows the page of that message.
+TEST_F(HelpFixture, MessageBoxHelpButtonShowsMessagePage) {
+  help.attach(messages.dialogs());
+  auto press = [](int control) {
+    DialogAction a;
+    a.kind = DialogAction::Kind::Press;
+    a.control = control;
+    return a;
+  };
+  script().answerDialog({press(100), press(1)});
+  messages.error(193, 11136);
+  bool found = false;
+  for (const ShownItem& s : script().shown)
+    if (s.kind == ShownItem::Kind::HelpTopic) found = s.text == u"html/50193.htm";
+  EXPECT_TRUE(found) << script().describe();
+}
+
+}  // namespace
+}  // namespace velk
