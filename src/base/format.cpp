@@ -154,11 +154,11 @@ std::u16string formatArgs(std::u16string_view fmt, std::initializer_list<FormatA
       case u'f':
       case u'e':
       case u'g': {
-        char spec[16];
-        std::snprintf(spec, sizeof spec, "%%.%d%c", precision < 0 ? 6 : precision, static_cast<char>(conv));
+        char conversion[16];
+        std::snprintf(conversion, sizeof conversion, "%%.%d%c", precision < 0 ? 6 : precision, static_cast<char>(conv));
         char buf[128];
         double v = a ? a->asDouble() : 0.0;
-        std::snprintf(buf, sizeof buf, spec, v < 0 ? -v : v);
+        std::snprintf(buf, sizeof buf, conversion, v < 0 ? -v : v);
         std::u16string body;
         for (const char* p = buf; *p; ++p) body.push_back(static_cast<char16_t>(*p));
         std::u16string_view sign = v < 0 ? u"-" : plus ? u"+" : u"";

@@ -372,9 +372,9 @@ std::string joined(const std::vector<std::string>& v) {
 
 // The conversions of a format text, as classes: n number, s text, c char.
 std::string conversions(const std::u16string& text) {
-  static const std::regex spec(R"(%[-+ #0]*(?:[0-9]+|\*)?(?:\.[0-9]+)?(?:hh|h|ll|l|z)?([diuxXocsf%]))");
+  static const std::regex field(R"(%[-+ #0]*(?:[0-9]+|\*)?(?:\.[0-9]+)?(?:hh|h|ll|l|z)?([diuxXocsf%]))");
   std::string s = velk::u8(text), out;
-  for (std::sregex_iterator it(s.begin(), s.end(), spec), end; it != end; ++it) {
+  for (std::sregex_iterator it(s.begin(), s.end(), field), end; it != end; ++it) {
     char c = (*it)[1].str()[0];
     if (c == '%') continue;
     out += c == 's' ? 's' : c == 'c' ? 'c' : c == 'f' ? 'f' : 'n';
