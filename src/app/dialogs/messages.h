@@ -3,8 +3,10 @@
 // and the internal error box "Trace".
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "app/dialogs/dialog_framework.h"
 #include "app/platform/platform.h"
 #include "base/text_source.h"
 
@@ -21,7 +23,12 @@ enum : unsigned {
 
 class Messages {
  public:
-  Messages(Platform& platform, const TextSource& texts) : platform_(platform), texts_(texts) {}
+  // Boxes run through the application's dialog framework (shared nesting
+  // stack, owner rule, help).
+  explicit Messages(DialogFramework& dialogs);
+  // A standalone set of boxes with a framework of their own.
+  Messages(Platform& platform, const TextSource& texts);
+  ~Messages();
 
   void error(int number, int textNumber);
   void error(int number, const std::u16string& text);
@@ -46,12 +53,13 @@ class Messages {
   int box(const std::u16string& caption, const std::u16string& text, int number, unsigned flags,
           MessageInfo info = {});
 
-  Platform& platform() { return platform_; }
-  const TextSource& texts() const { return texts_; }
+  Platform& platform() { return dialogs_->platform(); }
+  const TextSource& texts() const { return dialogs_->texts(); }
+  DialogFramework& dialogs() { return *dialogs_; }
 
  private:
-  Platform& platform_;
-  const TextSource& texts_;
+  std::unique_ptr<DialogFramework> own_;
+  DialogFramework* dialogs_;
 };
 
 }  // namespace velk

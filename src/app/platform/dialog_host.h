@@ -5,6 +5,7 @@
 // procedure a DialogControls to work through.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ enum class ControlKind {
   RadioButton,
   Spin,         // up/down arrows paired with a field
   Picture,      // owner-drawn area (symbols)
+  Icon,         // the standard icon of a message box (by the message kind)
 };
 
 // Control style bits.
@@ -32,9 +34,16 @@ enum : uint32_t {
   kStyleSorted = 4,        // list sorted by the control itself (rarely used)
   kStyleFixedFont = 8,     // fixed-pitch font
   kStyleOwnerDraw = 16,    // entries painted by the core (symbol combos)
-  kStyleTabStops = 32,     // list box that expands tabs
+  kStyleTabStops = 32,     // list box: the text after a tab is a column at the right
   kStyleHorizontal = 64,   // spin control lying horizontally
   kStyleGroupStart = 128,  // first radio button of a group
+  kStyleGrow = 256,        // label whose height grows to fit its text (the
+                           // dialog grows with it; controls below move down)
+  kStyleHidden = 512,      // not shown until the procedure shows it
+  kStyleButtonRow = 1024,  // button of the dialog's bottom row: the backend
+                           // lines the visible ones up at the right edge in
+                           // template order (help, id 100, at the left)
+  kStyleNoPrefix = 2048,   // label whose '&' is shown as is (no mnemonic)
 };
 
 struct ControlTemplate {
@@ -82,6 +91,18 @@ class DialogControls {
   virtual int focused() const = 0;
   virtual void repaint(int id) = 0;  // -1: the whole dialog
   virtual void end(int code) = 0;
+
+  // Places the caret of an edit field (and clears its selection).
+  virtual void setCaretPosition(int id, int position) { (void)id, (void)position; }
+  virtual void setVisible(int id, bool visible) { (void)id, (void)visible; }
+  virtual bool visible(int id) const { return has(id); }
+  // The range and position of a spin control (min > max: empty range).
+  virtual void setSpinRange(int id, int min, int max, int position) {
+    (void)id, (void)min, (void)max, (void)position;
+  }
+  // The control after id in tab order (template order, wrapping), skipping
+  // disabled and hidden controls and labels; -1 when there is none.
+  virtual int nextTabControl(int id) const { (void)id; return -1; }
 };
 
 // Painting of owner-drawn controls and symbol items is done by the core into
@@ -89,7 +110,17 @@ class DialogControls {
 struct PaintRequest {
   int control = -1;           // -1: the dialog's client area
   int width = 0, height = 0;  // pixels
-  std::vector<uint32_t>* pixels = nullptr;  // 0xAARRGGBB, width*height
+  std::vector<uint32_t>* pixels = nullptr;  // 0xAARRGGBB, width*height; starts transparent
+  // Pixels per dialog unit, to place items given in dialog units.
+  double unitX = 1.5, unitY = 1.625;
+  // Owner-drawn list entries: the entry (-1: none), its item data, whether it
+  // is selected or focused, and whether it is drawn in a combo box's edit
+  // part rather than in its list.
+  int entry = -1;
+  int64_t data = 0;
+  bool selected = false;
+  bool focusFrame = false;
+  bool editPart = false;
 };
 
 class DialogProcedure {
@@ -130,10 +161,41 @@ struct MessageInfo {
   int textNumber = 0;  // 0 when the text was given already formatted
 };
 
+// The control-colour requests of a dialog; the colour scheme answers them by
+// control number.
+enum class ColourRequest { Dialog, Static, ListBox, Edit, MessageBox, Button };
+
+// Colours as 0xRRGGBB.
+struct ControlColours {
+  bool text = false, background = false;  // false: the system's own
+  uint32_t textRgb = 0, backgroundRgb = 0;
+};
+
+// Who owns a dialog window.
+enum class DialogOwner {
+  Default,     // the topmost dialog, else the current edit window, else the status window
+  TopDialog,
+  EditWindow,
+  StatusWindow,
+  Desktop,
+};
+
+// Modifier bits of forwarded keys.
+enum : int { kModCtrl = 1, kModShift = 2, kModAlt = 4 };
+
 struct DialogRun {
   const DialogTemplate* dialog = nullptr;
   DialogProcedure* procedure = nullptr;
   MessageInfo message;
+  DialogOwner owner = DialogOwner::Default;
+  int ownerEditWindow = -1;  // slot of the owning edit window, when it owns
+  // Keys typed in the dialog (virtual-key numbers, kMod* bits) go here first;
+  // true swallows the key. The framework handles help keys and value
+  // stepping there.
+  std::function<bool(DialogControls&, int key, int modifiers)> keyHook;
+  // Colours of a control, asked when the backend paints it; unset: the
+  // system's colours everywhere.
+  std::function<ControlColours(ColourRequest, int control)> colours;
 };
 
 const char* messageKindName(MessageKind kind);

@@ -1,5 +1,8 @@
 #include "app/platform/headless/headless_platform.h"
 
+#include <algorithm>
+#include <fstream>
+#include <set>
 #include <sstream>
 
 #include "base/utf.h"
@@ -18,6 +21,7 @@ class MemoryControls : public DialogControls {
       State& s = controls_[c.id];
       s.kind = c.kind;
       s.text = c.text;
+      s.visible = !(c.style & kStyleHidden);
       order_.push_back(c.id);
     }
   }
@@ -102,6 +106,40 @@ class MemoryControls : public DialogControls {
     }
   }
 
+  void setCaretPosition(int id, int position) override { setCaret(id, position); }
+  // The user types a text: in a combo box that clears the chosen entry.
+  void typeText(int id, const std::u16string& text) {
+    setText(id, text);
+    State* s = find(id);
+    if (s && s->kind == ControlKind::ComboBox) s->selection = -1;
+  }
+  void setVisible(int id, bool visible) override {
+    if (State* s = find(id)) s->visible = visible;
+  }
+  bool visible(int id) const override {
+    const State* s = find(id);
+    return s && s->visible;
+  }
+  void setSpinRange(int id, int min, int max, int position) override {
+    if (State* s = find(id)) {
+      s->rangeMin = min;
+      s->rangeMax = max;
+      s->position = position;
+    }
+  }
+  int nextTabControl(int id) const override {
+    auto at = std::find(order_.begin(), order_.end(), id);
+    size_t start = at == order_.end() ? 0 : static_cast<size_t>(at - order_.begin()) + 1;
+    for (size_t k = 0; k < order_.size(); ++k) {
+      int other = order_[(start + k) % order_.size()];
+      const State& s = controls_.at(other);
+      bool focusable = s.kind != ControlKind::Label && s.kind != ControlKind::Frame && s.kind != ControlKind::Picture &&
+                       s.kind != ControlKind::Icon && s.kind != ControlKind::Spin;
+      if (other != id && focusable && s.enabled && s.visible) return other;
+    }
+    return -1;
+  }
+
   bool ended() const { return ended_; }
   int code() const { return code_; }
   const std::u16string& caption() const { return caption_; }
@@ -113,11 +151,17 @@ class MemoryControls : public DialogControls {
     for (const auto& [id, s] : controls_) out[id] = s.text;
     return out;
   }
+  std::set<int> disabled() const {
+    std::set<int> out;
+    for (const auto& [id, s] : controls_)
+      if (!s.enabled) out.insert(id);
+    return out;
+  }
   std::u16string labels() const {
     std::u16string out;
     for (int id : order_) {
       const State& s = controls_.at(id);
-      if (s.kind != ControlKind::Label || s.text.empty()) continue;
+      if (s.kind != ControlKind::Label || s.text.empty() || !s.visible) continue;
       if (!out.empty()) out += u'\n';
       out += s.text;
     }
@@ -132,6 +176,8 @@ class MemoryControls : public DialogControls {
     int caret = -1;
     bool enabled = true;
     bool checked = false;
+    bool visible = true;
+    int rangeMin = 0, rangeMax = 100, position = 0;
     std::vector<std::pair<std::u16string, int64_t>> entries;
     int selection = -1;
   };
@@ -166,6 +212,27 @@ bool parseButton(const std::string& word, int& out) {
       return false;
     }
   }
+  return true;
+}
+
+bool parseKey(const std::string& word, int& out) {
+  static const std::map<std::string, int> names = {
+      {"up", 0x26}, {"down", 0x28}, {"pageup", 0x21}, {"pagedown", 0x22}, {"home", 0x24},
+      {"insert", 0x2D}, {"delete", 0x2E}, {"f1", 0x70}, {"enter", 0x0D}, {"escape", 0x1B}};
+  auto it = names.find(word);
+  if (it != names.end()) {
+    out = it->second;
+    return true;
+  }
+  return parseButton(word, out) && word != "ok" && word != "cancel" && word != "yes" && word != "no";
+}
+
+bool parseScroll(const std::string& word, int& out) {
+  static const std::map<std::string, int> names = {{"up", 0}, {"down", 1}, {"pageup", 2}, {"pagedown", 3},
+                                                   {"top", 6}, {"bottom", 7}};
+  auto it = names.find(word);
+  if (it == names.end()) return false;
+  out = it->second;
   return true;
 }
 
@@ -270,9 +337,19 @@ std::string HeadlessScript::load(const std::string& content) {
         } else if (w == "press") {
           a.kind = DialogAction::Kind::Press;
           if (!(words >> a.control)) return fail("press needs a control number");
-        } else if (w == "key") {
+        } else if (w == "key" || w == "shift+key" || w == "ctrl+key") {
           a.kind = DialogAction::Kind::Key;
-          if (!(words >> a.value)) return fail("key needs a key code");
+          a.modifiers = w == "shift+key" ? kModShift : w == "ctrl+key" ? kModCtrl : 0;
+          std::string k;
+          if (!(words >> k) || !parseKey(k, a.value)) return fail("key needs up, down, pageup, pagedown, f1 or a key code");
+        } else if (w == "spin") {
+          a.kind = DialogAction::Kind::Spin;
+          std::string k;
+          if (!(words >> a.control >> k) || !parseScroll(k, a.value))
+            return fail("spin needs a control and up, down, pageup, pagedown, top or bottom");
+        } else if (w == "caret") {
+          a.kind = DialogAction::Kind::Caret;
+          if (!(words >> a.control >> a.value)) return fail("caret needs a control and a position");
         } else {
           return fail("unknown dialog action '" + w + "'");
         }
@@ -282,6 +359,35 @@ std::string HeadlessScript::load(const std::string& content) {
     } else {
       return fail("unknown answer '" + verb + "'");
     }
+  }
+  return {};
+}
+
+std::string HeadlessScript::loadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "cannot read the answer file " + path;
+  std::ostringstream content;
+  content << in.rdbuf();
+  std::string error = load(content.str());
+  return error.empty() ? error : path + ": " + error;
+}
+
+std::string takeAnswersOption(std::vector<std::string>& args, HeadlessScript& script) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string path;
+    size_t used = 1;
+    if (args[i] == "--answers") {
+      if (i + 1 >= args.size()) return "--answers needs a file name";
+      path = args[i + 1];
+      used = 2;
+    } else if (args[i].rfind("--answers=", 0) == 0) {
+      path = args[i].substr(10);
+    } else {
+      continue;
+    }
+    args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i + used));
+    if (path.empty()) return "--answers needs a file name";
+    return script.loadFile(path);
   }
   return {};
 }
@@ -360,7 +466,7 @@ int HeadlessPlatform::run(DialogRun& run) {
       if (controls.ended()) break;
       switch (act.kind) {
         case DialogAction::Kind::SetText:
-          controls.setText(act.control, act.text);
+          controls.typeText(act.control, act.text);
           controls.focus(act.control);
           controls.setCaret(act.control, static_cast<int>(act.text.size()));
           break;
@@ -377,13 +483,24 @@ int HeadlessPlatform::run(DialogRun& run) {
           run.procedure->onCommand(controls, act.control, act.value);
           break;
         case DialogAction::Kind::Key:
-          run.procedure->onKey(controls, 1027, act.value);
+          if (run.keyHook) run.keyHook(controls, act.value, act.modifiers);
+          else run.procedure->onKey(controls, act.value == 0x26 || act.value == 0x28 || act.value == 0x21 ||
+                                                      act.value == 0x22 ? 1027 : 1026, act.value);
+          break;
+        case DialogAction::Kind::Spin:
+          run.procedure->onSpin(controls, act.control, act.value, 0);
+          break;
+        case DialogAction::Kind::Caret:
+          controls.focus(act.control);
+          controls.setCaret(act.control, act.value);
           break;
       }
     }
   }
   if (!controls.ended()) run.procedure->onCommand(controls, 2, 0);  // closed by the user
   if (!controls.ended()) controls.end(2);
+  item.after = controls.snapshot();
+  item.disabled = controls.disabled();
   run.procedure->onDestroy(controls);
   item.result = controls.code();
   script_.shown.push_back(std::move(item));

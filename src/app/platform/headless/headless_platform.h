@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,23 @@ namespace velk {
 
 // One step a scripted user takes inside a dialog.
 struct DialogAction {
-  enum class Kind { SetText, Check, Uncheck, Select, Press, Key } kind = Kind::Press;
+  enum class Kind { SetText, Check, Uncheck, Select, Press, Key, Spin, Caret } kind = Kind::Press;
   int control = 0;
   std::u16string text;  // SetText
-  int value = 0;        // Select: entry index; Key: key code; Press: notification code
+  // Select: entry index; Key: virtual-key code; Press: notification code;
+  // Spin: scroll code (0 up, 1 down, 2 page up, 3 page down, 6 top, 7 bottom);
+  // Caret: caret position in the field.
+  int value = 0;
+  int modifiers = 0;    // Key: kModCtrl, kModShift, kModAlt
+
+  static DialogAction setText(int control, std::u16string text) { return {Kind::SetText, control, std::move(text), 0, 0}; }
+  static DialogAction check(int control) { return {Kind::Check, control, {}, 0, 0}; }
+  static DialogAction uncheck(int control) { return {Kind::Uncheck, control, {}, 0, 0}; }
+  static DialogAction select(int control, int index) { return {Kind::Select, control, {}, index, 0}; }
+  static DialogAction press(int control) { return {Kind::Press, control, {}, 0, 0}; }
+  static DialogAction key(int key, int modifiers = 0) { return {Kind::Key, 0, {}, key, modifiers}; }
+  static DialogAction spin(int control, int code) { return {Kind::Spin, control, {}, code, 0}; }
+  static DialogAction caret(int control, int position) { return {Kind::Caret, control, {}, position, 0}; }
 };
 
 // An answer for the next box or dialog shown.
@@ -39,7 +53,9 @@ struct ShownItem {
   std::u16string caption;
   std::u16string text;                    // system box text, or the dialog's label texts joined by "\n"
   std::map<int, std::u16string> controls; // dialog: text of every control after init
-  int result = 0;
+  std::map<int, std::u16string> after;    // dialog: text of every control when it ended
+  std::set<int> disabled;                 // dialog: controls disabled when it ended
+  int result = 0;                         // the raw code the dialog ended with
 };
 
 class HeadlessScript {
@@ -53,10 +69,15 @@ class HeadlessScript {
   // Reads an answer file: one answer per line.
   //   box ok|yes|no|cancel|<number>
   //   file <path> | file cancel
-  //   dialog [set <id> "<text>"] [check <id>] [uncheck <id>] [select <id> <index>] [key <code>] [press <id>] ...
-  // Blank lines and lines starting with '#' are skipped. Returns an error
-  // text, empty on success.
+  //   dialog [set <id> "<text>"] [check <id>] [uncheck <id>] [select <id> <index>]
+  //          [caret <id> <position>] [key|shift+key|ctrl+key up|down|pageup|pagedown|f1|<code>]
+  //          [spin <id> up|down|pageup|pagedown|top|bottom] [press <id>] ...
+  // Blank lines and lines starting with '#' are skipped. A dialog left open
+  // after its actions is closed as the close box does (cancel). Returns an
+  // error text, empty on success.
   std::string load(const std::string& content);
+  // load() on the content of a file; the error names the file.
+  std::string loadFile(const std::string& path);
 
   std::optional<ScriptedAnswer> next(ScriptedAnswer::Kind kind);
   bool empty() const { return answers_.empty(); }
@@ -71,6 +92,11 @@ class HeadlessScript {
  private:
   std::deque<ScriptedAnswer> answers_;
 };
+
+// Takes "--answers FILE" (or "--answers=FILE") out of a command's arguments
+// and loads FILE into the script. Returns an error text, empty when there
+// was no such option or the file loaded.
+std::string takeAnswersOption(std::vector<std::string>& args, HeadlessScript& script);
 
 class HeadlessPlatform : public Platform, private MessageBoxHost, private DialogHost,
                          private FileDialogHost, private HelpViewer, private SystemServices {
