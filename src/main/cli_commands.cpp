@@ -3,9 +3,25 @@
 namespace velk {
 
 // Command functions, defined with their subsystems.
+int cliVehicles(const std::vector<std::string>& args);
+int cliGraphics(const std::vector<std::string>& args);
+int cliLang(const std::vector<std::string>& args);
+int cliClock(const std::vector<std::string>& args);
+int cliOptions(const std::vector<std::string>& args);
+int cliCheck(const std::vector<std::string>& args);
+int cliConvert(const std::vector<std::string>& args);
+int cliDump(const std::vector<std::string>& args);
 
 const std::vector<CliCommand>& cliCommands() {
   static const std::vector<CliCommand> commands = {
+      {"vehicles", "vehicles [DIR]", "list the vehicle library and check every group and its pictures", cliVehicles},
+      {"graphics", "graphics [DIR] [ZOOM]", "load the graphic packs as start-up does and list damaged records", cliGraphics},
+      {"lang", "lang check FILE [--secondary] [--switch]", "check a language file as the program loads it", cliLang},
+      {"options", "options check|dump [FILE]", "check an options file, or print every key as written", cliOptions},
+      {"clock", "clock [--seconds S] [--step N] [--brake B] [--mode T|V]", "run the bare clock headless and print the time and ticks", cliClock},
+      {"check", "check FILE", "read a layout and print the result and message the program would show", cliCheck},
+      {"convert", "convert IN OUT", "read a layout and write it in the current format", cliConvert},
+      {"dump", "dump FILE [--cells]", "print a layout's settings, extent and counts as JSON", cliDump},
   };
   return commands;
 }

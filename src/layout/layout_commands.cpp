@@ -1,0 +1,323 @@
+#include "layout/layout_commands.h"
+
+#include <algorithm>
+
+#include "base/format.h"
+#include "base/utf.h"
+
+namespace velk {
+
+namespace {
+
+struct SectionMessages {
+  int base, invalid, invalidText, memory, memoryText;
+};
+// Messages for section code 3 (invalid) and 4 (out of memory) by base.
+constexpr SectionMessages kSectionMessages[] = {
+    {20, 112, 11113, 0, 0},       {30, 115, 11113, 116, 8005},  {40, 121, 11113, 122, 11114},
+    {50, 126, 11113, 165, 8005},  {60, 129, 11113, 150, 8005},  {70, 132, 11113, 155, 11115},
+    {80, 135, 11113, 160, 8005},  {90, 138, 11113, 172, 8005},  {100, 141, 11113, 170, 8005},
+    {110, 144, 11113, 171, 8005}, {120, 147, 11113, 198, 8005}, {130, 153, 11113, 154, 8005},
+    {140, 158, 11113, 159, 8005}, {150, 168, 11113, 169, 8005}, {160, 163, 11113, 164, 8005},
+    {170, 173, 11113, 174, 8005}, {180, 118, 11113, 0, 0},      {190, 179, 11113, 180, 8005},
+    {200, 181, 11113, 182, 8005}, {210, 183, 11113, 184, 8005}, {220, 178, 11113, 0, 0},
+};
+
+}  // namespace
+
+ResultMessage openResultMessage(int result) {
+  switch (result) {
+    case 0: return {};
+    case 1: return {105, 11103};
+    case 2: return {106, 11102};
+    case 3: return {103, 11104};
+    case 4: return {107, 11111};
+    case 5: return {108, 11112};
+    case 6: return {104, 11132, true};
+    case 11: return {148, 11102};
+    case 12: return {149, 11105};
+    case 14: return {199, 11116};
+    case 15: return {109, 11131};
+    case 17: return {185, 11102};
+    case 18: return {186, 11102};
+    default: break;
+  }
+  for (const SectionMessages& s : kSectionMessages) {
+    if (result <= s.base || result > s.base + 4) continue;
+    int code = result - s.base;
+    if (s.base == 180) {
+      if (code == 1) return {177, 11100};
+      if (code == 2) return {117, 11101};
+    }
+    if (code == 1) return {110, 11100};
+    if (code == 2) return {111, 11101};
+    if (code == 3) return {s.invalid, s.invalidText};
+    if (code == 4 && s.memory) return {s.memory, s.memoryText};
+    // A section without an out-of-memory message: report it as invalid.
+    return {s.invalid, s.invalidText};
+  }
+  // Results no table names (13, 16 and others): an incorrect file.
+  return {103, 11104};
+}
+
+ResultMessage saveResultMessage(int result) {
+  switch (result) {
+    case 0: return {};
+    case 1: return {244, 11109};
+    case 3: return {242, 11108};
+    case 4: return {248, 11105};
+    case 5: return {249, 11106};
+    case 7: return {246, 11150};
+    case 8: return {247, 11151, true};
+    default: return {245, 11110};
+  }
+}
+
+void LayoutCommands::addRecent(const std::u16string& path) {
+  auto& list = io_.settings.recentFiles;
+  list.erase(std::remove(list.begin(), list.end(), path), list.end());
+  list.insert(list.begin(), path);
+  if (list.size() > 32) list.resize(32);
+}
+
+void LayoutCommands::setUnnamed() {
+  world_.file.name = messages_.texts().text(11060);
+  world_.file.named = false;
+}
+
+void LayoutCommands::reportOpen(int result) {
+  ResultMessage m = openResultMessage(result);
+  if (!m.number) return;
+  if (m.warning) {
+    messages_.warning(m.number, m.text);
+  } else {
+    messages_.error(m.number, m.text);
+  }
+}
+
+int LayoutCommands::open() {
+  const TextSource& t = messages_.texts();
+  FileDialogRequest req;
+  req.title = t.text(11200);
+  req.filterName = t.text(11201);
+  req.defaultExt = u"nt3";
+  req.directory = u16(io_.dirs.dirs[kPathLayouts]);
+  req.helpTopic = 42001;
+  if (!messages_.platform().files().run(req)) return -1;
+  if (io_.settings.warnBlankName && req.fileName.find(u' ') != std::u16string::npos) messages_.warning(210, 11144);
+  if (!fileExists(u8(req.fileName))) {
+    messages_.error(101, t.text(11107) + req.fileName + u"\"");
+    return -1;
+  }
+  return openFile(req.fileName);
+}
+
+int LayoutCommands::openFile(const std::u16string& path) {
+  if (!closeRequest()) return -1;
+  bool wasRunning = hooks.stopSimulation ? hooks.stopSimulation() : false;
+  if (hooks.suspendDrawing) hooks.suspendDrawing(true);
+  if (hooks.reloadBackupCountdown) hooks.reloadBackupCountdown();
+  int result = readLayout(world_, io_, u8(path), lastLoad_);
+  if (hooks.suspendDrawing) hooks.suspendDrawing(false);
+  lastResult_ = result;
+  world_.file.modified = false;
+  world_.file.damaged = result > 10;
+  if (result == 0 || result == 6) {
+    world_.file.name = path;
+    world_.file.named = true;
+    addRecent(path);
+    if (hooks.updateTitle) hooks.updateTitle();
+  }
+  const TextSource& t = messages_.texts();
+  if (lastLoad_.converted || lastLoad_.trainsChanged) {
+    messages_.warning(296, format(u"%s %i  %s %i\n\r%s", t.text(11147), lastLoad_.converted, t.text(11148),
+                                  lastLoad_.trainsChanged, t.text(11149)));
+  } else if (wasRunning && hooks.startSimulation) {
+    hooks.startSimulation();
+  }
+  reportOpen(result);
+  if (result < 11) {
+    if (hooks.redraw) hooks.redraw(true);
+  } else {
+    // A layout broken this badly is not kept half-read.
+    world_.reset();
+    world_.file.damaged = true;
+    if (hooks.redraw) hooks.redraw(true);
+  }
+  return result;
+}
+
+bool LayoutCommands::codeGuard() {
+  if (world_.file.protectionCode.empty() || world_.file.codeEntered) return true;
+  for (;;) {
+    std::optional<std::u16string> typed = hooks.askCode ? hooks.askCode() : std::nullopt;
+    if (!typed) return false;
+    std::u16string code;
+    switch (checkCodeEntry(*typed, code)) {
+      case 1: messages_.error(271, 11140); continue;
+      case 2: messages_.error(272, 11140); continue;
+      case 3: messages_.error(273, 11140); continue;
+      default: break;
+    }
+    if (scrambleCode(code) != world_.file.protectionCode) {
+      messages_.error(274, 11140);
+      continue;
+    }
+    world_.file.codeEntered = true;
+    return true;
+  }
+}
+
+bool LayoutCommands::setProtectionCode(const std::u16string& typed) {
+  if (!codeGuard()) return false;
+  if (typed.empty()) {
+    if (!world_.file.protectionCode.empty()) world_.markModified();
+    world_.file.protectionCode.clear();
+    return true;
+  }
+  std::u16string code;
+  switch (checkCodeEntry(typed, code)) {
+    case 1: messages_.error(275, 11140); return false;
+    case 2: messages_.error(276, 11140); return false;
+    case 3: messages_.error(277, 11140); return false;
+    default: break;
+  }
+  world_.file.protectionCode = scrambleCode(code);
+  world_.file.codeEntered = true;
+  world_.markModified();
+  return true;
+}
+
+bool LayoutCommands::saveGuard() {
+  if (!codeGuard()) return false;
+  if (world_.file.version != 0 && world_.file.version < 14424) {
+    if (messages_.question(241, 11480) != kAnswerYes) return false;
+    world_.file.version = kCurrentFileVersion;
+  }
+  if (hooks.trainEditsPending && hooks.trainEditsPending() && messages_.question(243, 11485) != kAnswerYes) {
+    return false;
+  }
+  return true;
+}
+
+bool LayoutCommands::moveBackups(const std::u16string& name, int count) {
+  std::u16string base = stripExtension(name);
+  auto backup = [&](int k) { return u8(format(u"%s.%03u.%s", base, k, u"nt2")); };
+  int e = deleteFile(backup(count - 1));
+  if (e == 2) {
+    messages_.error(231, 11133);
+    return false;
+  }
+  for (int k = count - 1; k >= 1; --k) renameFile(backup(k - 1), backup(k));
+  std::string current = u8(name);
+  // Only an existing layout file can fail to move aside.
+  if (fileExists(current) && renameFile(current, backup(0)) != 0) {
+    if (messages_.questionWithCaption(232, 11134, messages_.texts().text(11135), kQuestionNoNumber) != kAnswerYes) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool LayoutCommands::writeAndReport(const std::u16string& path) {
+  int result = writeLayout(world_, io_, u8(path));
+  lastResult_ = result;
+  ResultMessage m = saveResultMessage(result);
+  if (result == 7 || result == 8) {
+    std::u16string text = format(u"%s: \"%s\"", messages_.texts().text(m.text), path);
+    if (m.warning) {
+      messages_.warning(m.number, text);
+    } else {
+      messages_.error(m.number, text);
+    }
+  } else if (m.number) {
+    messages_.error(m.number, m.text);
+  }
+  if (result == 0 || result == 8) {
+    world_.file.modified = false;
+    world_.file.version = kCurrentFileVersion;
+    return true;
+  }
+  world_.file.modified = true;
+  return false;
+}
+
+bool LayoutCommands::save() {
+  if (!world_.file.named) return saveAs();
+  if (!saveGuard()) return false;
+  int count = io_.settings.backupCount;
+  if (count >= 1) {
+    if (world_.file.name.size() + 4 > kMaxPathLength) {
+      messages_.warning(230, 11126);
+    } else if (!moveBackups(world_.file.name, count)) {
+      return false;
+    }
+  }
+  return writeAndReport(world_.file.name);
+}
+
+bool LayoutCommands::saveTo(const std::u16string& path) {
+  world_.file.name = path;
+  world_.file.named = true;
+  addRecent(path);
+  if (hooks.updateTitle) hooks.updateTitle();
+  if (writeAndReport(path)) return true;
+  setUnnamed();
+  if (hooks.updateTitle) hooks.updateTitle();
+  return false;
+}
+
+bool LayoutCommands::saveAs() {
+  if (!saveGuard()) return false;
+  const TextSource& t = messages_.texts();
+  FileDialogRequest req;
+  req.title = t.text(11220);
+  req.filterName = t.text(11021);
+  req.defaultExt = u"nt3";
+  req.directory = u16(io_.dirs.dirs[kPathLayouts]);
+  req.fileName = world_.file.named ? world_.file.name : std::u16string();
+  req.save = true;
+  req.helpTopic = 42002;
+  if (!messages_.platform().files().run(req)) return false;
+  std::u16string path = addExtensionIfNone(req.fileName, u"nt3");
+  if (io_.settings.warnBlankName && path.find(u' ') != std::u16string::npos) messages_.warning(210, 11144);
+  if (fileExists(u8(path)) && messages_.question(253, t.text(11022) + path + t.text(11023)) != kAnswerYes) {
+    return false;
+  }
+  return saveTo(path);
+}
+
+void LayoutCommands::autoBackup() {
+  if (io_.settings.autoBackupSeconds <= 0) return;
+  if (hooks.reloadBackupCountdown) hooks.reloadBackupCountdown();
+  if ((!io_.settings.autoBackupModifiedOnly || world_.file.modified) && world_.file.named) save();
+}
+
+bool LayoutCommands::closeRequest() {
+  if (hooks.hasUnreadMessages && hooks.hasUnreadMessages()) {
+    int answer = hooks.askCloseWithMessages ? hooks.askCloseWithMessages() : 0;
+    if (answer == 2 && hooks.showMessageList) hooks.showMessageList();
+    if (answer != 1) return false;
+  }
+  if (world_.file.modified) {
+    int answer = messages_.question(299, messages_.texts().text(11240) + world_.file.name, kQuestionCancel);
+    if (answer == kAnswerYes) {
+      if (!save()) return false;
+    } else if (answer != kAnswerNo) {
+      return false;
+    }
+  }
+  world_.file.modified = false;
+  return true;
+}
+
+bool LayoutCommands::newLayout() {
+  if (!closeRequest()) return false;
+  if (hooks.stopFollowing) hooks.stopFollowing();
+  world_.reset();
+  if (hooks.redraw) hooks.redraw(true);
+  if (hooks.updateTitle) hooks.updateTitle();
+  return true;
+}
+
+}  // namespace velk

@@ -1,0 +1,637 @@
+#include "layout/layout_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "base/utf.h"
+#include "layout/grid_file.h"
+
+namespace velk {
+
+namespace {
+
+// ---- sections of modules that keep no objects yet ----
+//
+// Each writes the current form of its section for a layout without such
+// objects and reads that form back. The full readers and writers replace
+// these entries when their modules arrive:
+//   ZUGD trains (src/trains), WEIN switches and RNGP reversing points,
+//   DEPO depots, TKTP time points, DWXP train changers, SIGS/SIGE signals,
+//   ZKTN texts, HSTP stops, LFST speed limits, PRLB buffer stops, LOGP log
+//   points, INFO info points, SNDP sound points (src/installations/<kind>),
+//   LIND lines and DEPO depots (src/trains), ZG vehicles (src/vehicles).
+
+void writeTag(WriteSlot& w, const char* tag) {
+  for (const char* t = tag; *t; ++t) w.writeU8(static_cast<uint8_t>(*t));
+}
+
+int readTag(ReadSlot& r, const char* tag) {
+  for (const char* t = tag; *t; ++t) {
+    uint8_t b;
+    if (int e = r.readU8(b)) return e;
+    if (b != static_cast<uint8_t>(*t)) return 3;
+  }
+  return 0;
+}
+
+int readZeroCount(ReadSlot& r) {
+  uint32_t n;
+  if (int e = r.readU32(n)) return e;
+  return n == 0 ? 0 : 3;  // objects of a module that cannot hold them yet
+}
+
+// A section "TAG" + u32 count 0 (+ extra zero words). presentFrom: files
+// older than this have no such section.
+LayoutSection emptyCountSection(const char* tag, int base, int presentFrom, int extraZeros = 0) {
+  LayoutSection s;
+  s.tag = tag;
+  s.errorBase = base;
+  std::string t = tag;
+  s.write = [t, extraZeros](WriteSlot& w, World&) {
+    writeTag(w, t.c_str());
+    w.writeU32(0);
+    for (int i = 0; i < extraZeros; ++i) w.writeU32(0);
+    return 0;
+  };
+  s.read = [t, presentFrom, extraZeros](ReadSlot& r, int v, World&) {
+    if (v < presentFrom) return 0;
+    if (v <= 14388) return 3;  // the older 16-bit forms are read by the full module
+    if (int e = readTag(r, t.c_str())) return e;
+    if (int e = readZeroCount(r)) return e;
+    for (int i = 0; i < extraZeros; ++i) {
+      uint32_t z;
+      if (int e = r.readU32(z)) return e;
+      if (z & 0xFF) return 3;
+    }
+    return 0;
+  };
+  s.clear = [](World&) {};
+  s.count = [](const World&) -> size_t { return 0; };
+  return s;
+}
+
+LayoutSection signalsSection() {
+  LayoutSection s = emptyCountSection("SIGS", 80, 0);
+  s.write = [](WriteSlot& w, World&) {
+    writeTag(w, "SIGS");
+    w.writeU32(0);
+    writeTag(w, "SIGE");
+    w.writeU32(0);
+    return 0;
+  };
+  s.read = [](ReadSlot& r, int v, World&) {
+    if (v <= 14389) return 3;  // elements inside installations: full module
+    if (int e = readTag(r, "SIGS")) return e;
+    if (int e = readZeroCount(r)) return e;
+    if (int e = readTag(r, "SIGE")) return e;
+    return readZeroCount(r);
+  };
+  return s;
+}
+
+// Vehicles ("ZG"): the vehicle list of the trains and the background picture
+// placement and name.
+LayoutSection vehiclesSection() {
+  LayoutSection s = emptyCountSection("ZG", 130, 0);
+  s.write = [](WriteSlot& w, World& world) {
+    writeTag(w, "ZG");
+    w.writeU32(0);  // no vehicles
+    w.writeU32(1);  // sub-version
+    w.writeU32(0);
+    for (int i = 0; i < 4; ++i) w.writeU32(world.general.background[i]);
+    for (char16_t c : world.backgroundPicture) w.writeU16(c);
+    w.writeU16(0);
+    return 0;
+  };
+  s.read = [](ReadSlot& r, int v, World& world) {
+    if (v < 0x3821) return 3;  // 16-bit vehicle lists: full module
+    if (int e = readTag(r, "ZG")) return e;
+    if (int e = readZeroCount(r)) return e;
+    if (v < 0x3839) return 0;
+    uint32_t sub, ignored, p[4];
+    if (int e = r.readU32(sub)) return e;
+    if (sub != 1) return 3;
+    if (int e = r.readU32(ignored)) return e;
+    for (uint32_t& x : p) {
+      if (int e = r.readU32(x)) return e;
+    }
+    if (static_cast<int32_t>(p[2]) <= 0 || static_cast<int32_t>(p[3]) <= 0) return 3;
+    std::u16string name;
+    for (;;) {
+      uint16_t c;
+      if (int e = r.readU16(c)) return e;
+      if (c == 0) break;
+      if (name.size() >= 260) return 3;
+      name.push_back(static_cast<char16_t>(c));
+    }
+    for (int i = 0; i < 4; ++i) world.general.background[i] = p[i];
+    world.backgroundPicture = name;
+    return 0;
+  };
+  s.clear = [](World& world) { world.backgroundPicture.clear(); };
+  return s;
+}
+
+LayoutSection reservedSection() {
+  LayoutSection s;
+  s.tag = "MA";
+  s.errorBase = 140;
+  s.write = [](WriteSlot& w, World&) {
+    w.writeU16(0x414D);
+    w.writeU16(0);
+    return 0;
+  };
+  s.read = [](ReadSlot& r, int, World&) {
+    uint16_t a, b;
+    if (int e = r.readU16(a)) return e;
+    if (int e = r.readU16(b)) return e;
+    return a == 0x414D && b == 0 ? 0 : 3;
+  };
+  s.clear = [](World&) {};
+  s.count = [](const World&) -> size_t { return 0; };
+  return s;
+}
+
+// ---- protection code ----
+
+constexpr char16_t kCodeAlphabet[] = u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr size_t kCodeMax = 16;
+
+int codeIndex(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'A' && c <= u'Z') return c - u'A' + 10;
+  return -1;
+}
+
+// Piece of the code covering positions first..last.
+LayoutSection codePiece(int first, int last, bool final = false) {
+  LayoutSection s;
+  s.errorBase = 180;
+  s.write = [first, last](WriteSlot& w, World& world) {
+    if (world.file.protectionCode.empty()) return 0;
+    for (int i = first; i <= last; ++i) {
+      size_t k = static_cast<size_t>(i);
+      w.writeU8(k < world.file.protectionCode.size() ? static_cast<uint8_t>(world.file.protectionCode[k]) : 0);
+    }
+    return 0;
+  };
+  s.read = [first, last, final](ReadSlot& r, int, World& world) {
+    if (!(world.general.flags & kFlagProtected)) return 0;
+    std::u16string& code = world.file.protectionCode;
+    if (code.size() < kCodeMax + 1) code.resize(kCodeMax + 1, 0);
+    for (int i = first; i <= last; ++i) {
+      uint8_t b;
+      if (int e = r.readU8(b)) return e;
+      code[static_cast<size_t>(i)] = b;
+    }
+    if (final) {  // the last piece: rebuild the code
+      size_t n = code.find(u'\0');
+      code.resize(n == std::u16string::npos ? code.size() : n);
+      if (code.size() < 8 || code.size() > kCodeMax) return 3;
+      for (char16_t c : code) {
+        if (codeIndex(c) < 0) return 3;
+      }
+    }
+    return 0;
+  };
+  s.clear = [](World&) {};
+  s.count = [](const World&) -> size_t { return 0; };
+  return s;
+}
+
+LayoutSection generalSection() {
+  LayoutSection s;
+  s.tag = "GENL";
+  s.errorBase = 20;
+  s.write = [](WriteSlot& w, World& world) { return writeGeneralSection(w, world.general); };
+  s.read = [](ReadSlot& r, int v, World& world) {
+    int e = readGeneralSection(r, v, world.general, world.texts(), world.random);
+    if (e == 0) {
+      world.owners().applyClock(world.general);
+      world.owners().applyViews(world.general);
+      world.owners().applyMarkedArea(world.general);
+    }
+    return e;
+  };
+  s.clear = [](World&) {};
+  s.count = [](const World&) -> size_t { return 0; };
+  return s;
+}
+
+LayoutSection gridSection() {
+  LayoutSection s;
+  s.tag = "NETZ";
+  s.errorBase = 30;
+  s.write = [](WriteSlot& w, World& world) { return writeGridSection(w, world.grid); };
+  s.read = [](ReadSlot& r, int v, World& world) { return readGridSection(r, v, world.grid); };
+  s.clear = [](World& world) { world.grid.clearAll(); };
+  s.count = [](const World& world) -> size_t { return static_cast<size_t>(world.grid.blockCount()); };
+  return s;
+}
+
+// ---- embedded files ----
+
+constexpr uint32_t kMaxEmbeddedSize = 64u << 20;
+constexpr uint64_t kMaxEmbeddedTotal = 256u << 20;
+
+bool isZoomFolder(const std::string& f) {
+  for (int k = kPathZoomFirst; k <= kPathZoomLast; ++k) {
+    if (f == zoomFolder(k)) return true;
+  }
+  return false;
+}
+
+// Streams n bytes of the read slot into fd (or nowhere when fd < 0).
+int copyOut(ReadSlot& r, uint32_t n, int fd, bool& writeFailed) {
+  uint8_t buf[4096];
+  while (n > 0) {
+    size_t chunk = std::min<size_t>(n, sizeof(buf));
+    size_t got = r.readBytes(buf, chunk);
+    if (got != chunk) {
+      uint8_t b;
+      return r.isOpen() ? (r.readU8(b) == kFileEnd ? 1 : 2) : 2;
+    }
+    if (fd >= 0 && !writeFailed && ::write(fd, buf, chunk) != static_cast<ssize_t>(chunk)) writeFailed = true;
+    n -= static_cast<uint32_t>(chunk);
+  }
+  return 0;
+}
+
+int readEmbedded(ReadSlot& r, LayoutIo* io, LoadReport& report) {
+  if (int e = readTag(r, "ADDF")) return e;
+  uint64_t total = 0;
+  for (;;) {
+    uint32_t size, zero;
+    if (int e = r.readU32(size)) return e;
+    if (int e = r.readU32(zero)) return e;
+    if (zero != 0) return 3;
+    if (size == 0) return 0;
+    total += size;
+    if (size > kMaxEmbeddedSize || total > kMaxEmbeddedTotal) return 3;
+    std::u16string name;
+    for (;;) {
+      uint16_t c;
+      if (int e = r.readU16(c)) return e;
+      if (c == 0) break;
+      if (name.size() >= kMaxPathLength - 1) return 3;
+      name.push_back(static_cast<char16_t>(c));
+    }
+    uint16_t year;
+    uint8_t t[6];
+    if (int e = r.readU16(year)) return e;
+    for (uint8_t& b : t) {
+      if (int e = r.readU8(b)) return e;
+    }
+    FileTime stamp{year, t[0], t[1], t[2], t[3], t[4]};
+
+    std::string rel = io ? safeEmbeddedPath(name) : std::string();
+    std::string target = rel.empty() ? std::string() : joinDir(io->dirs.dirs[kPathProgram], rel);
+    int fd = -1;
+    std::string temp;
+    if (!target.empty()) {
+      struct stat st;
+      bool exists = ::lstat(target.c_str(), &st) == 0;
+      // Never write through a link or over anything but a plain file, and
+      // replace existing files only when extraction may overwrite.
+      bool allowed = !exists || (S_ISREG(st.st_mode) && io->settings.extractOverwrite);
+      std::string folder = target.substr(0, target.rfind('/'));
+      struct stat dst;
+      if (allowed && ::lstat(folder.c_str(), &dst) == 0 && S_ISDIR(dst.st_mode)) {
+        temp = target + ".XXXXXX";
+        std::vector<char> tmpl(temp.begin(), temp.end());
+        tmpl.push_back(0);
+        fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+        temp = tmpl.data();
+      }
+    }
+    bool writeFailed = false;
+    int e = copyOut(r, size, fd, writeFailed);
+    if (fd >= 0) {
+      if (::close(fd) != 0) writeFailed = true;
+      if (e || writeFailed || ::rename(temp.c_str(), target.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        ++report.refused;
+      } else {
+        setFileTime(target, stamp);
+        ++report.extracted;
+      }
+    } else {
+      ++report.refused;
+    }
+    if (e) return e;
+  }
+}
+
+// Writes the embedded files; 0, 7 (read failure while copying) or 8 (a
+// file was missing).
+int writeEmbedded(WriteSlot& w, World& world, LayoutIo* io) {
+  writeTag(w, "ADDF");
+  int result = 0;
+  std::vector<std::u16string> names;
+  if (io && io->embeddedFiles) names = io->embeddedFiles(world);
+  for (const std::u16string& name : names) {
+    std::string rel = safeEmbeddedPath(name);
+    std::string path = rel.empty() ? std::string() : joinDir(io->dirs.dirs[kPathProgram], rel);
+    int64_t len = path.empty() ? -1 : fileLength(path);
+    int fd = len > 0 && len <= kMaxEmbeddedSize ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    if (fd < 0) {
+      result = 8;
+      continue;
+    }
+    FileTime t;
+    fileTime(path, t);
+    w.writeU32(static_cast<uint32_t>(len));
+    w.writeU32(0);
+    for (char16_t c : name) w.writeU16(c);
+    w.writeU16(0);
+    w.writeU16(static_cast<uint16_t>(t.year));
+    for (int v : {t.month, t.day, t.hour, t.minute, t.second, 0}) w.writeU8(static_cast<uint8_t>(v));
+    uint8_t buf[4096];
+    int64_t left = len;
+    while (left > 0) {
+      ssize_t got = ::read(fd, buf, static_cast<size_t>(std::min<int64_t>(left, sizeof(buf))));
+      if (got <= 0) {
+        ::close(fd);
+        return 7;
+      }
+      w.writeBytes(buf, static_cast<size_t>(got));
+      left -= got;
+    }
+    ::close(fd);
+  }
+  w.writeU32(0);
+  w.writeU32(0);
+  return result;
+}
+
+// ---- the container ----
+
+int readHeader(ReadSlot& r, int& version) {
+  uint8_t h;
+  if (r.readU8(h)) return 2;
+  int v = h * 256;
+  uint8_t low = 0;
+  if (v >= 0x3300) {
+    uint8_t m[4];
+    if (r.readBytes(m, 4) != 4) return 2;
+    if (m[0] != kLayoutMagic[0]) {
+      if (v != 0x3500) return 3;
+      low = m[0];
+      m[0] = m[1];
+      m[1] = m[2];
+      m[2] = m[3];
+      if (r.readU8(m[3])) return 2;
+    }
+    if (std::memcmp(m, kLayoutMagic, 4) != 0) return 3;
+  }
+  if (v >= 0x3500 && low == 0) {
+    if (r.readU8(low)) return 2;
+  }
+  v += low;
+  if (v < kOldestFileVersion) return 4;
+  if (v > kCurrentFileVersion) return 5;
+  version = v;
+  return 0;
+}
+
+// Clears the layout before reading into it.
+void clearForLoad(World& world) {
+  world.file.protectionCode.clear();
+  for (NamedPosition& p : world.general.positions) p = NamedPosition();
+  world.clearSections();
+}
+
+int readBody(World& world, ReadSlot& r, int v, LayoutIo* io, LoadReport& report) {
+  auto fail = [&](int result) {
+    r.close();
+    return result;
+  };
+  if (v >= 13568) r.setCompressed();
+  clearForLoad(world);
+  for (const LayoutSection& s : world.sections) {
+    int e = s.read(r, v, world);
+    if (e < 0) {
+      report.trainsChanged = -e;
+      e = 0;
+    }
+    if (e) return fail(s.errorBase + e);
+    if (s.tag == "NETZ" && v <= 14395) {
+      int n = io && io->levelConversion ? io->levelConversion(world) : 0;
+      if (n < 0) return fail(14);
+      report.converted = n;
+      world.grid.recomputeExtent();
+    }
+  }
+  uint8_t trailer[16];
+  if (r.readBytes(trailer, 16) != 16) return fail(11);
+  if (world.general.flags & kFlagEmbedFiles) {
+    if (int e = readEmbedded(r, io, report)) return fail(220 + e);
+  }
+  if (r.close() != 0) return 12;
+  return 0;
+}
+
+int finishLoad(World& world, LayoutIo* io, int v) {
+  bool warnings = false;
+  if (io && io->checkUserGraphics && io->checkUserGraphics(world, v) != 0) return 16;
+  if (io && io->completeVehiclesAndTrains) {
+    int e = io->completeVehiclesAndTrains(world, v);
+    if (e == 3) return 13;
+    if (e) warnings = true;
+  }
+  if (io && io->rebuildTrains) {
+    int e = io->rebuildTrains(world);
+    if (e == 1) return 15;
+    if (e == 2) warnings = true;
+  }
+  if (io && io->upgradeOldLayout) {
+    int e = io->upgradeOldLayout(world, v);
+    if (e) return e;
+  }
+  world.grid.setChanged();
+  world.file.modified = false;
+  return warnings ? 6 : 0;
+}
+
+void writePreamble(WriteSlot& w, const World& world) {
+  auto narrow = [&](const std::u16string& s) {
+    for (char16_t c : s) w.writeU8(c < 256 ? static_cast<uint8_t>(c) : '?');
+  };
+  narrow(world.texts().text(11040));
+  w.writeU8(' ');
+  narrow(world.texts().text(801));
+  w.writeU8('\r');
+  w.writeU8('\n');
+  narrow(u"Layout data follow; edit only with the program.");
+  w.writeU8('\r');
+  w.writeU8('\n');
+  w.writeU8(0x1A);
+}
+
+// Brings the general record up to date before writing it.
+void prepareGeneral(World& world) {
+  GeneralSettings& g = world.general;
+  world.owners().captureClock(g);
+  world.owners().captureViews(g);
+  if (world.file.protectionCode.empty()) {
+    g.flags &= ~kFlagProtected;
+  } else {
+    g.flags |= kFlagProtected;
+  }
+  world.grid.recomputeExtent();
+  GridExtent e;
+  if (extentWithObjects(world.grid, true, world.objectExtents, e) == 0) {
+    g.extentMin = GridPos{e.minX, e.minY, e.minLevel};
+    g.extentMax = GridPos{e.maxX, e.maxY, e.maxLevel};
+  } else {
+    g.extentMin = g.extentMax = GridPos{};
+  }
+}
+
+int writeBody(World& world, WriteSlot& w, LayoutIo* io) {
+  prepareGeneral(world);
+  writePreamble(w, world);
+  w.writeU8(static_cast<uint8_t>(kCurrentFileVersion >> 8));
+  w.writeBytes(kLayoutMagic, 4);
+  w.writeU8(static_cast<uint8_t>(kCurrentFileVersion & 0xFF));
+  w.setCompressed();
+  for (const LayoutSection& s : world.sections) {
+    if (int e = s.write(w, world)) return e;
+  }
+  for (int i = 0; i < 16; ++i) w.writeU8(0);
+  int result = 0;
+  if (world.general.flags & kFlagEmbedFiles) result = writeEmbedded(w, world, io);
+  return result;
+}
+
+}  // namespace
+
+std::u16string scrambleCode(const std::u16string& code) {
+  std::u16string out = code;
+  for (size_t i = 0; i < out.size(); ++i) {
+    int c = codeIndex(out[i]);
+    if (c < 0) continue;
+    int k = static_cast<int>((7 * i + 23) % 36);
+    out[i] = kCodeAlphabet[((k - c) % 36 + 36) % 36];
+  }
+  return out;
+}
+
+int checkCodeEntry(const std::u16string& typed, std::u16string& out) {
+  out.clear();
+  for (char16_t c : typed) {
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+    out.push_back(c);
+  }
+  for (char16_t c : out) {
+    if (codeIndex(c) < 0) return 3;
+  }
+  if (out.size() < 8) return 1;
+  if (out.size() > kCodeMax) return 2;
+  return 0;
+}
+
+std::string safeEmbeddedPath(const std::u16string& name) {
+  if (name.empty() || name.size() >= kMaxPathLength) return {};
+  std::u16string n = name;
+  for (char16_t& c : n) {
+    if (c == u'\\') c = u'/';
+    if (c < 32 || c == u':') return {};
+  }
+  size_t slash = n.find(u'/');
+  if (slash == std::u16string::npos || n.find(u'/', slash + 1) != std::u16string::npos) return {};
+  std::string folder = u8(n.substr(0, slash));
+  std::u16string file = n.substr(slash + 1);
+  for (char& c : folder) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (!isZoomFolder(folder) || file.empty() || file == u"." || file == u".." || file[0] == u'.') return {};
+  return folder + "/" + u8(file);
+}
+
+void registerDefaultSections(World& world) {
+  auto& s = world.sections;
+  s.clear();
+  s.push_back(generalSection());
+  s.push_back(gridSection());
+  s.push_back(codePiece(0, 2));
+  s.push_back(emptyCountSection("ZUGD", 40, 0));
+  s.push_back(codePiece(2, 5));
+  s.push_back(emptyCountSection("WEIN", 50, 0));
+  s.push_back(emptyCountSection("RNGP", 200, 13571));
+  s.push_back(codePiece(4, 7));
+  s.push_back(emptyCountSection("DEPO", 60, 0));
+  s.push_back(codePiece(7, 9));
+  s.push_back(emptyCountSection("TKTP", 70, 0));
+  s.push_back(emptyCountSection("DWXP", 190, 14171));
+  s.push_back(codePiece(8, 11));
+  s.push_back(signalsSection());
+  s.push_back(codePiece(10, 14));
+  s.push_back(emptyCountSection("ZKTN", 90, 0));
+  s.push_back(codePiece(13, 16));
+  s.push_back(emptyCountSection("HSTP", 100, 0));
+  s.push_back(codePiece(15, 16, true));
+  s.push_back(emptyCountSection("LFST", 110, 0));
+  s.push_back(emptyCountSection("LIND", 120, 0));
+  s.push_back(vehiclesSection());
+  s.push_back(reservedSection());
+  s.push_back(emptyCountSection("LOGP", 150, 0, 1));
+  s.push_back(emptyCountSection("PRLB", 170, 14166));
+  s.push_back(emptyCountSection("INFO", 160, 0));
+  s.push_back(emptyCountSection("SNDP", 210, 14401));
+}
+
+int readLayout(World& world, LayoutIo& io, const std::string& path, LoadReport& report) {
+  report = LoadReport();
+  ReadSlot& r = io.slots.read;
+  r.onProgress = io.progress;
+  if (r.open(path, kOpenSkipPreamble | kOpenProgress) != 0) return 1;
+  int v = 0;
+  if (int e = readHeader(r, v)) {
+    r.close();
+    return e;
+  }
+  world.file.version = v;
+  if (int e = readBody(world, r, v, &io, report)) return e;
+  return finishLoad(world, &io, v);
+}
+
+int readLayoutMemory(World& world, const uint8_t* data, size_t size, LoadReport& report) {
+  report = LoadReport();
+  ReadSlot r;
+  if (r.openMemory(data, size, kOpenSkipPreamble) != 0) return 2;
+  int v = 0;
+  if (int e = readHeader(r, v)) {
+    r.close();
+    return e;
+  }
+  world.file.version = v;
+  if (int e = readBody(world, r, v, nullptr, report)) return e;
+  return finishLoad(world, nullptr, v);
+}
+
+int writeLayout(World& world, LayoutIo& io, const std::string& path) {
+  WriteSlot& w = io.slots.write;
+  w.onProgress = io.progress;
+  if (w.open(path, kWriteUtf16Le | kOpenProgress) != 0) return 3;
+  int result = writeBody(world, w, &io);
+  if (result != 0 && result != 8) {
+    w.abandon();
+    return result;
+  }
+  if (int e = w.close()) return e + 3;
+  return result;
+}
+
+int writeLayoutMemory(World& world, std::vector<uint8_t>& out) {
+  WriteSlot w;
+  w.openMemory(kWriteUtf16Le);
+  int result = writeBody(world, w, nullptr);
+  int e = w.close();
+  out = w.take();
+  if (result) return result;
+  return e ? e + 3 : 0;
+}
+
+}  // namespace velk

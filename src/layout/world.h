@@ -1,0 +1,93 @@
+// The layout in memory: one object owns the grid, the general settings, the
+// file state and the registry of file sections. Modules of trains,
+// installations, lines, depots and vehicles add their members here and put
+// their section readers and writers into the registry.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/text_source.h"
+#include "layout/file_io.h"
+#include "layout/general.h"
+#include "layout/grid.h"
+
+namespace velk {
+
+class World;
+
+// One section of the layout file, in file order.
+struct LayoutSection {
+  std::string tag;     // "GENL", "NETZ", ...; "" for protection pieces and the fixed bytes
+  int errorBase = 0;   // reading failures report errorBase + code
+  // Writes the section's current form. Returns 0 or a write error.
+  std::function<int(WriteSlot&, World&)> write;
+  // Reads the section of file version v: 0, 1 end of file, 2 read error,
+  // 3 invalid content, 4 out of memory. The train section may return a
+  // negative count of trains it had to change.
+  std::function<int(ReadSlot&, int, World&)> read;
+  // Forgets the module's objects (before loading, new layout).
+  std::function<void(World&)> clear;
+  // Number of objects, for reports.
+  std::function<size_t(const World&)> count;
+};
+
+// The layout file state.
+struct LayoutFileState {
+  std::u16string name;        // full path; the unnamed text when new
+  bool named = false;         // false while the name is the unnamed text
+  int version = 0;            // version of the file read; 14432 after saving
+  bool modified = false;
+  // The protection code in its stored (scrambled) form; empty = none.
+  std::u16string protectionCode;
+  bool codeEntered = false;   // the code was given in this process
+  bool damaged = false;       // last open failed with a result above 10
+};
+
+class World {
+ public:
+  explicit World(const TextSource& texts);
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  const TextSource& texts() const { return texts_; }
+
+  TrackGrid grid;
+  GeneralSettings general;
+  LayoutFileState file;
+  LayoutRandom random;
+  // Name of the background picture (kept with the vehicles section).
+  std::u16string backgroundPicture;
+
+  // Owners of clock and view values; the clock and window modules install
+  // theirs. Never null.
+  GeneralOwners& owners() { return *owners_; }
+  void setOwners(GeneralOwners* owners) { owners_ = owners ? owners : &defaultOwners_; }
+
+  // Extents of objects that are not grid cells (texts, info points, log
+  // points), registered by their modules.
+  std::vector<std::function<bool(GridExtent&)>> objectExtents;
+
+  // File sections in file order (see layout_file.h for the default set).
+  std::vector<LayoutSection> sections;
+  LayoutSection* section(const std::string& tag);
+
+  // Every change to the layout sets the modified mark.
+  void markModified() { file.modified = true; }
+
+  // The general reset of a new layout: every module clears its objects, the
+  // general settings take their defaults, the file state is that of an
+  // unnamed layout.
+  void reset();
+  // Clears the objects of every section (before loading).
+  void clearSections();
+
+ private:
+  const TextSource& texts_;
+  GeneralOwners defaultOwners_;
+  GeneralOwners* owners_ = &defaultOwners_;
+};
+
+}  // namespace velk
