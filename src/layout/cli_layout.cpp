@@ -1,12 +1,11 @@
 // velk-cli commands for layout files: check, convert, dump.
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/texts/texts.h"
 #include "base/format.h"
+#include "base/process.h"
 #include "base/utf.h"
 #include "layout/layout_commands.h"
 #include "layout/layout_file.h"
@@ -15,22 +14,13 @@ namespace velk {
 
 namespace {
 
-std::string programDir() {
-  char buf[4096];
-  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return ".";
-  std::string path(buf, static_cast<size_t>(n));
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
 // The program's texts from its language files beside the executable.
 struct CliContext {
   CliContext() {
-    std::u16string dir = u16(programDir());
+    std::u16string dir = u16(executableDirectory());
     texts.loadLanguageFile(u"velk.lng", LanguageKind::Primary, dir);
     texts.loadLanguageFile(u"velk.lnv", LanguageKind::Secondary, dir);
-    dirs.dirs[kPathProgram] = programDir();
+    dirs.dirs[kPathProgram] = executableDirectory();
     dirs.dirs[kPathLayouts] = ".";
   }
   Texts texts;

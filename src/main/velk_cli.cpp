@@ -15,7 +15,7 @@ void printUsage() {
       "usage: velk-cli COMMAND [ARGUMENTS]\n"
       "\n"
       "commands:\n");
-  for (const velk::CliCommand& c : velk::cliCommands()) std::printf("  %-28s %s\n", c.usage, c.summary);
+  for (const velk::CliCommand& c : velk::cliCommands()) std::printf("  velk-cli %s\n      %s\n", c.usage, c.summary);
   std::printf(
       "\n"
       "Options common to all commands:\n"

@@ -1,11 +1,12 @@
 // velk-cli commands of the vehicle library and the graphics files:
-//   vehicles [DIR]           list the library's groups and variants
+//   vehicles [DIR]           (default: the program directory) list the library's groups and variants
 //   graphics [DIR] [ZOOM]    load the graphic packs as start-up does and
 //                            report every damaged record
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "base/process.h"
 #include "base/utf.h"
 #include "vehicles/vehicle_data.h"
 #include "vehicles/vehicle_pictures.h"
@@ -13,9 +14,9 @@
 namespace velk {
 
 namespace {
+// The directory argument, or the program directory when none is given.
 std::string dirArg(const std::vector<std::string>& args, size_t i) {
-  if (args.size() <= i) return {};
-  std::string d = args[i];
+  std::string d = args.size() > i ? args[i] : executableDirectory();
   if (!d.empty() && d.back() != '/') d += '/';
   return d;
 }

@@ -1,7 +1,5 @@
 // velk-cli options: checks or lists an options file the way the program
 // reads it.
-#include <unistd.h>
-
 #include <cstdio>
 #include <map>
 #include <string>
@@ -10,6 +8,7 @@
 #include "app/options/options.h"
 #include "app/texts/texts.h"
 #include "base/format.h"
+#include "base/process.h"
 #include "base/utf.h"
 
 namespace velk {
@@ -30,15 +29,6 @@ class FallbackTexts : public TextSource {
   }
 };
 
-std::u16string programDirectory() {
-  char buf[4096];
-  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return u".";
-  std::string path(buf, static_cast<size_t>(n));
-  size_t slash = path.rfind('/');
-  return utf8ToUtf16(slash == std::string::npos ? std::string(".") : path.substr(0, slash));
-}
-
 int usage() {
   std::fprintf(stderr,
                "usage: velk-cli options check FILE   read FILE as the program does and report problems\n"
@@ -55,7 +45,7 @@ int cliOptions(const std::vector<std::string>& args) {
   if (args.size() > 2 || (!dump && args.size() != 2)) return usage();
 
   Texts installed;
-  bool haveTexts = installed.loadLanguageFile(u"velk.lng", LanguageKind::Primary, programDirectory()) == kLoadOk;
+  bool haveTexts = installed.loadLanguageFile(u"velk.lng", LanguageKind::Primary, utf8ToUtf16(executableDirectory())) == kLoadOk;
   FallbackTexts fallback;
   const TextSource& texts = haveTexts ? static_cast<const TextSource&>(installed) : fallback;
 

@@ -1,6 +1,4 @@
 // velk-cli lang: checks a language file the way the program loads it.
-#include <unistd.h>
-
 #include <cstdio>
 #include <map>
 #include <string>
@@ -9,6 +7,7 @@
 #include "app/texts/language_files.h"
 #include "app/texts/texts.h"
 #include "base/format.h"
+#include "base/process.h"
 #include "base/utf.h"
 
 namespace velk {
@@ -32,15 +31,6 @@ class FallbackTexts : public TextSource {
     return it != texts.end() ? it->second : format(u"?@F%u", n);
   }
 };
-
-std::u16string programDirectory() {
-  char buf[4096];
-  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return u".";
-  std::string path(buf, static_cast<size_t>(n));
-  size_t slash = path.rfind('/');
-  return utf8ToUtf16(slash == std::string::npos ? std::string(".") : path.substr(0, slash));
-}
 
 bool endsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -79,7 +69,7 @@ int cliLang(const std::vector<std::string>& args) {
   // The message texts come from the installed primary file beside
   // velk-cli, else from the English fallback. A switch is checked against
   // the installed file of the same kind, as the program has it loaded.
-  std::u16string dir = programDirectory();
+  std::u16string dir = utf8ToUtf16(executableDirectory());
   Texts installed;
   bool haveTexts = installed.loadLanguageFile(u"velk.lng", LanguageKind::Primary, dir) == kLoadOk;
   Texts checker;
