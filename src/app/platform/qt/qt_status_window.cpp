@@ -1,0 +1,206 @@
+#include "app/platform/qt/qt_status_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPainter>
+
+#include "app/commands/menu_model.h"
+#include "base/format.h"
+// Last: Qt defines "slots" as a keyword, which the core uses as a name.
+#undef slots
+#include "app/startup/program.h"
+
+namespace velk {
+
+namespace {
+
+QString qs(const std::u16string& s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
+
+struct Field {
+  int number, x, y, w, h, command;
+};
+// The fields this window draws, with their click commands.
+constexpr Field kFields[] = {
+    {22, 0, 8, 56, 16, 312},   {23, 56, 8, 112, 16, 582}, {24, 0, 24, 96, 16, 385}, {25, 0, 40, 168, 16, 386},
+    {26, 0, 56, 56, 16, 384},  {27, 64, 56, 112, 16, 387}, {41, 112, 24, 48, 16, 340},
+};
+
+QColor colour(const Program& p, int n) {
+  const uint32_t c = p.options.colours[static_cast<size_t>(n)];
+  return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+}
+
+}  // namespace
+
+QtStatusWindow::QtStatusWindow(Program& program) : program_(program) {
+  setObjectName("status");
+  setFixedSize(800, 80);
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  setFocusPolicy(Qt::StrongFocus);
+  QFont f("DejaVu Sans Mono");
+  f.setPixelSize(11);
+  f.setStyleHint(QFont::TypeWriter);
+  setFont(f);
+}
+
+QRect QtStatusWindow::fieldRect(int field) {
+  for (const Field& f : kFields)
+    if (f.number == field) return QRect(f.x, f.y, f.w, f.h);
+  return {};
+}
+
+int QtStatusWindow::fieldAt(const QPoint& p) {
+  for (const Field& f : kFields)
+    if (QRect(f.x, f.y, f.w, f.h).contains(p)) return f.number;
+  return -1;
+}
+
+int QtStatusWindow::fieldCommand(int field) {
+  for (const Field& f : kFields)
+    if (f.number == field) return f.command;
+  return 0;
+}
+
+void QtStatusWindow::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const Program& g = program_;
+  const TextSource& t = g.texts;
+  p.fillRect(rect(), colour(g, 32));
+  const QColor labelColour = colour(g, 33);
+  auto label = [&](int field, int text) {
+    p.setPen(labelColour);
+    p.drawText(fieldRect(field).adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, qs(t.text(text)));
+  };
+  auto value = [&](int field, const std::u16string& s, Qt::Alignment align = Qt::AlignRight) {
+    p.setPen(labelColour);
+    p.drawText(fieldRect(field).adjusted(0, 0, -2, 0), align | Qt::AlignVCenter, qs(s));
+  };
+  label(22, 5100);
+  label(24, 5101);
+  label(25, 5103);
+  label(26, 5104);
+  const Clock& c = g.clock;
+  value(24, format(u"%2d", c.speed()));
+  std::u16string time = t.text(17020 + c.day_of_week) + u" ";
+  const char16_t sep = g.timeText.separator ? g.timeText.separator : u':';
+  time += c.speed() < 15 ? format(u"%2d%c%02d%c%02d", int(c.hours), sep, int(c.minutes), sep, int(c.seconds))
+                         : format(u"%2d%c%02d   ", int(c.hours), sep, int(c.minutes));
+  value(25, time);
+  value(27, c.alarmDisplay(t), Qt::AlignLeft);
+  value(41, format(u"%02i%s", g.options.frameRate, t.text(1500)));
+}
+
+void QtStatusWindow::command(int id) {
+  if (QApplication::activeModalWidget()) {
+    QApplication::beep();
+    return;
+  }
+  program_.command(id);
+  update();
+}
+
+void QtStatusWindow::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return;
+  const int field = fieldAt(e->position().toPoint());
+  if (const int cmd = fieldCommand(field)) command(cmd);
+}
+
+void QtStatusWindow::contextMenuEvent(QContextMenuEvent* e) {
+  if (QApplication::activeModalWidget()) return;
+  const TextSource& t = program_.texts;
+  QMenu menu(this);
+  auto item = [&](int text, int id) {
+    menu.addAction(qs(menuCaption(t, program_.options.hotKeys, id, text)), [this, id] { command(id); });
+  };
+  item(1001, 256);
+  item(1002, 257);
+  item(1003, 258);
+  item(1004, 259);
+  menu.addSeparator();
+  item(program_.clock.running() ? 1301 : 1302, 384);
+  item(1303, 385);
+  item(1304, 386);
+  item(1305, 387);
+  item(1164, 433);
+  menu.addSeparator();
+  item(program_.shell.clockWindowShown() ? 1089 : 1088, 406);
+  menu.addSeparator();
+  item(1009, 266);
+  menu.exec(e->globalPos());
+}
+
+namespace {
+
+// The program's key number of a Qt key (the virtual-key numbers the hot-key
+// table stores), 0 when it has none.
+int virtualKeyOf(const QKeyEvent* e) {
+  const int k = e->key();
+  if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return 0x70 + (k - Qt::Key_F1);
+  if (e->modifiers() & Qt::KeypadModifier) {
+    if (k >= Qt::Key_0 && k <= Qt::Key_9) return 0x60 + (k - Qt::Key_0);
+    switch (k) {
+      case Qt::Key_Asterisk: return 0x6A;
+      case Qt::Key_Plus: return 0x6B;
+      case Qt::Key_Minus: return 0x6D;
+      case Qt::Key_Slash: return 0x6F;
+      default: break;
+    }
+  }
+  switch (k) {
+    case Qt::Key_Backspace: return 0x08;
+    case Qt::Key_Tab: return 0x09;
+    case Qt::Key_Return: case Qt::Key_Enter: return 0x0D;
+    case Qt::Key_Space: return 0x20;
+    case Qt::Key_PageUp: return 0x21;
+    case Qt::Key_PageDown: return 0x22;
+    case Qt::Key_End: return 0x23;
+    case Qt::Key_Home: return 0x24;
+    case Qt::Key_Left: return 0x25;
+    case Qt::Key_Up: return 0x26;
+    case Qt::Key_Right: return 0x27;
+    case Qt::Key_Down: return 0x28;
+    case Qt::Key_Insert: return 0x2D;
+    case Qt::Key_Delete: return 0x2E;
+    case Qt::Key_Plus: case Qt::Key_Equal: return 0xBB;
+    case Qt::Key_Minus: return 0xBD;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+void QtStatusWindow::keyPressEvent(QKeyEvent* e) {
+  // Hot keys: letters and digits as characters (with Ctrl or Alt, or as
+  // typed), every other key as its key number with the mark 128.
+  const Qt::KeyboardModifiers m = e->modifiers();
+  uint8_t mods = 0;
+  if (m & Qt::ControlModifier) mods |= kHotCtrl;
+  if (m & Qt::ShiftModifier) mods |= kHotShift;
+  if (m & Qt::AltModifier) mods |= kHotAlt;
+  const int k = e->key();
+  uint16_t cmd = 0;
+  if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9)) {
+    cmd = program_.options.hotKeys.lookup(mods, static_cast<uint16_t>(k));
+  } else if (const int vk = virtualKeyOf(e)) {
+    cmd = program_.options.hotKeys.lookup(mods | kHotVirtual, static_cast<uint16_t>(vk));
+  }
+  if (cmd && program_.command(cmd)) {
+    update();
+    return;
+  }
+  if (k == Qt::Key_F1 && program_.help) {
+    program_.help->showIndex();
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+void QtStatusWindow::closeEvent(QCloseEvent* e) {
+  if (onClose && !onClose()) e->ignore();
+  else e->accept();
+}
+
+}  // namespace velk

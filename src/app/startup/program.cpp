@@ -1,0 +1,431 @@
+#include "app/startup/program.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "app/options/file_util.h"
+#include "app/texts/builtin_texts.h"
+#include "base/format.h"
+#include "base/utf.h"
+#include "layout/layout_file.h"
+#include "sim/clock_dialogs.h"
+
+namespace velk {
+
+namespace {
+
+// The layout's general section carries the clock's state: speed, time,
+// alarm, day and night, weekday handling.
+class ClockOwner : public GeneralOwners {
+ public:
+  explicit ClockOwner(Clock& clock) : clock_(clock) {}
+  void applyClock(const GeneralSettings& g) override {
+    clock_.reset();
+    if (g.speedStep >= 1 && g.speedStep <= 20) clock_.set_speed(g.speedStep);
+    clock_.day_of_week = g.weekday >= 1 && g.weekday <= 7 ? g.weekday : 1;
+    clock_.hours = g.hour < 24 ? g.hour : 0;
+    clock_.minutes = g.minute < 60 ? g.minute : 0;
+    clock_.seconds = g.second < 60 ? g.second : 0;
+    clock_.hundredths = static_cast<uint8_t>(std::min<uint32_t>(g.milliseconds / 10, 99));
+    clock_.elapsed_minutes = static_cast<int32_t>(g.dayCount);
+    clock_.day_fixed = (g.flags & kFlagWeekdayFixed) ? 1 : 0;
+    clock_.alarm.hour = g.alarmHour;
+    clock_.alarm.minute = g.alarmMinute;
+    clock_.alarm.day = g.alarmWeekday <= 7 ? g.alarmWeekday : 0;
+    clock_.alarm.skip = static_cast<int32_t>(g.alarmRepeat);
+    if (clock_.alarm.hour > 23 || clock_.alarm.minute > 59) clock_.alarm = Alarm{};
+    DayNight& d = clock_.dayNight;
+    d.flags = ((g.flags & kFlagDayNight) ? DayNight::kSimulated : 0u) | ((g.flags & kFlagDayNight2) ? DayNight::kOption2 : 0u);
+    d.dawn = g.dawnBegins;
+    d.day = g.dayBegins;
+    d.dusk = g.duskBegins;
+    d.night = g.nightBegins;
+    clock_.day_night_step();
+  }
+  void captureClock(GeneralSettings& g) override {
+    g.speedStep = static_cast<uint8_t>(clock_.speed());
+    g.weekday = clock_.day_of_week;
+    g.hour = clock_.hours;
+    g.minute = clock_.minutes;
+    g.second = clock_.seconds;
+    g.milliseconds = clock_.hundredths * 10u;
+    g.dayCount = static_cast<uint32_t>(clock_.elapsed_minutes);
+    g.flags = (g.flags & ~(kFlagWeekdayFixed | kFlagDayNight | kFlagDayNight2)) |
+              (clock_.day_fixed ? kFlagWeekdayFixed : 0u) |
+              ((clock_.dayNight.flags & DayNight::kSimulated) ? kFlagDayNight : 0u) |
+              ((clock_.dayNight.flags & DayNight::kOption2) ? kFlagDayNight2 : 0u);
+    g.alarmHour = clock_.alarm.hour;
+    g.alarmMinute = clock_.alarm.minute;
+    g.alarmWeekday = clock_.alarm.day;
+    g.alarmRepeat = static_cast<uint32_t>(clock_.alarm.skip);
+    g.dawnBegins = clock_.dayNight.dawn;
+    g.dayBegins = clock_.dayNight.day;
+    g.duskBegins = clock_.dayNight.dusk;
+    g.nightBegins = clock_.dayNight.night;
+  }
+
+ private:
+  Clock& clock_;
+};
+
+// The pacer's view of the program.
+class ProgramPacerHost : public PacerHost {
+ public:
+  explicit ProgramPacerHost(Program& p) : p_(p) {}
+  bool running() const override { return p_.clock.running(); }
+  bool busyLooping() const override { return p_.busyLooping(); }
+  bool modalOpen() const override { return p_.shell.modalOpen(); }
+  int speedStep() const override { return p_.clock.speed(); }
+  int brakeFactor() const override { return p_.clock.get_brake_factor(); }
+  void idleStep() override { p_.idleStep(); }
+  bool inputPending() override { return p_.platform.system().inputPending(); }
+
+ private:
+  Program& p_;
+};
+
+std::u16string quoted(const std::u16string& s) { return u"\"" + s + u"\""; }
+
+}  // namespace
+
+Program::Program(Platform& platform_, Shell& shell_)
+    : platform(platform_),
+      shell(shell_),
+      messages(platform_, texts),
+      optionsFile(options, paths, messages, texts),
+      world(texts),
+      layoutIo(fileSlots, pathDirs, fileSettings),
+      layoutCommands(world, messages, layoutIo),
+      timeText(texts, &messages),
+      infoBoxes(texts) {
+  owners_ = std::make_unique<ClockOwner>(clock);
+  world.setOwners(owners_.get());
+  clock.messages = &messages;
+  clock.forceRunning(true);
+  clock.hooks.redraw = [this](unsigned what) { shell.redrawClock(what); };
+  clock.hooks.runningChanged = [this] { shell.refreshMenus(); };
+  clock.hooks.openAlarmDialog = [this] { command(387); };
+  LayoutCommandHooks& lh = layoutCommands.hooks;
+  lh.stopSimulation = [this] { return clock.set_running(1) == 0; };
+  lh.startSimulation = [this] { clock.set_running(2); };
+  lh.reloadBackupCountdown = [this] { reloadBackupCountdown(); };
+  lh.updateTitle = [this] { shell.updateTitle(); };
+  clock.hooks.simulatedSecond = [this] {
+    if (options.autoSaveSimulatedTime) --backupCountdown;
+  };
+  // The simulation pauses while an internal error box is shown.
+  messages.onTraceShown = [this, wasRunning = false](bool shown) mutable {
+    if (shown) {
+      wasRunning = clock.running();
+      clock.forceRunning(false);
+    } else {
+      clock.forceRunning(wasRunning);
+    }
+  };
+}
+
+Program::~Program() {
+  world.setOwners(nullptr);
+}
+
+std::u16string Program::windowTitle() const {
+  std::u16string title = secondInstance ? u"(2) velk" : u"velk";
+  if (world.file.named) title += u" - " + fileNameOf(world.file.name);
+  return title;
+}
+
+// ---------------------------------------------------------------- start-up
+
+bool Program::start(const StartEnvironment& env) {
+  secondInstance = env.secondInstance;
+  if (!shell.createStatusWindow()) return false;
+  languageIndex = env.systemLanguage;
+  if (!shell.startTimers()) return false;
+  pacer.reset(platform.system().tickCount());
+
+  commandLine = parseCommandLine(env.commandLine, platform, languageIndex);
+  if (commandLine.error()) return false;
+  if (commandLine.language >= 0) languageIndex = commandLine.language;
+
+  paths.setWorkingDirectories(withSlash(env.currentDirectory));
+  paths.setProgram(env.executablePath);
+  if (commandLine.flags & kCmdOptionsFile) paths.setOptionsFile(commandLine.optionsFile);
+
+  if (!(commandLine.flags & kCmdNoFileTest)) {
+    for (const VehicleData::RequiredFile& f : VehicleData::requiredFiles()) {
+      if (fileExists(paths.programDir + utf8ToUtf16(f.name))) continue;
+      if (!reportInitError(f.initError)) return false;
+    }
+  }
+
+  if (const int e = loadData(); e != 0 && !reportInitError(e)) return false;
+  shell.updateTitle();
+
+  if (commandLine.flags & kCmdNoTitle) {
+    titleState = 0;
+    shell.showStatusWindow();
+  } else {
+    titleState = (commandLine.flags & kCmdStartStop) ? 2 : 1;
+    const int r = loadTitlePicture(utf16ToUtf8(paths.programDir) + "velk.tbd", commandLine.titleNumber, title);
+    if (r != 0) {
+      reportInitError(r == 1 ? kInitTitleMissing : r == 3 ? kInitTitleIncorrect : kInitTitleFailed);
+      return false;
+    }
+    if (!shell.createTitleWindow(title)) {
+      reportInitError(kInitTitleFailed);
+      return false;
+    }
+    titleTicks = platform.system().tickCount();
+  }
+
+  if (!(commandLine.flags & kCmdNoStartExample)) {
+    if (modules.buildStartExample) modules.buildStartExample(world);
+    world.file.modified = false;
+  }
+  if (commandLine.flags & kCmdFileName) {
+    paths.layouts = withSlash(env.currentDirectory);
+    pathDirs.dirs[kPathLayouts] = utf16ToUtf8(paths.layouts);
+    layoutCommands.openFile(commandLine.layoutFile);
+    world.grid.clearChanged();
+    if (modules.reattachTrains) modules.reattachTrains();
+    shell.updateTitle();
+  }
+  if ((commandLine.flags & kCmdStartStop) || titleState != 0) clock.set_running(1);
+  if (titleState == 0) shell.openFirstEditWindow(commandLine.zoom);
+  started = true;
+  return true;
+}
+
+int Program::loadData() {
+  startTime = std::time(nullptr);
+
+  auto languageError = [](int result, int notFound) {
+    switch (result) {
+      case kLoadOk: return 0;
+      case kLoadNotFound: return notFound;
+      case kLoadDamaged: return notFound + 1;
+      case kLoadWrongContents: return notFound + 2;
+      default: return static_cast<int>(kInitLanguageTables);
+    }
+  };
+  if (int e = languageError(texts.loadLanguageFile(u"velk.lng", LanguageKind::Primary, paths.programDir),
+                            kInitPrimaryMissing))
+    return e;
+  if (int e = languageError(texts.loadLanguageFile(u"velk.lnv", LanguageKind::Secondary, paths.programDir),
+                            kInitSecondaryMissing))
+    return e;
+  if (!world.grid.valid()) return 1;
+
+  // Graphics of zoom 1 and the start-up vehicles, with an info box while it reads.
+  help = std::make_unique<HelpSystem>(platform, messages, paths.programDir);
+  vehicles = std::make_unique<VehicleData>(utf16ToUtf8(paths.programDir));
+  vehicles->library.attachUi(platform, messages, texts);
+  int e = 0;
+  if (modules.loadVehicles) {
+    e = modules.loadVehicles();
+  } else {
+    const int box = infoBoxes.open(texts.text(5621), u"", 8, false);
+    e = vehicles->load([this](int n) { infoBoxes.update(format(u"%d", n)); });
+    if (box >= 0) infoBoxes.close();
+  }
+  if (e == 6) vehicleWarning = 6;
+  else if (e != 0) return 20 + e;
+
+  registerDefaultSections(world);  // the layout file's module tables
+  options.resetToDefaults(&texts);  // hot-key letters come from texts 920 and 921
+  optionsFile.locateAndRead(secondInstance);
+  syncSettingsFromOptions();
+  loadLanguagesFromOptions();
+  help->setFileName(options.helpFile);
+
+  // Character equivalences for searching.
+  const std::u16string lnx = u"velk.lnx";
+  const int lx = texts.equivalences().load(utf16ToUtf8(paths.programDir + lnx));
+  if (lx == kLoadNotFound) messages.warning(583, texts.text(3613) + u": " + quoted(lnx));
+  else if (lx != kLoadOk) messages.warning(584, texts.text(3614) + u": " + quoted(lnx));
+
+  world.reset();  // the general settings' defaults (the clock among them)
+  if (vehicleWarning == 6) messages.warning(96, 1520);
+  if (modules.loadSounds) modules.loadSounds();
+  return 0;
+}
+
+bool Program::reportInitError(int number) {
+  const int lang = languageIndex;
+  auto line = [&](int row, const std::u16string& name) { return builtinText(row, lang) + u" " + name; };
+  std::u16string body;
+  switch (number) {
+    case 24: body = line(kBuiltinFileIncorrect, u"velk.fzg"); break;
+    case 21: body = line(kBuiltinFileNotFound, u"velk.fm1"); break;
+    case 31: body = line(kBuiltinFileNotFound, u"velk.fx1"); break;
+    case 32: body = line(kBuiltinFileNotFound, u"velk.fw1"); break;
+    case 46: body = line(kBuiltinFileNotFound, u"velk.tbd"); break;
+    case 47: case 48: body = line(kBuiltinFileIncorrect, u"velk.tbd"); break;
+    case 56: body = line(kBuiltinFileNotFound, u"velk.html"); break;
+    case 67: body = line(kBuiltinFileNotFound, u"velk.fzg"); break;
+    case 71: body = line(kBuiltinFileNotFound, texts.fileName(LanguageKind::Primary)); break;
+    case 72: case 73: body = line(kBuiltinFileIncorrect, texts.fileName(LanguageKind::Primary)); break;
+    case 74: body = line(kBuiltinFileNotFound, texts.fileName(LanguageKind::Secondary)); break;
+    case 75: case 76: body = line(kBuiltinFileIncorrect, texts.fileName(LanguageKind::Secondary)); break;
+    case 80: body = builtinText(kBuiltinNeedPentiumPro, lang); break;
+    default: body = builtinText(kBuiltinOutOfMemory, lang); break;
+  }
+  SystemBox box;
+  box.caption = format(builtinText(kBuiltinInitErrorCaption, lang), number);
+  box.icon = BoxIcon::Hand;
+  box.owned = false;
+  const bool ask = number == kInitHelpMissing || number == kInitVehiclesMissing;
+  box.text = body + builtinText(ask ? kBuiltinTryAnyhow : kBuiltinCanceled, lang);
+  box.buttons = ask ? BoxButtons::YesNo : BoxButtons::Ok;
+  const int answer = platform.boxes().show(box);
+  if (ask && answer == kBoxYes) return true;
+  if (modules.releaseModules) modules.releaseModules();
+  if (vehicles) vehicles->library.unloadAll();
+  return false;
+}
+
+// ------------------------------------------------------------- options file
+
+void Program::syncSettingsFromOptions() {
+  applyOptionPaths(options, paths);
+  clock.set_brake_factor(options.brakeFactor);
+  clock.setTimingMode(options.timingMode == u'V' ? TimingMode::Free : TimingMode::Paced);
+  timeText.separator = options.timeSeparator;
+  pathDirs.dirs[kPathProgram] = utf16ToUtf8(paths.programDir);
+  pathDirs.dirs[kPathOptions] = utf16ToUtf8(paths.optionsDir);
+  pathDirs.dirs[kPathLayouts] = utf16ToUtf8(paths.layouts);
+  pathDirs.dirs[kPathPictures] = utf16ToUtf8(paths.pictures);
+  pathDirs.dirs[kPathExport] = utf16ToUtf8(paths.dataExport);
+  pathDirs.dirs[kPathLogs] = utf16ToUtf8(paths.logs);
+  pathDirs.dirs[kPathVxa] = utf16ToUtf8(paths.vxa);
+  fileSettings.backupCount = options.backupCount;
+  fileSettings.autoBackupSeconds = options.autoSaveSeconds;
+  fileSettings.autoBackupModifiedOnly = options.autoSaveOnlyModified;
+  fileSettings.autoBackupSimulated = options.autoSaveSimulatedTime;
+  fileSettings.extractOverwrite = options.extractAlways;
+  fileSettings.warnBlankName = options.warnBlankInFileName;
+  fileSettings.recentFiles.clear();
+  for (const std::u16string& f : options.recentFiles)
+    if (!f.empty()) fileSettings.recentFiles.push_back(f);
+  reloadBackupCountdown();
+}
+
+void Program::syncSettingsToOptions() {
+  options.brakeFactor = clock.get_brake_factor();
+  options.timingMode = clock.timingMode() == TimingMode::Free ? u'V' : u'T';
+  options.primaryLanguageFile = texts.fileName(LanguageKind::Primary);
+  options.secondaryLanguageFile = texts.fileName(LanguageKind::Secondary);
+  paths.layouts = withSlash(utf8ToUtf16(pathDirs.dirs[kPathLayouts]));
+  storeOptionPaths(paths, options);
+  options.recentFiles.fill(u"");
+  for (size_t i = 0; i < fileSettings.recentFiles.size() && i < options.recentFiles.size(); ++i)
+    options.recentFiles[i] = fileSettings.recentFiles[i];
+}
+
+void Program::reloadBackupCountdown() {
+  backupCountdown = options.autoSaveSeconds > 0 ? options.autoSaveSeconds : INT_MAX;
+}
+
+void Program::loadLanguagesFromOptions() {
+  // A failure keeps the default file and its name.
+  if (options.primaryLanguageFile != texts.fileName(LanguageKind::Primary))
+    texts.loadLanguageFile(options.primaryLanguageFile, LanguageKind::Primary, paths.programDir);
+  if (options.secondaryLanguageFile != texts.fileName(LanguageKind::Secondary))
+    texts.loadLanguageFile(options.secondaryLanguageFile, LanguageKind::Secondary, paths.programDir);
+}
+
+// ------------------------------------------------------------ title window
+
+void Program::titleClosed() {
+  const int old = titleState;
+  if (old == 0) return;
+  titleState = 0;
+  shell.showStatusWindow();
+  shell.openFirstEditWindow(commandLine.zoom);
+  if (old == 1) {
+    clock.forceRunning(true);
+    shell.refreshMenus();
+    shell.redrawClock(kShowAllClock | kShowAlarm);
+  }
+}
+
+// --------------------------------------------------------------- main loop
+
+void Program::idleStep() {
+  if (clock.running()) clock.clock_tick();
+  if (animationRequest.exchange(false) && modules.animateSymbols) modules.animateSymbols();
+  if (signalAnimationCount.exchange(0) != 0 && modules.animateSignals) modules.animateSignals();
+  if (backupCountdown <= 0 && !shell.modalOpen()) {
+    reloadBackupCountdown();
+    layoutCommands.autoBackup();
+  }
+  if (modules.followStep) modules.followStep();
+  if (modules.dragScrollStep) modules.dragScrollStep();
+}
+
+int Program::pacerMessage() {
+  if (!started) return 0;  // timers may fire inside boxes shown during start-up
+  ProgramPacerHost host(*this);
+  return pacer.onMessage(platform.system().tickCount(), host);
+}
+
+int Program::runControl(int mode) { return clock.set_running(mode); }
+
+// ---------------------------------------------------------------- shutdown
+
+void Program::showHelp(int topic) {
+  if (help) help->showTopic(topic);
+}
+
+bool Program::command(int id) {
+  ClockDialogContext ctx{platform, messages, texts, timeText, clock, [this] { world.markModified(); },
+                         [this](int topic) { showHelp(topic); }};
+  switch (id) {
+    case 384: runControl(0); return true;
+    case 385: runSpeedDialog(ctx); return true;
+    case 386: runSetClockDialog(ctx); return true;
+    case 387: runAlarmDialog(ctx); return true;
+    case 433: runDayNightDialog(ctx); return true;
+    case 406: shell.toggleClockWindow(); return true;
+    case 580: clock.set_speed(-1); return true;
+    case 581: clock.set_speed(-2); return true;
+    case 266: shell.requestClose(); return true;
+    case 256: layoutCommands.newLayout(); return true;
+    case 257: layoutCommands.open(); return true;
+    case 258: layoutCommands.save(); return true;
+    case 259: layoutCommands.saveAs(); return true;
+    default: return false;
+  }
+}
+
+bool Program::closeRequest() { return layoutCommands.closeRequest(); }
+
+int Program::shutdown() {
+  syncSettingsToOptions();
+  optionsFile.saveAtExit(secondInstance);
+  shell.stopTimers();
+  shell.closeWindowsAtExit();
+  if (help) help->closeAll();
+  while (infoBoxes.count() > 0) infoBoxes.close();
+  if (options.usageTimeAtExit) {
+    SystemBox box;
+    box.caption = texts.text(1362);
+    box.text = usageTimeText(std::time(nullptr));
+    box.buttons = BoxButtons::Ok;
+    box.owned = false;
+    platform.boxes().show(box);
+  }
+  if (modules.releaseModules) modules.releaseModules();
+  if (vehicles) vehicles->library.unloadAll();
+  started = false;
+  return 0;
+}
+
+std::u16string Program::usageTimeText(std::time_t now) const {
+  const long elapsed = static_cast<long>(now - startTime);
+  std::u16string text;
+  if (elapsed >= 1504) text = format(texts.text(1360), elapsed / 3600, elapsed / 60 % 60, elapsed % 60);
+  return text + texts.text(1361);
+}
+
+}  // namespace velk

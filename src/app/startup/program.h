@@ -1,0 +1,200 @@
+// The program object: owns the options, texts, messages, layout, clock and
+// vehicle library, runs start-up in its fixed order, the idle step of the
+// main loop with its pacer, the run control and the orderly shutdown. The
+// window side (status, title, clock and edit windows, timers) is asked
+// through a Shell, so the whole sequence runs headless in tests.
+#pragma once
+#include <atomic>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/dialogs/messages.h"
+#include "app/options/cmdline.h"
+#include "app/options/options.h"
+#include "app/options/options_file.h"
+#include "app/options/paths.h"
+#include "app/platform/platform.h"
+#include "app/startup/info_boxes.h"
+#include "app/texts/help.h"
+#include "app/texts/texts.h"
+#include "layout/layout_commands.h"
+#include "layout/world.h"
+#include "sim/clock.h"
+#include "sim/pacer.h"
+#include "sim/time_text.h"
+#include "vehicles/title_pictures.h"
+#include "vehicles/vehicle_data.h"
+
+namespace velk {
+
+// What start-up and shutdown ask of the window system.
+class Shell {
+ public:
+  virtual ~Shell() = default;
+  // The status window (800 pixels wide), created hidden; false fails start-up.
+  virtual bool createStatusWindow() = 0;
+  // The four timer threads (pacer 20 ms, animation 50 ms, signal animation
+  // 100 ms, backup 1 s); false fails start-up.
+  virtual bool startTimers() = 0;
+  // Suspends the timers at shutdown.
+  virtual void stopTimers() = 0;
+  // The title window with its picture; false is init error 13.
+  virtual bool createTitleWindow(const TitlePicture& picture) = 0;
+  virtual void showStatusWindow() = 0;
+  // The first edit window (zoom 1 or 2 from switch Z, 0 = default).
+  virtual void openFirstEditWindow(int zoom) = 0;
+  // The window title changed (second instance, layout name).
+  virtual void updateTitle() = 0;
+  // Menus follow the run state.
+  virtual void refreshMenus() = 0;
+  // Clock fields, alarm field, captions and clock window (kShow... bits).
+  virtual void redrawClock(unsigned what) = 0;
+  // Shutdown: clock window (state kept), edit windows, help.
+  virtual void closeWindowsAtExit() = 0;
+  // A dialog or context menu is open (the pacer waits).
+  virtual bool modalOpen() const = 0;
+  // Command 406: show or close the clock window.
+  virtual void toggleClockWindow() {}
+  virtual bool clockWindowShown() const { return false; }
+  // Command 266: the close request, then the end of the program.
+  virtual void requestClose() {}
+};
+
+// Where and how the process was started.
+struct StartEnvironment {
+  std::u16string commandLine;       // the whole wide command line, program first
+  std::u16string executablePath;    // full path of the program file
+  std::u16string currentDirectory;  // with or without a trailing '/'
+  bool secondInstance = false;      // the single-instance lock was taken
+  int systemLanguage = 0;           // language index of the user's default language
+};
+
+// Init error numbers.
+enum : int {
+  kInitNoMemory = 9,
+  kInitTitleFailed = 13,
+  kInitLanguageTables = 14,
+  kInitGraphicsFm = 21,
+  kInitGraphicsFx = 31,
+  kInitGraphicsFw = 32,
+  kInitTitleMissing = 46,
+  kInitTitleIncorrect = 47,
+  kInitHelpMissing = 56,
+  kInitVehiclesMissing = 67,
+  kInitPrimaryMissing = 71,
+  kInitSecondaryMissing = 74,
+};
+
+class Program {
+ public:
+  Program(Platform& platform, Shell& shell);
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  Platform& platform;
+  Shell& shell;
+  Texts texts;
+  Messages messages;
+  Options options;
+  PathTable paths;
+  CommandLine commandLine;
+  OptionsFile optionsFile;
+  World world;
+  // The layout file commands and what they need.
+  FileSlots fileSlots;
+  PathDirs pathDirs;
+  LayoutFileSettings fileSettings;
+  LayoutIo layoutIo;
+  LayoutCommands layoutCommands;
+  Clock clock;
+  TimeText timeText;
+  // Created by the data load (they need the program directory).
+  std::unique_ptr<VehicleData> vehicles;
+  std::unique_ptr<HelpSystem> help;
+  InfoBoxes infoBoxes;
+  Pacer pacer;
+  TitlePicture title;
+
+  // Process state.
+  int languageIndex = 0;
+  bool secondInstance = false;
+  int titleState = 0;  // 0 none, 1 title shown (runs when closed), 2 title shown, stays in STOP
+  std::time_t startTime = 0;
+  int vehicleWarning = 0;  // 6: graphics partly damaged, warning 96
+  uint32_t titleTicks = 0;  // tick count when the title window opened
+  bool started = false;
+
+  // Written by the timer threads, read and cleared by the idle step.
+  std::atomic<bool> animationRequest{false};
+  std::atomic<int> signalAnimationCount{0};
+  std::atomic<int> backupCountdown{0};
+
+  // Steps that later modules provide. Each is optional; a missing one is
+  // skipped. They run at their place in start-up, the idle step or shutdown.
+  struct Modules {
+    std::function<int()> loadVehicles;                         // replaces the graphics and vehicle load (0 or e of 20 + e)
+    std::function<void(World&)> buildStartExample;             // start example near the grid centre
+    std::function<void()> reattachTrains;                      // trains back on their grid cells
+    std::function<void()> loadSounds;                          // sound module and velk.skf
+    std::function<void()> animateSymbols;                      // 50 ms animation of symbol areas
+    std::function<void()> animateSignals;                      // 100 ms signal animation
+    std::function<void()> followStep;                          // view following a train
+    std::function<void()> dragScrollStep;                      // edge scrolling while dragging
+    std::function<void()> releaseModules;                      // every module's memory
+  } modules;
+
+  // --- start-up ---
+  // The whole start-up order. False: the process ends (exit code 0).
+  bool start(const StartEnvironment& env);
+  // The file test; 0 or the first missing file's init error.
+  int fileTest() const;
+  // The data load; 0 or an init error.
+  int loadData();
+  // The init-error box. True when start-up continues (Yes to 56 or 67).
+  bool reportInitError(int number);
+
+  // --- title window ---
+  // Any key, click, command or the 15 s timer.
+  void titleClosed();
+
+  // --- main loop ---
+  bool busyLooping() const { return started && clock.busyLoop(); }
+  void idleStep();
+  // The pacer message; returns the idle steps run.
+  int pacerMessage();
+  // Run control: 0 toggle, 1 STOP, 2 run.
+  int runControl(int mode);
+
+  // --- shutdown ---
+  // The close request (save a modified layout first); true: close.
+  bool closeRequest();
+  // Writes the options, closes windows and releases the modules; the exit code.
+  int shutdown();
+  // Usage-time message body.
+  std::u16string usageTimeText(std::time_t now) const;
+
+  // Runs a command of the clock, the run control and the layout file;
+  // false when the id belongs to another module.
+  bool command(int id);
+  // The options' directories and file settings into the path table and the
+  // layout commands, and back.
+  void syncSettingsFromOptions();
+  void syncSettingsToOptions();
+  // Shows the help topic n (F1, Help buttons).
+  void showHelp(int topic);
+
+  // The window title: "(2) " for a second instance, then the program name.
+  std::u16string windowTitle() const;
+
+ private:
+  void loadLanguagesFromOptions();
+  void reloadBackupCountdown();
+
+  std::unique_ptr<GeneralOwners> owners_;  // the clock's share of the general section
+};
+
+}  // namespace velk

@@ -1,0 +1,419 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/options/file_util.h"
+#include "app/platform/headless/headless_platform.h"
+#include "app/startup/instance_lock.h"
+#include "app/startup/program.h"
+#include "base/utf.h"
+#include "vehicles/title_pictures.h"
+
+namespace velk {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Records what start-up and shutdown asked of the window side.
+struct FakeShell : Shell {
+  std::vector<std::string> calls;
+  bool statusOk = true, timersOk = true, titleOk = true, modal = false;
+  unsigned redrawn = 0;
+  bool createStatusWindow() override { return calls.push_back("status"), statusOk; }
+  bool startTimers() override { return calls.push_back("timers"), timersOk; }
+  void stopTimers() override { calls.push_back("stop timers"); }
+  bool createTitleWindow(const TitlePicture&) override { return calls.push_back("title"), titleOk; }
+  void showStatusWindow() override { calls.push_back("show status"); }
+  void openFirstEditWindow(int zoom) override { calls.push_back("edit " + std::to_string(zoom)); }
+  void updateTitle() override {}
+  void refreshMenus() override {}
+  void redrawClock(unsigned what) override { redrawn |= what; }
+  void closeWindowsAtExit() override { calls.push_back("close windows"); }
+  bool modalOpen() const override { return modal; }
+  bool called(const std::string& c) const { return std::find(calls.begin(), calls.end(), c) != calls.end(); }
+};
+
+// A program directory with the files start-up needs.
+struct ProgramDir {
+  fs::path dir;
+  ProgramDir() {
+    dir = fs::temp_directory_path() / ("velk-spine-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
+    fs::create_directories(dir);
+    // Keep the user's own settings folder out of the tests.
+    ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    write("velk.lng", "1000\tfirst\n1360\tUsed %ld:%02ld:%02ld#n\n1361\tBye\n1362\tUsage\n8040\tNo.\n"
+                      "11119\tOptions file damaged\n11120\tCannot write %s%s\n11143\tSecond instance\n.\n");
+    write("velk.lnv", "40000\tsecondary\n.\n");
+    for (const char* f : {"velk.html", "velk.fzg", "velk.fm1", "velk.fx1", "velk.fw1"}) write(f, "x");
+    write("velk.lnx", "\xEF\xBB\xBF" "a: \xC3\xA4\n");
+    writeTitle();
+  }
+  void writeTitle() {
+    TitlePicture t;
+    t.width = 2;
+    t.height = 2;
+    t.pixels = {1, 2, 3, 4};
+    const std::vector<uint8_t> bytes = writeTitlePictures({t});
+    write("velk.tbd", std::string(bytes.begin(), bytes.end()));
+  }
+  ~ProgramDir() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  static int& counter() {
+    static int n = 0;
+    return n;
+  }
+  void write(const std::string& name, const std::string& content) { std::ofstream(dir / name, std::ios::binary) << content; }
+  void remove(const std::string& name) { fs::remove(dir / name); }
+  std::u16string exe() const { return u16((dir / "velk").string()); }
+};
+
+struct StartFixture : ::testing::Test {
+  ProgramDir files;
+  HeadlessPlatform platform;
+  FakeShell shell;
+  std::unique_ptr<Program> program;
+  void SetUp() override { program = make(); }
+  std::unique_ptr<Program> make() {
+    auto p = std::make_unique<Program>(platform, shell);
+    p->modules.loadVehicles = [] { return 0; };
+    return p;
+  }
+  bool start(const std::string& switches, bool second = false) {
+    StartEnvironment env;
+    env.commandLine = u16("velk " + switches);
+    env.executablePath = files.exe();
+    env.currentDirectory = u16(files.dir.string());
+    env.secondInstance = second;
+    return program->start(env);
+  }
+  std::string shown() { return platform.script().describe(); }
+};
+
+using StartUp = StartFixture;
+
+TEST_F(StartUp, TitleThenRunning) {
+  ASSERT_TRUE(start("")) << shown();
+  EXPECT_EQ(program->titleState, 1);
+  EXPECT_TRUE(shell.called("title"));
+  EXPECT_FALSE(shell.called("edit 0"));
+  EXPECT_FALSE(program->clock.running());  // STOP while the title shows
+  program->titleClosed();
+  EXPECT_EQ(program->titleState, 0);
+  EXPECT_TRUE(program->clock.running());
+  EXPECT_TRUE(shell.called("show status"));
+  EXPECT_TRUE(shell.called("edit 0"));
+  EXPECT_TRUE(fileExists(u16((files.dir / "velk.ini").string())));  // first start writes the defaults
+}
+
+TEST_F(StartUp, SwitchesQAndStop) {
+  struct Case {
+    const char* line;
+    int titleState;
+    bool running, edit;
+  } cases[] = {
+      {"/Q /STOP", 0, false, true},
+      {"-q", 0, true, true},
+      {"/STOP", 2, false, false},
+      {"/Z=N2 /Q", 0, true, true},
+  };
+  for (const Case& c : cases) {
+    shell.calls.clear();
+    program = make();
+    ASSERT_TRUE(start(c.line)) << c.line << shown();
+    EXPECT_EQ(program->titleState, c.titleState) << c.line;
+    EXPECT_EQ(program->clock.running(), c.running) << c.line;
+    EXPECT_EQ(shell.called("edit 0") || shell.called("edit 2"), c.edit) << c.line;
+    if (c.titleState == 2) {
+      program->titleClosed();  // stays in STOP
+      EXPECT_FALSE(program->clock.running());
+      EXPECT_TRUE(shell.called("edit 0"));
+    }
+  }
+}
+
+TEST_F(StartUp, LayoutNamedOnTheCommandLine) {
+  // A file name means no title and no start example; a file that cannot be
+  // opened is reported by the open command and start-up goes on.
+  ASSERT_TRUE(start("nosuch.nt3")) << shown();
+  EXPECT_EQ(program->titleState, 0);
+  EXPECT_TRUE(program->clock.running());
+  EXPECT_TRUE(shell.called("edit 0"));
+  EXPECT_FALSE(platform.script().shown.empty());
+  EXPECT_FALSE(program->world.file.modified);
+}
+
+TEST_F(StartUp, WrongParametersEndStartUp) {
+  EXPECT_FALSE(start("/Q /TNR=2"));
+  ASSERT_EQ(platform.script().shown.size(), 1u);
+  EXPECT_EQ(platform.script().shown[0].kind, ShownItem::Kind::SystemBox);
+  EXPECT_FALSE(shell.called("title"));
+}
+
+TEST_F(StartUp, MissingFilesAndTheirInitErrors) {
+  struct Case {
+    const char* missing;
+    const char* switches;
+    int answer;  // for the box
+    bool starts;
+    const char* caption;
+    const char* text;
+  } cases[] = {
+      {"velk.html", "/Q", kBoxYes, true, "Initialization error #56:", "File not found: velk.html\r\nTry to start, anyhow?"},
+      {"velk.html", "/Q", kBoxNo, false, "Initialization error #56:", "File not found: velk.html"},
+      {"velk.fzg", "/Q", kBoxYes, true, "Initialization error #67:", "Try to start, anyhow?"},
+      {"velk.fm1", "/Q", kBoxOk, false, "Initialization error #21:", "File not found: velk.fm1\r\nprogram canceled"},
+      {"velk.fx1", "/Q", kBoxOk, false, "Initialization error #31:", "File not found: velk.fx1"},
+      {"velk.fw1", "/Q", kBoxOk, false, "Initialization error #32:", "File not found: velk.fw1"},
+      {"velk.tbd", "/Q", kBoxOk, false, "Initialization error #46:", "File not found: velk.tbd"},
+      {"velk.tbd", "/Q /NFC", kBoxOk, true, "", ""},                // no test, no title: starts
+      {"velk.tbd", "/NFC", kBoxOk, false, "Initialization error #46:", "program canceled"},  // the title needs it
+      {"velk.lng", "/Q /NFC", kBoxOk, false, "Initialization error #71:", "File not found: velk.lng\r\nprogram canceled"},
+      {"velk.lnv", "/Q /NFC", kBoxOk, false, "Initialization error #74:", "File not found: velk.lnv"},
+  };
+  for (const Case& c : cases) {
+    ProgramDir fresh;
+    fresh.remove(c.missing);
+    HeadlessPlatform p;
+    FakeShell s;
+    Program prog(p, s);
+    prog.modules.loadVehicles = [] { return 0; };
+    p.script().answerBox(c.answer);
+    StartEnvironment env;
+    env.commandLine = u16(std::string("velk ") + c.switches);
+    env.executablePath = fresh.exe();
+    env.currentDirectory = u16(fresh.dir.string());
+    EXPECT_EQ(prog.start(env), c.starts) << c.missing << " " << c.switches << "\n" << p.script().describe();
+    if (*c.caption) {
+      ASSERT_FALSE(p.script().shown.empty()) << c.missing;
+      const ShownItem& box = p.script().shown[0];
+      EXPECT_EQ(box.kind, ShownItem::Kind::SystemBox);
+      EXPECT_EQ(u8(box.caption), c.caption);
+      EXPECT_NE(u8(box.text).find(c.text), std::string::npos) << u8(box.text);
+    } else {
+      for (const ShownItem& i : p.script().shown) EXPECT_NE(i.kind, ShownItem::Kind::SystemBox) << u8(i.text);
+    }
+  }
+}
+
+TEST_F(StartUp, VehicleAndTitleFailures) {
+  struct Case {
+    int vehicles;
+    const char* caption;
+    bool starts;
+  } cases[] = {{4, "Initialization error #24:", false}, {5, "Initialization error #25:", false}, {6, "", true}};
+  for (const Case& c : cases) {
+    HeadlessPlatform p;
+    FakeShell s;
+    Program prog(p, s);
+    int released = 0;
+    prog.modules.loadVehicles = [&] { return c.vehicles; };
+    prog.modules.releaseModules = [&] { ++released; };
+    StartEnvironment env;
+    env.commandLine = u"velk /Q";
+    env.executablePath = files.exe();
+    env.currentDirectory = u16(files.dir.string());
+    EXPECT_EQ(prog.start(env), c.starts);
+    if (!c.starts) {
+      EXPECT_EQ(u8(p.script().shown.at(0).caption), c.caption);
+      EXPECT_EQ(released, 1);  // every module's memory released after the report
+    } else {
+      EXPECT_TRUE(p.script().wasShown(96, 1520)) << p.script().describe();
+    }
+  }
+  files.write("velk.tbd", "not a title file");
+  program = make();
+  EXPECT_FALSE(start(""));
+  EXPECT_NE(shown().find("Initialization error #47:"), std::string::npos) << shown();
+  shell.titleOk = false;
+  files.writeTitle();
+  program = make();
+  platform.script().shown.clear();
+  EXPECT_FALSE(start(""));
+  EXPECT_NE(shown().find("Initialization error #13:"), std::string::npos) << shown();
+}
+
+TEST_F(StartUp, ShellFailuresEndSilently) {
+  shell.statusOk = false;
+  EXPECT_FALSE(start("/Q"));
+  shell.statusOk = true;
+  shell.timersOk = false;
+  program = make();
+  EXPECT_FALSE(start("/Q"));
+  EXPECT_TRUE(platform.script().shown.empty());
+}
+
+using Shutdown = StartFixture;
+
+TEST_F(Shutdown, WritesOptionsUnlessSecondInstance) {
+  ASSERT_TRUE(start("/Q")) << shown();
+  const fs::path ini = files.dir / "velk.ini";
+  fs::remove(ini);
+  program->clock.set_brake_factor(900);
+  EXPECT_EQ(program->shutdown(), 0);
+  ASSERT_TRUE(fs::exists(ini));
+  // The written file reads back with the brake factor.
+  IniFile file;
+  ASSERT_EQ(IniFile::load(u16(ini.string()), file), 0);
+  Options o;
+  EXPECT_EQ(o.read(file), kOptionsOk);
+  EXPECT_EQ(o.brakeFactor, 900);
+  const std::vector<std::string> tail(shell.calls.end() - 2, shell.calls.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"stop timers", "close windows"}));
+
+  // A second instance leaves the file alone and says so.
+  fs::remove(ini);
+  platform.script().shown.clear();
+  program = make();
+  ASSERT_TRUE(start("/Q", true)) << shown();
+  EXPECT_EQ(program->windowTitle().substr(0, 3), u"(2)");
+  EXPECT_EQ(program->shutdown(), 0);
+  EXPECT_FALSE(fs::exists(ini));
+  EXPECT_TRUE(platform.script().wasShown(211, 11143)) << shown();
+}
+
+TEST_F(Shutdown, WriteFailureAndUsageTime) {
+  ASSERT_TRUE(start("/Q")) << shown();
+  program->options.usageTimeAtExit = true;
+  program->paths.optionsDir = u16((files.dir / "velk.html").string()) + u"/";  // a file, not a folder
+  EXPECT_EQ(program->shutdown(), 0);
+  EXPECT_TRUE(platform.script().findMessage(213)) << shown();
+  EXPECT_NE(u8(platform.script().findMessage(213)->text).find("Cannot write"), std::string::npos);
+  EXPECT_EQ(u8(platform.script().shown.back().caption), "Usage");
+  EXPECT_EQ(u8(program->usageTimeText(program->startTime + 1503)), "Bye");
+  EXPECT_EQ(u8(program->usageTimeText(program->startTime + 3725)), "Used 1:02:05\r\nBye");
+}
+
+TEST_F(Shutdown, DamagedOptionsFileIsReportedAndRewritten) {
+  files.write("velk.ini", "[VELK_386]\nBremsF=9999\n");
+  ASSERT_TRUE(start("/Q")) << shown();
+  EXPECT_TRUE(platform.script().findMessage(212)) << shown();
+  IniFile file;
+  ASSERT_EQ(IniFile::load(u16((files.dir / "velk.ini").string()), file), 0);
+  Options o;
+  EXPECT_EQ(o.read(file), kOptionsOk);  // rewritten with valid values
+}
+
+using MainLoop = StartFixture;
+
+TEST_F(MainLoop, IdleStepPacerAndTraceBox) {
+  ASSERT_TRUE(start("/Q")) << shown();
+  program->clock.set_speed(1);
+  const int before = program->clock.hundredths;
+  platform.ticks += 1000;
+  EXPECT_EQ(program->pacerMessage(), 20);  // capped at 200 ms: 10 periods of 2
+  EXPECT_EQ(program->clock.hundredths, before + 20);
+  shell.modal = true;
+  platform.ticks += 20;
+  EXPECT_EQ(program->pacerMessage(), 0);
+  shell.modal = false;
+
+  // Animation requests from the timer threads are served once.
+  int symbols = 0, signals = 0;
+  program->modules.animateSymbols = [&] { ++symbols; };
+  program->modules.animateSignals = [&] { ++signals; };
+  program->animationRequest = true;
+  program->signalAnimationCount = 3;
+  program->idleStep();
+  program->idleStep();
+  EXPECT_EQ(symbols, 1);
+  EXPECT_EQ(signals, 1);
+  // The backup countdown runs out: the backup runs (here: nothing to save)
+  // and the countdown starts again, but not while a dialog is open.
+  program->options.autoSaveSeconds = 100;
+  program->backupCountdown = 0;
+  shell.modal = true;
+  program->idleStep();
+  EXPECT_EQ(program->backupCountdown, 0);
+  shell.modal = false;
+  program->idleStep();
+  EXPECT_EQ(program->backupCountdown, 100);
+
+  // The trace box pauses the simulation and restores it.
+  bool runningInside = true;
+  platform.script().answerBox(kBoxOk);
+  program->messages.onTraceShown = [&, old = program->messages.onTraceShown](bool on) {
+    old(on);
+    if (on) runningInside = program->clock.running();
+  };
+  program->messages.internalError(u"MISC.StrStr2().Bufsize error");
+  EXPECT_FALSE(runningInside);
+  EXPECT_TRUE(program->clock.running());
+
+  EXPECT_EQ(program->runControl(0), 0);
+  EXPECT_FALSE(program->clock.running());
+  EXPECT_TRUE(shell.redrawn & kShowAlarm);
+}
+
+TEST_F(MainLoop, ClockCommandsAndTheBusyLoop) {
+  ASSERT_TRUE(start("/Q")) << shown();
+  // The speed dialog (command 385) at step 20 turns the busy loop on, where
+  // the pacer steps aside.
+  DialogAction set{DialogAction::Kind::SetText, 140, u"20", 0}, ok{DialogAction::Kind::Press, 1, u"", 0};
+  platform.script().answerDialog({set, ok});
+  EXPECT_TRUE(program->command(385));
+  EXPECT_EQ(program->clock.speed(), 20);
+  EXPECT_TRUE(program->busyLooping());
+  platform.ticks += 100;
+  EXPECT_EQ(program->pacerMessage(), 0);
+  EXPECT_TRUE(program->command(581));  // one step slower
+  EXPECT_EQ(program->clock.speed(), 19);
+  EXPECT_FALSE(program->busyLooping());  // timing mode T: paced again
+  EXPECT_TRUE(program->command(384));   // run / STOP
+  EXPECT_FALSE(program->clock.running());
+  EXPECT_FALSE(program->command(312));  // not a clock command
+}
+
+TEST(InstanceLock, SecondHolderIsSecondInstance) {
+  const std::string path = (fs::temp_directory_path() / ("velk-lock-" + std::to_string(::getpid()))).string();
+  InstanceLock first, second;
+  EXPECT_TRUE(first.acquire(path));
+  EXPECT_TRUE(first.held());
+  EXPECT_FALSE(second.acquire(path));
+  first.release();
+  EXPECT_TRUE(second.acquire(path));
+  second.release();
+  fs::remove(path);
+}
+
+TEST(InfoBoxes, LimitSizeAndStack) {
+  struct View : InfoBoxView {
+    std::vector<std::string> log;
+    bool create(int i, const InfoBox&) override { return log.push_back("create " + std::to_string(i)), true; }
+    void update(int i, const InfoBox& b) override { log.push_back("update " + std::to_string(i) + " " + u8(b.variable)); }
+    void destroy(int i) override { log.push_back("destroy " + std::to_string(i)); }
+    void repaint(int i, const InfoBox&) override { log.push_back("repaint " + std::to_string(i)); }
+    void restoreFocus() override { log.push_back("focus"); }
+  } view;
+  struct Texts8060 : TextSource {
+    std::u16string text(uint32_t) const override { return u"Escape cancels this operation now"; }  // 33 characters
+  } texts;
+  InfoBoxes boxes(texts);
+  boxes.setView(&view);
+  boxes.screenRect = [] { return ScreenRect{0, 0, 400, 300}; };
+  boxes.ownerRect = [] { return ScreenRect{-200, 100, 100, 300}; };
+  EXPECT_EQ(boxes.open(u"Loading", u"", 4, false), 0);
+  EXPECT_EQ(boxes.box(0).rect.width(), (7 + 4 + 11) * 8);
+  EXPECT_EQ(boxes.box(0).rect.height(), 96);
+  EXPECT_EQ(boxes.box(0).rect.left, 0);  // not left of the screen
+  EXPECT_EQ(boxes.box(0).variableX, 7 * 8 + 48);
+  EXPECT_EQ(boxes.open(u"Search", u"", 0, true), 1);
+  EXPECT_EQ(boxes.box(1).rect.width(), 33 * 8 + 64);  // the cancel line needs more
+  EXPECT_EQ(boxes.box(1).labelY, 16);
+  EXPECT_EQ(boxes.open(std::u16string(60, u'x'), u"", 0, false), 2);
+  EXPECT_EQ(boxes.box(2).rect.width(), 400 - 48);  // at most the screen less 48
+  EXPECT_EQ(boxes.open(u"Fourth", u"", 0, false), -1);
+  boxes.update(u"42%");
+  boxes.close();
+  boxes.cancel();
+  EXPECT_TRUE(boxes.cancelled());
+  EXPECT_EQ(view.log, (std::vector<std::string>{"create 0", "create 1", "create 2", "update 2 42%", "destroy 2",
+                                                "repaint 1", "focus"}));
+}
+
+}  // namespace
+}  // namespace velk
