@@ -5,6 +5,7 @@ namespace velk {
 // Command functions, defined with their subsystems.
 int cliVehicles(const std::vector<std::string>& args);
 int cliGraphics(const std::vector<std::string>& args);
+int cliStart(const std::vector<std::string>& args);
 int cliLang(const std::vector<std::string>& args);
 int cliClock(const std::vector<std::string>& args);
 int cliOptions(const std::vector<std::string>& args);
@@ -14,6 +15,9 @@ int cliDump(const std::vector<std::string>& args);
 
 const std::vector<CliCommand>& cliCommands() {
   static const std::vector<CliCommand> commands = {
+      {"start", "start [--answers FILE] [SWITCHES] [LAYOUT]",
+       "run start-up and shutdown without a window and print every message shown (never writes the options file)",
+       cliStart},
       {"vehicles", "vehicles [DIR]", "list the vehicle library and check every group and its pictures", cliVehicles},
       {"graphics", "graphics [DIR] [ZOOM]", "load the graphic packs as start-up does and list damaged records", cliGraphics},
       {"lang", "lang check FILE [--secondary] [--switch]", "check a language file as the program loads it", cliLang},

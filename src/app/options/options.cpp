@@ -645,9 +645,12 @@ uint32_t defaultColour(int index) {
     uint32_t rgb;
   };
   static constexpr Fixed kFixed[] = {
-      {0, 0xF0F0F0},   {9, 0xFFFFFF},   {11, 0x202020},  {18, 0xD8D8D8},  {48, 0x404040},  {49, 0xC00000},
+      // Dialogs: face, label text on the face, edit and list fields white,
+      // value displays dark blue on cream; the status window light grey.
+      {0, 0xEFEFEF},   {8, 0x202020},   {9, 0xEFEFEF},   {10, 0x000000},  {11, 0xFFFFFF},  {16, 0x000000},
+      {18, 0xFFFFFF},  {32, 0xE4E1DA},  {33, 0x202020},  {34, 0x003070},  {72, 0x003070},  {48, 0x404040},  {49, 0xC00000},
       {51, 0x9AB89A},  {52, 0xC4D6C4},  {53, 0x0050FF},  {56, 0x806000},  {57, 0xFF4000},  {66, 0x505078},
-      {67, 0x785050},  {68, 0x507850},  {69, 0x907020},  {70, 0x907040},  {71, 0x908040},  {73, 0xFFFFE0},
+      {67, 0x785050},  {68, 0x507850},  {69, 0x907020},  {70, 0x907040},  {71, 0x908040},  {73, 0xF6F0D8},
       {90, 0x608060},  {92, 0x505050},  {95, 0x6A8A5A},  {96, 0x7A9A6A},  {101, 0x606060}, {102, 0x2040A0},
       {103, 0xE0A000}, {104, 0xE00000}, {106, 0xFF0000}, {107, 0xFF0000}, {131, 0xDCE8D0}, {132, 0xE8F0E0},
       {177, 0xB8B0A0}, {178, 0xC8C0B0},

@@ -100,7 +100,10 @@ int OptionsFile::write(bool secondInstance) {
 }
 
 void OptionsFile::saveAtExit(bool secondInstance) {
-  if (!options_.writeAtExit) return;
+  if (options_.writeAtExit) saveNow(secondInstance);
+}
+
+void OptionsFile::saveNow(bool secondInstance) {
   if (secondInstance) {
     messages_.warning(211, 11143);
     return;

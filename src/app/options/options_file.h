@@ -48,6 +48,9 @@ class OptionsFile {
   // Exit: when option O is set, writes the file; a second instance shows
   // warning 211, a failed write error 213.
   void saveAtExit(bool secondInstance);
+  // Writes the options now (command "write the options file"), with the
+  // same messages as at exit.
+  void saveNow(bool secondInstance);
 
   // Where the file is written, and where it was read from (these differ
   // when the file of an earlier installation is read in place).

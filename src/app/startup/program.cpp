@@ -5,6 +5,7 @@
 
 #include "app/options/file_util.h"
 #include "app/texts/builtin_texts.h"
+#include "app/texts/language_files.h"
 #include "base/format.h"
 #include "base/utf.h"
 #include "layout/layout_file.h"
@@ -98,6 +99,8 @@ Program::Program(Platform& platform_, Shell& shell_)
       layoutCommands(world, messages, layoutIo),
       timeText(texts, &messages),
       infoBoxes(texts) {
+  registerCommands();
+  messages.dialogs().setColours(&colours_);
   owners_ = std::make_unique<ClockOwner>(clock);
   world.setOwners(owners_.get());
   clock.messages = &messages;
@@ -199,25 +202,17 @@ bool Program::start(const StartEnvironment& env) {
 int Program::loadData() {
   startTime = std::time(nullptr);
 
-  auto languageError = [](int result, int notFound) {
-    switch (result) {
-      case kLoadOk: return 0;
-      case kLoadNotFound: return notFound;
-      case kLoadDamaged: return notFound + 1;
-      case kLoadWrongContents: return notFound + 2;
-      default: return static_cast<int>(kInitLanguageTables);
-    }
-  };
-  if (int e = languageError(texts.loadLanguageFile(u"velk.lng", LanguageKind::Primary, paths.programDir),
-                            kInitPrimaryMissing))
+  if (int e = languageInitError(texts.loadLanguageFile(u"velk.lng", LanguageKind::Primary, paths.programDir),
+                                LanguageKind::Primary))
     return e;
-  if (int e = languageError(texts.loadLanguageFile(u"velk.lnv", LanguageKind::Secondary, paths.programDir),
-                            kInitSecondaryMissing))
+  if (int e = languageInitError(texts.loadLanguageFile(u"velk.lnv", LanguageKind::Secondary, paths.programDir),
+                                LanguageKind::Secondary))
     return e;
   if (!world.grid.valid()) return 1;
 
   // Graphics of zoom 1 and the start-up vehicles, with an info box while it reads.
   help = std::make_unique<HelpSystem>(platform, messages, paths.programDir);
+  help->attach(messages.dialogs());  // Help buttons and F1 in every dialog
   vehicles = std::make_unique<VehicleData>(utf16ToUtf8(paths.programDir));
   vehicles->library.attachUi(platform, messages, texts);
   int e = 0;
@@ -377,25 +372,70 @@ void Program::showHelp(int topic) {
   if (help) help->showTopic(topic);
 }
 
-bool Program::command(int id) {
-  ClockDialogContext ctx{platform, messages, texts, timeText, clock, [this] { world.markModified(); },
-                         [this](int topic) { showHelp(topic); }};
+void Program::registerCommands() {
+  auto clockDialog = [this](int (*run)(ClockDialogContext&)) {
+    return [this, run] {
+      ClockDialogContext ctx{platform, messages, texts, timeText, clock, [this] { world.markModified(); },
+                             [this](int topic) { showHelp(topic); }};
+      run(ctx);
+    };
+  };
+  auto languageSwitch = [this](LanguageKind kind) {
+    return [this, kind] {
+      LanguageFiles files(texts, paths.programDir);
+      if (!files.choose(kind, platform, messages)) return;
+      syncSettingsToOptions();
+      shell.updateTitle();
+      shell.refreshMenus();
+      shell.redrawClock(~0u);
+    };
+  };
+  commands_ = {
+      {256, [this] { layoutCommands.newLayout(); }},
+      {257, [this] { layoutCommands.open(); }},
+      {258, [this] { layoutCommands.save(); }},
+      {259, [this] { layoutCommands.saveAs(); }},
+      {266, [this] { shell.requestClose(); }},
+      {384, [this] { runControl(0); }},
+      {385, clockDialog(runSpeedDialog)},
+      {386, clockDialog(runSetClockDialog)},
+      {387, clockDialog(runAlarmDialog)},
+      {433, clockDialog(runDayNightDialog)},
+      {399, [this] {
+         syncSettingsToOptions();
+         optionsFile.saveNow(secondInstance);
+       }},
+      {406, [this] { shell.toggleClockWindow(); }},
+      {418, [this] { showHelp(40056); }},
+      {419, [this] { showHelp(40050); }},
+      {420, [this] {
+         if (help) help->showIndex();
+       }},
+      {464, languageSwitch(LanguageKind::Primary)},
+      {465, languageSwitch(LanguageKind::Secondary)},
+      {466, [this] {
+         if (help && help->chooseFile(texts)) syncSettingsToOptions();
+       }},
+      {580, [this] { clock.set_speed(-1); }},
+      {581, [this] { clock.set_speed(-2); }},
+  };
+}
+
+bool Program::handles(int id) const { return commands_.count(id) != 0; }
+
+bool Program::secondCaptionState(int id) const {
   switch (id) {
-    case 384: runControl(0); return true;
-    case 385: runSpeedDialog(ctx); return true;
-    case 386: runSetClockDialog(ctx); return true;
-    case 387: runAlarmDialog(ctx); return true;
-    case 433: runDayNightDialog(ctx); return true;
-    case 406: shell.toggleClockWindow(); return true;
-    case 580: clock.set_speed(-1); return true;
-    case 581: clock.set_speed(-2); return true;
-    case 266: shell.requestClose(); return true;
-    case 256: layoutCommands.newLayout(); return true;
-    case 257: layoutCommands.open(); return true;
-    case 258: layoutCommands.save(); return true;
-    case 259: layoutCommands.saveAs(); return true;
+    case 384: return !clock.running();
+    case 406: return shell.clockWindowShown();
     default: return false;
   }
+}
+
+bool Program::command(int id) {
+  auto it = commands_.find(id);
+  if (it == commands_.end()) return false;
+  it->second();
+  return true;
 }
 
 bool Program::closeRequest() { return layoutCommands.closeRequest(); }

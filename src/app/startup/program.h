@@ -7,10 +7,12 @@
 #include <atomic>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/dialogs/colour_scheme.h"
 #include "app/dialogs/messages.h"
 #include "app/options/cmdline.h"
 #include "app/options/options.h"
@@ -76,7 +78,6 @@ struct StartEnvironment {
 enum : int {
   kInitNoMemory = 9,
   kInitTitleFailed = 13,
-  kInitLanguageTables = 14,
   kInitGraphicsFm = 21,
   kInitGraphicsFx = 31,
   kInitGraphicsFw = 32,
@@ -84,8 +85,6 @@ enum : int {
   kInitTitleIncorrect = 47,
   kInitHelpMissing = 56,
   kInitVehiclesMissing = 67,
-  kInitPrimaryMissing = 71,
-  kInitSecondaryMissing = 74,
 };
 
 class Program {
@@ -180,6 +179,11 @@ class Program {
   // Runs a command of the clock, the run control and the layout file;
   // false when the id belongs to another module.
   bool command(int id);
+  // True when command() runs this id (the menus offer only these).
+  bool handles(int id) const;
+  // True when a two-state menu item shows its second caption (STOP while
+  // stopped, "close the clock window" while it is shown).
+  bool secondCaptionState(int id) const;
   // The options' directories and file settings into the path table and the
   // layout commands, and back.
   void syncSettingsFromOptions();
@@ -192,6 +196,18 @@ class Program {
 
  private:
   void loadLanguagesFromOptions();
+  void registerCommands();
+
+  // Dialogs take their colours from the options' colour table.
+  struct OptionsColours : ColourLookup {
+    explicit OptionsColours(const Options& o) : options(o) {}
+    uint32_t colour(int n) const override {
+      return n >= 0 && n < kColourCount ? options.colours[static_cast<size_t>(n)] : 0;
+    }
+    const Options& options;
+  } colours_{options};
+
+  std::map<int, std::function<void()>> commands_;
   void reloadBackupCountdown();
 
   std::unique_ptr<GeneralOwners> owners_;  // the clock's share of the general section

@@ -29,7 +29,7 @@ int languageInitError(int loadResult, LanguageKind kind) {
     case kLoadNotFound: return primary ? kInitPrimaryNotFound : kInitSecondaryNotFound;
     case kLoadDamaged: return primary ? kInitPrimaryDamaged : kInitSecondaryDamaged;
     case kLoadWrongContents: return primary ? kInitPrimaryWrong : kInitSecondaryWrong;
-    default: return kInitNoMemory;
+    default: return kInitLanguageNoMemory;
   }
 }
 

@@ -19,7 +19,7 @@ enum : int {
   kInitSecondaryNotFound = 74,
   kInitSecondaryDamaged = 75,
   kInitSecondaryWrong = 76,
-  kInitNoMemory = 14,
+  kInitLanguageNoMemory = 14,
 };
 
 // Messages of the language switch and the equivalence file.

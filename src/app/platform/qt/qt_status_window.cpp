@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <functional>
 #include <QMenu>
 #include <QPainter>
 
@@ -110,25 +111,41 @@ void QtStatusWindow::mouseReleaseEvent(QMouseEvent* e) {
 
 void QtStatusWindow::contextMenuEvent(QContextMenuEvent* e) {
   if (QApplication::activeModalWidget()) return;
-  const TextSource& t = program_.texts;
+  // The main menu, with the commands the program offers so far.
   QMenu menu(this);
-  auto item = [&](int text, int id) {
-    menu.addAction(qs(menuCaption(t, program_.options.hotKeys, id, text)), [this, id] { command(id); });
+  std::function<bool(QMenu&, const std::vector<MenuEntry>&)> fill = [&](QMenu& m, const std::vector<MenuEntry>& entries) {
+    bool any = false;
+    bool pendingSeparator = false;
+    for (const MenuEntry& entry : entries) {
+      if (entry.separator) {
+        pendingSeparator = any;
+        continue;
+      }
+      if (!entry.children.empty()) {
+        auto* sub = new QMenu(qs(program_.texts.text(entry.caption)), &m);
+        if (!fill(*sub, entry.children)) {
+          delete sub;
+          continue;
+        }
+        if (pendingSeparator) m.addSeparator();
+        m.addMenu(sub);
+      } else {
+        if (!program_.handles(entry.command)) continue;
+        const int text = entry.altCaption && program_.secondCaptionState(entry.command) ? entry.altCaption : entry.caption;
+        if (pendingSeparator) m.addSeparator();
+        const int id = entry.command;
+        m.addAction(qs(menuCaption(program_.texts, program_.options.hotKeys, id, text)), [this, id] { command(id); });
+      }
+      pendingSeparator = false;
+      any = true;
+    }
+    return any;
   };
-  item(1001, 256);
-  item(1002, 257);
-  item(1003, 258);
-  item(1004, 259);
-  menu.addSeparator();
-  item(program_.clock.running() ? 1301 : 1302, 384);
-  item(1303, 385);
-  item(1304, 386);
-  item(1305, 387);
-  item(1164, 433);
-  menu.addSeparator();
-  item(program_.shell.clockWindowShown() ? 1089 : 1088, 406);
-  menu.addSeparator();
-  item(1009, 266);
+  for (const MenuPopup& popup : mainMenu()) {
+    auto* sub = new QMenu(qs(program_.texts.text(popup.caption)), &menu);
+    if (fill(*sub, popup.entries)) menu.addMenu(sub);
+    else delete sub;
+  }
   menu.exec(e->globalPos());
 }
 
