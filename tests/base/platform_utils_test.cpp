@@ -131,6 +131,8 @@ TEST(Threads, StartSuspendedThenResumeAndSuspend) {
 
 TEST(Threads, SuspendDoesNotWaitForABlockedSemaphoreWait) {
   Semaphore sem(0, 1);
+  EXPECT_TRUE(sem.release());
+  EXPECT_FALSE(sem.release());  // maximum 1: the worker finds exactly one unit
   std::atomic<int> frames{0};
   auto w = WorkerThread::start(
       [&](WorkerThread& self) {
@@ -140,8 +142,6 @@ TEST(Threads, SuspendDoesNotWaitForABlockedSemaphoreWait) {
       },
       true);
   ASSERT_TRUE(w);
-  EXPECT_TRUE(sem.release());
-  EXPECT_FALSE(sem.release() && sem.release());  // maximum 1
   for (int i = 0; i < 2000 && frames.load() == 0; ++i) std::this_thread::sleep_for(1ms);
   w->suspend();  // the thread waits on the semaphore: returns at once
   int before = frames.load();
