@@ -1,6 +1,7 @@
 #include "app/platform/qt/qt_platform.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -35,6 +36,13 @@ class QtBoxes : public MessageBoxHost {
       case BoxIcon::Information: icon = QMessageBox::Information; break;
     }
     QMessageBox m(icon, qs(box.caption), qs(box.text), QMessageBox::NoButton, box.owned ? owner_() : nullptr);
+    // Texts laid out in columns (the usage text) keep their lines unwrapped.
+    if (box.text.find(u'\t') != std::u16string::npos) {
+      int longest = 0;
+      for (const QString& line : qs(box.text).split('\n'))
+        longest = std::max(longest, m.fontMetrics().horizontalAdvance(QString(line).replace('\t', "        ")));
+      m.setStyleSheet(QString("QLabel#qt_msgbox_label { min-width: %1px; }").arg(std::min(longest + 16, 1000)));
+    }
     switch (box.buttons) {
       case BoxButtons::Ok: m.setStandardButtons(QMessageBox::Ok); break;
       case BoxButtons::YesNo: m.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
