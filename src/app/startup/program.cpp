@@ -6,6 +6,7 @@
 #include "app/options/file_util.h"
 #include "app/texts/builtin_texts.h"
 #include "app/texts/language_files.h"
+#include "app/startup/vehicle_section.h"
 #include "base/format.h"
 #include "base/utf.h"
 #include "layout/layout_file.h"
@@ -227,6 +228,7 @@ int Program::loadData() {
   else if (e != 0) return 20 + e;
 
   registerDefaultSections(world);  // the layout file's module tables
+  installVehicleSection(world, layoutIo, *vehicles);
   options.resetToDefaults(&texts);  // hot-key letters come from texts 920 and 921
   optionsFile.locateAndRead(secondInstance);
   syncSettingsFromOptions();

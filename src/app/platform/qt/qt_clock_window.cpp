@@ -7,8 +7,6 @@
 #include <QScreen>
 
 #include "base/format.h"
-// Last: Qt defines "slots" as a keyword, which the core uses as a name.
-#undef slots
 #include "app/startup/program.h"
 
 namespace velk {

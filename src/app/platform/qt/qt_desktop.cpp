@@ -17,8 +17,6 @@
 #include "app/platform/qt/qt_title_window.h"
 #include "app/startup/instance_lock.h"
 #include "base/utf.h"
-// Last: Qt defines "slots" as a keyword, which the core uses as a name.
-#undef slots
 #include "app/startup/program.h"
 
 namespace velk {

@@ -1,8 +1,6 @@
 #include "app/platform/qt/qt_loop_timers.h"
 
 #include <QElapsedTimer>
-// Last: Qt defines "slots" as a keyword, which the core uses as a name.
-#undef slots
 #include "app/startup/program.h"
 
 

@@ -9,8 +9,6 @@
 
 #include "app/commands/menu_model.h"
 #include "base/format.h"
-// Last: Qt defines "slots" as a keyword, which the core uses as a name.
-#undef slots
 #include "app/startup/program.h"
 
 namespace velk {

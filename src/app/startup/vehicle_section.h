@@ -1,0 +1,16 @@
+// Connects the vehicle library to the layout file: the "ZG" section (the
+// vehicles the trains use and the background picture placement) and the
+// vehicle check after a layout was read.
+#pragma once
+
+namespace velk {
+
+class World;
+struct LayoutIo;
+class VehicleData;
+
+// Replaces the vehicle section of world.sections by the vehicle module's
+// reader and writer, and installs the vehicle check into the layout's load.
+void installVehicleSection(World& world, LayoutIo& io, VehicleData& vehicles);
+
+}  // namespace velk
