@@ -582,8 +582,24 @@ void registerDefaultSections(World& world) {
   s.push_back(emptyCountSection("SNDP", 210, 14401));
 }
 
+namespace {
+
+// Brackets a load or save for the progress display.
+struct ProgressScope {
+  ProgressScope(LayoutIo& io, bool reading, const std::string& path) : io_(io) {
+    if (io_.onBegin) io_.onBegin(reading, path);
+  }
+  ~ProgressScope() {
+    if (io_.onEnd) io_.onEnd();
+  }
+  LayoutIo& io_;
+};
+
+}  // namespace
+
 int readLayout(World& world, LayoutIo& io, const std::string& path, LoadReport& report) {
   report = LoadReport();
+  ProgressScope progress(io, true, path);
   ReadSlot& r = io.slots.read;
   r.onProgress = io.progress;
   if (r.open(path, kOpenSkipPreamble | kOpenProgress) != 0) return 1;
@@ -612,6 +628,7 @@ int readLayoutMemory(World& world, const uint8_t* data, size_t size, LoadReport&
 }
 
 int writeLayout(World& world, LayoutIo& io, const std::string& path) {
+  ProgressScope progress(io, false, path);
   WriteSlot& w = io.slots.write;
   w.onProgress = io.progress;
   if (w.open(path, kWriteUtf16Le | kOpenProgress) != 0) return 3;

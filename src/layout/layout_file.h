@@ -49,8 +49,11 @@ struct LayoutIo {
   std::function<int(World&, int version)> completeVehiclesAndTrains;
   std::function<int(World&)> rebuildTrains;
   std::function<int(World&, int version)> upgradeOldLayout;
-  // Progress (bytes so far) while reading or writing.
+  // Progress display: a load (reading) or save of a file begins, each 16 KiB
+  // block read or written (bytes so far), the load or save has ended.
+  std::function<void(bool reading, const std::string& path)> onBegin;
   std::function<void(uint64_t)> progress;
+  std::function<void()> onEnd;
 };
 
 struct LoadReport {

@@ -109,6 +109,15 @@ Program::Program(Platform& platform_, Shell& shell_)
   clock.hooks.redraw = [this](unsigned what) { shell.redrawClock(what); };
   clock.hooks.runningChanged = [this] { shell.refreshMenus(); };
   clock.hooks.openAlarmDialog = [this] { command(387); };
+  // An info box shows the file and the bytes so far while a layout is read
+  // or written.
+  layoutIo.onBegin = [this](bool reading, const std::string& path) {
+    const std::u16string name = utf8ToUtf16(path.substr(path.rfind('/') + 1));
+    if (reading) infoBoxes.open(texts.text(11202) + u" " + name, texts.text(11002), 12, false);
+    else infoBoxes.open(texts.text(11001), texts.text(11000), 12, false);
+  };
+  layoutIo.progress = [this](uint64_t bytes) { infoBoxes.update(format(texts.text(10000), bytes)); };
+  layoutIo.onEnd = [this] { infoBoxes.close(); };
   LayoutCommandHooks& lh = layoutCommands.hooks;
   lh.stopSimulation = [this] { return clock.set_running(1) == 0; };
   lh.startSimulation = [this] { clock.set_running(2); };
