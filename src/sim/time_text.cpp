@@ -248,6 +248,38 @@ size_t TimeText::read_clock(std::u16string_view text, int& hours, int& minutes, 
   return p;
 }
 
+namespace {
+
+// Range checks of a time: hours 0..24, minutes and seconds 0..59, and 24
+// only as 24:00:00. Shows the message of the first fault and returns its
+// read result (1 hours, 2 minutes, 3 seconds), or 0.
+int checkClockFields(int h, int m, int s, Messages* messages) {
+  struct Fault {
+    bool bad;
+    int number, text, result;
+  } faults[] = {
+      {h < 0 || h > 24, 342, 18012, 1},
+      {m < 0 || m > 59, 344, 18011, 2},
+      {s < 0 || s > 59, 348, 18042, 3},
+      {h == 24 && (m != 0 || s != 0), 345, 18013, 2},
+  };
+  for (const Fault& f : faults) {
+    if (!f.bad) continue;
+    if (messages) messages->error(f.number, f.text);
+    return f.result;
+  }
+  return 0;
+}
+
+// 24:00:00 is midnight at the end of the day: it becomes 0:00:00 of the next.
+bool midnight(int& h, int m, int s) {
+  if (h != 24 || m != 0 || s != 0) return false;
+  h = 0;
+  return true;
+}
+
+}  // namespace
+
 TimeRead TimeText::read_time(std::u16string_view text, bool withSeconds, bool showMessages) const {
   const bool show = showMessages && messages_;
   TimeRead r;
@@ -281,30 +313,8 @@ TimeRead TimeText::read_time(std::u16string_view text, bool withSeconds, bool sh
   }
   p += used;
   r.end = p;
-  if (h < 0 || h > 24) {
-    if (show) messages_->error(342, 18012);
-    r.result = 1;
-    return r;
-  }
-  if (m < 0 || m > 59) {
-    if (show) messages_->error(344, 18011);
-    r.result = 2;
-    return r;
-  }
-  if (s < 0 || s > 59) {
-    if (show) messages_->error(348, 18042);
-    r.result = 3;
-    return r;
-  }
-  if (h == 24) {
-    if (m != 0 || s != 0) {
-      if (show) messages_->error(345, 18013);
-      r.result = 2;
-      return r;
-    }
-    h = 0;
-    if (mask != kEveryDay) mask = rotateDays(mask, 1);
-  }
+  if ((r.result = checkClockFields(h, m, s, show ? messages_ : nullptr)) != 0) return r;
+  if (midnight(h, m, s) && mask != kEveryDay) mask = rotateDays(mask, 1);
   const std::u16string marker = texts_.text(19000);
   while (p < text.size()) {
     const char16_t c = text[p];
@@ -339,28 +349,8 @@ TimeRead TimeText::read_time_fields(std::u16string_view hours, std::u16string_vi
     return r;
   }
   if (seconds && !number(*seconds, s)) s = 0;
-  if (h < 0 || h > 24) {
-    if (show) messages_->error(342, 18012);
-    return r;
-  }
-  if (m < 0 || m > 59) {
-    if (show) messages_->error(344, 18011);
-    r.result = 2;
-    return r;
-  }
-  if (s < 0 || s > 59) {
-    if (show) messages_->error(348, 18042);
-    r.result = 3;
-    return r;
-  }
-  if (h == 24) {
-    if (m != 0 || s != 0) {
-      if (show) messages_->error(345, 18013);
-      r.result = 2;
-      return r;
-    }
-    h = 0;
-  }
+  if ((r.result = checkClockFields(h, m, s, show ? messages_ : nullptr)) != 0) return r;
+  midnight(h, m, s);
   return {0, makeTime(kEveryDay, h, m, s), 0};
 }
 

@@ -58,8 +58,12 @@ TEST(MainMenu, EveryCaptionHasAShippedTextAndNoCommandTwice) {
   std::function<void(const MenuEntry&)> check = [&](const MenuEntry& e) {
     if (e.separator) return;
     EXPECT_NE(texts.find(e.caption), nullptr) << "caption " << e.caption;
-    if (e.altCaption) EXPECT_NE(texts.find(e.altCaption), nullptr) << "caption " << e.altCaption;
-    if (e.command) EXPECT_TRUE(seen.insert(e.command).second) << "command " << e.command;
+    if (e.altCaption) {
+      EXPECT_NE(texts.find(e.altCaption), nullptr) << "caption " << e.altCaption;
+    }
+    if (e.command) {
+      EXPECT_TRUE(seen.insert(e.command).second) << "command " << e.command;
+    }
     for (const MenuEntry& c : e.children) check(c);
   };
   ASSERT_EQ(mainMenu().size(), 7u);

@@ -16,17 +16,10 @@ namespace velk {
 namespace {
 
 // English wording for when no language file is installed beside velk-cli.
-class FallbackTexts : public TextSource {
- public:
-  std::u16string text(uint32_t n) const override {
-    static const std::map<uint32_t, std::u16string> texts = {
-        {800, u"velk"},
-        {11041, u"options file"},
-        {11119, u"The options file is damaged"},
-    };
-    auto it = texts.find(n);
-    return it != texts.end() ? it->second : format(u"?@F%u", n);
-  }
+const MapTextSource kFallbackTexts = {
+    {800, u"velk"},
+    {11041, u"options file"},
+    {11119, u"The options file is damaged"},
 };
 
 int usage() {
@@ -46,7 +39,7 @@ int cliOptions(const std::vector<std::string>& args) {
 
   Texts installed;
   bool haveTexts = installed.loadLanguageFile(u"velk.lng", LanguageKind::Primary, utf8ToUtf16(executableDirectory())) == kLoadOk;
-  FallbackTexts fallback;
+  const TextSource& fallback = kFallbackTexts;
   const TextSource& texts = haveTexts ? static_cast<const TextSource&>(installed) : fallback;
 
   Options options;

@@ -16,20 +16,13 @@ namespace {
 
 // English wording of the messages this command prints, for when the
 // program's own language file is not installed beside velk-cli.
-class FallbackTexts : public TextSource {
- public:
-  std::u16string text(uint32_t n) const override {
-    static const std::map<uint32_t, std::u16string> texts = {
-        {3600, u"The language file does not hold the same texts as the one before. First differing number:"},
-        {3601, u"The language file holds a wrong number. Last good number:"},
-        {3602, u"The numbers of the language file are not in ascending order:"},
-        {11136, u"The language file could not be read."},
-        {11137, u"The language file is damaged."},
-        {8005, u"Not enough memory."},
-    };
-    auto it = texts.find(n);
-    return it != texts.end() ? it->second : format(u"?@F%u", n);
-  }
+const MapTextSource kFallbackTexts = {
+    {3600, u"The language file does not hold the same texts as the one before. First differing number:"},
+    {3601, u"The language file holds a wrong number. Last good number:"},
+    {3602, u"The numbers of the language file are not in ascending order:"},
+    {11136, u"The language file could not be read."},
+    {11137, u"The language file is damaged."},
+    {8005, u"Not enough memory."},
 };
 
 bool endsWith(const std::string& s, const std::string& tail) {
@@ -74,7 +67,7 @@ int cliLang(const std::vector<std::string>& args) {
   bool haveTexts = installed.loadLanguageFile(u"velk.lng", LanguageKind::Primary, dir) == kLoadOk;
   Texts checker;
   if (asSwitch) checker.loadLanguageFile(secondary ? u"velk.lnv" : u"velk.lng", kind, dir);
-  FallbackTexts fallback;
+  const TextSource& fallback = kFallbackTexts;
   const TextSource& messageTexts = haveTexts ? static_cast<const TextSource&>(installed) : fallback;
 
   std::vector<TextWarning> warnings;

@@ -6,13 +6,13 @@
 #include <QPainter>
 #include <QScreen>
 
+#include "app/platform/qt/qt_text.h"
 #include "base/format.h"
 #include "app/startup/program.h"
 
 namespace velk {
 
 namespace {
-QString qs(const std::u16string& s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
 }  // namespace
 
 QtClockWindow::QtClockWindow(Program& program, QWidget* owner)

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/platform/qt/qt_text.h"
 #include "app/options/cmdline.h"
 #include "app/platform/qt/qt_clock_window.h"
 #include "app/platform/qt/qt_infobox_view.h"
@@ -23,8 +24,6 @@ namespace velk {
 
 namespace {
 
-QString qs(const std::u16string& s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
-std::u16string us(const QString& s) { return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size()); }
 
 // The window side of start-up, the main loop and shutdown.
 class QtShell : public Shell {

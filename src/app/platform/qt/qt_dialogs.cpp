@@ -25,13 +25,12 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <map>
+#include "app/platform/qt/qt_text.h"
 
 namespace velk {
 
 namespace {
 
-QString qs(const std::u16string& s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
-std::u16string us(const QString& s) { return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size()); }
 
 // The program's key numbers (virtual-key numbers) of a key press; 0 for keys
 // that have none. Dialogs forward some keys to the framework and, while a

@@ -27,12 +27,12 @@
 #include <QVariant>
 #include <QWidget>
 #include <vector>
+#include "app/platform/qt/qt_text.h"
 
 namespace velk {
 
 namespace {
 
-QString qs(const std::u16string& s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
 
 constexpr const char* kIndexPage = "html/index.htm";
 

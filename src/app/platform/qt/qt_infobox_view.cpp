@@ -3,12 +3,12 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include "app/platform/qt/qt_text.h"
 
 namespace velk {
 
 namespace {
 
-QString qs(const std::u16string& s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
 
 // One box: draws label, variable text and the cancel line; swallows keys
 // and clicks, Escape cancels when the box has a cancel line.

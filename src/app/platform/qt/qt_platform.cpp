@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "app/platform/qt/qt_text.h"
 #include "app/platform/qt/qt_dialogs.h"
 #include "app/platform/qt/qt_help.h"
 #include "app/platform/qt/qt_input.h"
@@ -20,8 +21,6 @@ namespace velk {
 
 namespace {
 
-QString qs(const std::u16string& s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
-std::u16string us(const QString& s) { return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size()); }
 
 class QtBoxes : public MessageBoxHost {
  public:

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPainter>
 
+#include "app/platform/qt/qt_text.h"
 #include "app/commands/menu_model.h"
 #include "base/format.h"
 #include "app/startup/program.h"
@@ -15,7 +16,6 @@ namespace velk {
 
 namespace {
 
-QString qs(const std::u16string& s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
 
 struct Field {
   int number, x, y, w, h, command;
