@@ -1,5 +1,6 @@
 #include "sim/clock_dialogs.h"
 
+#include "app/dialogs/dialog_framework.h"
 #include "app/dialogs/messages.h"
 #include "app/platform/platform.h"
 #include "base/format.h"
@@ -256,11 +257,12 @@ class DayNightDialog : public ClockDialog {
   }
 };
 
+// Through the dialog framework: nesting limit, owner, colours, F1 and the
+// pause of the simulation while a dialog is open.
 int runDialog(ClockDialogContext& ctx, int number, DialogProcedure& proc) {
-  DialogRun run;
-  run.dialog = &clockDialogTemplate(number);
-  run.procedure = &proc;
-  return ctx.platform.dialogs().run(run);
+  DialogFramework& framework = ctx.messages.dialogs();
+  if (!framework.templates().find(number)) framework.templates().add(clockDialogTemplate(number));
+  return framework.run(DialogOwner::Default, number, &proc);
 }
 
 }  // namespace

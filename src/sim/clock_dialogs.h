@@ -44,7 +44,8 @@ struct ClockDialogContext {
   std::function<void(int)> help;         // help topic of the dialog
 };
 
-// Each returns the dialog's end code: 1 OK, 2 cancelled, -1 not shown.
+// Each returns the dialog framework's result: kDialogOk (2) when applied,
+// kDialogCancel (1) when cancelled or not shown.
 int runSpeedDialog(ClockDialogContext& ctx);
 int runSetClockDialog(ClockDialogContext& ctx);
 int runAlarmDialog(ClockDialogContext& ctx);

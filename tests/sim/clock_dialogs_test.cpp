@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/dialogs/dialog_framework.h"
 #include "app/dialogs/messages.h"
 #include "app/platform/headless/headless_platform.h"
 #include "sim/clock.h"
@@ -35,7 +36,7 @@ TEST_F(ClockDialogs, SpeedAppliesAndRefuses) {
         EXPECT_TRUE(c.checked(160));
       },
       {set(140, u"7"), set(141, u"900"), check(160, false), press(kCtlOk)});
-  EXPECT_EQ(runSpeedDialog(ctx), 1);
+  EXPECT_EQ(runSpeedDialog(ctx), kDialogOk);
   EXPECT_EQ(clock.speed(), 7);
   EXPECT_EQ(clock.get_brake_factor(), 900);
   EXPECT_EQ(clock.timingMode(), TimingMode::Free);
@@ -47,7 +48,7 @@ TEST_F(ClockDialogs, SpeedAppliesAndRefuses) {
   for (const Case& k : cases) {
     platform.script().shown.clear();
     platform.script().answerDialog({set(140, k.step), set(141, k.brake), press(kCtlOk)});
-    EXPECT_EQ(runSpeedDialog(ctx), 2);  // stays open after the refusal; the user cancels
+    EXPECT_EQ(runSpeedDialog(ctx), kDialogCancel);  // stays open after the refusal; the user cancels
     EXPECT_TRUE(platform.script().wasShown(k.message, k.textNumber)) << platform.script().describe();
   }
   EXPECT_EQ(clock.get_brake_factor(), 900);  // refused factors changed nothing
@@ -55,7 +56,7 @@ TEST_F(ClockDialogs, SpeedAppliesAndRefuses) {
 
 TEST_F(ClockDialogs, SetClockChecksTheDayName) {
   platform.script().answerDialog({set(140, u"Xx"), set(141, u"8"), press(kCtlOk)});
-  EXPECT_EQ(runSetClockDialog(ctx), 2);
+  EXPECT_EQ(runSetClockDialog(ctx), kDialogCancel);
   EXPECT_TRUE(platform.script().findMessage(819));
   EXPECT_EQ(clock.now(), makeTime(dayBit(1), 0, 0, 0));
 
@@ -64,7 +65,7 @@ TEST_F(ClockDialogs, SetClockChecksTheDayName) {
   clock.schedule.add(ClockStep::ClockSet, [&] { ++reevaluated; });
   platform.script().answerDialog({set(140, u"th"), set(141, u"13"), set(142, u"45"), set(143, u"10"),
                                   check(160, true), press(kCtlOk)});
-  EXPECT_EQ(runSetClockDialog(ctx), 1);
+  EXPECT_EQ(runSetClockDialog(ctx), kDialogOk);
   EXPECT_EQ(clock.now(), makeTime(dayBit(4), 13, 45, 10));
   EXPECT_EQ(clock.hundredths, 0);
   EXPECT_EQ(clock.day_fixed, 1);
@@ -72,13 +73,13 @@ TEST_F(ClockDialogs, SetClockChecksTheDayName) {
   EXPECT_EQ(reevaluated, 1);
 
   platform.script().answerDialog({set(141, u"13"), set(142, u"75"), press(kCtlOk)});
-  EXPECT_EQ(runSetClockDialog(ctx), 2);
+  EXPECT_EQ(runSetClockDialog(ctx), kDialogCancel);
   EXPECT_TRUE(platform.script().wasShown(344, 18011));
 }
 
 TEST_F(ClockDialogs, AlarmSetAndSwitchedOff) {
   platform.script().answerDialog({set(141, u"6"), set(142, u"30"), set(140, u"Sa"), set(144, u"  2"), press(kCtlOk)});
-  EXPECT_EQ(runAlarmDialog(ctx), 1);
+  EXPECT_EQ(runAlarmDialog(ctx), kDialogOk);
   EXPECT_EQ(clock.alarm.hour, 6);
   EXPECT_EQ(clock.alarm.minute, 30);
   EXPECT_EQ(clock.alarm.day, 6);
@@ -90,11 +91,11 @@ TEST_F(ClockDialogs, AlarmSetAndSwitchedOff) {
         EXPECT_EQ(c.text(140), u"Sa");
       },
       {set(141, u""), press(kCtlOk)});
-  EXPECT_EQ(runAlarmDialog(ctx), 1);
+  EXPECT_EQ(runAlarmDialog(ctx), kDialogOk);
   EXPECT_FALSE(clock.alarm.on());
 
   platform.script().answerDialog({set(141, u"7"), set(142, u""), set(140, u""), press(kCtlOk)});
-  EXPECT_EQ(runAlarmDialog(ctx), 2);  // minutes missing: refused
+  EXPECT_EQ(runAlarmDialog(ctx), kDialogCancel);  // minutes missing: refused
   EXPECT_TRUE(platform.script().wasShown(343, 8006));
   EXPECT_FALSE(clock.alarm.on());
 }
@@ -107,14 +108,14 @@ TEST_F(ClockDialogs, DayNightOrderIsChecked) {
   std::vector<Act> bad = times(u"5", u"18", u"17", u"19");  // day start after dusk start
   bad.push_back(press(kCtlOk));
   platform.script().answerDialog(bad);
-  EXPECT_EQ(runDayNightDialog(ctx), 2);
+  EXPECT_EQ(runDayNightDialog(ctx), kDialogCancel);
   EXPECT_TRUE(platform.script().wasShown(340, 18001));
   EXPECT_EQ(modified, 0);
 
   std::vector<Act> same = times(u"5", u"5", u"17", u"19");
   same.push_back(press(kCtlOk));
   platform.script().answerDialog(same);
-  EXPECT_EQ(runDayNightDialog(ctx), 2);
+  EXPECT_EQ(runDayNightDialog(ctx), kDialogCancel);
 
   // Over midnight is a valid cyclic order: night 23:00, dawn 04:00.
   std::vector<Act> good = times(u"4", u"6", u"20", u"23");
@@ -122,7 +123,7 @@ TEST_F(ClockDialogs, DayNightOrderIsChecked) {
   good.push_back(press(kCtlOk));
   platform.script().answerDialog(good);
   const int before = redrawn;
-  EXPECT_EQ(runDayNightDialog(ctx), 1);
+  EXPECT_EQ(runDayNightDialog(ctx), kDialogOk);
   EXPECT_EQ(clock.dayNight.dawn, hourMinute(4, 0));
   EXPECT_EQ(clock.dayNight.night, hourMinute(23, 0));
   EXPECT_EQ(clock.dayNight.flags, uint32_t(DayNight::kSimulated));
@@ -132,7 +133,7 @@ TEST_F(ClockDialogs, DayNightOrderIsChecked) {
 
   // Unchanged times: not modified.
   platform.script().answerDialog({check(160, true), press(kCtlOk)});
-  EXPECT_EQ(runDayNightDialog(ctx), 1);
+  EXPECT_EQ(runDayNightDialog(ctx), kDialogOk);
   EXPECT_EQ(modified, 1);
 }
 

@@ -6,6 +6,7 @@
 #include "app/options/file_util.h"
 #include "app/texts/builtin_texts.h"
 #include "app/texts/language_files.h"
+#include "app/startup/code_dialog.h"
 #include "app/startup/vehicle_section.h"
 #include "base/format.h"
 #include "base/utf.h"
@@ -119,6 +120,7 @@ Program::Program(Platform& platform_, Shell& shell_)
   layoutIo.progress = [this](uint64_t bytes) { infoBoxes.update(format(texts.text(10000), bytes)); };
   layoutIo.onEnd = [this] { infoBoxes.close(); };
   LayoutCommandHooks& lh = layoutCommands.hooks;
+  lh.askCode = [this] { return askProtectionCode(messages.dialogs(), false); };
   lh.stopSimulation = [this] { return clock.set_running(1) == 0; };
   lh.startSimulation = [this] { clock.set_running(2); };
   lh.reloadBackupCountdown = [this] { reloadBackupCountdown(); };
@@ -406,6 +408,10 @@ void Program::registerCommands() {
       {257, [this] { layoutCommands.open(); }},
       {258, [this] { layoutCommands.save(); }},
       {259, [this] { layoutCommands.saveAs(); }},
+      {265, [this] {
+         if (!layoutCommands.codeGuard()) return;  // a protected layout asks for its code first
+         if (auto typed = askProtectionCode(messages.dialogs(), true)) layoutCommands.setProtectionCode(*typed);
+       }},
       {266, [this] { shell.requestClose(); }},
       {384, [this] { runControl(0); }},
       {385, clockDialog(runSpeedDialog)},
