@@ -95,21 +95,27 @@ void LayoutCommands::reportOpen(int result) {
   }
 }
 
+int LayoutCommands::chooseLayoutFile(FileChoice& choice) {
+  choice.pathKind = kPathLayouts;
+  choice.defaultExt = u"nt3";
+  if (hooks.chooseFile) return hooks.chooseFile(choice);
+  const int r = chooseFilePlain(messages_.platform(), messages_.texts(), choice, u16(io_.dirs.dirs[kPathLayouts]));
+  if (r == kFileChosen && io_.settings.warnBlankName && choice.fileName.find(u' ') != std::u16string::npos)
+    messages_.warning(210, 11144);
+  return r;
+}
+
 int LayoutCommands::open() {
-  const TextSource& t = messages_.texts();
-  FileDialogRequest req;
-  req.title = t.text(11200);
-  req.filterName = t.text(11201);
-  req.defaultExt = u"nt3";
-  req.directory = u16(io_.dirs.dirs[kPathLayouts]);
-  req.helpTopic = 42001;
-  if (!messages_.platform().files().run(req)) return -1;
-  if (io_.settings.warnBlankName && req.fileName.find(u' ') != std::u16string::npos) messages_.warning(210, 11144);
-  if (!fileExists(u8(req.fileName))) {
-    messages_.error(101, t.text(11107) + req.fileName + u"\"");
+  FileChoice choice;
+  choice.titleText = 11200;
+  choice.filterText = 11201;
+  choice.helpTopic = 42001;
+  if (chooseLayoutFile(choice) != kFileChosen) return -1;
+  if (!choice.exists) {
+    messages_.error(101, messages_.texts().text(11107) + choice.fileName + u"\"");
     return -1;
   }
-  return openFile(req.fileName);
+  return openFile(choice.fileName);
 }
 
 int LayoutCommands::openFile(const std::u16string& path) {
@@ -270,17 +276,14 @@ bool LayoutCommands::saveTo(const std::u16string& path) {
 bool LayoutCommands::saveAs() {
   if (!saveGuard()) return false;
   const TextSource& t = messages_.texts();
-  FileDialogRequest req;
-  req.title = t.text(11220);
-  req.filterName = t.text(11021);
-  req.defaultExt = u"nt3";
-  req.directory = u16(io_.dirs.dirs[kPathLayouts]);
-  req.fileName = world_.file.named ? world_.file.name : std::u16string();
-  req.save = true;
-  req.helpTopic = 42002;
-  if (!messages_.platform().files().run(req)) return false;
-  std::u16string path = addExtensionIfNone(req.fileName, u"nt3");
-  if (io_.settings.warnBlankName && path.find(u' ') != std::u16string::npos) messages_.warning(210, 11144);
+  FileChoice choice;
+  choice.titleText = 11220;
+  choice.filterText = 11021;
+  choice.helpTopic = 42002;
+  choice.save = true;
+  choice.fileName = world_.file.named ? world_.file.name : std::u16string();
+  if (chooseLayoutFile(choice) != kFileChosen) return false;
+  std::u16string path = addExtensionIfNone(choice.fileName, u"nt3");
   if (fileExists(u8(path)) && messages_.question(253, t.text(11022) + path + t.text(11023)) != kAnswerYes) {
     return false;
   }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/dialogs/messages.h"
+#include "app/texts/file_choice.h"
 #include "layout/layout_file.h"
 #include "layout/world.h"
 
@@ -32,6 +33,9 @@ struct LayoutCommandHooks {
   std::function<void()> reloadBackupCountdown;
   std::function<void()> updateTitle;
   std::function<void(bool allViews)> redraw;  // after open and new layout
+  // The program's file dialog procedure (folder memory, checks of the
+  // chosen path). Empty: the bare system dialog in the layouts folder.
+  ChooseFile chooseFile;
 };
 
 // Message number and text number for a result of the layout reader;
@@ -78,6 +82,7 @@ class LayoutCommands {
   void addRecent(const std::u16string& path);
   void setUnnamed();
   void reportOpen(int result);
+  int chooseLayoutFile(FileChoice& choice);
 
   World& world_;
   Messages& messages_;

@@ -125,6 +125,12 @@ Program::Program(Platform& platform_, Shell& shell_)
   lh.startSimulation = [this] { clock.set_running(2); };
   lh.reloadBackupCountdown = [this] { reloadBackupCountdown(); };
   lh.updateTitle = [this] { shell.updateTitle(); };
+  // A folder the file dialog remembers reaches the layout module's copy of
+  // the path table at once.
+  fileDialog.directoryChanged = [this](int kind) {
+    if (kind >= 0 && kind < 7) pathDirs.dirs[kind] = utf16ToUtf8(pathKindDirectory(paths, kind));
+  };
+  lh.chooseFile = fileDialog.chooser();
   clock.hooks.simulatedSecond = [this] {
     if (options.autoSaveSimulatedTime) --backupCountdown;
   };
@@ -396,7 +402,7 @@ void Program::registerCommands() {
   auto languageSwitch = [this](LanguageKind kind) {
     return [this, kind] {
       LanguageFiles files(texts, paths.programDir);
-      if (!files.choose(kind, platform, messages)) return;
+      if (!files.choose(kind, platform, messages, fileDialog.chooser())) return;
       syncSettingsToOptions();
       shell.updateTitle();
       shell.refreshMenus();
@@ -431,7 +437,7 @@ void Program::registerCommands() {
       {464, languageSwitch(LanguageKind::Primary)},
       {465, languageSwitch(LanguageKind::Secondary)},
       {466, [this] {
-         if (help && help->chooseFile(texts)) syncSettingsToOptions();
+         if (help && help->chooseFile(texts, fileDialog.chooser())) syncSettingsToOptions();
        }},
       {580, [this] { clock.set_speed(-1); }},
       {581, [this] { clock.set_speed(-2); }},

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands/file_dialog.h"
 #include "app/dialogs/colour_scheme.h"
 #include "app/dialogs/messages.h"
 #include "app/options/cmdline.h"
@@ -109,6 +110,9 @@ class Program {
   LayoutFileSettings fileSettings;
   LayoutIo layoutIo;
   LayoutCommands layoutCommands;
+  // Every command that asks for a file name goes through this procedure; it
+  // remembers the chosen folder per path kind in `paths`.
+  FileDialogProcedure fileDialog{messages, paths, options};
   Clock clock;
   TimeText timeText;
   // Created by the data load (they need the program directory).

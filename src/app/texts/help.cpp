@@ -113,16 +113,25 @@ void HelpSystem::request(int code, int contextTopic) {
   }
 }
 
-bool HelpSystem::chooseFile(const TextSource& texts) {
-  FileDialogRequest request;
-  request.title = texts.text(11460);
-  request.filterName = texts.text(11461);
-  request.helpTopic = 42006;
-  request.defaultExt = u"chm";
-  splitPath(filePath(), request.directory, request.fileName);
-  if (!platform_.files().run(request)) return false;
+bool HelpSystem::chooseFile(const TextSource& texts, const ChooseFile& chooseFile) {
+  FileChoice choice;
+  choice.titleText = 11460;
+  choice.filterText = 11461;
+  choice.helpTopic = 42006;
+  choice.defaultExt = u"chm";
+  choice.pathKind = 100;  // fileName is a full path: start in its folder
+  choice.fileName = filePath();
+  int r = kFileCancelled;
+  if (chooseFile) {
+    r = chooseFile(choice);
+  } else {
+    std::u16string dir, name;
+    splitPath(choice.fileName, dir, name);
+    r = chooseFilePlain(platform_, texts, choice, dir);
+  }
+  if (r != kFileChosen) return false;
   platform_.help().closeAll();
-  fileName_ = nameRelativeTo(request.fileName, programDir_);
+  fileName_ = nameRelativeTo(choice.fileName, programDir_);
   return true;
 }
 

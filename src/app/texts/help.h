@@ -10,6 +10,7 @@
 #include "app/dialogs/dialog_framework.h"
 #include "app/dialogs/messages.h"
 #include "app/platform/platform.h"
+#include "app/texts/file_choice.h"
 #include "base/text_source.h"
 
 namespace velk {
@@ -60,8 +61,10 @@ class HelpSystem {
   void request(int code, int contextTopic = 0);
 
   // The command that chooses another help file. True when one was chosen;
-  // open help windows are closed.
-  bool chooseFile(const TextSource& texts);
+  // open help windows are closed. The dialog is chooseFile (the program's
+  // file dialog procedure) when given, else the bare system dialog; it
+  // starts in the folder of the current help file.
+  bool chooseFile(const TextSource& texts, const ChooseFile& chooseFile = {});
 
  private:
   bool fileMissing();

@@ -19,6 +19,8 @@ struct SwitchDialog {
 };
 constexpr SwitchDialog kPrimaryDialog{11420, 11421, 42020, u"lng"};
 constexpr SwitchDialog kSecondaryDialog{11430, 11421, 42021, u"lnv"};
+// The file dialog starts in the folder of the loaded file, named by its full path.
+constexpr int kPathKindFullName = 100;
 
 }  // namespace
 
@@ -97,16 +99,25 @@ bool LanguageFiles::switchTo(LanguageKind kind, const std::u16string& name, Mess
   return false;
 }
 
-bool LanguageFiles::choose(LanguageKind kind, Platform& platform, Messages& messages) {
+bool LanguageFiles::choose(LanguageKind kind, Platform& platform, Messages& messages, const ChooseFile& chooseFile) {
   const SwitchDialog& d = kind == LanguageKind::Primary ? kPrimaryDialog : kSecondaryDialog;
-  FileDialogRequest request;
-  request.title = texts_.text(d.title);
-  request.filterName = texts_.text(d.filter);
-  request.defaultExt = d.ext;
-  splitPath(resolveInDirectory(texts_.fileName(kind), programDir_), request.directory, request.fileName);
-  request.helpTopic = d.help;
-  if (!platform.files().run(request)) return false;
-  return switchTo(kind, nameRelativeTo(request.fileName, programDir_), messages);
+  FileChoice choice;
+  choice.titleText = d.title;
+  choice.filterText = d.filter;
+  choice.helpTopic = d.help;
+  choice.defaultExt = d.ext;
+  choice.pathKind = kPathKindFullName;
+  choice.fileName = resolveInDirectory(texts_.fileName(kind), programDir_);
+  int r = kFileCancelled;
+  if (chooseFile) {
+    r = chooseFile(choice);
+  } else {
+    std::u16string dir, name;
+    splitPath(choice.fileName, dir, name);
+    r = chooseFilePlain(platform, texts_, choice, dir);
+  }
+  if (r != kFileChosen) return false;
+  return switchTo(kind, nameRelativeTo(choice.fileName, programDir_), messages);
 }
 
 }  // namespace velk

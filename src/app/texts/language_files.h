@@ -7,6 +7,7 @@
 
 #include "app/dialogs/messages.h"
 #include "app/platform/platform.h"
+#include "app/texts/file_choice.h"
 #include "app/texts/texts.h"
 
 namespace velk {
@@ -58,8 +59,10 @@ class LanguageFiles {
 
   // The language switch command: a file dialog, then the load. True when a
   // new file was loaded: the caller updates the title, the menus and the
-  // views. Errors 193, 194, 195 on failure.
-  bool choose(LanguageKind kind, Platform& platform, Messages& messages);
+  // views. Errors 193, 194, 195 on failure. The dialog is chooseFile (the
+  // program's file dialog procedure) when given, else the bare system
+  // dialog; it starts in the folder of the loaded file.
+  bool choose(LanguageKind kind, Platform& platform, Messages& messages, const ChooseFile& chooseFile = {});
 
   // Loads a named file and reports like the switch command does.
   bool switchTo(LanguageKind kind, const std::u16string& name, Messages& messages);
