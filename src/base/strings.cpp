@@ -383,4 +383,14 @@ std::u16string unescapeFromDisplay(std::u16string_view text, std::u16string_view
   return out;
 }
 
+std::u16string captionFromMenuText(std::u16string_view text) {
+  std::u16string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'&' && i + 1 < text.size()) ++i;  // the marked letter, or the second '&'
+    out += text[i];
+  }
+  while (!out.empty() && (out.back() == u'.' || out.back() == u'\u2026')) out.pop_back();
+  return out;
+}
+
 }  // namespace velk

@@ -75,4 +75,8 @@ std::u16string escapeForDisplay(std::u16string_view text, std::u16string_view es
 // upper-cased) gives its code, everything else is copied.
 std::u16string unescapeFromDisplay(std::u16string_view text, std::u16string_view escapeDefinition);
 
+// A menu item's text used as a window caption: the mnemonic marks go ("&x"
+// gives "x", "&&" gives "&") and so does a trailing "...".
+std::u16string captionFromMenuText(std::u16string_view text);
+
 }  // namespace velk

@@ -4,6 +4,7 @@
 #include "app/dialogs/messages.h"
 #include "app/platform/platform.h"
 #include "base/format.h"
+#include "base/strings.h"
 #include "sim/clock.h"
 #include "sim/time_text.h"
 #include "sim/time_word.h"
@@ -70,7 +71,7 @@ class ClockDialog : public DialogProcedure {
  public:
   ClockDialog(ClockDialogContext& ctx, int caption, int topic) : ctx_(ctx), caption_(caption), topic_(topic) {}
   int onInit(DialogControls& c) override {
-    c.setCaption(ctx_.texts.text(caption_));
+    c.setCaption(captionFromMenuText(ctx_.texts.text(caption_)));
     c.setText(kCtlOk, ctx_.texts.text(kTextOk));
     c.setText(kCtlCancel, ctx_.texts.text(kTextCancel));
     c.setText(kCtlHelp, ctx_.texts.text(kTextHelp));

@@ -130,3 +130,23 @@ TEST(Escape, BufferSizeCutsWithoutSplittingAPair) {
 
 }  // namespace
 }  // namespace velk
+
+namespace velk {
+namespace {
+
+TEST(CaptionFromMenuText, DropsMnemonicsAndTrailingDots) {
+  struct Case {
+    const char16_t* in;
+    const char16_t* want;
+  } cases[] = {
+      {u"Simulation spee&d...", u"Simulation speed"},
+      {u"Protection &code...", u"Protection code"},
+      {u"Harbour && Ring", u"Harbour & Ring"},
+      {u"Plain", u"Plain"},
+      {u"Trailing &", u"Trailing &"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(captionFromMenuText(c.in), c.want);
+}
+
+}  // namespace
+}  // namespace velk

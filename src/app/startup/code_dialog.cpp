@@ -3,6 +3,7 @@
 #include "app/dialogs/descriptor.h"
 #include "app/dialogs/dialog_framework.h"
 #include "app/dialogs/dialog_templates.h"
+#include "base/strings.h"
 
 namespace velk {
 
@@ -28,8 +29,9 @@ DialogTemplate makeTemplate() {
 std::optional<std::u16string> askProtectionCode(DialogFramework& dialogs, bool setting) {
   if (!dialogs.templates().find(kCodeDialog)) dialogs.templates().add(makeTemplate());
   std::u16string code;
+  const std::u16string caption = captionFromMenuText(dialogs.texts().text(kTextCaption));
   Descriptor d;
-  d.caption(kTextCaption, kHelpTopic, 140)
+  d.captionLiteral(&caption, kHelpTopic, 140)
       .label(190, setting ? kTextSetCode : kTextAskCode)
       .edit(140, &code, 17, kEditTrimLeading)
       .ok()

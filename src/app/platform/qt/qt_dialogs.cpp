@@ -827,6 +827,7 @@ int QtDialogHost::run(DialogRun& run) {
     return dialog.controls().code;
   }
   if (onShown) {
+    dialog.setWindowModality(Qt::ApplicationModal);  // as exec() would, before it is shown
     dialog.show();
     onShown(&dialog);
     if (dialog.controls().ended) {
