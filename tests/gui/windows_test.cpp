@@ -32,6 +32,7 @@
 #include "app/platform/qt/qt_infobox_view.h"
 #include "app/platform/qt/qt_loop_timers.h"
 #include "app/platform/qt/qt_platform.h"
+#include "app/platform/qt/qt_shell.h"
 #include "app/platform/qt/qt_status_window.h"
 #include "app/platform/qt/qt_text.h"
 #include "app/platform/qt/qt_title_window.h"
@@ -52,124 +53,14 @@ QString shotDir() {
 
 void shoot(QWidget* w, const QString& name) { QVERIFY(w->grab().save(shotDir() + "/" + name + ".png")); }
 
-// The window side of the program, wired as the desktop program wires it:
-// the title window's dismissal is deferred to the event loop, the status
-// window's close goes through the close request, the clock window is owned
-// by the status window.
-class DesktopShell : public Shell {
- public:
-  explicit DesktopShell(QtPlatform& platform) : platform_(platform) {}
-  ~DesktopShell() override { destroyWindows(); }
-
-  void attach(Program& program) {
-    program_ = &program;
-    loop_ = std::make_unique<QtLoopTimers>(program);
-    boxes_ = std::make_unique<QtInfoBoxView>(program.infoBoxes, program.texts);
-    boxes_->focusBack = [this] {
-      ++focusBackCalls;
-      if (status_) status_->activateWindow();
-    };
-    program.infoBoxes.setView(boxes_.get());
-    program.infoBoxes.screenRect = [this] { return platform_.system().workArea(); };
-    program.infoBoxes.ownerRect = [this] {
-      if (status_ && status_->isVisible()) {
-        const QRect r = status_->frameGeometry();
-        return ScreenRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
-      }
-      return platform_.system().workArea();
-    };
-  }
-
-  bool createStatusWindow() override {
-    status_ = new QtStatusWindow(*program_);
-    status_->setAttribute(Qt::WA_DeleteOnClose, false);
-    status_->onClose = [this] { return program_->closeRequest() && (program_->shutdown(), closed = true); };
-    platform_.setMainWindow(status_);
-    status_->setWindowTitle(qs(program_->windowTitle()));
-    return true;
-  }
-  bool startTimers() override {
-    loop_->start();
-    return true;
-  }
-  void stopTimers() override { loop_->stop(); }
-  bool createTitleWindow(const TitlePicture& picture) override {
-    title_ = new QtTitleWindow(picture, status_);
-    title_->onDismiss = [this] {
-      QTimer::singleShot(0, status_, [this] {
-        program_->titleClosed();
-        loop_->wake();
-      });
-    };
-    title_->show();
-    title_->placeCentred();
-    return true;
-  }
-  void showStatusWindow() override {
-    status_->show();
-    status_->activateWindow();
-    if (program_->options.clockOpen) showClock();
-  }
-  void openFirstEditWindow(int) override {}
-  void updateTitle() override {
-    if (status_) status_->setWindowTitle(qs(program_->windowTitle()));
-  }
-  void refreshMenus() override {
-    if (loop_) loop_->wake();
-  }
-  void redrawClock(unsigned what) override {
-    if (status_) status_->update();
-    if (clock_ && (what & (kShowClockWindow | kShowSpeed))) clock_->update();
-    if (loop_ && (what & kShowSpeed)) loop_->wake();
-  }
-  void closeWindowsAtExit() override {
-    if (clock_) clock_->closeAtExit();
-    if (title_) title_->close();
-  }
-  bool modalOpen() const override {
-    return QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr;
-  }
-  void toggleClockWindow() override {
-    if (clockWindowShown()) clock_->close();
-    else showClock();
-  }
-  bool clockWindowShown() const override { return clock_ && clock_->isVisible(); }
-  void requestClose() override {
-    if (status_) status_->close();
-  }
-
-  void destroyWindows() {
-    delete clock_;
-    delete status_;
-  }
-
-  QtStatusWindow* status() const { return status_; }
-  QtTitleWindow* title() const { return title_; }
-  QtClockWindow* clock() const { return clock_; }
-  bool closed = false;
-  int focusBackCalls = 0;
-
- private:
-  void showClock() {
-    if (!clock_) clock_ = new QtClockWindow(*program_, status_);
-    clock_->showRemembered();
-  }
-
-  QtPlatform& platform_;
-  Program* program_ = nullptr;
-  std::unique_ptr<QtLoopTimers> loop_;
-  std::unique_ptr<QtInfoBoxView> boxes_;
-  QPointer<QtStatusWindow> status_;
-  QPointer<QtTitleWindow> title_;
-  QPointer<QtClockWindow> clock_;
-};
-
 // One run of the program on the program directory, with its options file
 // in a folder of its own. Every message box or dialog that no test expects
 // is recorded and closed, so a test fails instead of hanging.
 struct Desktop {
   explicit Desktop(const QString& optionsFile) : optionsFile(optionsFile) {
     shell.attach(program);
+    shell.onEnded = [this](int) { closed = true; };
+    shell.onFocusBack = [this] { ++focusBackCalls; };
     host().onShown = [this](QWidget* dlg) {
       unexpected << dlg->windowTitle();
       QTimer::singleShot(0, dlg, [dlg] { static_cast<QDialog*>(dlg)->done(2); });
@@ -209,7 +100,9 @@ struct Desktop {
 
   QString optionsFile;
   QtPlatform platform;
-  DesktopShell shell{platform};
+  QtShell shell{platform};
+  bool closed = false;       // the close request agreed and the program shut down
+  int focusBackCalls = 0;    // info boxes gave the focus back
   Program program{platform, shell};
   QTimer watchdog;
   QStringList unexpected;
@@ -578,7 +471,7 @@ class WindowsTest : public QObject {
       QVERIFY2(d.unexpected.isEmpty(), qPrintable(d.unexpected.join("; ")));
       // The end of the program closes it but keeps it open for next time.
       QVERIFY(d.status()->close());
-      QVERIFY(d.shell.closed);
+      QVERIFY(d.closed);
       QVERIFY(!clock->isVisible());
     }
     QVERIFY(QFileInfo::exists(options));
@@ -620,11 +513,11 @@ class WindowsTest : public QObject {
     QTest::keyClick(second, Qt::Key_Escape);
     QVERIFY(boxes.cancelled());
 
-    const int focusBefore = d.shell.focusBackCalls;
+    const int focusBefore = d.focusBackCalls;
     boxes.close();
     QVERIFY(!window(1));
     QVERIFY(window(0) && window(0)->isVisible());
-    QCOMPARE(d.shell.focusBackCalls, focusBefore + 1);
+    QCOMPARE(d.focusBackCalls, focusBefore + 1);
     boxes.close();
     QVERIFY(!window(0));
     QCOMPARE(boxes.count(), 0);

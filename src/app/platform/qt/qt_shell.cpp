@@ -1,0 +1,137 @@
+#include "app/platform/qt/qt_shell.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include "app/platform/qt/qt_clock_window.h"
+#include "app/platform/qt/qt_infobox_view.h"
+#include "app/platform/qt/qt_loop_timers.h"
+#include "app/platform/qt/qt_platform.h"
+#include "app/platform/qt/qt_status_window.h"
+#include "app/platform/qt/qt_text.h"
+#include "app/platform/qt/qt_title_window.h"
+
+namespace velk {
+
+QtShell::QtShell(QtPlatform& platform) : platform_(platform) {}
+
+QtShell::~QtShell() { destroyWindows(); }
+
+void QtShell::attach(Program& program) {
+  program_ = &program;
+  loop_ = std::make_unique<QtLoopTimers>(program);
+  boxes_ = std::make_unique<QtInfoBoxView>(program.infoBoxes, program.texts);
+  boxes_->focusBack = [this] {
+    if (onFocusBack) onFocusBack();
+    if (status_) status_->activateWindow();
+  };
+  program.infoBoxes.setView(boxes_.get());
+  program.infoBoxes.screenRect = [this] { return platform_.system().workArea(); };
+  program.infoBoxes.ownerRect = [this] {
+    if (status_ && status_->isVisible()) {
+      const QRect r = status_->frameGeometry();
+      return ScreenRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+    }
+    return platform_.system().workArea();
+  };
+}
+
+bool QtShell::createStatusWindow() {
+  status_ = new QtStatusWindow(*program_);
+  status_->setAttribute(Qt::WA_DeleteOnClose, false);
+  status_->onClose = [this] { return closeRequested(); };
+  platform_.setMainWindow(status_);
+  status_->setWindowTitle(qs(program_->windowTitle()));
+  return true;
+}
+
+bool QtShell::startTimers() {
+  loop_->start();
+  return true;
+}
+
+void QtShell::stopTimers() {
+  if (loop_) loop_->stop();
+}
+
+bool QtShell::createTitleWindow(const TitlePicture& picture) {
+  title_ = new QtTitleWindow(picture, status_);
+  title_->onDismiss = [this] {
+    // Deferred: the program opens windows, which must not happen inside the
+    // title window's own event handler.
+    QTimer::singleShot(0, status_, [this] {
+      program_->titleClosed();
+      loop_->wake();
+    });
+  };
+  title_->show();
+  title_->placeCentred();
+  return true;
+}
+
+void QtShell::showStatusWindow() {
+  status_->show();
+  status_->activateWindow();
+  if (program_->options.clockOpen) showClock();
+}
+
+void QtShell::openFirstEditWindow(int) {
+  // The edit windows module opens the first view here.
+}
+
+void QtShell::updateTitle() {
+  if (status_) status_->setWindowTitle(qs(program_->windowTitle()));
+}
+
+void QtShell::refreshMenus() {
+  if (loop_) loop_->wake();
+}
+
+void QtShell::redrawClock(unsigned what) {
+  if (status_) status_->update();
+  if (clock_ && (what & (kShowClockWindow | kShowSpeed))) clock_->update();
+  if (loop_ && (what & kShowSpeed)) loop_->wake();
+}
+
+void QtShell::closeWindowsAtExit() {
+  if (clock_) clock_->closeAtExit();
+  if (title_) title_->close();
+}
+
+bool QtShell::modalOpen() const {
+  return QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr;
+}
+
+void QtShell::toggleClockWindow() {
+  if (clockWindowShown()) clock_->close();
+  else showClock();
+}
+
+bool QtShell::clockWindowShown() const { return clock_ && clock_->isVisible(); }
+
+void QtShell::requestClose() {
+  if (status_) status_->close();
+}
+
+QtStatusWindow* QtShell::status() const { return status_; }
+QtTitleWindow* QtShell::title() const { return title_; }
+QtClockWindow* QtShell::clock() const { return clock_; }
+
+void QtShell::destroyWindows() {
+  delete clock_;
+  delete status_;
+}
+
+void QtShell::showClock() {
+  if (!clock_) clock_ = new QtClockWindow(*program_, status_);
+  clock_->showRemembered();
+}
+
+bool QtShell::closeRequested() {
+  if (!program_->closeRequest()) return false;
+  const int code = program_->shutdown();
+  if (onEnded) onEnded(code);
+  return true;
+}
+
+}  // namespace velk

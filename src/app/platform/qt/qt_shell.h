@@ -1,0 +1,66 @@
+// The window side of start-up, the main loop and shutdown: the status,
+// title and clock windows, the info boxes and the pacer timers of the
+// desktop program.
+#pragma once
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+#include "app/startup/program.h"
+
+namespace velk {
+
+class QtPlatform;
+class QtStatusWindow;
+class QtTitleWindow;
+class QtClockWindow;
+class QtLoopTimers;
+class QtInfoBoxView;
+
+class QtShell : public Shell {
+ public:
+  explicit QtShell(QtPlatform& platform);
+  ~QtShell() override;
+
+  void attach(Program& program);
+
+  bool createStatusWindow() override;
+  bool startTimers() override;
+  void stopTimers() override;
+  bool createTitleWindow(const TitlePicture& picture) override;
+  void showStatusWindow() override;
+  void openFirstEditWindow(int zoom) override;
+  void updateTitle() override;
+  void refreshMenus() override;
+  void redrawClock(unsigned what) override;
+  void closeWindowsAtExit() override;
+  bool modalOpen() const override;
+  void toggleClockWindow() override;
+  bool clockWindowShown() const override;
+  void requestClose() override;
+
+  // Called after the close request agreed and the program shut down, with
+  // its exit code (the desktop program ends its event loop there).
+  std::function<void(int exitCode)> onEnded;
+  // Called when an info box gives the focus back.
+  std::function<void()> onFocusBack;
+
+  QtStatusWindow* status() const;
+  QtTitleWindow* title() const;
+  QtClockWindow* clock() const;
+  void destroyWindows();
+
+ private:
+  void showClock();
+  bool closeRequested();
+
+  QtPlatform& platform_;
+  Program* program_ = nullptr;
+  std::unique_ptr<QtLoopTimers> loop_;
+  std::unique_ptr<QtInfoBoxView> boxes_;
+  QPointer<QtStatusWindow> status_;
+  QPointer<QtTitleWindow> title_;
+  QPointer<QtClockWindow> clock_;
+};
+
+}  // namespace velk
