@@ -1,7 +1,9 @@
 // velk-cli commands of the vehicle library and the graphics files:
 //   vehicles [DIR]           (default: the program directory) list the library's groups and variants
+//                            with the number of pictures of their own at zoom 1/2/4
 //   graphics [DIR] [ZOOM]    load the graphic packs as start-up does and
 //                            report every damaged record
+#include <bit>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -43,13 +45,6 @@ int cliVehicles(const std::vector<std::string>& args) {
       continue;
     }
     const VehicleGroup* g = lib.findGroup(number);
-    for (auto& v : g->variants) {
-      int smoke = 0;
-      for (auto& s : v.smoke) smoke += s.start >= 0;
-      std::printf("%u\tgroup %u variant %u\tlength %d height %d width %d depth %d flags 0x%X smoke %d\n",
-                  number | v.index, key, unsigned(v.index), v.length, v.sideHeight, v.width, v.endDepth,
-                  unsigned(v.flags), smoke);
-    }
     for (int z : {2, 4}) {
       std::vector<std::pair<uint32_t, int>> errors;
       int n = loadVehiclePictures(lib, number, z, &errors);
@@ -57,6 +52,15 @@ int cliVehicles(const std::vector<std::string>& args) {
         std::printf("group %u: %d of %zu variants have zoom-%d pictures\n", key, n, g->variants.size(), z);
         for (auto& e : errors) std::printf("  vehicle %u: result %d\n", e.first, e.second);
       }
+    }
+    for (auto& v : g->variants) {
+      int smoke = 0;
+      for (auto& s : v.smoke) smoke += s.start >= 0;
+      // Pictures of their own per zoom (of 16 slots; the rest fall back to the base set).
+      auto own = [&](int z) { return std::popcount(ownSlots(v.at(z))); };
+      std::printf("%u\tgroup %u variant %u\tlength %d height %d width %d depth %d flags 0x%X smoke %d pictures %d/%d/%d\n",
+                  number | v.index, key, unsigned(v.index), v.length, v.sideHeight, v.width, v.endDepth,
+                  unsigned(v.flags), smoke, own(1), own(2), own(4));
     }
   }
   VehicleLibrary startup(dirArg(args, 0));

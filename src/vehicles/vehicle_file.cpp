@@ -51,6 +51,17 @@ void assignSlots(PictureSlots& p, uint32_t f, int L, int H, int W, int D) {
   fallback(12, 0), fallback(13, 8), fallback(14, 1), fallback(15, 9);
 }
 
+uint16_t ownSlots(const PictureSlots& p) {
+  uint16_t mask = 0;
+  for (int i = 0; i < 16; ++i) {
+    if (p.slot[i].empty()) continue;
+    bool shared = false;
+    for (int j = 0; j < i && !shared; ++j) shared = p.slot[j].pixels == p.slot[i].pixels;
+    if (!shared) mask |= uint16_t(1u << i);
+  }
+  return mask;
+}
+
 const VehicleVariant* VehicleGroup::variant(int index) const {
   for (auto& v : variants)
     if (v.index == index) return &v;

@@ -80,6 +80,10 @@ size_t pictureCount(uint32_t pictureFlags, int length, int sideHeight, int width
 // Points the 16 slots into the block (stored slots in file order, absent
 // slots at their base-set counterpart).
 void assignSlots(PictureSlots& p, uint32_t pictureFlags, int length, int sideHeight, int width, int endDepth);
+// Which slots hold a picture of their own (bit n for slot n): a slot that
+// is empty or shares the pixels of a lower slot (an absent set falling back
+// to the base set) is not counted.
+uint16_t ownSlots(const PictureSlots& p);
 
 struct VehicleVariant {
   int length = 32, sideHeight = 8, width = 10, endDepth = 6;

@@ -99,5 +99,59 @@ TEST_F(PicturesTest, CombinedFileServesVehiclesWithoutTheirOwnFile) {
   EXPECT_FALSE(findFzxEntry(file, 4, 700, 0, data));
 }
 
+// Each optional picture set, alone and together, comes back from the
+// library file (zoom 1) and from a zoom-2 picture file in its own slots,
+// upright, and only absent sets fall back to the base set.
+TEST(PictureSets, OptionalSetsSurviveTheFilesInTheirSlots) {
+  struct Case {
+    uint32_t flags;
+    uint16_t own;  // slots with pictures of their own
+  };
+  const uint32_t base = kPicFlagPacked;
+  const Case cases[] = {
+      {base, 0x003F},
+      {base | kPicFlagEndSecond, 0x00FF},
+      {base | kPicFlagTurnedSet, 0x0F3F},
+      {base | kPicFlagStandA, 0x103F},
+      {base | kPicFlagStandB, 0x403F},
+      {base | kPicFlagTurnedSet | kPicFlagStandA | kPicFlagStandB, 0xFF3F},
+      {base | kPicFlagEndSecond | kPicFlagTurnedSet | kPicFlagStandA | kPicFlagStandB, 0xFFFF},
+  };
+  // Every pixel tells its slot, row and column.
+  auto fill = [](VehicleVariant& v, int z) {
+    int L = v.length * z, H = v.sideHeight * z, W = v.width * z, D = v.endDepth * z;
+    auto& p = v.at(z);
+    p.block.clear();
+    for (auto& s : storedSlots(v.pictureFlags, L, H, W, D))
+      for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x) p.block.push_back(uint32_t(s.slot) << 16 | uint32_t(y) << 8 | uint32_t(x));
+    assignSlots(p, v.pictureFlags, L, H, W, D);
+  };
+  auto check = [](const PictureSlots& p, const Case& c, const char* where) {
+    EXPECT_EQ(ownSlots(p), c.own) << where << " flags 0x" << std::hex << c.flags;
+    for (int slot = 0; slot < 16; ++slot) {
+      const auto& pic = p.slot[slot];
+      ASSERT_FALSE(pic.empty()) << where << " slot " << slot;
+      if (!(c.own & (1 << slot))) continue;
+      int y = pic.height - 1, x = pic.width - 1;
+      EXPECT_EQ(pic.pixels[size_t(y) * pic.width + x], uint32_t(slot) << 16 | uint32_t(y) << 8 | uint32_t(x))
+          << where << " slot " << slot << " flags 0x" << std::hex << c.flags;
+    }
+  };
+  for (const auto& c : cases) {
+    auto g = test::makeGroup(701, {0});
+    auto& v = g.variants[0];
+    v.pictureFlags = c.flags;
+    fill(v, 1);
+    fill(v, 2);
+    VehicleGroup back;
+    ASSERT_EQ(readVehicleGroup(writeVehicleFile({g}, false), 701, false, back), 0);
+    check(back.variants[0].at(1), c, "library");
+    PictureSlots slots;
+    ASSERT_EQ(readVehiclePictureFile(writeVehiclePictureFile(2, v), 2, back.variants[0], slots), 0);
+    check(slots, c, "zoom 2");
+  }
+}
+
 }  // namespace
 }  // namespace velk

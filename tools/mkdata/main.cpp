@@ -445,29 +445,49 @@ void previewSymbols(const Catalogue& cat, const std::string& dir, int z) {
   s.save(dir + "/symbols-zoom" + std::to_string(z) + ".png");
 }
 
+// One row per variant with every picture slot: the side views (running,
+// turned round, standing) standing on a common rail line, then the top views
+// and the end views. The header row names the slot of each column.
 void previewVehicles(const VehicleOut& veh, const std::string& dir, int z) {
-  int rows = 0;
-  for (auto& g : veh.groups) rows += int(g.variants.size());
-  int tileH = 16 * z + 10, W = 260 * z + 140;
-  Sheet s(W, rows * tileH + 4, 0xFFE8ECE4);
-  int row = 0;
+  static const int kSideSlots[] = {0, 1, 8, 9, 12, 14, 13, 15};
+  static const int kTopSlots[] = {2, 4, 10, 11};
+  static const int kEndSlots[] = {3, 5, 6, 7};
+  int maxL = 0, maxW = 0;
+  std::vector<int> rowH;
   for (auto& g : veh.groups)
     for (auto& v : g.variants) {
-      int y = row++ * tileH + 4;
-      s.label(4, y + 4, std::to_string(g.number | v.index));
-      const auto& p = v.at(z);
-      int x = 60;
-      for (int slot : {0, 1, 2, 4, 3, 5}) {
-        auto& pic = p.slot[slot];
-        for (int yy = 0; yy < pic.height && yy < tileH; ++yy)
-          for (int xx = 0; xx < pic.width; ++xx) {
-            int X = x + xx, Y = y + yy;
-            if (X >= W) continue;
-            uint32_t& d = s.px[size_t(Y) * W + X];
-            d = 0xFF000000u | resolve(pic.pixels[size_t(yy) * pic.width + xx], d & 0xFFFFFF);
-          }
-        x += pic.width + 6;
+      maxL = std::max(maxL, v.length), maxW = std::max(maxW, v.width);
+      rowH.push_back(std::max({v.sideHeight, v.length / 2, v.endDepth}) * z + 6);
+    }
+  int gap = 4 * z + 2, sideCol = maxL * z + gap, smallCol = maxW * z + gap, left = 60, header = 14;
+  int W = left + 8 * sideCol + 8 * smallCol + gap;
+  int H = header + 4;
+  for (int h : rowH) H += h;
+  Sheet s(W, H, 0xFFE8ECE4);
+  auto blit = [&](const velk::VehiclePicture& pic, int x, int y) {
+    for (int yy = 0; yy < pic.height; ++yy)
+      for (int xx = 0; xx < pic.width; ++xx) {
+        int X = x + xx, Y = y + yy;
+        if (X < 0 || Y < 0 || X >= W || Y >= H) continue;
+        uint32_t& d = s.px[size_t(Y) * W + X];
+        d = 0xFF000000u | resolve(pic.pixels[size_t(yy) * pic.width + xx], d & 0xFFFFFF);
       }
+  };
+  for (int i = 0; i < 8; ++i) s.label(left + i * sideCol, 4, std::to_string(kSideSlots[i]));
+  for (int i = 0; i < 4; ++i) s.label(left + 8 * sideCol + i * smallCol, 4, std::to_string(kTopSlots[i]));
+  for (int i = 0; i < 4; ++i) s.label(left + 8 * sideCol + (4 + i) * smallCol, 4, std::to_string(kEndSlots[i]));
+  int y = header, row = 0;
+  for (auto& g : veh.groups)
+    for (auto& v : g.variants) {
+      int h = rowH[size_t(row++)];
+      s.label(4, y + 2, std::to_string(g.number | v.index));
+      const auto& p = v.at(z);
+      int rail = y + v.sideHeight * z;
+      for (int x = left; x < left + 8 * sideCol - gap; ++x) s.px[size_t(rail) * W + x] = 0xFF8A8278;
+      for (int i = 0; i < 8; ++i) blit(p.slot[kSideSlots[i]], left + i * sideCol, y);
+      for (int i = 0; i < 4; ++i) blit(p.slot[kTopSlots[i]], left + 8 * sideCol + i * smallCol, y);
+      for (int i = 0; i < 4; ++i) blit(p.slot[kEndSlots[i]], left + 8 * sideCol + (4 + i) * smallCol, y);
+      y += h;
     }
   s.save(dir + "/vehicles-zoom" + std::to_string(z) + ".png");
 }

@@ -1,5 +1,9 @@
-// Vehicle pictures: side views (facing east and west), top views for travel
-// north and south and end views, drawn at each zoom from one description.
+// Vehicle pictures in every direction and state. Every picture is drawn
+// from one description of the vehicle with its nose at the right; what
+// depends on the direction of travel (head and tail lamps, the raised
+// pantograph) follows which end leads, and the standing pictures show what
+// a waiting vehicle shows (open doors, lowered pantographs, lamps dimmed,
+// steam blowing off). West-facing pictures are the mirror images.
 #include "vehicle_art.h"
 
 #include <algorithm>
@@ -18,8 +22,75 @@ using velk::pixWindow;
 
 namespace {
 
-// Side view facing east (front at the right), zoom-1 units scaled by z.
-void drawSide(Canvas& c, const VehicleDef& d, double z) {
+// What a picture shows besides the vehicle's shape.
+struct Look {
+  bool noseLeads = true;  // false: the vehicle is turned round in the train
+  bool standing = false;
+};
+
+constexpr uint32_t kHeadLamp = 0xF0F0C0, kTailLamp = 0xD02810, kLampOff = 0x8C8C84, kDark = 0x1E1E22;
+constexpr uint32_t kSteam = 0xECECEC;
+
+bool hasCab(VType t) {
+  return t == VType::Steam || t == VType::Diesel || t == VType::Shunter || t == VType::Electric || t == VType::Emu ||
+         t == VType::Tram || t == VType::Bus;
+}
+// Does this end of the vehicle carry lamps? Multiple-unit motor cars have
+// lamps only at the cab (the nose); a tender only at its far end.
+bool lampsAt(VType t, bool noseEnd) {
+  if (t == VType::Tender) return !noseEnd;
+  if (t == VType::Emu) return noseEnd;
+  return hasCab(t);
+}
+
+// One lamp: a pixel at zoom 1, a round lens above.
+void lamp(Canvas& c, double x, double y, double z, uint32_t value) {
+  if (z < 2) {
+    c.fillRect(std::floor(x), std::floor(y), std::floor(x) + 1, std::floor(y) + 1, value);
+  } else {
+    c.fillCircle({x * z, y * z}, 0.55 * z, value);
+  }
+}
+
+// The lamps of both ends (side view, nose at the right): the leading end
+// shows the head lamp (dimmed while standing), the trailing end the tail lamp.
+void endLamps(Canvas& c, const VehicleDef& d, const Look& k, double z, double xNose, double xRear, double y) {
+  auto lampFor = [&](bool leads) { return leads ? (k.standing ? kLampOff : pixLamp(0, kHeadLamp)) : pixLamp(1, kTailLamp); };
+  if (lampsAt(d.type, true)) lamp(c, xNose, y, z, lampFor(k.noseLeads));
+  // A tender's far end only shows a head lamp when it leads (tender first).
+  if (lampsAt(d.type, false) && (d.type != VType::Tender || !k.noseLeads)) lamp(c, xRear, y, z, lampFor(!k.noseLeads));
+}
+
+// A pantograph on the roof at px (left foot) of `top`: raised to the wire
+// or folded down.
+void pantograph(Canvas& c, double px, double top, double H, double z, bool raised) {
+  uint32_t col = 0x303034;
+  if (raised) {
+    // The head reaches the top of the picture (the contact wire).
+    double head = std::max(0.0, H - 13.9);
+    c.line({px * z, (top - 0.2) * z}, {(px + 3) * z, (head + 0.3) * z}, 0.35 * z + 0.3, col);
+    c.line({(px + 3) * z, (head + 0.3) * z}, {(px + 6) * z, (top - 0.2) * z}, 0.35 * z + 0.3, col);
+    c.fillRect((px + 1) * z, head * z, (px + 5) * z, (head + 0.5) * z, col);
+  } else {
+    c.fillRect((px + 0.5) * z, (top - 1.1) * z, (px + 5.5) * z, (top - 0.5) * z, col);
+    c.line({(px + 1) * z, (top - 0.2) * z}, {(px + 5) * z, (top - 0.9) * z}, 0.3 * z + 0.3, col);
+  }
+}
+
+void steamPuff(Canvas& c, double x, double y, double r, double z) {
+  c.fillCircle({x * z, y * z}, r * z + 0.3, kSteam);
+  c.fillCircle({(x + r * 0.8) * z, (y - r * 0.6) * z}, r * 0.7 * z + 0.3, 0xF8F8F8);
+}
+
+// A hand-brake platform at the rear (left) end of a wagon.
+void brakeEnd(Canvas& c, double top, double floorY, double z, uint32_t body) {
+  c.fillRect(0.2 * z, (floorY - 1.5) * z, 2.2 * z, (floorY - 1) * z, 0x2A2A2E);
+  c.fillRect(0.4 * z, (top + 1) * z, 0.9 * z, (floorY - 1) * z, shade(body, 0.6));
+  c.fillCircle({1.2 * z, (top + 0.8) * z}, 0.7 * z + 0.2, 0xC8C8CC);
+}
+
+// Side view with the nose at the right, zoom-1 units scaled by z.
+void drawSide(Canvas& c, const VehicleDef& d, double z, const Look& k) {
   double L = d.length, H = d.height;
   auto R = [&](double x0, double y0, double x1, double y1, uint32_t col) { c.fillRect(x0 * z, y0 * z, x1 * z, y1 * z, col); };
   auto wheel = [&](double x, double r, uint32_t col) {
@@ -29,9 +100,20 @@ void drawSide(Canvas& c, const VehicleDef& d, double z) {
   double floorY = H - 2.2;  // underframe line
   uint32_t body = d.body, trim = d.trim, roof = d.roof;
   uint32_t glass = pixWindow(0, 0x3A4A5A);
+  // A door: closed in the body's colour, open as a dark doorway with the
+  // leaf slid aside.
+  auto door = [&](double x0, double y0, double x1, double y1, uint32_t closed) {
+    if (!k.standing) {
+      R(x0, y0, x1, y1, closed);
+      return;
+    }
+    R(x0, y0, x1, y1, kDark);
+    R(x0 + 0.3, y1 - 0.5, x1 - 0.3, y1, pixWindow(1, 0xE8D8A0));  // lit step
+    R(x1, y0, x1 + (x1 - x0) * 0.8, y1, shade(closed, 1.15));     // leaf
+  };
   switch (d.type) {
     case VType::Steam: {
-      R(1, floorY - 1.2, L - 1, floorY, 0x2A2A2E);        // frame
+      R(1, floorY - 1.2, L - 1, floorY, 0x2A2A2E);  // frame
       double boilerTop = H - 9.2, boilerBot = floorY - 2.4;
       double r = (boilerBot - boilerTop) / 2;
       // Boiler: a cylinder seen from the side, with its bands and the smokebox.
@@ -40,27 +122,49 @@ void drawSide(Canvas& c, const VehicleDef& d, double z) {
       c.fillRect((L - 9) * z, boilerTop * z, (L - 4) * z, boilerBot * z, 0x1E1E20);
       c.fillRect(12 * z, (boilerTop + 0.6) * z, (L - 9) * z, (boilerTop + 1.3) * z, shade(body, 1.45));
       for (double x = 18; x < L - 10; x += 8) R(x, boilerTop, x + 0.6, boilerBot, shade(body, 1.25));
-      R(12, boilerBot, L - 3, boilerBot + 0.8, trim);      // running board
-      R(1, H - 12.5, 13, floorY - 1, body);                // cab
+      R(12, boilerBot, L - 3, boilerBot + 0.8, trim);  // running board
+      R(1, H - 12.5, 13, floorY - 1, body);            // cab
       R(2.5, H - 11.5, 5, H - 8.5, glass);
       R(8, H - 11.5, 11, H - 8.5, glass);
       R(0, H - 13, 14, H - 12.3, roof);
-      R(L - 9, H - 12.8, L - 6.5, boilerTop + 0.5, 0x1E1E20);    // chimney
+      R(L - 9, H - 12.8, L - 6.5, boilerTop + 0.5, 0x1E1E20);  // chimney
       R(L - 9.5, H - 13.2, L - 6, H - 12.6, 0x1E1E20);
       c.fillEllipse({(L - 19) * z, boilerTop * z}, 1.8 * z, 1.4 * z, shade(body, 1.2));  // dome
-      R(L - 12, floorY - 3.2, L - 6, floorY - 1.2, 0x3A3A3E);  // cylinder
+      R(15, boilerTop - 1.2, 16.2, boilerTop, 0xC8A040);                                // safety valve
+      R(L - 12, floorY - 3.2, L - 6, floorY - 1.2, 0x3A3A3E);                           // cylinder
       for (double x : {L - 24.0, L - 17.0, L - 10.0}) wheel(x, 2.8, trim);
       c.line({(L - 24) * z, (H - 2.8) * z}, {(L - 10) * z, (H - 2.8) * z}, 0.5 * z + 0.3, 0xB8B8BC);  // coupling rod
       wheel(6, 1.6, trim);
-      R(L - 2, floorY - 2, L, floorY - 1, 0x303030);       // buffer beam
-      c.fillCircle({(L - 2) * z, (boilerBot - 0.5) * z}, 0.7 * z + 0.2, pixLamp(0, 0xF0F0C0));
+      R(L - 2, floorY - 2, L, floorY - 1, 0x303030);  // buffer beams
+      R(0, floorY - 2, 1.5, floorY - 1, 0x303030);
+      endLamps(c, d, k, z, L - 1.5, 0.6, boilerBot - 0.5);
+      if (k.standing) {
+        // Blowing off at the safety valve and the drain cocks.
+        steamPuff(c, 15.6, boilerTop - 2.0, 1.3, z);
+        steamPuff(c, 17.5, boilerTop - 3.4, 1.0, z);
+        steamPuff(c, L - 13, H - 1.4, 1.1, z);
+        steamPuff(c, L - 27, H - 1.2, 0.9, z);
+      }
       break;
     }
     case VType::Tender: {
+      // The nose is the end coupled to the engine: coal there, the water
+      // filler at the far end.
       R(1, H - 8.5, L - 1, floorY, body);
       R(1, H - 8.5, L - 1, H - 7.8, shade(body, 1.3));
-      R(3, H - 9.5, L - 3, H - 8.5, 0x1A1A1A);            // coal
+      c.fillPolygon({{(L * 0.35) * z, (H - 8.5) * z}, {(L * 0.5) * z, (H - 10.2) * z}, {(L - 3) * z, (H - 10.2) * z},
+                     {(L - 1.5) * z, (H - 8.5) * z}},
+                    0x1A1A1A);  // coal
+      R(1, floorY - 1, L - 1, floorY, 0x2A2A2E);
+      R(2.5, H - 9.6, 3.2, floorY - 0.5, shade(body, 0.6));  // ladder at the far end
+      if (k.standing) {
+        R(5, H - 9.0, 10, H - 8.5, 0x303034);  // filler open, lid raised
+        c.line({5 * z, (H - 9) * z}, {6 * z, (H - 11.5) * z}, 0.5 * z + 0.3, 0x303034);
+      } else {
+        R(5, H - 9.1, 10, H - 8.5, 0x303034);  // filler closed
+      }
       for (double x : {5.0, L / 2, L - 5}) wheel(x, 1.8, trim);
+      endLamps(c, d, k, z, L - 0.6, 0.6, H - 6.5);
       break;
     }
     case VType::Diesel:
@@ -70,35 +174,45 @@ void drawSide(Canvas& c, const VehicleDef& d, double z) {
       double top = H - (d.type == VType::Electric ? 10.5 : 10);
       R(1, floorY - 1, L - 1, floorY + 0.4, 0x2A2A2E);
       if (shunter) {
-        R(2, top, 12, floorY - 1, body);                   // cab at one end
+        // Cab at the rear end, the hood towards the nose.
+        R(2, top, 12, floorY - 1, body);
         R(3.5, top + 1, 10.5, top + 4, glass);
-        R(12, top + 3.5, L - 2, floorY - 1, body);         // hood
+        door(6, top + 4.5, 8.5, floorY - 1.2, shade(body, 0.85));
+        R(12, top + 3.5, L - 2, floorY - 1, body);  // hood
         R(12, top + 3.5, L - 2, top + 4.3, shade(body, 1.3));
         for (double x = 15; x < L - 4; x += 3) R(x, top + 5.5, x + 1.6, floorY - 2, shade(body, 0.75));
+        R(L - 8, top + 2, L - 7, top + 3.5, 0x303034);  // exhaust stack
+        endLamps(c, d, k, z, L - 1.6, 1.4, floorY - 3);
       } else {
         c.fillPolygon({{1.5 * z, (floorY - 1) * z}, {1.5 * z, (top + 2) * z}, {4 * z, top * z}, {(L - 4) * z, top * z},
                        {(L - 1.5) * z, (top + 2) * z}, {(L - 1.5) * z, (floorY - 1) * z}},
                       body);
-        R(2, floorY - 3, L - 2, floorY - 2, trim);          // stripe
+        R(2, floorY - 3, L - 2, floorY - 2, trim);  // stripe
         R(2.5, top + 1.2, 5.5, top + 4, glass);
         R(L - 5.5, top + 1.2, L - 2.5, top + 4, glass);
         for (double x = 9; x < L - 10; x += 5) R(x, top + 1.5, x + 3, top + 4.5, d.type == VType::Electric ? glass : shade(body, 0.7));
         R(4, top - 0.6, L - 4, top, roof);
+        if (d.type == VType::Diesel) {
+          // Radiator and exhaust towards the rear end.
+          R(7, top - 1.2, 12, top - 0.5, 0x3A3A3E);
+          if (k.standing) {
+            c.fillCircle({9.5 * z, (top - 2.2) * z}, 0.9 * z + 0.2, 0x9A9A9E);  // idling exhaust
+            c.fillCircle({10.8 * z, (top - 3.1) * z}, 0.7 * z + 0.2, 0xB8B8BC);
+          }
+        } else {
+          // Two pantographs: the trailing one is raised; both are lowered
+          // while the locomotive stands.
+          double pRear = L * 0.18, pNose = L * 0.72 - 6;
+          pantograph(c, pRear, top, H, z, !k.standing && k.noseLeads);
+          pantograph(c, pNose, top, H, z, !k.standing && !k.noseLeads);
+        }
+        endLamps(c, d, k, z, L - 2, 2, floorY - 3);
       }
-      if (d.type == VType::Electric) {
-        // Pantograph on the roof.
-        double px = L * 0.3;
-        c.line({px * z, (top - 0.2) * z}, {(px + 3) * z, (H - 13.6) * z}, 0.35 * z + 0.3, 0x303034);
-        c.line({(px + 3) * z, (H - 13.6) * z}, {(px + 6) * z, (top - 0.2) * z}, 0.35 * z + 0.3, 0x303034);
-        R(px + 1, H - 13.9, px + 5, H - 13.4, 0x303034);
-      }
-      double bogie = shunter ? 0 : 1;
-      if (bogie > 0) {
+      if (!shunter) {
         for (double x : {6.0, 10.0, L - 10, L - 6}) wheel(x, 1.7, trim);
       } else {
         for (double x : {7.0, L - 7}) wheel(x, 2.0, trim);
       }
-      c.fillCircle({(L - 1.6) * z, (floorY - 3) * z}, 0.6 * z + 0.2, pixLamp(0, 0xF0F0C0));
       break;
     }
     case VType::Emu:
@@ -108,8 +222,9 @@ void drawSide(Canvas& c, const VehicleDef& d, double z) {
     case VType::Tram: {
       double top = H - 10.5;
       bool rounded = d.type == VType::Emu || d.type == VType::Tram;
-      std::vector<Pt> shape = {{1 * z, (floorY - 0.5) * z}, {1 * z, (top + 1) * z}, {2 * z, top * z}, {(L - 4) * z, top * z},
-                               {(L - 1) * z, (top + (rounded ? 3 : 1)) * z}, {(L - 1) * z, (floorY - 0.5) * z}};
+      bool roundedRear = d.type == VType::Tram;
+      std::vector<Pt> shape = {{1 * z, (floorY - 0.5) * z}, {1 * z, (top + (roundedRear ? 3 : 1)) * z}, {(roundedRear ? 4 : 2) * z, top * z},
+                               {(L - 4) * z, top * z}, {(L - 1) * z, (top + (rounded ? 3 : 1)) * z}, {(L - 1) * z, (floorY - 0.5) * z}};
       c.fillPolygon(shape, body);
       R(1.5, floorY - 2.6, L - 1.5, floorY - 1.8, trim);
       R(2, top - 0.7, L - 3, top + 0.2, roof);
@@ -117,24 +232,28 @@ void drawSide(Canvas& c, const VehicleDef& d, double z) {
       double step = d.type == VType::Dining ? 6 : 5;
       int n = 0;
       for (double x = 5; x + 3 < L - 5; x += step, ++n) {
-        if (d.type != VType::Tram && (n % 5 == 4)) {
-          R(x, winTop - 0.5, x + 2.4, floorY - 1, shade(body, 0.8));  // door
+        bool isDoor = d.type == VType::Tram ? (n % 4 == 1) : (n % 5 == 4);
+        if (isDoor) {
+          door(x, winTop - 0.5, x + 2.4, floorY - 1, shade(body, 0.8));
           continue;
         }
-        R(x, winTop, x + 3.2, winBot, pixWindow(n % 3, 0x3A4A5A));
+        uint32_t win = pixWindow(n % 3, 0x3A4A5A);
+        if (n == 0 && d.type != VType::Tram) win = 0xC8CCD0;  // frosted toilet window at the rear end
+        if (d.type == VType::Dining && n <= 1) {
+          R(x + 0.8, winTop, x + 2.4, winTop + 1.6, pixWindow(2, 0x3A4A5A));  // kitchen: small windows
+          continue;
+        }
+        R(x, winTop, x + 3.2, winBot, win);
       }
       if (rounded) R(L - 3.5, winTop, L - 1.6, winBot, glass);
-      if (d.type == VType::Tram || d.type == VType::Emu) {
-        double px = L * 0.5;
-        c.line({px * z, (top - 0.6) * z}, {(px + 3) * z, (H - 13.6) * z}, 0.35 * z + 0.3, 0x303034);
-        c.line({(px + 3) * z, (H - 13.6) * z}, {(px + 6) * z, (top - 0.6) * z}, 0.35 * z + 0.3, 0x303034);
-        R(px + 1, H - 13.9, px + 5, H - 13.4, 0x303034);
-      }
+      if (roundedRear) R(1.6, winTop, 3.5, winBot, glass);
+      if (d.type == VType::Tram || d.type == VType::Emu) pantograph(c, L * 0.5, top - 0.4, H, z, true);
       if (d.type == VType::Tram) {
         for (double x : {8.0, L / 2 - 2, L / 2 + 2, L - 8}) wheel(x, 1.3, trim);
       } else {
         for (double x : {6.0, 10.0, L - 10, L - 6}) wheel(x, 1.6, trim);
       }
+      if (hasCab(d.type)) endLamps(c, d, k, z, L - 1.6, 1.6, floorY - 3.4);
       break;
     }
     case VType::Box:
@@ -147,24 +266,56 @@ void drawSide(Canvas& c, const VehicleDef& d, double z) {
       if (d.type == VType::Box) {
         R(2, top, L - 2, floorY - 1, body);
         for (double x = 4; x < L - 3; x += 4) R(x, top + 0.5, x + 0.4, floorY - 1.5, shade(body, 0.8));
-        R(L / 2 - 3, top + 1, L / 2 + 3, floorY - 1.5, shade(body, 0.9));
+        if (k.standing) {
+          // Sliding door open: the load inside, the door pushed aside.
+          R(L / 2 - 3, top + 1, L / 2 + 3, floorY - 1.5, 0x24201C);
+          R(L / 2 - 2.5, floorY - 4, L / 2 + 0.5, floorY - 1.5, 0xA07A48);
+          R(L / 2 + 3, top + 1, L / 2 + 9, floorY - 1.5, shade(body, 0.9));
+        } else {
+          R(L / 2 - 3, top + 1, L / 2 + 3, floorY - 1.5, shade(body, 0.9));
+        }
         R(2, top - 0.7, L - 2, top, roof);
       } else if (d.type == VType::Tank) {
         c.fillEllipse({L / 2 * z, (top + 3.5) * z}, (L / 2 - 2) * z, 3.3 * z, body);
         R(3, top + 1.5, L - 3, top + 2.2, shade(body, 1.35));
         R(L / 2 - 1.5, top - 1, L / 2 + 1.5, top + 0.5, shade(body, 0.8));
+        if (k.standing) {
+          R(L / 2 - 1.2, top - 1, L / 2 + 1.2, top - 0.4, 0x101012);  // manway open,
+          R(L / 2 + 1.5, top - 1, L / 2 + 4.5, top - 0.3, 0x9A9AA0);  // its lid laid back
+        } else {
+          R(L / 2 - 1.8, top - 1.5, L / 2 + 1.8, top - 0.9, shade(body, 0.6));
+        }
+        R(3.5, top, 4.1, floorY - 1, 0x5A5A60);  // ladder at the rear end
+        R(3.2, top + 2.5, 4.4, top + 2.9, 0x5A5A60);
       } else if (d.type == VType::Open) {
         R(2, top + 3, L - 2, floorY - 1, body);
         c.fillEllipse({L / 2 * z, (top + 3) * z}, (L / 2 - 3) * z, 1.6 * z, trim);  // load
         for (double x = 5; x < L - 4; x += 6) R(x, top + 3, x + 0.5, floorY - 1, shade(body, 0.75));
+        if (k.standing) {
+          R(L / 2 - 4, top + 3, L / 2 + 4, floorY - 1, trim);         // side flap down: the load shows
+          R(L / 2 - 4, floorY - 1, L / 2 + 4, floorY + 0.8, shade(body, 0.85));
+        }
       } else if (d.type == VType::Flat) {
         R(2, floorY - 2, L - 2, floorY - 1, body);
         R(4, top, L - 4, floorY - 2, trim);  // container
         for (double x = 6; x < L - 5; x += 2) R(x, top + 0.5, x + 0.4, floorY - 2.5, shade(trim, 0.8));
+        if (k.standing) {
+          R(L - 9, top + 1, L - 5, floorY - 2.5, 0x24201C);  // side door open
+          R(L - 4, top + 0.5, L - 3.3, floorY - 2.5, shade(trim, 1.1));
+        }
       } else {
         c.fillPolygon({{2 * z, top * z}, {(L - 2) * z, top * z}, {(L - 6) * z, (floorY - 1) * z}, {6 * z, (floorY - 1) * z}}, body);
         R(2, top, L - 2, top + 1, shade(body, 1.25));
+        if (k.standing) {
+          // Discharge doors open, the load running out.
+          for (double x : {L / 2 - 5, L / 2 + 2}) {
+            R(x, floorY - 1, x + 3, floorY, 0x3A3A3E);
+            c.fillPolygon({{(x + 0.5) * z, floorY * z}, {(x + 2.5) * z, floorY * z}, {(x + 3.2) * z, H * z}, {(x - 0.2) * z, H * z}}, trim);
+          }
+        }
       }
+      if (d.type != VType::Tank && d.type != VType::Hopper) brakeEnd(c, top, floorY, z, body);
+      if (d.type == VType::Hopper) R(1, top - 1.5, 3, top, 0x5A5A60);  // brake platform rail
       for (double x : {5.0, 9.0, L - 9, L - 5}) wheel(x, 1.5, 0x5A5A60);
       break;
     }
@@ -176,8 +327,11 @@ void drawSide(Canvas& c, const VehicleDef& d, double z) {
       R(1.5, H - 4, L - 1.5, H - 3.2, trim);
       for (double x = 3; x < L - 5; x += 4.5) R(x, top + 1.5, x + 3.4, top + 4.5, pixWindow(1, 0x3A4A5A));
       R(L - 3.5, top + 1.5, L - 1.3, H - 4.5, glass);
-      for (double x : {6.0, L - 8}) wheel(x, 1.8, 0x8A8A90);
-      c.fillCircle({(L - 1.3) * z, (H - 2.5) * z}, 0.5 * z + 0.2, pixLamp(0, 0xF0F0C0));
+      door(L - 7.5, top + 1.5, L - 4.5, H - 1.8, 0x4A5A6A);  // front door
+      door(L / 2 - 2, top + 1.5, L / 2 + 1, H - 1.8, 0x4A5A6A);
+      R(2, H - 7, 4, H - 5, shade(body, 0.7));  // engine grille at the rear
+      for (double x : {6.0, L - 10}) wheel(x, 1.8, 0x8A8A90);
+      endLamps(c, d, k, z, L - 1.3, 1.3, H - 2.8);
       break;
     }
     case VType::Boat: {
@@ -186,44 +340,127 @@ void drawSide(Canvas& c, const VehicleDef& d, double z) {
       R(L * 0.25, H - 9, L * 0.7, H - 4, 0xF0ECE0);
       for (double x = L * 0.28; x < L * 0.66; x += 4) R(x, H - 8, x + 2.5, H - 6, pixWindow(2, 0x3A4A5A));
       R(L * 0.55, H - 12, L * 0.6, H - 9, roof);  // funnel
+      R(L * 0.66, H - 11, L * 0.7, H - 9, 0xE8E8E8);  // bridge wing towards the bow
+      R(2, H - 7.5, 2.4, H - 4.6, 0x3A3A3E);  // flag staff at the stern
+      R(2.4, H - 7.5, 4.4, H - 6.3, trim);
+      // Navigation lamps: white at the leading end.
+      lamp(c, k.noseLeads ? L - 2 : 2, H - 5.2, z, k.standing ? kLampOff : pixLamp(0, kHeadLamp));
+      if (k.standing) {
+        // Moored: lines from bow and stern, the gangway out.
+        c.line({1 * z, (H - 4.3) * z}, {0, (H - 0.5) * z}, 0.3 * z + 0.3, 0xC8B890);
+        c.line({(L - 1) * z, (H - 4.3) * z}, {L * z, (H - 0.5) * z}, 0.3 * z + 0.3, 0xC8B890);
+        R(L * 0.3, H - 4.4, L * 0.3 + 5, H - 3.8, 0x8A6A46);
+      }
       break;
     }
   }
 }
 
-// Top view for travel north: width columns, length/2 rows, the front at the top.
-void drawTop(Canvas& c, const VehicleDef& d, double z) {
+// Top view: width columns, length/2 rows, the nose at the top. Only the
+// pantographs depend on which end leads.
+void drawTop(Canvas& c, const VehicleDef& d, double z, bool noseLeads) {
   double W = d.width, Lh = d.length / 2.0;
+  auto R = [&](double x0, double y0, double x1, double y1, uint32_t col) { c.fillRect(x0 * z, y0 * z, x1 * z, y1 * z, col); };
   uint32_t roof = d.type == VType::Boat ? d.body : d.roof;
   if (d.type == VType::Boat) {
     c.fillPolygon({{W / 2 * z, 0}, {W * z, 3 * z}, {W * z, Lh * z}, {0, Lh * z}, {0, 3 * z}}, d.body);
-    c.fillRect(W * 0.2 * z, Lh * 0.3 * z, W * 0.8 * z, Lh * 0.7 * z, 0xF0ECE0);
+    R(W * 0.2, Lh * 0.3, W * 0.8, Lh * 0.7, 0xF0ECE0);
+    R(W * 0.4, Lh * 0.4, W * 0.6, Lh * 0.45, d.roof);  // funnel
+    R(W * 0.45, Lh - 1.5, W * 0.55, Lh - 0.5, d.trim);  // flag at the stern
     return;
   }
-  c.fillRect(0.5 * z, 0.3 * z, (W - 0.5) * z, (Lh - 0.3) * z, roof);
-  c.fillRect(0.5 * z, 0.3 * z, 1.2 * z, (Lh - 0.3) * z, shade(roof, 1.2));
-  c.fillRect((W - 1.2) * z, 0.3 * z, (W - 0.5) * z, (Lh - 0.3) * z, shade(roof, 0.8));
-  if (d.type == VType::Steam) {
-    c.fillRect(1.5 * z, 0.5 * z, (W - 1.5) * z, (Lh - 6) * z, d.body);
-    c.fillCircle({W / 2 * z, 3 * z}, 1.2 * z, 0x1E1E20);
-  } else if (d.type == VType::Open || d.type == VType::Hopper) {
-    c.fillRect(1.5 * z, 1.5 * z, (W - 1.5) * z, (Lh - 1.5) * z, d.trim);
-  } else if (d.type == VType::Tank) {
-    c.fillRect(2 * z, 0.5 * z, (W - 2) * z, (Lh - 0.5) * z, d.body);
+  R(0.5, 0.3, W - 0.5, Lh - 0.3, roof);
+  R(0.5, 0.3, 1.2, Lh - 0.3, shade(roof, 1.2));
+  R(W - 1.2, 0.3, W - 0.5, Lh - 0.3, shade(roof, 0.8));
+  switch (d.type) {
+    case VType::Steam:
+      R(1.5, 0.5, W - 1.5, Lh - 6, d.body);
+      c.fillCircle({W / 2 * z, 3 * z}, 1.2 * z, 0x1E1E20);  // chimney towards the nose
+      break;
+    case VType::Tender:
+      R(1.5, 0.8, W - 1.5, Lh * 0.5, 0x1A1A1A);  // coal towards the engine
+      R(W / 2 - 1.5, Lh - 4, W / 2 + 1.5, Lh - 2, 0x303034);  // water filler
+      break;
+    case VType::Open:
+    case VType::Hopper:
+      R(1.5, 1.5, W - 1.5, Lh - 1.5, d.trim);
+      R(1, Lh - 1.2, W - 1, Lh - 0.3, 0x5A5A60);  // brake platform at the rear
+      break;
+    case VType::Tank:
+      R(2, 0.5, W - 2, Lh - 0.5, d.body);
+      R(W / 2 - 1, Lh / 2 - 1, W / 2 + 1, Lh / 2 + 1, shade(d.body, 0.7));  // manway
+      break;
+    case VType::Box:
+    case VType::Flat:
+      R(1, Lh - 1.2, W - 1, Lh - 0.3, 0x5A5A60);
+      break;
+    case VType::Shunter:
+      R(1, Lh - 6, W - 1, Lh - 0.5, shade(roof, 0.85));  // cab roof at the rear
+      R(W / 2 - 0.6, 3, W / 2 + 0.6, 4.2, 0x303034);     // exhaust stack
+      break;
+    case VType::Electric: {
+      // The pantographs seen from above: a wide bow when raised.
+      double L = d.length;
+      double rows[2] = {(L - (L * 0.18 + 3)) / 2, (L - (L * 0.72 - 3)) / 2};  // rear, nose
+      bool raised[2] = {noseLeads, !noseLeads};
+      for (int i = 0; i < 2; ++i) {
+        if (raised[i]) {
+          R(0.3, rows[i] - 0.5, W - 0.3, rows[i] + 0.5, 0x303034);
+          R(W / 2 - 0.5, rows[i] - 1.5, W / 2 + 0.5, rows[i] + 1.5, 0x505054);
+        } else {
+          R(2, rows[i] - 1.5, W - 2, rows[i] + 1.5, 0x505054);
+        }
+      }
+      break;
+    }
+    case VType::Diesel:
+      R(2, Lh - 6, W - 2, Lh - 3.5, 0x3A3A3E);  // radiator at the rear
+      break;
+    case VType::Emu:
+    case VType::Tram:
+      R(1.5, 0.4, W - 1.5, 1.4, 0x3A4A5A);  // cab windscreen at the nose
+      R(2, Lh / 2 - 1.5, W - 2, Lh / 2 + 1.5, 0x505054);  // pantograph
+      break;
+    case VType::Coach:
+    case VType::Dining:
+      R(W / 2 - 0.8, Lh - 3, W / 2 + 0.8, Lh - 1.5, shade(roof, 0.7));  // toilet vent at the rear
+      break;
+    case VType::Bus:
+      R(1.5, 0.4, W - 1.5, 1.6, 0x3A4A5A);
+      R(2, Lh - 3.5, W - 2, Lh - 1, shade(roof, 0.8));  // engine cover
+      break;
+    default:
+      break;
   }
 }
 
-// End view: width columns, end depth rows.
-void drawEnd(Canvas& c, const VehicleDef& d, double z, bool front) {
+// End view (width columns, end depth rows) of the nose end or the rear end;
+// lamps of a leading end are head lamps, of a trailing end tail lamps.
+void drawEnd(Canvas& c, const VehicleDef& d, double z, bool noseEnd, bool leading) {
   double W = d.width, D = d.depth;
-  c.fillRect(0.5 * z, 0, (W - 0.5) * z, D * z, d.body);
-  c.fillRect(0.5 * z, 0, (W - 0.5) * z, 0.8 * z, d.roof);
-  bool windows = d.type != VType::Box && d.type != VType::Tank && d.type != VType::Open && d.type != VType::Flat &&
-                 d.type != VType::Hopper && d.type != VType::Tender;
-  if (windows && D >= 4) c.fillRect(1.5 * z, 1.2 * z, (W - 1.5) * z, 2.6 * z, pixWindow(0, 0x3A4A5A));
-  if (front && windows) {
-    c.fillCircle({1.6 * z, (D - 1.2) * z}, 0.5 * z + 0.2, pixLamp(0, 0xF0F0C0));
-    c.fillCircle({(W - 1.6) * z, (D - 1.2) * z}, 0.5 * z + 0.2, pixLamp(0, 0xF0F0C0));
+  auto R = [&](double x0, double y0, double x1, double y1, uint32_t col) { c.fillRect(x0 * z, y0 * z, x1 * z, y1 * z, col); };
+  R(0.5, 0, W - 0.5, D, d.body);
+  R(0.5, 0, W - 0.5, 0.8, d.roof);
+  VType t = d.type;
+  bool cabEnd = hasCab(t) && (noseEnd || t != VType::Emu) && !(t == VType::Shunter && noseEnd) && !(t == VType::Steam && noseEnd);
+  if (t == VType::Steam && noseEnd) {
+    c.fillCircle({W / 2 * z, (D / 2) * z}, std::min(W, D) * 0.35 * z, 0x1E1E20);  // smokebox door
+  } else if (t == VType::Shunter && noseEnd) {
+    R(2, 1.2, W - 2, D - 2, shade(d.body, 0.75));  // hood front with its grille
+  } else if (cabEnd && D >= 3) {
+    R(1.5, 1.2, W - 1.5, std::min(D - 1.5, 2.8), pixWindow(0, 0x3A4A5A));
+  } else if (t == VType::Coach || t == VType::Dining || t == VType::Emu || t == VType::Tram) {
+    R(W / 2 - 1.2, 1, W / 2 + 1.2, D - 0.5, shade(d.body, 0.6));  // gangway door
+  } else if (t == VType::Tender) {
+    if (noseEnd) R(1.5, 0, W - 1.5, 1.5, 0x1A1A1A);  // coal towards the engine
+    else R(W / 2 - 0.3, 0.8, W / 2 + 0.3, D, shade(d.body, 0.6));  // ladder
+  } else if (t == VType::Box || t == VType::Open || t == VType::Flat || t == VType::Hopper) {
+    if (!noseEnd) c.fillCircle({1.6 * z, 1.6 * z}, 0.7 * z + 0.2, 0xC8C8CC);  // hand-brake wheel
+  }
+  if (lampsAt(t, noseEnd) && (t != VType::Tender || leading)) {
+    uint32_t v = leading ? pixLamp(0, kHeadLamp) : pixLamp(1, kTailLamp);
+    lamp(c, 1.6, D - 1.2, z, v);
+    lamp(c, W - 1.6, D - 1.2, z, v);
   }
 }
 
@@ -240,26 +477,56 @@ std::vector<uint32_t> mirror(const std::vector<uint32_t>& px, int w, int h, bool
 void drawVehicle(const VehicleDef& d, int zoom, velk::VehicleVariant& v) {
   v.length = d.length, v.sideHeight = d.height, v.width = d.width, v.endDepth = d.depth;
   v.index = uint8_t(d.variant);
-  v.pictureFlags = velk::kPicFlagPacked;
+  // Every variant carries all sets: end views for the second direction,
+  // the turned-round set and both pairs of standing side views.
+  v.pictureFlags = velk::kPicFlagPacked | velk::kPicFlagEndSecond | velk::kPicFlagTurnedSet | velk::kPicFlagStandA |
+                   velk::kPicFlagStandB;
   v.smoke.fill({});
   if (d.type == VType::Steam) v.smoke[0] = {int16_t(8), uint8_t(std::min(13, d.height - 1)), int16_t(3)};
   if (d.type == VType::Boat) v.smoke[0] = {int16_t(d.length * 0.4), uint8_t(std::min(13, d.height - 1)), int16_t(2)};
   int L = d.length * zoom, H = d.height * zoom, W = d.width * zoom, D = d.depth * zoom;
-  Canvas side(L, H), top(W, L / 2), endRear(W, D), endFront(W, D);
-  drawSide(side, d, zoom);
-  drawTop(top, d, zoom);
-  drawEnd(endRear, d, zoom, false);
-  drawEnd(endFront, d, zoom, true);
-  auto sidePx = side.pixels(), topPx = top.pixels();
+  auto side = [&](bool noseLeads, bool standing) {
+    Canvas c(L, H);
+    drawSide(c, d, zoom, {noseLeads, standing});
+    return c.pixels();
+  };
+  auto top = [&](bool noseLeads) {
+    Canvas c(W, L / 2);
+    drawTop(c, d, zoom, noseLeads);
+    return c.pixels();
+  };
+  auto end = [&](bool noseEnd, bool leading) {
+    Canvas c(W, D);
+    drawEnd(c, d, zoom, noseEnd, leading);
+    return c.pixels();
+  };
+  auto hm = [&](const std::vector<uint32_t>& p) { return mirror(p, L, H, true); };
+  auto vm = [&](const std::vector<uint32_t>& p) { return mirror(p, W, L / 2, false); };
+  // The nose at the right is the picture of a vehicle facing east, or of a
+  // turned-round one travelling west; the mirror images serve the others.
+  auto run = side(true, false), runTurned = side(false, false);
+  auto stand = side(true, true), standTurned = side(false, true);
+  auto topLead = top(true), topTurned = top(false);
+  std::vector<std::vector<uint32_t>> slots(16);
+  slots[0] = run;                   // facing east
+  slots[1] = hm(run);               // facing west
+  slots[2] = topLead;               // travel north, nose at the top
+  slots[3] = end(false, false);     // travel north: the rear end is seen, trailing
+  slots[4] = vm(topLead);           // travel south, nose at the bottom
+  slots[5] = end(true, true);       // travel south: the nose is seen, leading
+  slots[6] = end(true, false);      // turned round, north: the nose trails
+  slots[7] = end(false, true);      // turned round, south: the rear end leads
+  slots[8] = runTurned;             // turned round, travelling west
+  slots[9] = hm(runTurned);         // turned round, travelling east
+  slots[10] = vm(topTurned);        // turned round, north: nose at the bottom
+  slots[11] = topTurned;            // turned round, south: nose at the top
+  slots[12] = stand;                // standing, facing east
+  slots[13] = standTurned;          // standing turned round, west
+  slots[14] = hm(stand);            // standing, facing west
+  slots[15] = hm(standTurned);      // standing turned round, east
   auto& block = v.at(zoom).block;
   block.clear();
-  auto add = [&](const std::vector<uint32_t>& p) { block.insert(block.end(), p.begin(), p.end()); };
-  add(sidePx);                              // 0: facing east
-  add(mirror(sidePx, L, H, true));          // 1: facing west
-  add(topPx);                               // 2: travel north
-  add(endRear.pixels());                    // 3: end seen when travelling north
-  add(mirror(topPx, W, L / 2, false));      // 4: travel south
-  add(endFront.pixels());                   // 5: end seen when travelling south
+  for (auto& s : velk::storedSlots(v.pictureFlags, L, H, W, D)) block.insert(block.end(), slots[s.slot].begin(), slots[s.slot].end());
   velk::assignSlots(v.at(zoom), v.pictureFlags, L, H, W, D);
 }
 
