@@ -12,6 +12,7 @@
 
 #include "app/dialogs/dialog_templates.h"
 #include "app/platform/headless/headless_platform.h"
+#include "app/startup/headless_shell.h"
 #include "app/startup/program.h"
 #include "base/utf.h"
 #include "test_texts.h"
@@ -235,24 +236,10 @@ TEST_F(FileDialogTest, NoDialogWhenTenDialogsAreOpen) {
   }
 }
 
-struct QuietShell : Shell {
-  bool createStatusWindow() override { return true; }
-  bool startTimers() override { return true; }
-  void stopTimers() override {}
-  bool createTitleWindow(const TitlePicture&) override { return true; }
-  void showStatusWindow() override {}
-  void openFirstEditWindow(int) override {}
-  void updateTitle() override {}
-  void refreshMenus() override {}
-  void redrawClock(unsigned) override {}
-  void closeWindowsAtExit() override {}
-  bool modalOpen() const override { return false; }
-};
-
 // The program's file commands ask through the procedure, and a remembered
 // folder reaches both the layout module and the options file.
 TEST_F(FileDialogTest, ProgramCommandsGoThroughTheProcedure) {
-  QuietShell shell;
+  HeadlessShell shell;
   Program program(platform, shell);
   program.paths = paths;
   program.syncSettingsFromOptions();

@@ -10,6 +10,7 @@
 
 #include "app/options/cmdline.h"
 #include "app/platform/headless/headless_platform.h"
+#include "app/startup/headless_shell.h"
 #include "app/startup/program.h"
 #include "base/process.h"
 #include "base/utf.h"
@@ -17,22 +18,6 @@
 namespace velk {
 
 namespace {
-
-// A window system with no windows: every window "opens".
-class HeadlessShell : public Shell {
- public:
-  bool createStatusWindow() override { return true; }
-  bool startTimers() override { return true; }
-  void stopTimers() override {}
-  bool createTitleWindow(const TitlePicture&) override { return true; }
-  void showStatusWindow() override {}
-  void openFirstEditWindow(int) override {}
-  void updateTitle() override {}
-  void refreshMenus() override {}
-  void redrawClock(unsigned) override {}
-  void closeWindowsAtExit() override {}
-  bool modalOpen() const override { return false; }
-};
 
 std::u16string currentDirectory() {
   char buf[4096];

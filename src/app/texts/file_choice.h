@@ -74,4 +74,14 @@ inline int chooseFilePlain(Platform& platform, const TextSource& texts, FileChoi
   return kFileChosen;
 }
 
+// Asks through `chooser` when the program gave one; otherwise with the bare
+// system dialog, started in the folder of choice.fileName.
+inline int chooseFileWith(const ChooseFile& chooser, Platform& platform, const TextSource& texts,
+                          FileChoice& choice) {
+  if (chooser) return chooser(choice);
+  const size_t slash = choice.fileName.rfind(u'/');
+  return chooseFilePlain(platform, texts, choice,
+                         slash == std::u16string::npos ? std::u16string() : choice.fileName.substr(0, slash));
+}
+
 }  // namespace velk

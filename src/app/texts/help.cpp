@@ -121,15 +121,7 @@ bool HelpSystem::chooseFile(const TextSource& texts, const ChooseFile& chooseFil
   choice.defaultExt = u"chm";
   choice.pathKind = 100;  // fileName is a full path: start in its folder
   choice.fileName = filePath();
-  int r = kFileCancelled;
-  if (chooseFile) {
-    r = chooseFile(choice);
-  } else {
-    std::u16string dir, name;
-    splitPath(choice.fileName, dir, name);
-    r = chooseFilePlain(platform_, texts, choice, dir);
-  }
-  if (r != kFileChosen) return false;
+  if (chooseFileWith(chooseFile, platform_, texts, choice) != kFileChosen) return false;
   platform_.help().closeAll();
   fileName_ = nameRelativeTo(choice.fileName, programDir_);
   return true;

@@ -39,17 +39,6 @@ void showTextWarnings(Messages& messages, const std::vector<TextWarning>& warnin
   for (const TextWarning& w : warnings) messages.warning(w.number, w.text);
 }
 
-void splitPath(const std::u16string& path, std::u16string& dir, std::u16string& name) {
-  size_t slash = path.rfind(u'/');
-  if (slash == std::u16string::npos) {
-    dir.clear();
-    name = path;
-  } else {
-    dir = path.substr(0, slash);
-    name = path.substr(slash + 1);
-  }
-}
-
 std::u16string nameRelativeTo(const std::u16string& path, const std::u16string& dir) {
   if (dir.empty()) return path;
   std::u16string d = dir;
@@ -108,15 +97,7 @@ bool LanguageFiles::choose(LanguageKind kind, Platform& platform, Messages& mess
   choice.defaultExt = d.ext;
   choice.pathKind = kPathKindFullName;
   choice.fileName = resolveInDirectory(texts_.fileName(kind), programDir_);
-  int r = kFileCancelled;
-  if (chooseFile) {
-    r = chooseFile(choice);
-  } else {
-    std::u16string dir, name;
-    splitPath(choice.fileName, dir, name);
-    r = chooseFilePlain(platform, texts_, choice, dir);
-  }
-  if (r != kFileChosen) return false;
+  if (chooseFileWith(chooseFile, platform, texts_, choice) != kFileChosen) return false;
   return switchTo(kind, nameRelativeTo(choice.fileName, programDir_), messages);
 }
 

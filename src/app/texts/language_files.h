@@ -74,9 +74,6 @@ class LanguageFiles {
   std::u16string programDir_;
 };
 
-// Splits a path at its last '/' into directory and name.
-void splitPath(const std::u16string& path, std::u16string& dir, std::u16string& name);
-
 // A chosen path inside dir becomes a bare name, so the options file stays
 // valid when the program directory moves.
 std::u16string nameRelativeTo(const std::u16string& path, const std::u16string& dir);

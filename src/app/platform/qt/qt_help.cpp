@@ -33,7 +33,6 @@ namespace velk {
 
 namespace {
 
-
 constexpr const char* kIndexPage = "html/index.htm";
 
 // A CHM file opened with chmlib.

@@ -9,7 +9,6 @@ namespace velk {
 
 namespace {
 
-
 // One box: draws label, variable text and the cancel line; swallows keys
 // and clicks, Escape cancels when the box has a cancel line.
 class InfoBoxWidget : public QWidget {

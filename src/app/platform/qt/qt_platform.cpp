@@ -21,7 +21,6 @@ namespace velk {
 
 namespace {
 
-
 class QtBoxes : public MessageBoxHost {
  public:
   explicit QtBoxes(std::function<QWidget*()> owner) : owner_(std::move(owner)) {}

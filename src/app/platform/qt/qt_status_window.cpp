@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPainter>
 
+#include "app/platform/qt/qt_keys.h"
 #include "app/platform/qt/qt_text.h"
 #include "app/commands/menu_model.h"
 #include "base/format.h"
@@ -15,7 +16,6 @@
 namespace velk {
 
 namespace {
-
 
 struct Field {
   int number, x, y, w, h, command;
@@ -146,46 +146,6 @@ void QtStatusWindow::contextMenuEvent(QContextMenuEvent* e) {
   }
   menu.exec(e->globalPos());
 }
-
-namespace {
-
-// The program's key number of a Qt key (the virtual-key numbers the hot-key
-// table stores), 0 when it has none.
-int virtualKeyOf(const QKeyEvent* e) {
-  const int k = e->key();
-  if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return 0x70 + (k - Qt::Key_F1);
-  if (e->modifiers() & Qt::KeypadModifier) {
-    if (k >= Qt::Key_0 && k <= Qt::Key_9) return 0x60 + (k - Qt::Key_0);
-    switch (k) {
-      case Qt::Key_Asterisk: return 0x6A;
-      case Qt::Key_Plus: return 0x6B;
-      case Qt::Key_Minus: return 0x6D;
-      case Qt::Key_Slash: return 0x6F;
-      default: break;
-    }
-  }
-  switch (k) {
-    case Qt::Key_Backspace: return 0x08;
-    case Qt::Key_Tab: return 0x09;
-    case Qt::Key_Return: case Qt::Key_Enter: return 0x0D;
-    case Qt::Key_Space: return 0x20;
-    case Qt::Key_PageUp: return 0x21;
-    case Qt::Key_PageDown: return 0x22;
-    case Qt::Key_End: return 0x23;
-    case Qt::Key_Home: return 0x24;
-    case Qt::Key_Left: return 0x25;
-    case Qt::Key_Up: return 0x26;
-    case Qt::Key_Right: return 0x27;
-    case Qt::Key_Down: return 0x28;
-    case Qt::Key_Insert: return 0x2D;
-    case Qt::Key_Delete: return 0x2E;
-    case Qt::Key_Plus: case Qt::Key_Equal: return 0xBB;
-    case Qt::Key_Minus: return 0xBD;
-    default: return 0;
-  }
-}
-
-}  // namespace
 
 void QtStatusWindow::keyPressEvent(QKeyEvent* e) {
   // Hot keys: letters and digits as characters (with Ctrl or Alt, or as
