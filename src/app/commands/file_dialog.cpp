@@ -49,18 +49,6 @@ bool isDirectory(const std::u16string& dir) {
   return !dir.empty() && std::filesystem::is_directory(nativePath(dir), e);
 }
 
-bool sameExtension(const std::u16string& name, const std::u16string& ext) {
-  const size_t dot = name.rfind(u'.');
-  if (dot == std::u16string::npos || name.size() - dot - 1 != ext.size()) return false;
-  for (size_t i = 0; i < ext.size(); ++i) {
-    char16_t x = name[dot + 1 + i], y = ext[i];
-    if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x + 32);
-    if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::u16string pathKindDirectory(const PathTable& paths, int kind) {
@@ -99,6 +87,7 @@ int FileDialogProcedure::run(FileChoice& c) {
   request.fileName = fileNameOf(c.fileName);
   request.save = c.save;
   request.helpTopic = c.helpTopic;
+  request.filterIndex = c.filterIndex;
   if (c.onOptions && c.optionsCaptionText) {
     request.optionsCaption = texts.text(c.optionsCaptionText);
     request.onOptions = c.onOptions;
@@ -132,7 +121,7 @@ int FileDialogProcedure::run(FileChoice& c) {
   // 5. The name, and whether the file is there.
   c.fileName = chosen;
   c.exists = fileReadable(chosen);
-  c.filterIndex = sameExtension(chosen, c.defaultExt) ? 1 : 2;
+  c.filterIndex = request.filterIndex;
   return kFileChosen;
 }
 

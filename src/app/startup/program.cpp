@@ -102,6 +102,7 @@ Program::Program(Platform& platform_, Shell& shell_)
       timeText(texts, &messages),
       infoBoxes(texts) {
   registerCommands();
+  platform.files().onHelp = [this](int topic) { showHelp(topic); };
   messages.dialogs().setColours(&colours_);
   owners_ = std::make_unique<ClockOwner>(clock);
   world.setOwners(owners_.get());

@@ -514,7 +514,17 @@ bool HeadlessPlatform::run(FileDialogRequest& request) {
   item.text = request.directory;
   std::optional<ScriptedAnswer> a = script_.next(ScriptedAnswer::Kind::File);
   bool chosen = a && a->file.has_value();
-  if (chosen) request.fileName = *a->file;
+  if (chosen) {
+    request.fileName = *a->file;
+    // The scripted user kept the extension's filter unless the chosen name
+    // has another extension (then "all files" showed it).
+    const std::u16string& name = request.fileName;
+    const size_t slash = name.rfind(u'/');
+    const size_t dot = name.rfind(u'.');
+    const bool otherExtension = dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash) &&
+                                name.substr(dot + 1) != request.defaultExt;
+    request.filterIndex = otherExtension ? 2 : 1;
+  }
   item.result = chosen ? 1 : 0;
   script_.shown.push_back(std::move(item));
   return chosen;

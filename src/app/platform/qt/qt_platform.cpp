@@ -4,7 +4,11 @@
 #include <algorithm>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QFileDialog>
+#include <QPushButton>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMessageBox>
@@ -64,13 +68,40 @@ class QtFiles : public FileDialogHost {
  public:
   explicit QtFiles(std::function<QWidget*()> owner) : owner_(std::move(owner)) {}
   bool run(FileDialogRequest& r) override {
-    QString filter = qs(r.filterName) + " (*." + qs(r.defaultExt) + ");;* (*)";
-    QString start = qs(r.directory);
-    if (!r.fileName.empty()) start += "/" + qs(r.fileName);
-    QString chosen = r.save ? QFileDialog::getSaveFileName(owner_(), qs(r.title), start, filter)
-                            : QFileDialog::getOpenFileName(owner_(), qs(r.title), start, filter);
-    if (chosen.isEmpty()) return false;
-    r.fileName = us(chosen);
+    QFileDialog d(owner_(), qs(r.title), qs(r.directory));
+    // Qt's own dialog, so it can carry the Help and options buttons.
+    d.setOption(QFileDialog::DontUseNativeDialog, true);
+    d.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    d.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    const QStringList filters = {qs(r.filterName) + " (*." + qs(r.defaultExt) + ")", "* (*)"};
+    d.setNameFilters(filters);
+    d.selectNameFilter(filters.value(r.filterIndex - 1, filters.first()));
+    d.setDefaultSuffix(qs(r.defaultExt));
+    if (!r.fileName.empty()) d.selectFile(qs(r.fileName));
+    // A row below the dialog's own controls: the options button left, Help right.
+    auto* grid = qobject_cast<QGridLayout*>(d.layout());
+    if (grid && ((r.helpTopic && onHelp) || (r.onOptions && !r.optionsCaption.empty()))) {
+      auto* row = new QHBoxLayout;
+      if (r.onOptions && !r.optionsCaption.empty()) {
+        auto* options = new QPushButton(qs(r.optionsCaption), &d);
+        options->setAutoDefault(false);
+        QObject::connect(options, &QPushButton::clicked, [&r] { r.onOptions(); });
+        row->addWidget(options);
+      }
+      row->addStretch(1);
+      if (r.helpTopic && onHelp) {
+        auto* help = new QPushButton(QDialogButtonBox::tr("Help"), &d);
+        help->setObjectName("help");
+        help->setAutoDefault(false);
+        const int topic = r.helpTopic;
+        QObject::connect(help, &QPushButton::clicked, [this, topic] { onHelp(topic); });
+        row->addWidget(help);
+      }
+      grid->addLayout(row, grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return false;
+    r.fileName = us(d.selectedFiles().first());
+    r.filterIndex = std::max<int>(1, static_cast<int>(filters.indexOf(d.selectedNameFilter())) + 1);
     return true;
   }
 
