@@ -291,6 +291,20 @@ int ReadSlot::open(const std::string& path, unsigned flags) {
   memory_ = false;
   data_ = buffer_.get();
   pos_ = size_ = 0;
+  return begin(flags);
+}
+
+int ReadSlot::openMemory(const uint8_t* data, size_t size, unsigned flags) {
+  if (open_) return 3;
+  memory_ = true;
+  fd_ = -1;
+  data_ = data;
+  pos_ = 0;
+  size_ = size;
+  return begin(flags & ~kOpenProgress);
+}
+
+int ReadSlot::begin(unsigned flags) {
   open_ = true;
   delivered_ = blocks_ = 0;
   progress_ = (flags & kOpenProgress) != 0;
@@ -325,32 +339,6 @@ int ReadSlot::open(const std::string& path, unsigned flags) {
         close();
         return 2;
       }
-    }
-  }
-  return 0;
-}
-
-int ReadSlot::openMemory(const uint8_t* data, size_t size, unsigned flags) {
-  if (open_) return 3;
-  memory_ = true;
-  fd_ = -1;
-  data_ = data;
-  pos_ = 0;
-  size_ = size;
-  open_ = true;
-  delivered_ = blocks_ = 0;
-  progress_ = false;
-  compressed_ = false;
-  decoder_.reset();
-  encoding_ = TextEncoding::Bytes;
-  if (flags & kOpenSkipPreamble) {
-    for (;;) {
-      uint8_t b;
-      if (raw(b)) {
-        close();
-        return 2;
-      }
-      if (b == 0x1A) break;
     }
   }
   return 0;

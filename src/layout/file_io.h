@@ -164,6 +164,9 @@ class ReadSlot {
 
  private:
   int rawRefill(uint8_t& b);
+  // Fresh state after open or openMemory, then the preamble and the text
+  // header as the flags ask.
+  int begin(unsigned flags);
   int fill();
   int fail();
   bool open_ = false;
