@@ -10,6 +10,7 @@
 #include <ctime>
 #include <utime.h>
 
+#include "base/codepage.h"
 #include "base/utf.h"
 
 namespace velk {
@@ -21,8 +22,13 @@ const char* const kZoomFolders[12] = {"zoom1", "zoom1m", "zoom1f", "zoom1g", "zo
 
 bool isSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
-// 8-bit form of a unit for the ANSI encoding (Latin-1 range kept).
-uint8_t ansiByte(char16_t c) { return c < 256 ? static_cast<uint8_t>(c) : static_cast<uint8_t>('?'); }
+// 8-bit form of a unit for the ANSI encoding: the system's 8-bit code page;
+// a character it cannot hold becomes '?'.
+uint8_t ansiByte(char16_t c) {
+  if (c < 128) return static_cast<uint8_t>(c);
+  const std::string b = toAnsi(std::u16string_view(&c, 1));
+  return b.size() == 1 ? static_cast<uint8_t>(b[0]) : static_cast<uint8_t>('?');
+}
 
 }  // namespace
 

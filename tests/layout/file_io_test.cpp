@@ -167,6 +167,16 @@ TEST_F(FileSlotsTest, TextEncodingsAndTokens) {
   w.writeString(u"abc");
   ASSERT_EQ(w.close(), 0);
   EXPECT_EQ(fileLength(path("ansi.txt")), 3) << "no mark in ANSI";
+  // ANSI goes through the system's 8-bit code page (CP1252 under a UTF-8 or
+  // C locale): the euro sign has a byte there, the L with stroke has none.
+  ASSERT_EQ(w.open(path("ansi2.txt"), kWriteAnsi), 0);
+  w.writeString(u"\u00e4\u20ac\u0141");
+  ASSERT_EQ(w.close(), 0);
+  {
+    std::ifstream f(path("ansi2.txt"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(f)), {});
+    EXPECT_EQ(bytes, "\xE4\x80?");
+  }
   ReadSlot r;
   EXPECT_EQ(r.open(path("ansi.txt"), kOpenText), 2);
   EXPECT_FALSE(r.isOpen());
