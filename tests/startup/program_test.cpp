@@ -417,3 +417,30 @@ TEST(InfoBoxes, LimitSizeAndStack) {
 
 }  // namespace
 }  // namespace velk
+
+namespace velk {
+namespace {
+
+TEST_F(StartUp, RecentFilesAreListedAndOpenedByTheirCommand) {
+  ASSERT_TRUE(start("/Q /STOP")) << shown();
+  files.write("a.nt3", std::string("velk\x1A\x41\x4B\xD8\x4E\xD4\x00", 11));  // version 0x4100: too new
+  const std::u16string existing = u16((files.dir / "a.nt3").string());
+  const std::u16string gone = u16((files.dir / "gone.nt3").string());
+  program->fileSettings.recentFiles = {gone, existing, existing + u"x"};
+
+  program->options.recentTest = true;
+  program->options.recentCount = 2;
+  EXPECT_EQ(program->recentFiles(), (std::vector<std::u16string>{u"", existing}));  // at most two; gone ones hidden
+  program->options.recentTest = false;
+  EXPECT_EQ(program->recentFiles(), (std::vector<std::u16string>{gone, existing}));
+
+  platform.script().shown.clear();
+  EXPECT_TRUE(program->command(273));  // the second entry
+  EXPECT_TRUE(platform.script().findMessage(108)) << shown();  // it was read: too new
+  platform.script().shown.clear();
+  EXPECT_TRUE(program->command(274));  // beyond DateiZahl: nothing happens
+  EXPECT_TRUE(platform.script().shown.empty()) << shown();
+}
+
+}  // namespace
+}  // namespace velk

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <climits>
 
+#include "app/commands/menu_model.h"
 #include "app/options/file_util.h"
 #include "app/texts/builtin_texts.h"
+#include "app/texts/file_choice.h"
 #include "app/texts/language_files.h"
 #include "app/startup/code_dialog.h"
 #include "app/startup/vehicle_section.h"
@@ -410,7 +412,13 @@ void Program::registerCommands() {
       shell.redrawClock(~0u);
     };
   };
-  commands_ = {
+  for (int i = 0; i <= kRecentLast - kRecentFirst; ++i) {
+    commands_[kRecentFirst + i] = [this, i] {
+      const std::vector<std::u16string> recent = recentFiles();
+      if (i < static_cast<int>(recent.size()) && !recent[i].empty()) layoutCommands.openFile(recent[i]);
+    };
+  }
+  commands_.insert({
       {256, [this] { layoutCommands.newLayout(); }},
       {257, [this] { layoutCommands.open(); }},
       {258, [this] { layoutCommands.save(); }},
@@ -442,10 +450,24 @@ void Program::registerCommands() {
        }},
       {580, [this] { clock.set_speed(-1); }},
       {581, [this] { clock.set_speed(-2); }},
-  };
+  });
 }
 
 bool Program::handles(int id) const { return commands_.count(id) != 0; }
+
+std::vector<std::u16string> Program::recentFiles() const {
+  // The file popup lists the first DateiZahl entries; with DateiTest only
+  // those that still exist.
+  std::vector<std::u16string> out;
+  const auto& list = fileSettings.recentFiles;
+  for (size_t i = 0; i < list.size() && static_cast<int>(i) < options.recentCount; ++i) {
+    const std::u16string& path = list[i];
+    if (path.empty() || path.size() >= 260) out.emplace_back();
+    else if (options.recentTest && !fileReadable(path)) out.emplace_back();
+    else out.push_back(path);
+  }
+  return out;
+}
 
 bool Program::secondCaptionState(int id) const {
   switch (id) {

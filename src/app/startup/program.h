@@ -188,6 +188,9 @@ class Program {
   // True when a two-state menu item shows its second caption (STOP while
   // stopped, "close the clock window" while it is shown).
   bool secondCaptionState(int id) const;
+  // The recent files the file popup lists (commands 272 + index); an empty
+  // entry is not offered.
+  std::vector<std::u16string> recentFiles() const;
   // The options' directories and file settings into the path table and the
   // layout commands, and back.
   void syncSettingsFromOptions();

@@ -141,7 +141,19 @@ void QtStatusWindow::contextMenuEvent(QContextMenuEvent* e) {
   };
   for (const MenuPopup& popup : mainMenu()) {
     auto* sub = new QMenu(qs(program_.texts.text(popup.caption)), &menu);
-    if (fill(*sub, popup.entries)) menu.addMenu(sub);
+    bool any = fill(*sub, popup.entries);
+    if (popup.caption == mainMenu().front().caption) {
+      const std::vector<std::u16string> recent = program_.recentFiles();
+      bool separated = false;
+      for (size_t i = 0; i < recent.size(); ++i) {
+        if (recent[i].empty()) continue;
+        if (!separated && any) sub->addSeparator();
+        separated = any = true;
+        const int id = kRecentFirst + static_cast<int>(i);
+        sub->addAction(qs(recentFileCaption(static_cast<int>(i), recent[i])), [this, id] { command(id); });
+      }
+    }
+    if (any) menu.addMenu(sub);
     else delete sub;
   }
   menu.exec(e->globalPos());
