@@ -1,7 +1,7 @@
 // libFuzzer target for the layout reader: any byte string is read as a
 // layout file from memory. The reader must answer with a result number and
-// never crash, hang or allocate without bound. Built outside the normal
-// build; see README.md.
+// never crash, hang or allocate without bound. Built with -DVELK_FUZZ=ON;
+// see README.md.
 #include <cstddef>
 #include <cstdint>
 #include <string>

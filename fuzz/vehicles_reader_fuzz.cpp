@@ -2,17 +2,10 @@
 // reader: any byte string is read as a library file (every group of its
 // index), as a graphic pack, as a graphic data block and as a zoom-2
 // vehicle picture file. Each must answer with a result code and never
-// crash, hang or allocate without bound. Built outside the normal build:
-//
-//   clang++-14 -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -Isrc \
-//     fuzz/vehicles_reader_fuzz.cpp src/vehicles/bytes.cpp src/vehicles/picture.cpp \
-//     src/vehicles/vehicle_file.cpp src/vehicles/graphics.cpp \
-//     src/vehicles/vehicle_pictures.cpp src/base/utf.cpp src/base/format.cpp \
-//     -o build-fuzz/vehicles_reader_fuzz
-//   cp -r fuzz/vehicles_corpus build-fuzz/ && build-fuzz/vehicles_reader_fuzz build-fuzz/vehicles_corpus -max_len=65536
-//
-// The seeds in fuzz/vehicles_corpus are small files of our own writers; the
-// test FuzzCorpus.VehicleSeedsReplayCleanly (vehicles_tests) reads them too.
+// crash, hang or allocate without bound. Built with -DVELK_FUZZ=ON (see
+// README.md); seeds in fuzz/corpus/vehicles are small files of our own
+// writers, which the test FuzzCorpus.VehicleSeedsReplayCleanly
+// (vehicles_tests) reads too.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

@@ -1,5 +1,7 @@
 #include "base/format.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -36,6 +38,12 @@ double FormatArg::asDouble() const {
 }
 
 namespace {
+
+// Widths and precisions come from language files too; a text holds at most
+// 248 characters, so no field of a formatted text needs more than this.
+constexpr int kMaxField = 256;
+
+int boundField(int64_t v) { return static_cast<int>(std::min<int64_t>(std::max<int64_t>(v, 0), kMaxField)); }
 
 void pad(std::u16string& out, std::u16string_view body, int width, bool left, char16_t fill,
          std::u16string_view sign = {}) {
@@ -94,17 +102,23 @@ std::u16string formatArgs(std::u16string_view fmt, std::initializer_list<FormatA
       else if (f == u'#') {}
       else break;
     }
-    int width = 0;
+    int64_t width = 0;
     if (i < fmt.size() && fmt[i] == u'*') {
-      width = next != end ? static_cast<int>((next++)->asSigned()) : 0;
+      width = next != end ? (next++)->asSigned() : 0;
+      if (width < 0) {  // a negative width argument means left-justified
+        left = true;
+        width = width == INT64_MIN ? kMaxField : -width;
+      }
       ++i;
     }
-    while (i < fmt.size() && fmt[i] >= u'0' && fmt[i] <= u'9') width = width * 10 + (fmt[i++] - u'0');
+    while (i < fmt.size() && fmt[i] >= u'0' && fmt[i] <= u'9') width = std::min<int64_t>(width * 10 + (fmt[i++] - u'0'), kMaxField);
+    width = boundField(width);
     int precision = -1;
     if (i < fmt.size() && fmt[i] == u'.') {
       ++i;
-      precision = 0;
-      while (i < fmt.size() && fmt[i] >= u'0' && fmt[i] <= u'9') precision = precision * 10 + (fmt[i++] - u'0');
+      int64_t p = 0;
+      while (i < fmt.size() && fmt[i] >= u'0' && fmt[i] <= u'9') p = std::min<int64_t>(p * 10 + (fmt[i++] - u'0'), kMaxField);
+      precision = boundField(p);
     }
     while (i < fmt.size() && (fmt[i] == u'l' || fmt[i] == u'h' || fmt[i] == u'z' || fmt[i] == u'L' ||
                               fmt[i] == u'I' || fmt[i] == u'6' || fmt[i] == u'4' || fmt[i] == u'w'))
@@ -124,7 +138,7 @@ std::u16string formatArgs(std::u16string_view fmt, std::initializer_list<FormatA
         std::u16string body = digits(v < 0 ? static_cast<uint64_t>(-(v + 1)) + 1 : static_cast<uint64_t>(v), 10, false);
         if (precision > static_cast<int>(body.size())) body.insert(0, precision - body.size(), u'0');
         std::u16string_view sign = v < 0 ? u"-" : plus ? u"+" : space ? u" " : u"";
-        pad(out, body, width, left, precision >= 0 ? u' ' : fill, sign);
+        pad(out, body, static_cast<int>(width), left, precision >= 0 ? u' ' : fill, sign);
         break;
       }
       case u'u':
@@ -136,19 +150,19 @@ std::u16string formatArgs(std::u16string_view fmt, std::initializer_list<FormatA
         unsigned base = conv == u'u' ? 10 : conv == u'o' ? 8 : 16;
         std::u16string body = digits(v, base, conv == u'X');
         if (precision > static_cast<int>(body.size())) body.insert(0, precision - body.size(), u'0');
-        pad(out, body, width, left, precision >= 0 ? u' ' : fill);
+        pad(out, body, static_cast<int>(width), left, precision >= 0 ? u' ' : fill);
         break;
       }
       case u'c': {
         char16_t ch = a ? static_cast<char16_t>(a->asUnsigned()) : u'?';
-        pad(out, std::u16string_view(&ch, 1), width, left, u' ');
+        pad(out, std::u16string_view(&ch, 1), static_cast<int>(width), left, u' ');
         break;
       }
       case u's':
       case u'S': {
         std::u16string_view s = a && a->kind() == FormatArg::Kind::Text ? a->text() : std::u16string_view();
         if (precision >= 0 && static_cast<size_t>(precision) < s.size()) s = s.substr(0, precision);
-        pad(out, s, width, left, u' ');
+        pad(out, s, static_cast<int>(width), left, u' ');
         break;
       }
       case u'f':
@@ -156,13 +170,13 @@ std::u16string formatArgs(std::u16string_view fmt, std::initializer_list<FormatA
       case u'g': {
         char conversion[16];
         std::snprintf(conversion, sizeof conversion, "%%.%d%c", precision < 0 ? 6 : precision, static_cast<char>(conv));
-        char buf[128];
+        char buf[kMaxField + 320];  // the largest double has 309 integer digits
         double v = a ? a->asDouble() : 0.0;
         std::snprintf(buf, sizeof buf, conversion, v < 0 ? -v : v);
         std::u16string body;
         for (const char* p = buf; *p; ++p) body.push_back(static_cast<char16_t>(*p));
         std::u16string_view sign = v < 0 ? u"-" : plus ? u"+" : u"";
-        pad(out, body, width, left, fill, sign);
+        pad(out, body, static_cast<int>(width), left, fill, sign);
         break;
       }
       default:
@@ -172,6 +186,53 @@ std::u16string formatArgs(std::u16string_view fmt, std::initializer_list<FormatA
     }
   }
   return out;
+}
+
+}  // namespace velk
+
+namespace velk {
+
+std::string checkFormat(std::u16string_view fmt, std::string_view args) {
+  size_t next = 0;
+  auto take = [&](const char* accepts, char conv) -> std::string {
+    if (next >= args.size()) return std::string("more fields than the ") + std::to_string(args.size()) + " argument(s)";
+    char kind = args[next++];
+    for (const char* a = accepts; *a; ++a)
+      if (*a == kind) return {};
+    return std::string("field ") + std::to_string(next) + " (%" + conv + ") does not take " +
+           (kind == 's' ? "a text" : kind == 'f' ? "a number with decimals" : "an integer");
+  };
+  size_t i = 0;
+  while (i < fmt.size()) {
+    if (fmt[i++] != u'%') continue;
+    if (i >= fmt.size()) return "a lone % at the end";
+    while (i < fmt.size() && (fmt[i] == u'-' || fmt[i] == u'0' || fmt[i] == u'+' || fmt[i] == u' ' || fmt[i] == u'#')) ++i;
+    if (i < fmt.size() && fmt[i] == u'*') {
+      ++i;
+      if (std::string e = take("i", '*'); !e.empty()) return e;
+    }
+    while (i < fmt.size() && fmt[i] >= u'0' && fmt[i] <= u'9') ++i;
+    if (i < fmt.size() && fmt[i] == u'.') {
+      ++i;
+      while (i < fmt.size() && fmt[i] >= u'0' && fmt[i] <= u'9') ++i;
+    }
+    while (i < fmt.size() && (fmt[i] == u'l' || fmt[i] == u'h' || fmt[i] == u'z' || fmt[i] == u'L' ||
+                              fmt[i] == u'I' || fmt[i] == u'6' || fmt[i] == u'4' || fmt[i] == u'w'))
+      ++i;
+    if (i >= fmt.size()) return "a field without a conversion at the end";
+    char16_t conv = fmt[i++];
+    char c = conv < 128 ? static_cast<char>(conv) : '?';
+    std::string e;
+    switch (conv) {
+      case u'%': break;
+      case u'd': case u'i': case u'u': case u'x': case u'X': case u'o': case u'c': e = take("i", c); break;
+      case u's': case u'S': e = take("s", c); break;
+      case u'f': case u'e': case u'g': e = take("if", c); break;
+      default: return std::string("unknown conversion %") + c;
+    }
+    if (!e.empty()) return e;
+  }
+  return {};
 }
 
 }  // namespace velk

@@ -47,3 +47,14 @@ std::u16string format(std::u16string_view fmt, const Args&... args) {
 }
 
 }  // namespace velk
+
+namespace velk {
+
+// Checks a format against the arguments a caller gives it: `args` holds one
+// letter per argument, 'i' an integer, 'f' a floating-point number, 's' a
+// text. Returns an empty string when every field of the format takes an
+// argument of a fitting kind (a format may leave trailing arguments unused),
+// else a short description of the first misfit.
+std::string checkFormat(std::u16string_view fmt, std::string_view args);
+
+}  // namespace velk

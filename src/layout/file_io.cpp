@@ -11,6 +11,7 @@
 #include <utime.h>
 
 #include "base/codepage.h"
+#include "layout/safe_files.h"
 #include "base/utf.h"
 
 namespace velk {
@@ -97,13 +98,22 @@ int64_t fileLength(const std::string& path) {
 }
 
 int deleteFile(const std::string& path) {
-  if (::unlink(path.c_str()) == 0) return 0;
-  return (errno == EACCES || errno == EPERM || errno == EROFS || errno == EISDIR) ? 2 : 1;
+  int e = injectedFault(FileStep::Unlink, path);
+  if (!e) {
+    if (::unlink(path.c_str()) == 0) return 0;
+    e = errno;
+  }
+  // A file that is not there is "not found", even where the folder or the
+  // file system would also refuse to delete it.
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return 1;
+  return (e == EACCES || e == EPERM || e == EROFS || e == EISDIR) ? 2 : 1;
 }
 
 int renameFile(const std::string& from, const std::string& to) {
   struct stat st;
   if (::lstat(to.c_str(), &st) == 0) return 2;
+  if (injectedFault(FileStep::MoveBackup, to)) return 1;
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : 1;
 }
 
@@ -503,23 +513,9 @@ int WriteSlot::open(const std::string& path, unsigned flags) {
   target_ = path;
   // A unique temporary name in the same folder, so the rename stays on one
   // file system and never replaces the target before the data is complete.
-  temp_ = path + ".XXXXXX";
-  std::vector<char> tmpl(temp_.begin(), temp_.end());
-  tmpl.push_back(0);
-  int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+  // It keeps the permissions of the file being replaced.
+  int fd = createTempBeside(path, temp_);
   if (fd < 0) return 1;
-  temp_ = tmpl.data();
-  // Keep the permissions of the file being replaced, else the usual mode.
-  struct stat st;
-  mode_t mode = 0666;
-  if (::stat(path.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode &= ~mask;
-  }
-  ::fchmod(fd, mode);
   fd_ = fd;
   memory_ = false;
   open_ = true;
@@ -567,6 +563,7 @@ void WriteSlot::flushBuffer() {
     return;
   }
   size_t done = 0;
+  if (injectedFault(FileStep::Write, target_)) failed_ = true;
   while (done < fill_ && !failed_) {
     ssize_t w = ::write(fd_, buffer_.get() + done, fill_ - done);
     if (w < 0 && errno == EINTR) continue;
@@ -673,13 +670,15 @@ int WriteSlot::close() {
   open_ = false;
   if (memory_) return failed_ ? 2 : 0;
   int r = 0;
-  if (!failed_ && ::fsync(fd_) != 0) failed_ = true;
+  if (!failed_ && (injectedFault(FileStep::Sync, target_) || ::fsync(fd_) != 0)) failed_ = true;
   if (::close(fd_) != 0) r = 1;
   fd_ = -1;
   if (failed_) r = 2;
-  if (r == 0 && ::rename(temp_.c_str(), target_.c_str()) != 0) r = 1;
+  if (r == 0 && (injectedFault(FileStep::Rename, target_) || ::rename(temp_.c_str(), target_.c_str()) != 0)) r = 1;
   if (r != 0) ::unlink(temp_.c_str());
   temp_.clear();
+  // The rename is durable only once the folder is synced.
+  if (r == 0 && !syncFolderOf(target_)) r = 1;
   return r;
 }
 

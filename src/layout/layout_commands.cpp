@@ -1,9 +1,11 @@
 #include "layout/layout_commands.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "base/format.h"
 #include "base/utf.h"
+#include "layout/safe_files.h"
 
 namespace velk {
 
@@ -206,38 +208,47 @@ bool LayoutCommands::saveGuard() {
   return true;
 }
 
-bool LayoutCommands::moveBackups(const std::u16string& name, int count) {
+// Numbered backups before a save: the oldest is deleted, the others move up
+// one number, and the layout file gets a second name as backup 000 (a hard
+// link, or a copy where the file system has no links). The layout file
+// itself never moves: only the rename of the complete new file replaces it,
+// so at every moment it holds the complete old or the complete new layout.
+bool LayoutCommands::makeBackups(const std::u16string& name, int count) {
   std::u16string base = stripExtension(name);
   auto backup = [&](int k) { return u8(format(u"%s.%03u.%s", base, k, u"nt2")); };
-  int e = deleteFile(backup(count - 1));
-  if (e == 2) {
+  if (deleteFile(backup(count - 1)) == 2) {
     messages_.error(231, 11133);
     return false;
   }
   for (int k = count - 1; k >= 1; --k) renameFile(backup(k - 1), backup(k));
   std::string current = u8(name);
-  // Only an existing layout file can fail to move aside.
-  if (fileExists(current) && renameFile(current, backup(0)) != 0) {
-    if (messages_.questionWithCaption(232, 11134, messages_.texts().text(11135), kQuestionNoNumber) != kAnswerYes) {
-      return false;
-    }
+  if (!fileExists(current)) return true;
+  int e = linkOrCopy(current, backup(0));
+  if (e == 0) return true;
+  if (e == EACCES || e == EPERM || e == EROFS) {
+    // The folder takes no new files: the save itself could not be written.
+    messages_.error(242, 11108, name);
+    return false;
   }
-  return true;
+  return messages_.questionWithCaption(232, 11134, messages_.texts().text(11135), kQuestionNoNumber) == kAnswerYes;
+}
+
+bool LayoutCommands::confirmReplaceReadOnly(const std::u16string& path) {
+  if (!isReadOnlyFile(u8(path))) return true;
+  return messages_.question(254, format(u"%s\n\"%s\"", messages_.texts().text(11152), path)) == kAnswerYes;
 }
 
 bool LayoutCommands::writeAndReport(const std::u16string& path) {
   int result = writeLayout(world_, io_, u8(path));
   lastResult_ = result;
   ResultMessage m = saveResultMessage(result);
-  if (result == 7 || result == 8) {
-    std::u16string text = format(u"%s: \"%s\"", messages_.texts().text(m.text), path);
+  if (m.number) {
+    // Every save message names the file it is about.
     if (m.warning) {
-      messages_.warning(m.number, text);
+      messages_.warning(m.number, m.text, path);
     } else {
-      messages_.error(m.number, text);
+      messages_.error(m.number, m.text, path);
     }
-  } else if (m.number) {
-    messages_.error(m.number, m.text);
   }
   if (result == 0 || result == 8) {
     world_.file.modified = false;
@@ -251,11 +262,12 @@ bool LayoutCommands::writeAndReport(const std::u16string& path) {
 bool LayoutCommands::save() {
   if (!world_.file.named) return saveAs();
   if (!saveGuard()) return false;
+  if (!confirmReplaceReadOnly(world_.file.name)) return false;
   int count = io_.settings.backupCount;
   if (count >= 1) {
     if (world_.file.name.size() + 4 > kMaxPathLength) {
       messages_.warning(230, 11126);
-    } else if (!moveBackups(world_.file.name, count)) {
+    } else if (!makeBackups(world_.file.name, count)) {
       return false;
     }
   }
@@ -287,6 +299,7 @@ bool LayoutCommands::saveAs() {
   if (fileExists(u8(path)) && messages_.question(253, t.text(11022) + path + t.text(11023)) != kAnswerYes) {
     return false;
   }
+  if (!confirmReplaceReadOnly(path)) return false;
   return saveTo(path);
 }
 

@@ -77,8 +77,9 @@ class LayoutCommands {
 
  private:
   bool writeAndReport(const std::u16string& path);
-  void makeBackups();
-  bool moveBackups(const std::u16string& name, int count);
+  bool makeBackups(const std::u16string& name, int count);
+  // A read-only layout file is replaced only when the user agrees.
+  bool confirmReplaceReadOnly(const std::u16string& path);
   void addRecent(const std::u16string& path);
   void setUnnamed();
   void reportOpen(int result);

@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <set>
 
 #include "base/utf.h"
 #include "layout/grid_file.h"
+#include "layout/safe_files.h"
 
 namespace velk {
 
@@ -260,9 +263,10 @@ int copyOut(ReadSlot& r, uint32_t n, int fd, bool& writeFailed) {
   return 0;
 }
 
-int readEmbedded(ReadSlot& r, LayoutIo* io, LoadReport& report) {
+int readEmbedded(ReadSlot& r, LayoutIo* io, LoadReport& report, std::vector<std::u16string>& names) {
   if (int e = readTag(r, "ADDF")) return e;
   uint64_t total = 0;
+  std::set<std::string> cleanedFolders;
   for (;;) {
     uint32_t size, zero;
     if (int e = r.readU32(size)) return e;
@@ -286,6 +290,9 @@ int readEmbedded(ReadSlot& r, LayoutIo* io, LoadReport& report) {
       if (int e = r.readU8(b)) return e;
     }
     FileTime stamp{year, t[0], t[1], t[2], t[3], t[4]};
+    if (!safeEmbeddedPath(name).empty() && std::find(names.begin(), names.end(), name) == names.end()) {
+      names.push_back(name);
+    }
 
     std::string rel = io ? safeEmbeddedPath(name) : std::string();
     std::string target = rel.empty() ? std::string() : joinDir(io->dirs.dirs[kPathProgram], rel);
@@ -300,11 +307,12 @@ int readEmbedded(ReadSlot& r, LayoutIo* io, LoadReport& report) {
       std::string folder = target.substr(0, target.rfind('/'));
       struct stat dst;
       if (allowed && ::lstat(folder.c_str(), &dst) == 0 && S_ISDIR(dst.st_mode)) {
-        temp = target + ".XXXXXX";
-        std::vector<char> tmpl(temp.begin(), temp.end());
-        tmpl.push_back(0);
-        fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-        temp = tmpl.data();
+        if (cleanedFolders.insert(folder).second) {
+          // Leftovers of an extraction that was killed: any temporary file
+          // of our naming whose writer is gone.
+          removeStaleTemps(folder, [](const std::string& base) { return base[0] != '.'; });
+        }
+        fd = createTempBeside(target, temp);
       }
     }
     bool writeFailed = false;
@@ -331,7 +339,11 @@ int writeEmbedded(WriteSlot& w, World& world, LayoutIo* io) {
   writeTag(w, "ADDF");
   int result = 0;
   std::vector<std::u16string> names;
-  if (io && io->embeddedFiles) names = io->embeddedFiles(world);
+  if (io) {
+    // Without a module that knows the layout's graphics, the files it
+    // carried when it was read go along again.
+    names = io->embeddedFiles ? io->embeddedFiles(world) : world.file.embedded;
+  }
   for (const std::u16string& name : names) {
     std::string rel = safeEmbeddedPath(name);
     std::string path = rel.empty() ? std::string() : joinDir(io->dirs.dirs[kPathProgram], rel);
@@ -400,6 +412,7 @@ int readHeader(ReadSlot& r, int& version) {
 // Clears the layout before reading into it.
 void clearForLoad(World& world) {
   world.file.protectionCode.clear();
+  world.file.embedded.clear();
   for (NamedPosition& p : world.general.positions) p = NamedPosition();
   world.clearSections();
 }
@@ -428,7 +441,7 @@ int readBody(World& world, ReadSlot& r, int v, LayoutIo* io, LoadReport& report)
   uint8_t trailer[16];
   if (r.readBytes(trailer, 16) != 16) return fail(11);
   if (world.general.flags & kFlagEmbedFiles) {
-    if (int e = readEmbedded(r, io, report)) return fail(220 + e);
+    if (int e = readEmbedded(r, io, report, world.file.embedded)) return fail(220 + e);
   }
   if (r.close() != 0) return 12;
   return 0;
@@ -534,12 +547,24 @@ int checkCodeEntry(const std::u16string& typed, std::u16string& out) {
   return 0;
 }
 
+namespace {
+
+// Characters that have no place in a file name from a file: control codes
+// (C0, DEL, C1) and the marks that reorder how a name is displayed, which
+// could make one file look like another.
+bool isControlOrOverride(char16_t c) {
+  return c < 32 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+}  // namespace
+
 std::string safeEmbeddedPath(const std::u16string& name) {
   if (name.empty() || name.size() >= kMaxPathLength) return {};
   std::u16string n = name;
   for (char16_t& c : n) {
     if (c == u'\\') c = u'/';
-    if (c < 32 || c == u':') return {};
+    if (isControlOrOverride(c) || c == u':') return {};
   }
   size_t slash = n.find(u'/');
   if (slash == std::u16string::npos || n.find(u'/', slash + 1) != std::u16string::npos) return {};

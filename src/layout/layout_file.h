@@ -38,7 +38,8 @@ struct LayoutIo {
   LayoutFileSettings& settings;
 
   // Files to embed when the layout asks for it: names relative to the
-  // program directory, in a graphics folder ("zoom2/abc.uzg").
+  // program directory, in a graphics folder ("zoom2/abc.uzg"). Empty: the
+  // files the layout carried when it was read.
   std::function<std::vector<std::u16string>(const World&)> embeddedFiles;
   // Level conversion of files up to 14395: returns the count of converted
   // structures, or -1 on failure.

@@ -44,6 +44,9 @@ struct LayoutFileState {
   std::u16string protectionCode;
   bool codeEntered = false;   // the code was given in this process
   bool damaged = false;       // last open failed with a result above 10
+  // Names of the files the layout carried embedded when it was read
+  // ("zoom2f/123.gz2"); they are embedded again when it is saved.
+  std::vector<std::u16string> embedded;
 };
 
 class World {

@@ -12,6 +12,8 @@ int cliOptions(const std::vector<std::string>& args);
 int cliCheck(const std::vector<std::string>& args);
 int cliConvert(const std::vector<std::string>& args);
 int cliDump(const std::vector<std::string>& args);
+int cliRender(const std::vector<std::string>& args);
+int cliSave(const std::vector<std::string>& args);
 
 const std::vector<CliCommand>& cliCommands() {
   static const std::vector<CliCommand> commands = {
@@ -26,6 +28,12 @@ const std::vector<CliCommand>& cliCommands() {
       {"check", "check FILE", "read a layout and print the result and message the program would show", cliCheck},
       {"convert", "convert IN OUT", "read a layout and write it in the current format", cliConvert},
       {"dump", "dump FILE [--cells]", "print a layout's settings, extent and counts as JSON", cliDump},
+      {"render",
+       "render FILE --out OUT.png [--kind N|A|K] [--zoom Z] [--level L] [--origin X,Y] [--size WxH] "
+       "[--time DAY,HH:MM] [--landscape 0|1]",
+       "draw one view of a layout into a PNG file", cliRender},
+      {"save", "save FILE [--backups N] [--answers FILE]",
+       "open a layout and save it in place as the program's Save does (numbered backups, embedded files)", cliSave},
   };
   return commands;
 }

@@ -24,6 +24,41 @@ TEST(Format, PrintfConversions) {
   for (const Case& c : cases) EXPECT_EQ(u8(c.got), u8(c.want));
 }
 
+TEST(Format, HostileWidthsAndPrecisionsAreBounded) {
+  // Formats come from language files: a damaged one must not allocate
+  // gigabytes, run for seconds or overflow.
+  for (const char16_t* f : {u"%2000000000u", u"%300000000u", u"%99999999999u", u"%.99999999999d",
+                            u"%99999999999.99999999999f", u"%.300000000s", u"%*u"}) {
+    std::u16string out = format(f, 7u, 8u);
+    EXPECT_LE(out.size(), 600u) << u8(f);
+    EXPECT_NE(out.find(u'7'), std::u16string::npos) << u8(f);
+  }
+  EXPECT_EQ(format(u"%300u", 1u).size(), 256u);
+  EXPECT_EQ(u8(format(u"%*u|", -3, 5u)), "5  |");  // a negative width argument left-justifies
+  EXPECT_EQ(format(u"%*u", 1000000000, 5u).size(), 256u);
+}
+
+TEST(Format, CheckAgainstArguments) {
+  struct Case {
+    const char16_t* fmt;
+    const char* args;
+    bool fits;
+  } cases[] = {
+      {u"%u Bytes", "i", true},
+      {u"%s: %s", "ss", true},
+      {u"%02u:%02u 100%%", "ii", true},
+      {u"Bytes", "i", true},            // a translation may leave a value out
+      {u"%.2f MB", "i", true},          // an integer prints as a decimal number
+      {u"%s Bytes", "i", false},        // a text field for a number
+      {u"%u %u", "i", false},           // more fields than arguments
+      {u"%*u", "i", false},             // the width takes the only argument
+      {u"%k", "i", false},              // unknown conversion
+      {u"%u %", "i", false},
+      {u"%d", "s", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(checkFormat(c.fmt, c.args).empty(), c.fits) << u8(c.fmt);
+}
+
 TEST(Utf, RoundTripAndInvalidInput) {
   std::string s = "Gr\xC3\xBC\xC3\x9F Gott \xF0\x9F\x9A\x82";
   EXPECT_EQ(u8(u16(s)), s);

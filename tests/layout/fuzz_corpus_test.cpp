@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
+#include "layout/grid_file.h"
 #include "layout/layout_file.h"
 #include "test_texts.h"
 
@@ -22,9 +24,15 @@ TEST(FuzzCorpus, ReplaysCleanly) {
     std::vector<uint8_t> data((std::istreambuf_iterator<char>(f)), {});
     LoadReport report;
     int r = readLayoutMemory(world, data.data(), data.size(), report);
-    bool damaged = entry.path().filename().string().find("truncated") != std::string::npos;
-    EXPECT_EQ(r == 0, !damaged) << entry.path() << " result " << r;
-    if (r == 0) {
+    const std::string name = entry.path().filename().string();
+    // Seeds whose header names an older version reach the old section
+    // readers with current content: any result will do, but no crash.
+    const bool oldVersion = name.starts_with("old-");
+    bool damaged = name.find("truncated") != std::string::npos;
+    if (!oldVersion) {
+      EXPECT_EQ(r == 0, !damaged) << entry.path() << " result " << r;
+    }
+    if (r == 0 && !oldVersion) {
       std::vector<uint8_t> out;
       EXPECT_EQ(writeLayoutMemory(world, out), 0);
       // The preamble texts differ from the program's; compare from the
@@ -36,7 +44,32 @@ TEST(FuzzCorpus, ReplaysCleanly) {
     }
     ++files;
   }
-  EXPECT_GE(files, 4);
+  EXPECT_GE(files, 11);
+}
+
+// The seeds of the section target (version, section, compression flag,
+// content) read to a result in every section reader.
+TEST(FuzzCorpus, SectionSeedsReplayCleanly) {
+  test::MapTexts texts;
+  World world(texts);
+  const int span = kCurrentFileVersion - kOldestFileVersion + 1;
+  std::set<int> versions;
+  for (const auto& entry : fs::directory_iterator(fs::path(VELK_SOURCE_DIR) / "fuzz" / "corpus" / "section")) {
+    std::ifstream f(entry.path(), std::ios::binary);
+    std::vector<uint8_t> data((std::istreambuf_iterator<char>(f)), {});
+    ASSERT_GE(data.size(), 4u) << entry.path();
+    const int version = kOldestFileVersion + (data[0] | data[1] << 8) % span;
+    versions.insert(version);
+    for (LayoutSection& section : world.sections) {
+      world.clearSections();
+      ReadSlot r;
+      ASSERT_EQ(r.openMemory(data.data() + 4, data.size() - 4, 0), 0);
+      if (data[3] & 1) r.setCompressed();
+      if (section.read) section.read(r, version, world);
+      r.close();
+    }
+  }
+  EXPECT_GE(versions.size(), 10u);  // the old forms, not only the current one
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // velk-cli lang check: exit status by what the file holds.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,21 @@ TEST(CliLangCheck, ExitStatus) {
       EXPECT_NE(out.find("warning 581: "), std::string::npos) << out;
     }
   }
+}
+
+TEST(CliLangCheck, ReportsFormatTextsThatDoNotFitTheirArguments) {
+  const std::string path = testing::TempDir() + "formats.lng";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_TRUE(f);
+  std::fputs("10000\t%s bytes\r\n11120\t%s %s\r\n18491\t%2000000000u:%02u\r\n", f);
+  std::fclose(f);
+  testing::internal::CaptureStdout();
+  int status = cliLang({"check", path});
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(out.find("text 10000: its format does not fit its arguments"), std::string::npos) << out;
+  EXPECT_EQ(out.find("text 11120"), std::string::npos) << out;
+  EXPECT_EQ(out.find("text 18491"), std::string::npos) << out;  // wide, but bounded when used
 }
 
 }  // namespace

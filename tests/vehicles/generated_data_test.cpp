@@ -213,7 +213,7 @@ namespace {
 
 // The fuzz seeds are valid files of our writers: each reads without error.
 TEST(FuzzCorpus, VehicleSeedsReplayCleanly) {
-  std::string dir = std::string(VELK_SOURCE_DIR) + "/fuzz/vehicles_corpus/";
+  std::string dir = std::string(VELK_SOURCE_DIR) + "/fuzz/corpus/vehicles/";
   std::vector<uint8_t> f;
   ASSERT_TRUE(readWholeFile(dir + "library-main.bin", f));
   VehicleGroup g;

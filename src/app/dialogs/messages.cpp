@@ -1,5 +1,7 @@
 #include "app/dialogs/messages.h"
 
+#include "base/format.h"
+
 namespace velk {
 
 namespace {
@@ -35,6 +37,16 @@ void Messages::warning(int number, int textNumber) {
 
 void Messages::warning(int number, const std::u16string& text) {
   box(texts().text(kCaptionWarning), text, number, 0, {MessageKind::Warning, number, 0});
+}
+
+void Messages::error(int number, int textNumber, const std::u16string& subject) {
+  box(texts().text(kCaptionError), format(u"%s: \"%s\"", texts().text(textNumber), subject), number, 0,
+      {MessageKind::Error, number, textNumber});
+}
+
+void Messages::warning(int number, int textNumber, const std::u16string& subject) {
+  box(texts().text(kCaptionWarning), format(u"%s: \"%s\"", texts().text(textNumber), subject), number, 0,
+      {MessageKind::Warning, number, textNumber});
 }
 
 int Messages::question(int number, int textNumber, unsigned flags) {

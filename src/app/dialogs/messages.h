@@ -34,6 +34,9 @@ class Messages {
   void error(int number, const std::u16string& text);
   void warning(int number, int textNumber);
   void warning(int number, const std::u16string& text);
+  // The text followed by what it is about, usually a file: <text>: "<subject>".
+  void error(int number, int textNumber, const std::u16string& subject);
+  void warning(int number, int textNumber, const std::u16string& subject);
   // Returns kAnswerYes, kAnswerNo or kAnswerOther (cancel, closed).
   int question(int number, int textNumber, unsigned flags = 0);
   int question(int number, const std::u16string& text, unsigned flags = 0);

@@ -39,7 +39,13 @@ bool validUtf8(std::string_view b) {
   return true;
 }
 
-bool sameNoCase(std::u16string_view a, std::u16string_view b) { return compareText(a, b, kIgnoreCase) == 0; }
+// The key under which names are found: upper-cased as the case-blind
+// comparison of the profile reader does.
+std::u16string upperKey(std::u16string_view s) {
+  std::u16string k(s);
+  for (char16_t& c : k) c = foldChar(c, true, nullptr);
+  return k;
+}
 
 }  // namespace
 
@@ -56,19 +62,16 @@ IniFile IniFile::parse(std::u16string_view text) {
     if (line[0] == u'[') {
       size_t close = line.find(u']');
       std::u16string name(trim(line.substr(1, close == std::u16string_view::npos ? line.size() - 1 : close - 1)));
-      current = nullptr;
-      for (Section& s : f.sections_)
-        if (sameNoCase(s.name, name)) current = &s;
-      if (!current) {
-        f.sections_.push_back({name, {}});
-        current = &f.sections_.back();
-      }
+      auto [it, added] = f.sectionIndex_.emplace(upperKey(name), f.sections_.size());
+      if (added) f.sections_.push_back({name, {}, {}});
+      current = &f.sections_[it->second];
       continue;
     }
     size_t eq = line.find(u'=');
     if (!current || eq == std::u16string_view::npos) continue;
     std::u16string key(trim(line.substr(0, eq)));
-    if (key.empty() || value(*current, key)) continue;
+    if (key.empty()) continue;
+    if (!current->index.emplace(upperKey(key), current->entries.size()).second) continue;
     current->entries.push_back({key, std::u16string(trim(line.substr(eq + 1)))});
   }
   return f;
@@ -90,15 +93,16 @@ int IniFile::load(const std::u16string& path, IniFile& out) {
 }
 
 const IniFile::Section* IniFile::section(std::u16string_view name) const {
-  for (const Section& s : sections_)
-    if (sameNoCase(s.name, name)) return s.entries.empty() ? nullptr : &s;
-  return nullptr;
+  auto it = sectionIndex_.find(upperKey(name));
+  if (it == sectionIndex_.end()) return nullptr;
+  const Section& s = sections_[it->second];
+  return s.entries.empty() ? nullptr : &s;
 }
 
 std::optional<std::u16string> IniFile::value(const Section& s, std::u16string_view key) {
-  for (const Entry& e : s.entries)
-    if (sameNoCase(e.key, key)) return e.value;
-  return std::nullopt;
+  auto it = s.index.find(upperKey(key));
+  if (it == s.index.end()) return std::nullopt;
+  return s.entries[it->second].value;
 }
 
 std::u16string unquote(std::u16string_view value) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace velk {
@@ -18,6 +19,8 @@ class IniFile {
   struct Section {
     std::u16string name;
     std::vector<Entry> entries;
+    // Upper-cased key -> index into entries, for lookups in constant time.
+    std::unordered_map<std::u16string, size_t> index;
   };
 
   // Parses decoded text. Lines starting with ';' or '#' are comments; lines
@@ -38,6 +41,8 @@ class IniFile {
 
  private:
   std::vector<Section> sections_;
+  // Upper-cased section name -> index into sections_.
+  std::unordered_map<std::u16string, size_t> sectionIndex_;
 };
 
 // A profile value as the program reads strings: a leading double quote is

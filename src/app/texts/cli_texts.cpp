@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/texts/format_texts.h"
 #include "app/texts/language_files.h"
 #include "app/texts/texts.h"
 #include "base/format.h"
@@ -37,6 +38,8 @@ int usage() {
                "  unless --primary or --secondary is given. With --switch the file is loaded as\n"
                "  the language switch command does: after the installed file of its kind, so a\n"
                "  text number that only one of the two files holds is reported (warning 580).\n"
+               "  A text the program uses as a format is reported when its fields do not fit\n"
+               "  the values the program gives it.\n"
                "  Exit status: 0 clean, 1 warnings or faulty texts, 2 the file cannot be read.\n");
   return 2;
 }
@@ -78,10 +81,14 @@ int cliLang(const std::vector<std::string>& args) {
   for (const TextWarning& w : warnings) std::printf("warning %d: %s\n", w.number, utf16ToUtf8(w.text).c_str());
   for (uint32_t n : faulty)
     std::printf("text %u: faulty (a wrong escape, or cut to 248 characters)\n", n);
+  std::vector<FormatMisfit> misfits;
+  if (r == kLoadOk) misfits = checkFormatTexts(checker.table(kind));
+  for (const FormatMisfit& m : misfits)
+    std::printf("text %u: its format does not fit its arguments: %s\n", m.number, m.reason.c_str());
   switch (r) {
     case kLoadOk:
       std::printf("%s: %zu texts\n", file.c_str(), checker.table(kind).count());
-      return warnings.empty() && faulty.empty() ? 0 : 1;
+      return warnings.empty() && faulty.empty() && misfits.empty() ? 0 : 1;
     case kLoadWrongContents:
       std::printf("error %d: %s\n", kErrorLanguageWrong, utf16ToUtf8(messageTexts.text(11137)).c_str());
       return 1;

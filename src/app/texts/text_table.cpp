@@ -1,5 +1,7 @@
 #include "app/texts/text_table.h"
 
+#include <algorithm>
+
 namespace velk {
 
 namespace {
@@ -28,7 +30,10 @@ TextTable& TextTable::operator=(TextTable&& other) noexcept {
 void TextTable::append(uint32_t number, std::u16string_view text) {
   size_t n = text.size() + 1;
   size_t need = buffer_.size() + kHeader + n;
-  if (need > buffer_.capacity()) buffer_.reserve((need + kGrowUnits - 1) / kGrowUnits * kGrowUnits);
+  // Grow geometrically (in whole 4096-byte steps), so reading a file of n
+  // texts copies the buffer O(log n) times, not once per 4096 bytes.
+  if (need > buffer_.capacity())
+    buffer_.reserve((std::max(need, buffer_.capacity() * 2) + kGrowUnits - 1) / kGrowUnits * kGrowUnits);
   uint32_t len = static_cast<uint32_t>(n);
   buffer_.push_back(static_cast<char16_t>(number & 0xFFFF));
   buffer_.push_back(static_cast<char16_t>(number >> 16));

@@ -1,0 +1,33 @@
+// libFuzzer target for the readers of the program's own text files: the
+// input is read as a primary and a secondary language file, as an options
+// file (decoded as the program decodes it, then read into the options), and
+// each language text is used as a format the way the program uses texts.
+// None may crash, hang or allocate without bound.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "app/options/ini_file.h"
+#include "app/options/options.h"
+#include "app/texts/language_file.h"
+#include "app/texts/text_file.h"
+#include "base/format.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  velk::TextEncoding enc = velk::detectEncoding(bytes);
+  std::u16string text = velk::decodeText(bytes, enc == velk::TextEncoding::EightBit ? velk::TextEncoding::Utf8 : enc);
+  for (bool secondary : {false, true}) {
+    velk::ParsedLanguage p = velk::parseLanguageText(text, secondary);
+    for (uint32_t n : p.table.numbers()) {
+      const char16_t* t = p.table.find(n);
+      velk::format(t, 12345u, u"name", 3.5, -7);
+      velk::checkFormat(t, "isfi");
+    }
+  }
+  velk::IniFile ini = velk::IniFile::parseBytes(bytes);
+  velk::Options options;
+  options.read(ini);
+  return 0;
+}
