@@ -298,9 +298,11 @@ TimeRead TimeText::read_time(std::u16string_view text, bool withSeconds, bool sh
     if (separator) {
       if (p < text.size() && text[p] == separator) {
         ++p;
-      } else {
+      } else if (p >= text.size() || !isDigit(text[p])) {
         return {-1, mask << 24, p};
       }
+      // A clock time right after the days without the separator ("Mo 7:30")
+      // is read as what the user means, not dropped to 0:00.
     }
   }
   int h = 0, m = 0, s = 0;

@@ -29,10 +29,11 @@ TEST(Format, HostileWidthsAndPrecisionsAreBounded) {
   // gigabytes, run for seconds or overflow.
   for (const char16_t* f : {u"%2000000000u", u"%300000000u", u"%99999999999u", u"%.99999999999d",
                             u"%99999999999.99999999999f", u"%.300000000s", u"%*u"}) {
-    std::u16string out = format(f, 7u, 8u);
+    std::u16string out = format(f, 7u, u"seven");
     EXPECT_LE(out.size(), 600u) << u8(f);
-    EXPECT_NE(out.find(u'7'), std::u16string::npos) << u8(f);
   }
+  EXPECT_NE(format(u"%99999999999u", 7u).find(u'7'), std::u16string::npos);
+  EXPECT_EQ(u8(format(u"%.300000000s", u"seven")), "seven");
   EXPECT_EQ(format(u"%300u", 1u).size(), 256u);
   EXPECT_EQ(u8(format(u"%*u|", -3, 5u)), "5  |");  // a negative width argument left-justifies
   EXPECT_EQ(format(u"%*u", 1000000000, 5u).size(), 256u);

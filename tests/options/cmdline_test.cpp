@@ -43,6 +43,12 @@ TEST(CommandLine, SwitchesAndErrors) {
       {u"velk /I=\"/dir/my.ini", kCmdError},
       {u"velk /I=/dir/my.ini", kCmdError},
       {u"velk /I=\"a\" /I=\"b\"", kCmdError},
+      // Absolute paths, as a file manager passes them, are file names.
+      {u"velk /home/me/x.nt3", kCmdFileName | kCmdNoStartExample | kCmdNoTitle},
+      {u"velk /STOP /home/me/x.nt3", kCmdFileName | kCmdNoStartExample | kCmdNoTitle | kCmdStartStop},
+      {u"velk /tmp", kCmdFileName | kCmdNoStartExample | kCmdNoTitle},  // exists
+      {u"velk /home/me/x.nt3 /y/z.nt3", kCmdError},                     // two file names
+      {u"velk /Q/x", kCmdFileName | kCmdNoStartExample | kCmdNoTitle},  // no switch: a path
   };
   for (const Case& c : cases) EXPECT_EQ(parseCommandLine(c.line).flags, c.flags) << u8(c.line);
 }

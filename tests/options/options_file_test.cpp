@@ -69,6 +69,14 @@ TEST(OptionsFileIo, FirstStartWritesDefaultsSilently) {
   EXPECT_EQ(again.read(ini), kOptionsOk);
 }
 
+TEST(OptionsFileIo, SecondInstanceWritesNoSettings) {
+  // velk-cli and a second copy of the program leave the user's files alone.
+  Fixture f;
+  f.file.locateAndRead(true);
+  EXPECT_FALSE(fs::exists(f.root / "config" / "paths"));
+  EXPECT_FALSE(fs::exists(f.ini()));
+}
+
 TEST(OptionsFileIo, InvalidFileShowsError212AndIsRewritten) {
   Fixture f;
   const std::string bad = "[VELK_386]\nFrameRate=30\nBackup=1001\nSprache_P=\"x.lng\"\n";

@@ -175,6 +175,20 @@ TEST(OptionsRead, HotKeySlots) {
   EXPECT_EQ(old.hotKeys.lookup(kHotCtrl, u'K'), 560);
 }
 
+TEST(OptionsRead, AnInvalidValueKeepsTheHotKeysOfTheFile) {
+  // The file is rewritten after an invalid value: the user's keys must be
+  // in it, not an empty set.
+  auto t = texts();
+  Options o;
+  o.resetToDefaults(&t);
+  EXPECT_EQ(readText(o, u"[VELK_386]\nBackup=1001\nHtK_000=\"C--V--\", 0071\nHtK_005=\"C-----\", 0058\n"),
+            kOptionsInvalid);
+  EXPECT_EQ(o.hotKeys.key(0), (HotKey{kHotCtrl | kHotVirtual, 0x71}));
+  EXPECT_EQ(o.hotKeys.lookup(kHotCtrl, u'X'), 322);
+  std::u16string text = o.fileText(t);
+  EXPECT_NE(text.find(u"HtK_000=\"C--V--\", 0071"), std::u16string::npos);
+}
+
 TEST(OptionsRead, NewestSectionAndOldConversions) {
   Options o;
   int section = 0;

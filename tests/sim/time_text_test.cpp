@@ -89,7 +89,8 @@ TEST_F(TimeEntry, ReadsTimesWithAndWithoutSeparator) {
       {u':', "Su:24:00", 0, makeTime(days({1}), 0, 0)},             // 24:00 is the next day
       {u':', "24:00", 0, makeTime(kEveryDay, 0, 0)},
       {u':', "Tu", -1, makeTime(days({2}), 0, 0)},                  // days only
-      {u':', "Tu7:30", -1, makeTime(days({2}), 0, 0)},              // no separator after the days
+      {u':', "Tu7:30", 0, makeTime(days({2}), 7, 30)},              // no separator after the days: still the time
+      {u':', "Mo 7:30", 0, makeTime(days({1}), 7, 30)},
       {u':', "Tu:", -1, makeTime(days({2}), 0, 0)},
       {0, "730", 0, makeTime(kEveryDay, 7, 30)},
       {0, "73000", 0, makeTime(kEveryDay, 7, 30, 0)},

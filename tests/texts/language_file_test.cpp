@@ -68,6 +68,14 @@ TEST(LanguageParse, TokensCommentsAndEndMark) {
   EXPECT_EQ(std::u16string(p.table.find(200)), u"second");
   EXPECT_EQ(std::u16string(p.table.find(300)), u"third");
   EXPECT_TRUE(p.faulty.empty());
+
+  // A text may start with a point; only a point where a number is due ends
+  // the file.
+  ParsedLanguage dots = parseLanguageText(u"100\t...and more\r\n200\t.5 km\r\n.\r\n300\tgone\r\n", false);
+  ASSERT_EQ(dots.result, kLoadOk);
+  EXPECT_EQ(std::u16string(dots.table.find(100)), u"...and more");
+  EXPECT_EQ(std::u16string(dots.table.find(200)), u".5 km");
+  EXPECT_EQ(dots.table.find(300), nullptr);
 }
 
 struct NumberCase {

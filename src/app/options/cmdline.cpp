@@ -1,5 +1,7 @@
 #include "app/options/cmdline.h"
 
+#include <sys/stat.h>
+
 #include "app/texts/builtin_texts.h"
 #include "base/strings.h"
 #include "base/utf.h"
@@ -39,6 +41,12 @@ class Scanner {
   char16_t peek() const { return s_[i_]; }
   std::u16string_view rest() const { return s_.substr(i_); }
   void advance() { ++i_; }
+  // Up to the next blank, without moving on.
+  std::u16string_view peekWord() const {
+    size_t end = i_;
+    while (end < s_.size() && !isBlank(s_[end])) ++end;
+    return s_.substr(i_, end - i_);
+  }
   // Up to the next blank.
   std::u16string_view word() {
     size_t start = i_;
@@ -71,6 +79,21 @@ bool parseNumber(std::u16string_view t, int& value) {
   return true;
 }
 
+bool isSwitchWord(std::u16string_view w) {
+  return equalsNoCase(w, u"Q") || equalsNoCase(w, u"N") || startsNoCase(w, u"TNR=") || equalsNoCase(w, u"NFC") ||
+         languageOf(w) >= 0 || equalsNoCase(w, u"STOP") || startsNoCase(w, u"Z=N") || startsNoCase(w, u"I=");
+}
+
+// A word that starts like a switch but names a file: file managers pass
+// absolute paths ("/home/me/x.nt3"). It is no known switch, and it holds a
+// further "/" or names something that exists.
+bool isPathWord(std::u16string_view w) {
+  if (w.size() < 2 || isSwitchWord(w.substr(1))) return false;
+  if (w.find(u'/', 1) != std::u16string_view::npos) return true;
+  struct stat st;
+  return ::stat(utf16ToUtf8(w).c_str(), &st) == 0;
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(std::u16string_view line) {
@@ -93,7 +116,7 @@ CommandLine parseCommandLine(std::u16string_view line) {
     sc.skipBlanks();
     if (sc.atEnd()) break;
     char16_t c = sc.peek();
-    if (c != u'/' && c != u'-') {
+    if ((c != u'/' && c != u'-') || isPathWord(sc.peekWord())) {
       if (r.flags & kCmdFileName) return fail();  // a second file name
       if (c == u'"') {
         sc.advance();

@@ -800,9 +800,19 @@ int Options::read(const IniFile& file, int* sectionNumber, std::string* badKey) 
   for (const IniFile::Entry& e : section->entries)
     if (e.key.size() == 7 && compareText(std::u16string_view(e.key).substr(0, 4), u"HtK_", kIgnoreCase) == 0)
       hasHotKeys = true;
-  if (hasHotKeys) hotKeys.clearAll();
+  const std::vector<KeyDef> keys = buildKeyList(ctx);
+  if (hasHotKeys) {
+    // The hot keys are taken first, each on its own: an invalid value
+    // elsewhere in the file stops the reading below, and must not cost the
+    // user the keys they assigned (the file is rewritten from what was read).
+    hotKeys.clearAll();
+    for (const KeyDef& k : keys) {
+      if (k.name.rfind("HtK_", 0) != 0) continue;
+      if (std::optional<std::u16string> v = value(utf8ToUtf16(k.name))) k.read(*this, *v);
+    }
+  }
 
-  for (const KeyDef& k : buildKeyList(ctx)) {
+  for (const KeyDef& k : keys) {
     std::optional<std::u16string> v = value(utf8ToUtf16(k.name));
     if (!v) {
       // Keys of older versions standing in for missing ones.

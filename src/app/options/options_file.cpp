@@ -17,7 +17,7 @@ constexpr size_t kMaxRememberedDir = 240;
 
 }  // namespace
 
-void OptionsFile::locate() {
+void OptionsFile::locate(bool secondInstance) {
   const std::u16string name = paths_.optionsFileName;
   if (!paths_.optionsDir.empty()) {  // switch I=
     readPath_ = paths_.optionsPath();
@@ -63,7 +63,8 @@ void OptionsFile::locate() {
       }
     }
   }
-  if (remembered != programDir) settings.setValue(kVersionKeys[0], programDir);
+  // A second instance (and velk-cli) writes no settings of the user's.
+  if (remembered != programDir && !secondInstance) settings.setValue(kVersionKeys[0], programDir);
 }
 
 int OptionsFile::read(bool secondInstance) {

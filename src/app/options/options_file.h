@@ -24,8 +24,9 @@ class OptionsFile {
 
   // Decides where the options file is read from and written to (fills
   // paths.optionsDir when switch I= did not), offers to copy the file of an
-  // earlier installation (question 214) and records this program directory.
-  void locate();
+  // earlier installation (question 214) and records this program directory
+  // (not when this is a second instance, which writes no settings).
+  void locate(bool secondInstance = false);
 
   // Reads the located file into the options. On an invalid file (or one
   // that cannot be read) error 212 names it; on any failure the language and
@@ -36,7 +37,7 @@ class OptionsFile {
 
   // Both of the above, as start-up runs them.
   int locateAndRead(bool secondInstance) {
-    locate();
+    locate(secondInstance);
     return read(secondInstance);
   }
 

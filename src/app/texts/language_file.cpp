@@ -114,7 +114,8 @@ ParsedLanguage parseLanguageText(std::u16string_view text, bool secondary) {
       while (pos < size && text[pos] != u'\n' && text[pos] != u'\r') ++pos;
       continue;
     }
-    if (first == u'.') break;  // end of the file
+    // A "." where a number is due ends the file; in a text it is text.
+    if (first == u'.' && !haveNumber) break;
     if (!haveNumber) {
       number = parseNumber(token);
       bool inRange = secondary ? number >= kSecondaryFirstNumber : (number >= 0 && number < kSecondaryFirstNumber);
