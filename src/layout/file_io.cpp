@@ -327,6 +327,7 @@ int ReadSlot::begin(unsigned flags) {
   compressed_ = false;
   decoder_.reset();
   encoding_ = TextEncoding::Bytes;
+  preambleText_ = true;
   if (flags & kOpenSkipPreamble) {
     for (;;) {
       uint8_t b;
@@ -335,6 +336,7 @@ int ReadSlot::begin(unsigned flags) {
         return 2;
       }
       if (b == 0x1A) break;
+      if (b < 0x20 && b != '\r' && b != '\n' && b != '\t') preambleText_ = false;
     }
   }
   if (flags & kOpenText) {

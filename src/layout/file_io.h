@@ -148,6 +148,8 @@ class ReadSlot {
   int skip(int64_t n);
   // Bytes delivered so far (decoded bytes when compressed).
   uint64_t position() const { return delivered_; }
+  // The skipped preamble was text (no control codes but CR, LF and tab).
+  bool preambleWasText() const { return preambleText_; }
 
   // Called with the byte count after each 16 KiB block when opened with
   // kOpenProgress.
@@ -178,6 +180,7 @@ class ReadSlot {
   uint64_t delivered_ = 0, blocks_ = 0;
   bool progress_ = false;
   bool compressed_ = false;
+  bool preambleText_ = true;
   RunDecoder decoder_;
   TextEncoding encoding_ = TextEncoding::Bytes;
 };

@@ -87,13 +87,14 @@ void LayoutCommands::setUnnamed() {
   world_.file.named = false;
 }
 
-void LayoutCommands::reportOpen(int result) {
+void LayoutCommands::reportOpen(int result, const std::u16string& path) {
   ResultMessage m = openResultMessage(result);
   if (!m.number) return;
+  // Every load message names the file it is about.
   if (m.warning) {
-    messages_.warning(m.number, m.text);
+    messages_.warning(m.number, m.text, path);
   } else {
-    messages_.error(m.number, m.text);
+    messages_.error(m.number, m.text, path);
   }
 }
 
@@ -122,15 +123,33 @@ int LayoutCommands::open() {
 
 int LayoutCommands::openFile(const std::u16string& path) {
   if (!closeRequest()) return -1;
+  if (!fileExists(u8(path))) {
+    messages_.error(101, messages_.texts().text(11107) + path + u"\"");
+    lastResult_ = 1;
+    return 1;
+  }
   bool wasRunning = hooks.stopSimulation ? hooks.stopSimulation() : false;
   if (hooks.suspendDrawing) hooks.suspendDrawing(true);
   if (hooks.reloadBackupCountdown) hooks.reloadBackupCountdown();
+  // The open layout is kept in memory: a file that fails to load leaves it
+  // as it was, under its own name.
+  std::vector<uint8_t> keep;
+  const LayoutFileState keptFile = world_.file;
+  const bool kept = writeLayoutMemory(world_, keep) == 0;
   int result = readLayout(world_, io_, u8(path), lastLoad_);
+  const bool loaded = result == 0 || result == 6;
+  bool restored = false;
+  if (!loaded && kept) {
+    LoadReport ignored;
+    int back = readLayoutMemory(world_, keep.data(), keep.size(), ignored);
+    restored = back == 0 || back == 6;
+    world_.file = keptFile;
+  }
   if (hooks.suspendDrawing) hooks.suspendDrawing(false);
   lastResult_ = result;
-  world_.file.modified = false;
-  world_.file.damaged = result > 10;
-  if (result == 0 || result == 6) {
+  if (loaded) {
+    world_.file.modified = false;
+    world_.file.damaged = false;
     world_.file.name = path;
     world_.file.named = true;
     addRecent(path);
@@ -143,15 +162,14 @@ int LayoutCommands::openFile(const std::u16string& path) {
   } else if (wasRunning && hooks.startSimulation) {
     hooks.startSimulation();
   }
-  reportOpen(result);
-  if (result < 11) {
-    if (hooks.redraw) hooks.redraw(true);
-  } else {
-    // A layout broken this badly is not kept half-read.
+  reportOpen(result, path);
+  if (!loaded && !restored && result > 10) {
+    // A layout broken this badly is not kept half-read (only when the one
+    // open before could not be kept either).
     world_.reset();
     world_.file.damaged = true;
-    if (hooks.redraw) hooks.redraw(true);
   }
+  if (hooks.redraw) hooks.redraw(true);
   return result;
 }
 

@@ -82,7 +82,7 @@ class LayoutCommands {
   bool confirmReplaceReadOnly(const std::u16string& path);
   void addRecent(const std::u16string& path);
   void setUnnamed();
-  void reportOpen(int result);
+  void reportOpen(int result, const std::u16string& path);
   int chooseLayoutFile(FileChoice& choice);
 
   World& world_;

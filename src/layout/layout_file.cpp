@@ -627,9 +627,14 @@ int readLayout(World& world, LayoutIo& io, const std::string& path, LoadReport& 
   ProgressScope progress(io, true, path);
   ReadSlot& r = io.slots.read;
   r.onProgress = io.progress;
-  if (r.open(path, kOpenSkipPreamble | kOpenProgress) != 0) return 1;
+  // A file without the end of the text preamble is no layout (an empty
+  // file, a text file); one that cannot be opened reports that.
+  if (int e = r.open(path, kOpenSkipPreamble | kOpenProgress)) return e == 2 ? 3 : 1;
   int v = 0;
-  if (int e = readHeader(r, v)) {
+  // A preamble with control codes is some other file that happens to hold
+  // the byte 0x1A; its next byte is no version.
+  int e = r.preambleWasText() ? readHeader(r, v) : 3;
+  if (e) {
     r.close();
     return e;
   }

@@ -4,8 +4,20 @@
 
 namespace velk {
 
+namespace {
+
+std::vector<World::ModuleMaker>& moduleMakers() {
+  static std::vector<World::ModuleMaker> makers;
+  return makers;
+}
+
+}  // namespace
+
+void World::addModuleMaker(ModuleMaker make) { moduleMakers().push_back(make); }
+
 World::World(const TextSource& texts) : texts_(texts) {
   registerDefaultSections(*this);
+  for (ModuleMaker make : moduleMakers()) modules.push_back(make(*this));
   reset();
 }
 

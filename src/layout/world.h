@@ -18,6 +18,13 @@ namespace velk {
 
 class World;
 
+// A module that keeps layout objects outside this class (trains, lines,
+// depots) and attaches itself to a World: it replaces its file sections
+// and lives as long as the World.
+struct WorldModule {
+  virtual ~WorldModule() = default;
+};
+
 // One section of the layout file, in file order.
 struct LayoutSection {
   std::string tag;     // "GENL", "NETZ", ...; "" for protection pieces and the fixed bytes
@@ -75,6 +82,11 @@ class World {
 
   // File sections in file order (see layout_file.h for the default set).
   std::vector<LayoutSection> sections;
+  // The attached modules (destroyed before everything else), and the
+  // makers that attach them to every World when it is made.
+  std::vector<std::unique_ptr<WorldModule>> modules;
+  using ModuleMaker = std::unique_ptr<WorldModule> (*)(World&);
+  static void addModuleMaker(ModuleMaker make);
   LayoutSection* section(const std::string& tag);
 
   // Every change to the layout sets the modified mark.

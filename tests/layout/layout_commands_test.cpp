@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "app/platform/headless/headless_platform.h"
 #include "base/utf.h"
@@ -95,6 +96,44 @@ TEST_F(Commands, OpenReportsEveryResult) {
     ResultMessage m = openResultMessage(c.result);
     EXPECT_EQ(m.number, c.number) << c.result;
     EXPECT_EQ(m.text, c.text) << c.result;
+  }
+}
+
+TEST_F(Commands, FailedOpenKeepsTheOpenLayout) {
+  // A named, saved layout with track is open.
+  world.grid.set(16000, 16000, 0, 7);
+  platform.script().answerFile(path("good"));
+  ASSERT_TRUE(cmd.saveAs());
+  // A layout whose sections are damaged: its body is cut short.
+  std::string good;
+  {
+    std::ifstream in(dir / "good.nt3", std::ios::binary);
+    good.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  std::ofstream(dir / "cut.nt3", std::ios::binary) << good.substr(0, good.size() / 2);
+  std::mt19937 rng(4);
+  std::string noise(3000, '\0');
+  for (char& c : noise) c = static_cast<char>(rng());
+  noise[1500] = 0x1A;
+  std::ofstream(dir / "noise.nt3", std::ios::binary) << noise;
+  std::ofstream(dir / "empty.nt3", std::ios::binary);
+  std::ofstream(dir / "text.nt3") << "just some text\nin a file\n";
+
+  struct Case {
+    const char* file;
+    int message;  // the message that fits: not a layout, does not exist, damaged
+  } cases[] = {{"cut.nt3", 110}, {"noise.nt3", 103}, {"empty.nt3", 103}, {"text.nt3", 103}, {"gone.nt3", 101}};
+  for (const Case& c : cases) {
+    platform.script().shown.clear();
+    EXPECT_NE(cmd.openFile(path(c.file)), 0) << c.file;
+    const ShownItem* m = platform.script().findMessage(c.message);
+    ASSERT_NE(m, nullptr) << c.file << "\n" << platform.script().describe();
+    EXPECT_NE(u8(m->text).find(c.file), std::string::npos) << u8(m->text);  // names the file
+    // The layout that was open is still there, under its name.
+    EXPECT_EQ(world.grid.get(16000, 16000, 0), 7) << c.file;
+    EXPECT_EQ(world.file.name, path("good.nt3")) << c.file;
+    EXPECT_TRUE(world.file.named);
+    EXPECT_FALSE(world.file.damaged);
   }
 }
 
