@@ -9,6 +9,7 @@
 #include "app/platform/headless/headless_platform.h"
 #include "app/startup/instance_lock.h"
 #include "app/startup/program.h"
+#include "app/texts/language_files.h"
 #include "base/utf.h"
 #include "vehicles/title_pictures.h"
 
@@ -145,6 +146,19 @@ TEST_F(StartUp, LayoutNamedOnTheCommandLine) {
   EXPECT_TRUE(shell.called("edit 0"));
   EXPECT_FALSE(platform.script().shown.empty());
   EXPECT_FALSE(program->world.file.modified);
+}
+
+TEST_F(StartUp, LanguageFileNamedInTheOptionsWarnsLikeTheLanguageCommand) {
+  // The options name a primary file that lacks texts of the installed one:
+  // warning 580 as when the user switches to it, and a file with invalid
+  // entries is refused with its error; the default stays in use.
+  files.write("velk.ini", "[VELK_386]\r\nSprache_P=\"short.lng\"\r\nSprache_F=\"bad.lnv\"\r\n");
+  files.write("short.lng", "1000\tfirst\n.\n");
+  files.write("bad.lnv", "40000\tone\n39999\tdown\n.\n");
+  ASSERT_TRUE(start("/Q /STOP", true)) << shown();
+  EXPECT_NE(platform.script().findMessage(580), nullptr) << shown();
+  EXPECT_NE(platform.script().findMessage(kErrorLanguageWrong), nullptr) << shown();
+  EXPECT_EQ(program->texts.text(40000), u"secondary");
 }
 
 TEST_F(StartUp, WrongParametersEndStartUp) {

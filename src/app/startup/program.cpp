@@ -344,11 +344,9 @@ void Program::reloadBackupCountdown() {
 }
 
 void Program::loadLanguagesFromOptions() {
-  // A failure keeps the default file and its name.
-  if (options.primaryLanguageFile != texts.fileName(LanguageKind::Primary))
-    texts.loadLanguageFile(options.primaryLanguageFile, LanguageKind::Primary, paths.programDir);
-  if (options.secondaryLanguageFile != texts.fileName(LanguageKind::Secondary))
-    texts.loadLanguageFile(options.secondaryLanguageFile, LanguageKind::Secondary, paths.programDir);
+  // A failure keeps the default file and its name, with the warnings and
+  // errors the language command shows.
+  LanguageFiles(texts, paths.programDir).loadNamed(options.primaryLanguageFile, options.secondaryLanguageFile, &messages);
 }
 
 // ------------------------------------------------------------ title window

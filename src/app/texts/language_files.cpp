@@ -57,12 +57,17 @@ int LanguageFiles::loadDefaults(std::vector<TextWarning>* warnings) {
 }
 
 void LanguageFiles::loadNamed(const std::u16string& primary, const std::u16string& secondary, Messages* messages) {
-  std::vector<TextWarning> warnings;
-  if (!primary.empty() && primary != texts_.fileName(LanguageKind::Primary))
-    texts_.loadLanguageFile(primary, LanguageKind::Primary, programDir_, &warnings);
-  if (!secondary.empty() && secondary != texts_.fileName(LanguageKind::Secondary))
-    texts_.loadLanguageFile(secondary, LanguageKind::Secondary, programDir_, &warnings);
-  if (messages) showTextWarnings(*messages, warnings);
+  // The same warnings and errors as the language command gives.
+  const std::pair<const std::u16string*, LanguageKind> files[] = {{&primary, LanguageKind::Primary},
+                                                                  {&secondary, LanguageKind::Secondary}};
+  for (const auto& [name, kind] : files) {
+    if (name->empty() || *name == texts_.fileName(kind)) continue;
+    if (messages) {
+      switchTo(kind, *name, *messages);
+    } else {
+      texts_.loadLanguageFile(*name, kind, programDir_);
+    }
+  }
 }
 
 int LanguageFiles::loadEquivalences(Messages& messages, const std::u16string& name) {
