@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QListWidget>
+#include <QPointer>
+#include <QScreen>
+#include <QTemporaryFile>
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -91,6 +94,23 @@ class HelpTest : public QObject {
     // It opens again after closing.
     QVERIFY(viewer.showTopic(kHelpFile, u"html/00905.htm"));
     QVERIFY(viewer.window());
+    // On screen, and Escape closes it.
+    QPointer<QWidget> again = viewer.window();
+    QRect screen = QApplication::primaryScreen()->availableGeometry();
+    QVERIFY(screen.contains(again->frameGeometry().center()));
+    QTest::keyClick(again, Qt::Key_Escape);
+    QTRY_VERIFY(again.isNull());
+  }
+
+  void damagedFileIsNotReadable() {
+    velk::QtHelpViewer viewer;
+    QVERIFY(viewer.canRead(kHelpFile));
+    QTemporaryFile damaged;
+    QVERIFY(damaged.open());
+    damaged.write("ITSF but nothing a help file holds");
+    damaged.close();
+    QVERIFY(!viewer.canRead(damaged.fileName().toStdU16String()));
+    QVERIFY(!viewer.canRead(u"/nonexistent/velk.chm"));
   }
 };
 

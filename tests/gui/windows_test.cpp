@@ -29,6 +29,7 @@
 #include "app/options/cmdline.h"
 #include "app/platform/qt/qt_clock_window.h"
 #include "app/platform/qt/qt_dialogs.h"
+#include "app/platform/qt/qt_help.h"
 #include "app/platform/qt/qt_infobox_view.h"
 #include "app/platform/qt/qt_loop_timers.h"
 #include "app/platform/qt/qt_platform.h"
@@ -36,6 +37,7 @@
 #include "app/platform/qt/qt_status_window.h"
 #include "app/platform/qt/qt_text.h"
 #include "app/platform/qt/qt_title_window.h"
+#include "app/texts/help.h"
 #include "app/startup/program.h"
 #include "base/strings.h"
 
@@ -399,6 +401,27 @@ class WindowsTest : public QObject {
     rightClick(d.status());
     QTRY_VERIFY(seen);
     QTRY_VERIFY(!QApplication::activePopupWidget());
+
+    // The main menu does not pause the simulation; F1 in it closes it and
+    // opens the help of the menus.
+    bool pauses = true;
+    auto* f1 = new QTimer(d.status());
+    f1->setInterval(20);
+    QObject::connect(f1, &QTimer::timeout, [&, f1] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu) return;
+      f1->stop();
+      pauses = d.shell.modalOpen();
+      QTest::keyClick(menu, Qt::Key_F1);
+    });
+    f1->start();
+    rightClick(d.status());
+    QTRY_VERIFY(!f1->isActive());
+    QVERIFY(!pauses);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    auto& viewer = static_cast<QtHelpViewer&>(d.platform.help());
+    QTRY_COMPARE(viewer.currentPage(), QString::fromStdU16String(helpTopicPage(kHelpTopicMenus)).mid(0));
+    viewer.closeAll();
 
     // Choosing "Stop the simulation" stops it; the item then offers the start.
     bool done = false;

@@ -89,24 +89,49 @@ TEST_F(HelpFixture, MissingFileWarns) {
   EXPECT_FALSE(help.showTopic(40056));
   EXPECT_TRUE(script().wasShown(197, 11138));
   EXPECT_EQ(script().shown.size(), 1u);  // the viewer was not asked
-  // A file the viewer cannot open warns the same way.
+  // A file that is there but no readable help file says so, naming it.
   help.setFileName(u"velk.chm");
   platform.helpFileReadable = false;
   EXPECT_FALSE(help.showIndex());
-  EXPECT_EQ(last().message.number, 197);
+  EXPECT_EQ(last().message.number, 196);
+  EXPECT_NE(u8(last().text).find("velk.chm"), std::string::npos);
+}
+
+TEST_F(HelpFixture, HelpButtonOfTheWarningDoesNotOpenItAgain) {
+  help.attach(messages.dialogs());
+  help.setFileName(u"nothere.chm");
+  DialogAction press;
+  press.kind = DialogAction::Kind::Press;
+  press.control = 100;  // Help
+  DialogAction ok = press;
+  ok.control = 1;
+  script().answerDialog({press, ok});
+  EXPECT_FALSE(help.showTopic(40056));
+  int warnings = 0;
+  for (const ShownItem& s : script().shown) warnings += s.message.number == 197;
+  EXPECT_EQ(warnings, 1) << script().describe();
 }
 
 TEST_F(HelpFixture, ChooseAnotherHelpFile) {
-  script().answerFile(u"/somewhere/else/manual.chm");
+  const std::u16string manual = u16(dir() + "/else/manual.chm");
+  std::system(("mkdir -p '" + dir() + "/else'").c_str());
+  std::ofstream(u8(manual)) << "ITSF";
+  script().answerFile(manual);
   EXPECT_TRUE(help.chooseFile(texts));
-  EXPECT_EQ(help.fileName(), u"/somewhere/else/manual.chm");
-  EXPECT_EQ(help.filePath(), u"/somewhere/else/manual.chm");
+  EXPECT_EQ(help.fileName(), manual);
+  EXPECT_EQ(help.filePath(), manual);
   const ShownItem& dialog = script().shown.front();
   EXPECT_EQ(dialog.kind, ShownItem::Kind::FileDialog);
   EXPECT_EQ(dialog.caption, u"?@F11460");
   script().cancelFile();
   EXPECT_FALSE(help.chooseFile(texts));
-  EXPECT_EQ(help.fileName(), u"/somewhere/else/manual.chm");
+  EXPECT_EQ(help.fileName(), manual);
+  // A file that is no readable help file is refused: the one in use stays.
+  platform.helpFileReadable = false;
+  script().answerFile(u16(dir() + "/velk.chm"));
+  EXPECT_FALSE(help.chooseFile(texts));
+  EXPECT_EQ(last().message.number, 196);
+  EXPECT_EQ(help.fileName(), manual);
   help.setFileName(u"");
   EXPECT_EQ(help.fileName(), u"velk.chm");
 }

@@ -12,6 +12,9 @@ class HelpViewer {
   // Shows one page ("html/50212.htm") of the help file.
   virtual bool showTopic(const std::u16string& helpFile, const std::u16string& page) = 0;
   virtual void closeAll() = 0;
+  // True when the file can be read as a help file (it exists and is not
+  // damaged).
+  virtual bool canRead(const std::u16string& helpFile) = 0;
 };
 
 }  // namespace velk

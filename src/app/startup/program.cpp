@@ -392,6 +392,10 @@ void Program::showHelp(int topic) {
   if (help) help->showTopic(topic);
 }
 
+void Program::showMenuHelp(bool index, int contextTopic) {
+  if (help) help->request(index ? kHelpRequestIndex : kHelpRequestContextMenu, contextTopic);
+}
+
 void Program::registerCommands() {
   auto clockDialog = [this](int (*run)(ClockDialogContext&)) {
     return [this, run] {

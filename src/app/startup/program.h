@@ -197,6 +197,9 @@ class Program {
   void syncSettingsToOptions();
   // Shows the help topic n (F1, Help buttons).
   void showHelp(int topic);
+  // F1 in an open menu: the topic of the open context menu (0: none, the
+  // menus page); Shift+F1: the help index.
+  void showMenuHelp(bool index, int contextTopic);
 
   // The window title: "(2) " for a second instance, then the program name.
   std::u16string windowTitle() const;

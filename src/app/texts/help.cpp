@@ -12,6 +12,7 @@ namespace velk {
 namespace {
 
 constexpr int kTextHelpMissing = 11138;
+constexpr int kTextHelpDamaged = 11139;
 
 // Old topic numbers kept working: dialogs, windows and messages that share a
 // page with another topic.
@@ -75,24 +76,37 @@ void HelpSystem::setFileName(std::u16string name) {
 std::u16string HelpSystem::filePath() const { return resolveInDirectory(fileName_, programDir_); }
 
 bool HelpSystem::fileMissing() {
+  const std::u16string path = filePath();
   struct stat st;
-  std::string path = u8(filePath());
-  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return false;
-  messages_.warning(kWarnHelpMissing, kTextHelpMissing);
-  return true;
+  if (::stat(u8(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    warn(kWarnHelpMissing, kTextHelpMissing);
+    return true;
+  }
+  if (!platform_.help().canRead(path)) {
+    warn(kWarnHelpDamaged, kTextHelpDamaged);
+    return true;
+  }
+  return false;
+}
+
+void HelpSystem::warn(int number, int text) {
+  // The warning's own Help button would ask for the same file again.
+  warning_ = true;
+  messages_.warning(number, text, filePath());
+  warning_ = false;
 }
 
 bool HelpSystem::showIndex() {
-  if (fileMissing()) return false;
+  if (warning_ || fileMissing()) return false;
   if (platform_.help().showIndex(filePath())) return true;
-  messages_.warning(kWarnHelpMissing, kTextHelpMissing);
+  warn(kWarnHelpDamaged, kTextHelpDamaged);
   return false;
 }
 
 bool HelpSystem::showTopic(int n) {
-  if (fileMissing()) return false;
+  if (warning_ || fileMissing()) return false;
   if (platform_.help().showTopic(filePath(), helpTopicPage(n))) return true;
-  messages_.warning(kWarnHelpMissing, kTextHelpMissing);
+  warn(kWarnHelpDamaged, kTextHelpDamaged);
   return false;
 }
 
@@ -122,6 +136,13 @@ bool HelpSystem::chooseFile(const TextSource& texts, const ChooseFile& chooseFil
   choice.pathKind = 100;  // fileName is a full path: start in its folder
   choice.fileName = filePath();
   if (chooseFileWith(chooseFile, platform_, texts, choice) != kFileChosen) return false;
+  // A file that cannot be read as help is refused; the current one stays.
+  if (!platform_.help().canRead(choice.fileName)) {
+    warning_ = true;
+    messages_.warning(kWarnHelpDamaged, kTextHelpDamaged, choice.fileName);
+    warning_ = false;
+    return false;
+  }
   platform_.help().closeAll();
   fileName_ = nameRelativeTo(choice.fileName, programDir_);
   return true;

@@ -25,8 +25,10 @@ enum : int {
 
 // Topic shown for F1 in a menu when no context menu is open.
 constexpr int kHelpTopicMenus = 40050;
-// The warning for a help file that cannot be found (text 11138).
+// The warnings for a help file that cannot be found (text 11138) and for
+// one that is no readable help file (text 11139).
 constexpr int kWarnHelpMissing = 197;
+constexpr int kWarnHelpDamaged = 196;
 
 struct HelpRedirection {
   uint16_t from, to;
@@ -67,12 +69,15 @@ class HelpSystem {
   bool chooseFile(const TextSource& texts, const ChooseFile& chooseFile = {});
 
  private:
+  // Shows the warning when the help file is missing or cannot be read.
   bool fileMissing();
+  void warn(int number, int text);
 
   Platform& platform_;
   Messages& messages_;
   std::u16string programDir_;
   std::u16string fileName_ = u"velk.chm";
+  bool warning_ = false;  // a help-file warning is open
 };
 
 }  // namespace velk

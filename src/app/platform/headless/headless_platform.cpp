@@ -1,5 +1,7 @@
 #include "app/platform/headless/headless_platform.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
 #include <set>
@@ -547,6 +549,11 @@ bool HeadlessPlatform::showTopic(const std::u16string& helpFile, const std::u16s
   item.result = helpFileReadable;
   script_.shown.push_back(std::move(item));
   return helpFileReadable;
+}
+
+bool HeadlessPlatform::canRead(const std::u16string& helpFile) {
+  struct stat st;
+  return helpFileReadable && ::stat(utf16ToUtf8(helpFile).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool HeadlessPlatform::inputPending() {

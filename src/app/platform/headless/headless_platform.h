@@ -127,6 +127,7 @@ class HeadlessPlatform : public Platform, private MessageBoxHost, private Dialog
   bool run(FileDialogRequest& request) override;
   bool showIndex(const std::u16string& helpFile) override;
   bool showTopic(const std::u16string& helpFile, const std::u16string& page) override;
+  bool canRead(const std::u16string& helpFile) override;
   void closeAll() override {}
   uint32_t tickCount() override { return ticks; }
   bool inputPending() override;

@@ -10,12 +10,14 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
@@ -191,6 +193,10 @@ class HelpWindow : public QWidget {
 
     QRect area = QApplication::primaryScreen() ? QApplication::primaryScreen()->availableGeometry() : QRect(0, 0, 1280, 800);
     resize(qMin(920, area.width() - 80), qMin(680, area.height() - 80));
+    move(area.center() - rect().center());  // on screen, whatever opened it
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 
     connect(back_, &QAction::triggered, browser_, &QTextBrowser::backward);
     connect(forward_, &QAction::triggered, browser_, &QTextBrowser::forward);
@@ -227,6 +233,15 @@ class HelpWindow : public QWidget {
   }
   QString page() const { return browser_->source().path().mid(1); }
   void showIndexTab() { tabs_->setCurrentIndex(0); }
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->key() == Qt::Key_Escape) {
+      close();
+      return;
+    }
+    QWidget::keyPressEvent(e);
+  }
 
  private:
   void follow(const QUrl& link) {
@@ -366,6 +381,11 @@ bool QtHelpViewer::showIndex(const std::u16string& helpFile) {
 bool QtHelpViewer::showTopic(const std::u16string& helpFile, const std::u16string& page) {
   if (!impl_->open(helpFile)) return false;
   return impl_->show(qs(page));
+}
+
+bool QtHelpViewer::canRead(const std::u16string& helpFile) {
+  ChmFile chm(QFileInfo(qs(helpFile)).absoluteFilePath());
+  return chm.ok();
 }
 
 void QtHelpViewer::closeAll() {

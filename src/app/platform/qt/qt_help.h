@@ -21,6 +21,7 @@ class QtHelpViewer : public HelpViewer {
   // A page the file lacks shows the index page instead (the file itself
   // is fine, so that is no reason to warn).
   bool showTopic(const std::u16string& helpFile, const std::u16string& page) override;
+  bool canRead(const std::u16string& helpFile) override;
   void closeAll() override;
 
   // For tests: the help window (nullptr when closed) and the page it shows

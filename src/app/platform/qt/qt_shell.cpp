@@ -99,7 +99,11 @@ void QtShell::closeWindowsAtExit() {
 }
 
 bool QtShell::modalOpen() const {
-  return QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr;
+  // Dialogs pause the simulation; of the popup menus only those marked so
+  // (an edit window's context menu), not the status window's main menu.
+  if (QApplication::activeModalWidget()) return true;
+  const QWidget* popup = QApplication::activePopupWidget();
+  return popup && popup->property(kPausesSimulation).toBool();
 }
 
 void QtShell::toggleClockWindow() {

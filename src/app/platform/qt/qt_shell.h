@@ -10,6 +10,9 @@
 
 namespace velk {
 
+// Property of a popup menu that pauses the simulation while it is open.
+inline constexpr const char* kPausesSimulation = "velkPausesSimulation";
+
 class QtPlatform;
 class QtStatusWindow;
 class QtTitleWindow;

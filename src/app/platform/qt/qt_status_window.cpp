@@ -3,10 +3,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
-#include <functional>
 #include <QMenu>
 #include <QPainter>
+#include <functional>
 
+#include "app/platform/qt/qt_menu_help.h"
 #include "app/platform/qt/qt_keys.h"
 #include "app/platform/qt/qt_text.h"
 #include "app/commands/menu_model.h"
@@ -156,6 +157,8 @@ void QtStatusWindow::contextMenuEvent(QContextMenuEvent* e) {
     if (any) menu.addMenu(sub);
     else delete sub;
   }
+  MenuHelpKeys helpKeys([this](bool index) { program_.showMenuHelp(index, 0); }, &menu);
+  helpKeys.watch(&menu);
   menu.exec(e->globalPos());
 }
 
