@@ -16,10 +16,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  velk::TextEncoding enc = velk::detectEncoding(bytes);
-  std::u16string text = velk::decodeText(bytes, enc == velk::TextEncoding::EightBit ? velk::TextEncoding::Utf8 : enc);
-  for (bool secondary : {false, true}) {
-    velk::ParsedLanguage p = velk::parseLanguageText(text, secondary);
+  // As a language file is decoded, and as UTF-8 without a mark.
+  const std::u16string texts[] = {velk::decodeText(bytes, velk::detectEncoding(bytes)),
+                                  velk::decodeText(bytes, velk::TextEncoding::Utf8)};
+  for (int k = 0; k < 4; ++k) {
+    velk::ParsedLanguage p = velk::parseLanguageText(texts[k / 2], k % 2);
     for (uint32_t n : p.table.numbers()) {
       const char16_t* t = p.table.find(n);
       velk::format(t, 12345u, u"name", 3.5, -7);

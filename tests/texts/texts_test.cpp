@@ -1,6 +1,7 @@
 // Text lookup, the lookup cache, and replacing a table by a new file.
 #include <gtest/gtest.h>
 
+#include "app/texts/text_file.h"
 #include "app/texts/texts.h"
 #include "base/utf.h"
 
@@ -102,6 +103,30 @@ TEST(LanguageSwitch, RefusedFileKeepsTableAndName) {
   EXPECT_EQ(texts.fileName(LanguageKind::Primary), u"primary.lng");
   EXPECT_EQ(texts.loadLanguageFile(u"gone.lnv", LanguageKind::Secondary, kData), kLoadNotFound);
   EXPECT_EQ(texts.text(40050), u"Menus help");
+}
+
+}  // namespace
+}  // namespace velk
+
+namespace velk {
+namespace {
+
+TEST(TextFileDecoding, MarkIsSkippedOnlyWhereItIs) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string bytes;
+    TextEncoding encoding;
+    std::u16string text;
+  } cases[] = {
+      {"\xEF\xBB\xBF" "ab"s, TextEncoding::Utf8, u"ab"},
+      {"ab"s, TextEncoding::Utf8, u"ab"},        // no mark: nothing cut
+      {""s, TextEncoding::Utf8, u""},
+      {"\xFF\xFE" "a\0"s, TextEncoding::Utf16Le, u"a"},
+      {""s, TextEncoding::Utf16Le, u""},         // too short for a mark: no underflow
+      {"x"s, TextEncoding::Utf16Be, u""},
+      {"a\0b\0"s, TextEncoding::Utf16Le, u"ab"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(decodeText(c.bytes, c.encoding), c.text) << c.bytes;
 }
 
 }  // namespace

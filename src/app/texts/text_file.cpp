@@ -35,17 +35,19 @@ TextEncoding detectEncoding(std::string_view b) {
 
 std::u16string decodeText(std::string_view b, TextEncoding encoding) {
   std::u16string out;
+  // The byte-order mark is skipped where it is there.
+  const size_t mark = encoding == detectEncoding(b) ? (encoding == TextEncoding::Utf8 ? 3 : 2) : 0;
   switch (encoding) {
     case TextEncoding::Utf8:
-      return utf8ToUtf16(b.substr(3));
+      return utf8ToUtf16(b.substr(mark));
     case TextEncoding::Utf16Le:
     case TextEncoding::Utf16Be: {
       bool le = encoding == TextEncoding::Utf16Le;
-      size_t n = (b.size() - 2) / 2;
+      size_t n = (b.size() - mark) / 2;
       out.resize(n);
       for (size_t i = 0; i < n; ++i) {
-        unsigned char x = static_cast<unsigned char>(b[2 + 2 * i]);
-        unsigned char y = static_cast<unsigned char>(b[3 + 2 * i]);
+        unsigned char x = static_cast<unsigned char>(b[mark + 2 * i]);
+        unsigned char y = static_cast<unsigned char>(b[mark + 1 + 2 * i]);
         out[i] = le ? static_cast<char16_t>(x | (y << 8)) : static_cast<char16_t>((x << 8) | y);
       }
       return out;
