@@ -201,6 +201,7 @@ class WindowsTest : public QObject {
     QPointer<QtTitleWindow> title = d.shell.title();
     QVERIFY(title && title->isVisible());
     QCOMPARE(title->rect().size(), QSize(192, 256));
+    QVERIFY(title->windowFlags() & Qt::FramelessWindowHint);  // a picture, not a window with a frame
     QCOMPARE(title->parentWidget(), d.status());
     QVERIFY(!d.status()->isVisible());
     QCOMPARE(d.program.titleState, titleState);
@@ -240,6 +241,7 @@ class WindowsTest : public QObject {
     QtStatusWindow* status = d.status();
     QVERIFY(status->isVisible());
     QCOMPARE(status->size(), QSize(800, 80));
+    QVERIFY(!(status->windowFlags() & Qt::WindowMaximizeButtonHint));  // fixed size: nothing to maximise
     QCOMPARE(status->windowTitle(), QStringLiteral("velk"));
     QVERIFY(d.program.clock.running());
 
@@ -475,6 +477,18 @@ class WindowsTest : public QObject {
       QVERIFY(qAbs(clock->frameGeometry().center().y() - area.center().y()) <= 4);
       QVERIFY(d.program.options.clockOpen);
       shoot(clock, "clock_window");
+      // A dialog opened where the clock sits stays above it.
+      bool above = false;
+      d.host().onShown = [&](QWidget* dlg) {
+        above = dlg->windowFlags() & Qt::WindowStaysOnTopHint;
+        QTimer::singleShot(0, dlg, [dlg] { static_cast<QDialog*>(dlg)->done(2); });
+      };
+      QVERIFY(d.program.command(385));  // the speed dialog
+      QVERIFY(above);
+      d.host().onShown = [&](QWidget* dlg) {
+        d.unexpected << dlg->windowTitle();
+        QTimer::singleShot(0, dlg, [dlg] { static_cast<QDialog*>(dlg)->done(2); });
+      };
 
       clock->move(area.left() + 40, area.top() + 30);
       clock->resize(220, 90);

@@ -375,6 +375,9 @@ class TemplateDialog : public QDialog {
  public:
   TemplateDialog(QWidget* owner, DialogRun& run) : QDialog(owner), run_(run), controls_(this) {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    // Above the clock window, which stays on top of the program's windows:
+    // nothing may cover a dialog's buttons.
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
     setSizeGripEnabled(false);
     controls_.colours = run.colours;
     QFontMetrics fm(font());

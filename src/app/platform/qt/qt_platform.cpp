@@ -38,6 +38,7 @@ class QtBoxes : public MessageBoxHost {
       case BoxIcon::Information: icon = QMessageBox::Information; break;
     }
     QMessageBox m(icon, qs(box.caption), qs(box.text), QMessageBox::NoButton, box.owned ? owner_() : nullptr);
+    m.setWindowFlag(Qt::WindowStaysOnTopHint, true);  // above the clock window
     // Texts laid out in columns (the usage text) keep their lines unwrapped.
     if (box.text.find(u'\t') != std::u16string::npos) {
       int longest = 0;

@@ -7,7 +7,9 @@
 
 namespace velk {
 
-QtTitleWindow::QtTitleWindow(const TitlePicture& picture, QWidget* owner) : QWidget(owner, Qt::Dialog) {
+// A splash picture: no frame, no title bar.
+QtTitleWindow::QtTitleWindow(const TitlePicture& picture, QWidget* owner)
+    : QWidget(owner, Qt::Dialog | Qt::FramelessWindowHint) {
   setObjectName("title");
   setWindowTitle(" ");
   setFixedSize(192, 256);
