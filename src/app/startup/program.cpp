@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 #include "app/commands/menu_model.h"
 #include "app/options/file_util.h"
@@ -16,6 +17,21 @@
 #include "sim/clock_dialogs.h"
 
 namespace velk {
+
+namespace {
+
+// The folder the file dialogs start in: where the program was started,
+// unless the user may not write there (a program folder started from a
+// launcher); then the user's home folder.
+std::u16string workingDirectory(const std::u16string& current) {
+  std::u16string dir = withSlash(current);
+  if (directoryWritable(dir)) return dir;
+  const char* home = std::getenv("HOME");
+  if (home && *home && directoryWritable(utf8ToUtf16(home))) return withSlash(utf8ToUtf16(home));
+  return dir;
+}
+
+}  // namespace
 
 namespace {
 
@@ -171,7 +187,7 @@ bool Program::start(const StartEnvironment& env) {
   if (commandLine.error()) return false;
   if (commandLine.language >= 0) languageIndex = commandLine.language;
 
-  paths.setWorkingDirectories(withSlash(env.currentDirectory));
+  paths.setWorkingDirectories(workingDirectory(env.currentDirectory));
   paths.setProgram(env.executablePath);
   if (commandLine.flags & kCmdOptionsFile) paths.setOptionsFile(commandLine.optionsFile);
 
