@@ -129,7 +129,7 @@ bool blank(const std::u16string& s) { return s.find_first_not_of(u' ') == std::u
 
 class SpeedDialog : public ClockDialog {
  public:
-  explicit SpeedDialog(ClockDialogContext& ctx) : ClockDialog(ctx, kCaptionSpeed, 44000) {}
+  explicit SpeedDialog(ClockDialogContext& ctx) : ClockDialog(ctx, kCaptionSpeed, 43000) {}
   void fill(DialogControls& c) override {
     labels(c, 0, 2);
     c.setText(kCtlCheck0, ctx_.texts.text(kLabelText0 + 2));
@@ -151,7 +151,7 @@ class SpeedDialog : public ClockDialog {
 
 class SetClockDialog : public ClockDialog {
  public:
-  explicit SetClockDialog(ClockDialogContext& ctx) : ClockDialog(ctx, kCaptionSetClock, 44001) {}
+  explicit SetClockDialog(ClockDialogContext& ctx) : ClockDialog(ctx, kCaptionSetClock, 43001) {}
   void fill(DialogControls& c) override {
     const Clock& k = ctx_.clock;
     labels(c, 3, 2);
@@ -175,7 +175,7 @@ class SetClockDialog : public ClockDialog {
 
 class AlarmDialog : public ClockDialog {
  public:
-  explicit AlarmDialog(ClockDialogContext& ctx) : ClockDialog(ctx, kCaptionAlarm, 44002) {}
+  explicit AlarmDialog(ClockDialogContext& ctx) : ClockDialog(ctx, kCaptionAlarm, 43002) {}
   void fill(DialogControls& c) override {
     const Alarm& a = ctx_.clock.alarm;
     labels(c, 6, 4);
@@ -213,7 +213,7 @@ class AlarmDialog : public ClockDialog {
 
 class DayNightDialog : public ClockDialog {
  public:
-  explicit DayNightDialog(ClockDialogContext& ctx) : ClockDialog(ctx, kCaptionDayNight, 44003) {}
+  explicit DayNightDialog(ClockDialogContext& ctx) : ClockDialog(ctx, kCaptionDayNight, 43003) {}
   void fill(DialogControls& c) override {
     const DayNight& d = ctx_.clock.dayNight;
     labels(c, 10, 4);

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <regex>
+#include <sstream>
 #include <set>
 
 #include "app/dialogs/messages.h"
@@ -44,6 +47,31 @@ TEST(HelpTopics, RedirectTargetsExistAsPages) {
     std::string page = std::string(VELK_SOURCE_DIR "/data/help/") + u8(helpTopicPage(t));
     struct stat st;
     EXPECT_EQ(::stat(page.c_str(), &st), 0) << page;
+  }
+}
+
+// Every message number the sources show, and every dialog's help topic,
+// has a page of its own or one it is redirected to.
+TEST(HelpTopics, EveryMessageAndDialogOfTheSourcesHasAPage) {
+  const std::regex call(R"((?:error|warning|question|questionWithCaption)\((\d{2,4}),)");
+  const std::regex dialog(R"(ClockDialog\(ctx, \w+, (\d{5})\)|kHelpTopic = (\d{5}))");
+  std::set<int> topics;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(VELK_SOURCE_DIR "/src")) {
+    if (e.path().extension() != ".cpp") continue;
+    std::ifstream in(e.path());
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string src = ss.str();
+    for (std::sregex_iterator it(src.begin(), src.end(), call), end; it != end; ++it)
+      topics.insert(50000 + std::stoi((*it)[1]));
+    for (std::sregex_iterator it(src.begin(), src.end(), dialog), end; it != end; ++it)
+      topics.insert(std::stoi((*it)[1].matched ? (*it)[1] : (*it)[2]));
+  }
+  EXPECT_GT(topics.size(), 30u);
+  for (int t : topics) {
+    std::string page = std::string(VELK_SOURCE_DIR "/data/help/") + u8(helpTopicPage(t));
+    struct stat st;
+    EXPECT_EQ(::stat(page.c_str(), &st), 0) << "topic " << t << ": " << page;
   }
 }
 

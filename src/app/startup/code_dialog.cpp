@@ -12,7 +12,7 @@ namespace {
 constexpr int kTextCaption = 1011;    // "Protection code"
 constexpr int kTextAskCode = 11141;   // the code of this layout
 constexpr int kTextSetCode = 11142;   // a new code, empty removes it
-constexpr int kHelpTopic = 40050;  // the general help page
+constexpr int kHelpTopic = 43010;  // the page of this dialog
 
 DialogTemplate makeTemplate() {
   return TemplateBuilder(kCodeDialog, 220, 74)

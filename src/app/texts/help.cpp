@@ -59,7 +59,19 @@ constexpr HelpRedirection kRedirections[] = {
 
 std::span<const HelpRedirection> helpRedirections() { return kRedirections; }
 
+// This program's own pages, looked up before the table of old topic
+// numbers above: dialogs that have a page of their own now (the table sends
+// them to the page of their menu), and messages that share a page.
+constexpr HelpRedirection kOwnPages[] = {
+    {42001, 42001}, {42002, 42002}, {42006, 42006}, {42020, 42020}, {42021, 42020},
+    {50272, 50271}, {50273, 50271}, {50274, 50271}, {50275, 50271}, {50276, 50271}, {50277, 50271},
+    {50333, 50331}, {50341, 50331}, {50343, 50331}, {50344, 50342}, {50345, 50342}, {50348, 50342},
+    {50183, 50112}, {50184, 50116}, {5502, 5503},
+};
+
 int redirectHelpTopic(int n) {
+  for (const HelpRedirection& r : kOwnPages)
+    if (r.from == n) return r.to;
   for (const HelpRedirection* r = kRedirections; r->from != 0; ++r)
     if (r->from == n) return r->to;
   return n;
