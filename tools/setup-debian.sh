@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-multimedia-dev libxkbcommon-dev libgl-dev
-  libchm-dev fp-utils-3.2.2 zlib1g-dev
+  libchm-dev fp-utils-3.2.2 zlib1g-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
 )

@@ -27,6 +27,7 @@
 
 #include "app/commands/menu_model.h"
 #include "app/options/cmdline.h"
+#include "app/commands/status_fields.h"
 #include "app/platform/qt/qt_clock_window.h"
 #include "app/platform/qt/qt_dialogs.h"
 #include "app/platform/qt/qt_help.h"
@@ -114,10 +115,15 @@ struct Desktop {
 // context menu).
 void rightClick(QWidget* w) { QTest::mouseClick(w->windowHandle(), Qt::RightButton, {}, QPoint(400, 40)); }
 
-QPoint centreOf(int field) { return QtStatusWindow::fieldRect(field).center(); }
+QRect fieldRectOf(int field) {
+  const FieldRect r = statusFieldRect(field);
+  return QRect(r.x, r.y, r.width, r.height);
+}
+
+QPoint centreOf(int field) { return fieldRectOf(field).center(); }
 
 QImage fieldPicture(QWidget* status, int field) {
-  return status->grab(QtStatusWindow::fieldRect(field)).toImage();
+  return status->grab(fieldRectOf(field)).toImage();
 }
 
 // Runs check on the first popup menu that opens (while owner lives), then

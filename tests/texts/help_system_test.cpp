@@ -54,7 +54,7 @@ TEST(HelpTopics, RedirectTargetsExistAsPages) {
 // has a page of its own or one it is redirected to.
 TEST(HelpTopics, EveryMessageAndDialogOfTheSourcesHasAPage) {
   const std::regex call(R"((?:error|warning|question|questionWithCaption)\((\d{2,4}),)");
-  const std::regex dialog(R"(ClockDialog\(ctx, \w+, (\d{5})\)|kHelpTopic = (\d{5}))");
+  const std::regex dialog(R"(ClockDialog\(ctx, \w+, (\d{5})\)|kHelp\w* = (\d{4,5}))");
   std::set<int> topics;
   for (const auto& e : std::filesystem::recursive_directory_iterator(VELK_SOURCE_DIR "/src")) {
     if (e.path().extension() != ".cpp") continue;

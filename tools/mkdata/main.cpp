@@ -2,12 +2,13 @@
 //
 //   velk-mkdata --catalogue docs/catalogue.md --out DIR [--lng data/velk.lng]
 //               [--preview DIR] [--only-preview]
+//   velk-mkdata --demo-layout FILE
 //
 // Writes into DIR: the graphic packs velk.fm1/2/4, velk.fx1/2/4,
 // velk.fw1/2/4, the vehicle library velk.fzg with velk.fz2 and velk.fz4,
 // velk.tbd (title pictures), velk.html (start page), and velk.lng (the
 // primary language file with the vehicle texts merged in) when --lng is
-// given.
+// given. --demo-layout writes the demonstration layout and nothing else.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -23,6 +24,7 @@
 #include "art.h"
 #include "base/utf.h"
 #include "catalogue.h"
+#include "demo_layout.h"
 #include "font.h"
 #include "png.h"
 #include "vehicle_art.h"
@@ -82,6 +84,45 @@ void parallelFor(size_t n, F f) {
   std::thread t(work);
   work();
   t.join();
+}
+
+// Extras of an item list: smoke over the factory's chimney, working hands
+// on the platform clock (zoom-1 pixels from the cell's bottom-left, y up).
+void addExtras(const std::string& drawing, velk::GraphicVariant& v) {
+  if (v.sub.empty()) return;
+  velk::ItemList& l = v.sub[0];
+  if (drawing == "factory") {
+    l.flags |= velk::kGfxSmoke;
+    l.extras.smokeX = 22;
+    l.extras.smokeY = 37;
+    l.extras.smokeWidth = 8;
+  } else if (drawing == "clock") {
+    l.flags |= velk::kGfxClock;
+    // x, y, size, hour, minute and second hand lengths, flags (1 = 24-hour
+    // dial), pass (2: the cells above draw it too, as the face stands above
+    // its own cell).
+    l.extras.clock = {16, 20, 2, 1, 2, 2, 0, 2};
+  }
+}
+
+// Families of drawn-only words and the drawings they show.
+struct Family {
+  uint32_t first, count;
+  std::vector<std::string> drawings;
+};
+const std::vector<Family>& families() {
+  static const std::vector<Family> f = {
+      {0xC100, 0xC514 - 0xC100,
+       {"platform", "platform-roof", "bench", "lamp", "fence", "hedge", "wall", "barrier", "footbridge", "signalbox"}},
+      {0xC800, 0xC890 - 0xC800,
+       {"tree", "conifer", "bush", "meadow", "forest", "orchard", "grass", "rocks", "pond", "field-wheat",
+        "field-ploughed", "sand"}},
+      {0xCB00, 0xCB6E - 0xCB00,
+       {"factory", "goods-shed", "engine-shed", "water-tower", "flats", "house", "shop", "parking", "wall", "fence"}},
+      {0xD100, 0xD166 - 0xD100, {"street", "path", "bank", "water", "sand", "rocks"}},
+      {0xD200, 0xD25A - 0xD200, {"cottage", "farmhouse", "house", "church", "shop", "flats"}},
+  };
+  return f;
 }
 
 struct Built {
@@ -166,6 +207,23 @@ void buildGraphics(const Catalogue& cat, Built& out) {
       r.symbol = int32_t(sym[i].first->word + (sym[i].second ? 1 : 0));
       r.name = w(sym[i].first->name);
       r.data = toVariant(spics[i], z);
+      addExtras(sym[i].first->drawing, r.data);
+      out.fw[zi].push_back(std::move(r));
+    }
+    // The drawn-only families that building and the text import place: each
+    // word shows one of the scenery drawings of its family, the odd word of
+    // a pair turned.
+    std::vector<std::pair<uint32_t, const std::string*>> fam;
+    for (const Family& f : families())
+      for (uint32_t k = 0; k < f.count; ++k) fam.push_back({f.first + k, &f.drawings[(k / 2) % f.drawings.size()]});
+    std::vector<ArtPicture> fpics(fam.size());
+    parallelFor(fam.size(), [&](size_t i) { fpics[i] = drawSymbol(*fam[i].second, fam[i].first & 1, z); });
+    for (size_t i = 0; i < fam.size(); ++i) {
+      velk::PackRecord r;
+      r.symbol = int32_t(fam[i].first);
+      r.name = w(*fam[i].second);
+      r.data = toVariant(fpics[i], z);
+      addExtras(*fam[i].second, r.data);
       out.fw[zi].push_back(std::move(r));
     }
   }
@@ -494,7 +552,8 @@ void previewVehicles(const VehicleOut& veh, const std::string& dir, int z) {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: velk-mkdata --catalogue FILE --out DIR [--lng FILE] [--preview DIR] [--only-preview] [--quick]\n");
+               "usage: velk-mkdata --catalogue FILE --out DIR [--lng FILE] [--preview DIR] [--only-preview] [--quick]\n"
+               "       velk-mkdata --demo-layout FILE\n");
   return 2;
 }
 
@@ -512,6 +571,13 @@ int main(int argc, char** argv) {
     else if (a == "--preview") previewDir = next();
     else if (a == "--only-preview") onlyPreview = true;
     else if (a == "--quick") quick = true;
+    else if (a == "--demo-layout") {
+      const std::string path = next();
+      if (path.empty() || i + 1 != argc || argc != 3) return usage();
+      if (writeDemoLayout(path)) return 0;
+      std::fprintf(stderr, "velk-mkdata: cannot write %s\n", path.c_str());
+      return 1;
+    }
     else return usage();
   }
   if (catPath.empty() || (outDir.empty() && !onlyPreview)) return usage();

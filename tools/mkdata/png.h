@@ -1,4 +1,4 @@
-// A small PNG writer (8-bit RGBA, zlib from the system).
+// PNG output of the preview sheets, through the program's PNG writer.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -141,8 +141,7 @@ const std::map<std::string, Drawer>& drawers() {
          Pt c = a + Pt{0, -14 * z};
          cc.c.fillCircle(c, 2.6 * z, 0x202020);
          cc.c.fillCircle(c, 2.1 * z, kPixFixed | 0xF8F8F0);
-         cc.c.line(c, c + Pt{0, -1.6 * z}, 0.35 * z + 0.2, 0x202020);
-         cc.c.line(c, c + Pt{1.2 * z, 0.4 * z}, 0.35 * z + 0.2, 0x202020);
+         // The hands are drawn by the program from the simulation time.
        }},
       {"goods-shed", [](CellCanvas& cc, bool t) {
          block(cc, t ? Box{0.2, 0, 0.8, 1} : Box{0, 0.15, 1, 0.85}, 8, 0x8C6A46, 0x5A5A60, true, 0, 0, 3);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "art.h"
+#include "layout/forms.h"
 #include "vehicles/picture.h"
 
 namespace mk {
@@ -150,9 +151,9 @@ Look lookFor(const KindInfo& k) {
   if (b == "ballast-tram") l.sleeper = 0x9C9C94, l.bedHalf = k.gauge + 0.12;
   if (b == "grass") l.bed = Look::Grass;
   if (b == "slab") l.bed = Look::Slab, l.sleepers = false;
-  if (b == "street") l.bed = Look::Street, l.sleepers = false;
+  if (b == "street") l.bed = Look::Street, l.sleepers = false, l.bedHalf = 0.38;
   if (b == "tramgrass") l.bed = Look::TramGrass, l.sleepers = false;
-  if (b == "asphalt") l.bed = Look::Asphalt, l.sleepers = false;
+  if (b == "asphalt") l.bed = Look::Asphalt, l.sleepers = false, l.bedHalf = 0.36;
   if (b == "road") l.bed = Look::Road, l.sleepers = false, l.rails = false, l.bedHalf = 0.3;
   if (b == "yard" || b == "yard-narrow") l.bed = Look::Yard, l.sleeper = 0x6A5038;
   if (b == "yard-narrow") l.sleeperLen = 0.05;
@@ -175,8 +176,17 @@ void drawBed(CellCanvas& cc, const Look& l, const Path& p, const Clip& clip) {
       break;
     case Look::Grass: fill(h, -h, 0x5E8C3A); fill(h - 0.05, -(h - 0.05), 0x6E7A4A); break;
     case Look::Slab: fill(h, -h, 0x9A9A94); fill(h - 0.04, -(h - 0.04), 0xBCBCB4); break;
-    case Look::Street: break;   // the paving covers the whole cell
-    case Look::Asphalt: break;
+    // Streets follow the track as a band between kerbs, so diagonals and
+    // curves stay smooth instead of turning into steps of whole cells.
+    case Look::Street:
+      fill(h, -h, 0xA8A8A0);
+      fill(h - 0.03, -(h - 0.03), 0x8E867A);
+      fill(l.gauge + 0.05, -(l.gauge + 0.05), 0x9A9286);
+      break;
+    case Look::Asphalt:
+      fill(h, -h, 0xA8A8A0);
+      fill(h - 0.03, -(h - 0.03), 0x5E6064);
+      break;
     case Look::TramGrass: fill(h, -h, 0x9A9A90); fill(h - 0.03, -(h - 0.03), 0x4E9A3A); break;
     case Look::Road:
       fill(h + 0.03, -(h + 0.03), 0xA8A8A0);  // kerbs
@@ -199,8 +209,8 @@ void drawBed(CellCanvas& cc, const Look& l, const Path& p, const Clip& clip) {
 
 void drawWholeCell(CellCanvas& cc, const Look& l) {
   double z = cc.zoom, x0 = cc.left, y0 = cc.top, x1 = x0 + 32 * z, y1 = y0 + 16 * z;
-  if (l.bed == Look::Street || l.bed == Look::Yard) {
-    uint32_t base = l.bed == Look::Street ? 0x8E867A : 0x9C968A;
+  if (l.bed == Look::Yard) {
+    uint32_t base = 0x9C968A;
     cc.c.fillRect(x0, y0, x1, y1, base);
     // Setts in rows, offset every second row; they tile across cells.
     double sw = 4 * z, sh = 2 * z;
@@ -210,8 +220,6 @@ void drawWholeCell(CellCanvas& cc, const Look& l) {
         double a = std::max(sx + 0.5, x0), b = std::min(sx + sw - 0.5, x1);
         if (b > a && z >= 2) cc.c.fillRect(a, sy + 0.5, b, sy + sh - 0.5, shade(base, 1.08));
       }
-  } else if (l.bed == Look::Asphalt) {
-    cc.c.fillRect(x0, y0, x1, y1, 0x5E6064);
   }
 }
 
@@ -243,7 +251,11 @@ void drawRails(CellCanvas& cc, const Look& l, const Path& p, const Clip& clip) {
       if (z >= 2) cc.c.stroke(rail, 0.5 * z, 0x9A9AA0, clip);
       continue;
     }
-    uint32_t steel = z == 1 ? 0x84848C : 0x4E4C50;  // lighter at zoom 1, where the rail is one pixel
+    // Lighter at zoom 1, where the rail is one pixel; on diagonals and
+    // curves darker, so the rail stands out of the ballast's speckle.
+    const bool straightAxis = p.core.size() == 2 && (std::fabs(p.core[0].x - p.core[1].x) < 1e-9 ||
+                                                     std::fabs(p.core[0].y - p.core[1].y) < 1e-9);
+    uint32_t steel = z == 1 ? (straightAxis ? 0x84848C : 0x34343A) : 0x4E4C50;
     cc.c.stroke(rail, 0.6 * z + 0.5, l.bed == Look::Overgrown ? 0x6E4A34 : steel, clip);
     if (z >= 2) cc.c.stroke(rail, 0.35 * z, 0xB4B6BC, clip);
   }
@@ -355,8 +367,28 @@ void installationFrame(const FormInfo& f, Pt& centre, Pt& t, Pt& side) {
   if (side.y > 1e-9 || (std::fabs(side.y) < 1e-9 && side.x > 0)) side = side * -1;
 }
 
-void signBoard(CellCanvas& cc, Pt foot, double height, uint32_t face, uint32_t mark, int shape) {
+// The direction code of the trains an installation acts on: the incoming
+// direction whose exit carries the installation's kind. A pair of forms
+// whose exits carry the same kind both ways faces by the form's parity
+// (the even form the first direction). -1 when nothing tells.
+int facingCode(const FormInfo& f) {
+  static const int kMain[] = {21, 22, 23, 24, 10, 6, 8, 16, 18, 15, 19, 20, 13, 12, 14};
+  for (int k : kMain) {
+    if (!f.has(k)) continue;
+    int first = -1, second = -1;
+    for (int d = 0; d < 8; ++d)
+      if (velk::Exit(uint16_t(f.form), d).kind == k) (first < 0 ? first : second) = d;
+    if (first < 0) return -1;
+    if (second < 0) return first;
+    return (f.form & 1) ? second : first;
+  }
+  return -1;
+}
+
+void signBoard(CellCanvas& cc, Pt foot, double height, uint32_t face, uint32_t mark, int shape, bool back = false) {
   double z = cc.zoom;
+  // Seen from behind: a plain grey back of the board.
+  if (back) face = 0x8C8C90, mark = 0x8C8C90;
   Pt base = cc.map(foot);
   cc.c.line(base, base + Pt{0, -height * z}, 0.5 * z + 0.5, 0x3C3C40);
   Pt top = base + Pt{0, -height * z};
@@ -374,9 +406,15 @@ void signBoard(CellCanvas& cc, Pt foot, double height, uint32_t face, uint32_t m
   if (z >= 2) cc.c.fillCircle(top, r * 0.35, mark);
 }
 
-void signal(CellCanvas& cc, Pt foot, int variant, int aspect /*0 go 1 caution 2 stop 3 none*/, bool distant) {
+// A signal for trains travelling along `travel` (cell units, y down). Seen
+// from behind (trains moving down the screen) its head shows a blank back
+// plate; seen from the side the lamps sit on the face toward the trains.
+void signal(CellCanvas& cc, Pt foot, int variant, int aspect /*0 go 1 caution 2 stop 3 none*/, bool distant,
+            Pt travel = {0, -1}) {
   double z = cc.zoom;
   Pt base = cc.map(foot);
+  const bool back = travel.y > 0.3;
+  const double faceShift = -travel.x * 0.9 * z;  // toward the oncoming trains
   // Fixed colours for the aspect lamps: the same by day and by night.
   uint32_t lit[3] = {kPixFixed | 0x28D040, kPixFixed | 0xF0C020, kPixFixed | 0xE82010};
   if (variant == 1) {
@@ -394,7 +432,8 @@ void signal(CellCanvas& cc, Pt foot, int variant, int aspect /*0 go 1 caution 2 
     // Dwarf signal at ground level.
     Pt head = base + Pt{0, -2.5 * z};
     cc.c.fillRect(head.x - 2 * z, head.y - 2 * z, head.x + 2 * z, head.y + 2 * z, 0x1C1C1C);
-    cc.c.fillCircle(head, 1.1 * z, aspect == 2 ? lit[2] : lit[0]);
+    if (back) cc.c.fillRect(head.x - 1.4 * z, head.y - 1.4 * z, head.x + 1.4 * z, head.y + 1.4 * z, 0x6A6A70);
+    else cc.c.fillCircle(head + Pt{faceShift, 0}, 1.1 * z, aspect == 2 ? lit[2] : lit[0]);
     return;
   }
   double h = variant == 3 ? 20 : 15;
@@ -403,6 +442,17 @@ void signal(CellCanvas& cc, Pt foot, int variant, int aspect /*0 go 1 caution 2 
   Pt head = base + Pt{0, -(h + 1) * z};
   double w = 2.4 * z, hh = (distant ? 3.2 : 4.4) * z;
   cc.c.fillRect(head.x - w, head.y - hh, head.x + w, head.y + hh, 0x18181A);
+  if (back) {
+    // The back of the head: a grey plate, no lamps.
+    cc.c.fillRect(head.x - w * 0.6, head.y - hh * 0.8, head.x + w * 0.6, head.y + hh * 0.8, 0x6A6A70);
+    return;
+  }
+  if (std::fabs(travel.x) > 0.3) {
+    // Seen from the side: a hood on the face toward the trains.
+    const double hx = head.x + (travel.x > 0 ? -w : w);
+    cc.c.line(Pt{hx, head.y - hh}, Pt{hx, head.y + hh}, 0.8 * z + 0.3, 0x404044);
+  }
+  head = head + Pt{faceShift * 0.5, 0};
   if (distant) {
     cc.c.fillCircle(head + Pt{0, 0}, 1.3 * z, aspect == 0 ? lit[0] : lit[1]);
   } else {
@@ -418,32 +468,48 @@ ArtPicture drawInstallation(const FormInfo& f, int variant, int zoom) {
   CellCanvas cc(zoom, 2);
   Pt centre, t, side;
   installationFrame(f, centre, t, side);
+  // An installation that acts in one direction stands on the right of the
+  // trains it acts on, facing them: the two forms of a pair differ.
+  const int facing = facingCode(f);
+  Pt travel{0, -1};
+  bool back = false;
+  if (facing >= 0) {
+    travel = norm(kDir[facing]);
+    side = Pt{-travel.y, travel.x};
+    back = travel.y > 0.3;
+  }
   Pt foot = centre + side * 0.36;
   int pass = 2;
   int v = f.form;
   if (f.has(2) || f.has(5)) {
-    // A point motor beside the switch.
-    Pt m = cc.map(centre + side * 0.3);
+    // A point motor beside the switch, at its toe (the edge point its legs
+    // share), so switches that branch the other way look different.
+    int uses[8] = {};
+    for (auto& c : f.connections) ++uses[c.first & 7], ++uses[c.second & 7];
+    Pt at = centre;
+    for (int e = 0; e < 8; ++e)
+      if (uses[e] >= 2) at = centre + (kEdge[e] - centre) * 0.55;
+    Pt m = cc.map(at + side * 0.3);
     double z = zoom;
     cc.c.fillRect(m.x - 2 * z, m.y - 1.2 * z, m.x + 2 * z, m.y + 1.2 * z, 0x30343A);
     cc.c.fillRect(m.x - 1.4 * z, m.y - 0.8 * z, m.x + 1.4 * z, m.y + 0.2 * z, 0xE0C020);
   } else if (f.has(6)) {
-    signBoard(cc, foot, 9, 0xF0E040, 0x1E8040, 1);  // stop: a round board
+    signBoard(cc, foot, 9, 0xF0E040, 0x1E8040, 1, back);  // stop: a round board
   } else if (f.has(8)) {
-    signBoard(cc, foot, 9, 0xF8F8F8, 0x202020, 1);  // time point: a clock face
-    if (zoom >= 2) {
+    signBoard(cc, foot, 9, 0xF8F8F8, 0x202020, 1, back);  // time point: a clock face
+    if (zoom >= 2 && !back) {
       Pt top = cc.map(foot) + Pt{0, -9.0 * zoom};
       cc.c.line(top, top + Pt{0, -1.6 * zoom}, 0.4 * zoom, 0x202020);
       cc.c.line(top, top + Pt{1.2 * zoom, 0}, 0.4 * zoom, 0x202020);
     }
   } else if (f.has(15)) {
-    signBoard(cc, foot, 8, 0xF8F8F0, 0xD02020, 2);  // speed limit: a triangle
+    signBoard(cc, foot, 8, 0xF8F8F0, 0xD02020, 2, back);  // speed limit: a triangle
   } else if (f.has(19)) {
-    signBoard(cc, foot, 8, 0x2850B0, 0xF8F8F8, 0);  // reversing point
+    signBoard(cc, foot, 8, 0x2850B0, 0xF8F8F8, 0, back);  // reversing point
   } else if (f.has(20)) {
-    signBoard(cc, foot, 8, 0x9050B0, 0xF8F8F8, 0);  // train changer
+    signBoard(cc, foot, 8, 0x9050B0, 0xF8F8F8, 0, back);  // train changer
   } else if (f.has(13)) {
-    signBoard(cc, foot, 7, 0xF8F8F8, 0x202020, 0);  // sound point: whistle board
+    signBoard(cc, foot, 7, 0xF8F8F8, 0x202020, 0, back);  // sound point: whistle board
   } else if (f.has(11)) {
     // Depot entry: a gate frame across the track.
     Pt a = cc.map(centre + perp(t) * 0.3), b = cc.map(centre - perp(t) * 0.3);
@@ -456,6 +522,9 @@ ArtPicture drawInstallation(const FormInfo& f, int variant, int zoom) {
     Pt tt = f.ends.empty() ? t : norm(kDir[f.ends[0]] * -1);
     Pt n = perp(tt);
     double z = zoom;
+    // A dark block behind the beam, on the side away from the track.
+    Pt back = d + tt * 0.08;
+    cc.c.line(cc.map(back + n * 0.12), cc.map(back - n * 0.12), 2.6 * z, 0x3A2A1E);
     Pt a = cc.map(d + n * 0.16), b = cc.map(d - n * 0.16);
     cc.c.line(a, b, 2.2 * z, 0x5A3A24);
     cc.c.line(a + Pt{0, -2 * z}, b + Pt{0, -2 * z}, 1.6 * z, 0xC82820);
@@ -463,7 +532,8 @@ ArtPicture drawInstallation(const FormInfo& f, int variant, int zoom) {
   } else if (v >= 208 && v <= 255) {
     // Tunnel portal (or shaft): a stone arch over the track, dark inside.
     double z = zoom;
-    Pt c = cc.map(centre);
+    // The arch stands at the end of the cell the tunnel lies beyond.
+    Pt c = cc.map(facing >= 0 ? centre + travel * 0.22 : centre);
     double w = 11 * z, h = 12 * z;
     std::vector<Pt> arch, mouth;
     for (int i = 0; i <= 16; ++i) {
@@ -473,11 +543,29 @@ ArtPicture drawInstallation(const FormInfo& f, int variant, int zoom) {
     }
     cc.c.fillPolygon(arch, 0x8A8074);
     cc.c.fillPolygon(mouth, 0x161412);
+    if (v >= 208 && v <= 215) {
+      // Shafts and portals that lead several levels down: one mark per level.
+      const int depth = v - 207;
+      for (int i = 0; i < depth; ++i) {
+        const double mx = c.x + (i - (depth - 1) / 2.0) * 2.2 * z;
+        cc.c.fillRect(mx - 0.6 * z, c.y - h - 2.2 * z, mx + 0.6 * z, c.y - h - 0.8 * z, 0xF0F0E8);
+      }
+    }
   } else if (f.has(16) || f.has(17) || f.has(18)) {
-    // Ramp: side walls along the track.
+    // Ramp: side walls along the track, rising toward the end the trains
+    // it acts on travel to.
     double z = zoom;
     auto p = connection(f.connections[0].first, f.connections[0].second);
-    for (double s : {0.3, -0.3}) cc.c.stroke(mapAll(cc, offsetPath(p.core, s)), 1.2 * z, 0x8A8074);
+    for (double s : {0.3, -0.3}) {
+      auto wall = offsetPath(p.core, s);
+      const int n = 8;
+      for (int i = 0; i < n; ++i) {
+        Pt a = wall.front() + (wall.back() - wall.front()) * (double(i) / n);
+        Pt b = wall.front() + (wall.back() - wall.front()) * (double(i + 1) / n);
+        double rise = facing >= 0 ? (dot(b - centre, travel) + 0.5) : 0.5;  // 0 .. 1 along the travel
+        cc.c.line(cc.map(a), cc.map(b), (0.6 + 1.6 * std::clamp(rise, 0.0, 1.0)) * z, 0x8A8074);
+      }
+    }
   } else {
     // Signals and contacts.
     int group = (v >> 3) & 63;
@@ -508,10 +596,10 @@ ArtPicture drawInstallation(const FormInfo& f, int variant, int zoom) {
         cc.c.line(x + Pt{-3 * z, 2 * z}, x + Pt{3 * z, -2 * z}, 1.0 * z, 0xF0F0F0);
         cc.c.fillCircle(x + Pt{0, 4 * z}, 1.2 * z, group == 58 ? (kPixFixed | 0xE82010) : (kPixFixed | 0x402020));
       } else {
-        signal(cc, foot, variant, aspect, distant);
+        signal(cc, foot, variant, aspect, distant, travel);
       }
     } else if (f.has(10) || f.has(12) || f.has(21) || f.has(22) || f.has(23) || f.has(24)) {
-      signal(cc, foot, variant, 0, false);
+      signal(cc, foot, variant, 0, false, travel);
     } else {
       return {};
     }

@@ -190,7 +190,13 @@ void drawSide(Canvas& c, const VehicleDef& d, double z, const Look& k) {
         R(2, floorY - 3, L - 2, floorY - 2, trim);  // stripe
         R(2.5, top + 1.2, 5.5, top + 4, glass);
         R(L - 5.5, top + 1.2, L - 2.5, top + 4, glass);
-        for (double x = 9; x < L - 10; x += 5) R(x, top + 1.5, x + 3, top + 4.5, d.type == VType::Electric ? glass : shade(body, 0.7));
+        // The machine room between the cabs: louvred grilles, not the
+        // windows of a coach.
+        for (double x = 9; x < L - 10; x += 5) {
+          R(x, top + 1.5, x + 3, top + 4.5, shade(body, 0.7));
+          if (z >= 2)
+            for (double y = top + 2; y < top + 4.3; y += 0.8) R(x + 0.3, y, x + 2.7, y + 0.3, shade(body, 0.5));
+        }
         R(4, top - 0.6, L - 4, top, roof);
         if (d.type == VType::Diesel) {
           // Radiator and exhaust towards the rear end.
@@ -391,7 +397,13 @@ void drawTop(Canvas& c, const VehicleDef& d, double z, bool noseLeads) {
       R(W / 2 - 1, Lh / 2 - 1, W / 2 + 1, Lh / 2 + 1, shade(d.body, 0.7));  // manway
       break;
     case VType::Box:
+      R(1, Lh - 1.2, W - 1, Lh - 0.3, 0x5A5A60);
+      break;
     case VType::Flat:
+      // The container seen from above: its roof with ribs across.
+      R(1, 1.5, W - 1, Lh - 1.5, d.trim);
+      R(1, 1.5, W - 1, 2.0, shade(d.trim, 1.2));
+      for (double y = 3; y < Lh - 2; y += 1.5) R(1.2, y, W - 1.2, y + 0.35, shade(d.trim, 0.8));
       R(1, Lh - 1.2, W - 1, Lh - 0.3, 0x5A5A60);
       break;
     case VType::Shunter:
@@ -454,7 +466,11 @@ void drawEnd(Canvas& c, const VehicleDef& d, double z, bool noseEnd, bool leadin
   } else if (t == VType::Tender) {
     if (noseEnd) R(1.5, 0, W - 1.5, 1.5, 0x1A1A1A);  // coal towards the engine
     else R(W / 2 - 0.3, 0.8, W / 2 + 0.3, D, shade(d.body, 0.6));  // ladder
-  } else if (t == VType::Box || t == VType::Open || t == VType::Flat || t == VType::Hopper) {
+  } else if (t == VType::Flat) {
+    // The container's end: its doors at the rear.
+    R(1, 0, W - 1, D - 1.5, d.trim);
+    if (!noseEnd) R(W / 2 - 0.2, 0.3, W / 2 + 0.2, D - 1.8, shade(d.trim, 0.6));
+  } else if (t == VType::Box || t == VType::Open || t == VType::Hopper) {
     if (!noseEnd) c.fillCircle({1.6 * z, 1.6 * z}, 0.7 * z + 0.2, 0xC8C8CC);  // hand-brake wheel
   }
   if (lampsAt(t, noseEnd) && (t != VType::Tender || leading)) {
@@ -481,6 +497,15 @@ void drawVehicle(const VehicleDef& d, int zoom, velk::VehicleVariant& v) {
   // the turned-round set and both pairs of standing side views.
   v.pictureFlags = velk::kPicFlagPacked | velk::kPicFlagEndSecond | velk::kPicFlagTurnedSet | velk::kPicFlagStandA |
                    velk::kPicFlagStandB;
+  // Vehicles that can drive a train (variant flag 0x10): locomotives, motor
+  // and cab cars of units, trams, buses and boats.
+  switch (d.type) {
+    case VType::Steam: case VType::Diesel: case VType::Shunter: case VType::Electric: case VType::Emu:
+    case VType::EmuEnd: case VType::Tram: case VType::Bus: case VType::Boat:
+      v.pictureFlags |= velk::kPicFlagProp10;
+      break;
+    default: break;
+  }
   v.smoke.fill({});
   if (d.type == VType::Steam) v.smoke[0] = {int16_t(8), uint8_t(std::min(13, d.height - 1)), int16_t(3)};
   if (d.type == VType::Boat) v.smoke[0] = {int16_t(d.length * 0.4), uint8_t(std::min(13, d.height - 1)), int16_t(2)};

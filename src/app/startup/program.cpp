@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "app/commands/display_toggles.h"
+#include "app/commands/hotkey_manager.h"
 #include "app/commands/menu_model.h"
 #include "app/options/file_util.h"
 #include "app/texts/builtin_texts.h"
@@ -468,7 +470,33 @@ void Program::registerCommands() {
        }},
       {580, [this] { clock.set_speed(-1); }},
       {581, [this] { clock.set_speed(-2); }},
+      {398, [this] {
+         HotKeyManagerContext ctx{messages.dialogs(), messages, options.hotKeys, [this](int topic) { showHelp(topic); },
+                                  [this] { shell.refreshMenus(); }};
+         runHotKeyManager(ctx);
+       }},
+      {405, [this] {
+         options.statusWide = !options.statusWide;
+         shell.arrangeStatusWindow();
+       }},
+      {536, [this] {
+         // Day and night belongs to the clock; the layout keeps it.
+         clock.dayNight.flags ^= DayNight::kSimulated;
+         if (!(clock.dayNight.flags & DayNight::kSimulated)) clock.dayNight.light = 0;
+         clock.day_night_step();
+         world.markModified();
+         shell.redrawAll();
+       }},
   });
+  // The display switches of the status window's toggle buttons.
+  for (int id = 534; id <= 556; ++id) {
+    if (!isDisplayToggle(id)) continue;
+    commands_[id] = [this, id] {
+      if (!applyDisplayToggle(id, options, &world.general)) return;
+      if (id == 548) world.markModified();
+      shell.redrawAll();
+    };
+  }
 }
 
 bool Program::handles(int id) const { return commands_.count(id) != 0; }
@@ -491,8 +519,16 @@ bool Program::secondCaptionState(int id) const {
   switch (id) {
     case 384: return !clock.running();
     case 406: return shell.clockWindowShown();
-    default: return false;
+    case 405: return options.statusWide;
+    case 536: return (clock.dayNight.flags & DayNight::kSimulated) != 0;
+    default: return displayToggleState(id, options, &world.general).value_or(false);
   }
+}
+
+std::optional<bool> Program::toggleState(int id) const {
+  if (!handles(id)) return std::nullopt;
+  if (id == 536) return (clock.dayNight.flags & DayNight::kSimulated) != 0;
+  return displayToggleState(id, options, &world.general);
 }
 
 bool Program::command(int id) {

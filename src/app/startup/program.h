@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,10 @@ class Shell {
   virtual bool clockWindowShown() const { return false; }
   // Command 266: the close request, then the end of the program.
   virtual void requestClose() {}
+  // Command 405: the status window is arranged anew (wide mode changed).
+  virtual void arrangeStatusWindow() {}
+  // A display switch changed: the status window and every view are redrawn.
+  virtual void redrawAll() {}
 };
 
 // Where and how the process was started.
@@ -188,6 +193,9 @@ class Program {
   // True when a two-state menu item shows its second caption (STOP while
   // stopped, "close the clock window" while it is shown).
   bool secondCaptionState(int id) const;
+  // The state of a display switch (a toggle button of the status window);
+  // nullopt for a command that is not (yet) a switch of the program.
+  std::optional<bool> toggleState(int id) const;
   // The recent files the file popup lists (commands 272 + index); an empty
   // entry is not offered.
   std::vector<std::u16string> recentFiles() const;

@@ -113,6 +113,14 @@ void QtShell::toggleClockWindow() {
 
 bool QtShell::clockWindowShown() const { return clock_ && clock_->isVisible(); }
 
+void QtShell::arrangeStatusWindow() {
+  if (status_) status_->arrange();
+}
+
+void QtShell::redrawAll() {
+  if (status_) status_->update();
+}
+
 void QtShell::requestClose() {
   if (status_) status_->close();
 }

@@ -41,6 +41,8 @@ class QtShell : public Shell {
   void toggleClockWindow() override;
   bool clockWindowShown() const override;
   void requestClose() override;
+  void arrangeStatusWindow() override;
+  void redrawAll() override;
 
   // Called after the close request agreed and the program shut down, with
   // its exit code (the desktop program ends its event loop there).

@@ -4,13 +4,20 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QGuiApplication>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QPolygon>
+#include <QScreen>
+#include <QToolTip>
+#include <algorithm>
 #include <functional>
 
 #include "app/platform/qt/qt_menu_help.h"
 #include "app/platform/qt/qt_keys.h"
 #include "app/platform/qt/qt_text.h"
 #include "app/commands/menu_model.h"
+#include "app/commands/status_fields.h"
 #include "base/format.h"
 #include "app/startup/program.h"
 
@@ -18,14 +25,32 @@ namespace velk {
 
 namespace {
 
-struct Field {
-  int number, x, y, w, h, command;
-};
-// The fields this window draws, with their click commands.
-constexpr Field kFields[] = {
-    {22, 0, 8, 56, 16, 312},   {23, 56, 8, 112, 16, 582}, {24, 0, 24, 96, 16, 385}, {25, 0, 40, 168, 16, 386},
-    {26, 0, 56, 56, 16, 384},  {27, 64, 56, 112, 16, 387}, {41, 112, 24, 48, 16, 340},
-};
+// The letters on the toggle buttons, by field.
+QString toggleGlyph(int field) {
+  switch (field) {
+    case 8: return "A";   // animations
+    case 9: return "K";   // contacts and object symbols
+    case 10: return "I";  // info-point marks
+    case 11: return "L";  // log-point marks
+    case 12: return "Z";  // trains
+    case 13: return "S";  // ballast
+    case 14: return "W";  // water ways
+    case 15: return "B";  // bus roads
+    case 16: return "X";  // train changers
+    case 17: return "N";  // day and night
+    case 18: return "M";  // background picture mode
+    case 19: return "R";  // the selection
+    case 20: return "+";  // the extra display option
+    case 21: return "\u266A";  // sounds
+    case 35: return "T";  // texts
+    case 36: return "1";  // train labels: line
+    case 37: return "U";  // hidden reversing points
+    case 38: return "P";  // background picture
+    case 42: return "2";  // train labels: number
+    case 43: return "3";  // train labels: waiting time
+    default: return {};
+  }
+}
 
 QColor colour(const Program& p, int n) {
   const uint32_t c = p.options.colours[static_cast<size_t>(n)];
@@ -36,7 +61,7 @@ QColor colour(const Program& p, int n) {
 
 QtStatusWindow::QtStatusWindow(Program& program) : program_(program) {
   setObjectName("status");
-  setFixedSize(800, 80);
+  setFixedSize(kStatusWidth, kStatusHeight);
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
   setFocusPolicy(Qt::StrongFocus);
@@ -46,22 +71,44 @@ QtStatusWindow::QtStatusWindow(Program& program) : program_(program) {
   setFont(f);
 }
 
-QRect QtStatusWindow::fieldRect(int field) {
-  for (const Field& f : kFields)
-    if (f.number == field) return QRect(f.x, f.y, f.w, f.h);
-  return {};
+QRect QtStatusWindow::fieldRect(int field) const {
+  const FieldRect r = statusFieldRect(field, program_.options.statusWide, width());
+  return r.valid() ? QRect(r.x, r.y, r.width, r.height) : QRect();
 }
 
-int QtStatusWindow::fieldAt(const QPoint& p) {
-  for (const Field& f : kFields)
-    if (QRect(f.x, f.y, f.w, f.h).contains(p)) return f.number;
-  return -1;
+int QtStatusWindow::fieldAt(const QPoint& p) const {
+  return statusFieldAt(p.x(), p.y(), program_.options.statusWide, width());
 }
 
-int QtStatusWindow::fieldCommand(int field) {
-  for (const Field& f : kFields)
-    if (f.number == field) return f.command;
-  return 0;
+int QtStatusWindow::fieldCommand(int field) { return statusFieldCommand(field); }
+
+void QtStatusWindow::arrange() {
+  // Wide mode: the width of the work area at its left edge; otherwise 800
+  // pixels centred. The top stays.
+  QRect area(0, 0, 1024, 768);
+  if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) area = s->availableGeometry();
+  const bool wide = program_.options.statusWide;
+  const int w = wide ? std::max(kStatusWidth, area.width() - (frameGeometry().width() - width())) : kStatusWidth;
+  setFixedSize(w, kStatusHeight);
+  const int x = wide ? area.left() : std::max(0, area.left() + (area.width() - frameGeometry().width()) / 2);
+  move(x, pos().y());
+  update();
+}
+
+bool QtStatusWindow::event(QEvent* e) {
+  if (e->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(e);
+    const int field = fieldAt(help->pos());
+    if (field >= 0) {
+      QToolTip::showText(help->globalPos(), qs(statusFieldTooltip(field, program_.texts, program_.options.hotKeys)), this,
+                         fieldRect(field));
+    } else {
+      QToolTip::hideText();
+      e->ignore();
+    }
+    return true;
+  }
+  return QWidget::event(e);
 }
 
 void QtStatusWindow::paintEvent(QPaintEvent*) {
@@ -91,6 +138,67 @@ void QtStatusWindow::paintEvent(QPaintEvent*) {
   value(25, time);
   value(27, c.alarmDisplay(t), Qt::AlignLeft);
   value(41, format(u"%02i%s", g.options.frameRate, t.text(1500)));
+
+  // Toggle buttons: pressed while their switch is on, greyed while the
+  // program has no such switch yet.
+  const QColor face = colour(g, 32), dark = face.darker(160), light = face.lighter(130);
+  for (int f = 0; f < kStatusFields; ++f) {
+    const QString glyph = toggleGlyph(f);
+    if (glyph.isEmpty()) continue;
+    const QRect r = fieldRect(f).adjusted(0, 0, -1, -1);
+    const std::optional<bool> on = g.toggleState(statusFieldCommand(f));
+    const bool pressed = on.value_or(false);
+    p.fillRect(r, pressed ? face.darker(115) : face);
+    p.setPen(pressed ? dark : light);
+    p.drawLine(r.topLeft(), r.topRight());
+    p.drawLine(r.topLeft(), r.bottomLeft());
+    p.setPen(pressed ? light : dark);
+    p.drawLine(r.bottomLeft(), r.bottomRight());
+    p.drawLine(r.topRight(), r.bottomRight());
+    p.setPen(on ? labelColour : dark.lighter(140));
+    p.drawText(r.adjusted(pressed ? 1 : 0, pressed ? 1 : 0, 0, 0), Qt::AlignCenter, glyph);
+  }
+  // Spin bars (page, track kind, level): arrow buttons.
+  auto arrow = [&](int f, Qt::ArrowType dir) {
+    const QRect r = fieldRect(f).adjusted(0, 0, -1, -1);
+    p.setPen(dark);
+    p.setBrush(face.lighter(108));
+    p.drawRect(r);
+    QPolygon tri;
+    const QPoint c = r.center();
+    const int s = std::max(2, std::min(r.width(), r.height()) / 4);
+    switch (dir) {
+      case Qt::UpArrow: tri << QPoint(c.x() - s, c.y() + s / 2) << QPoint(c.x() + s, c.y() + s / 2) << QPoint(c.x(), c.y() - s); break;
+      case Qt::DownArrow: tri << QPoint(c.x() - s, c.y() - s / 2) << QPoint(c.x() + s, c.y() - s / 2) << QPoint(c.x(), c.y() + s); break;
+      case Qt::LeftArrow: tri << QPoint(c.x() + s / 2, c.y() - s) << QPoint(c.x() + s / 2, c.y() + s) << QPoint(c.x() - s, c.y()); break;
+      default: tri << QPoint(c.x() - s / 2, c.y() - s) << QPoint(c.x() - s / 2, c.y() + s) << QPoint(c.x() + s, c.y()); break;
+    }
+    p.setBrush(labelColour);
+    p.setPen(Qt::NoPen);
+    p.drawPolygon(tri);
+    p.setBrush(Qt::NoBrush);
+  };
+  arrow(4, Qt::UpArrow);
+  arrow(5, Qt::DownArrow);
+  arrow(6, Qt::RightArrow);
+  arrow(7, Qt::LeftArrow);
+  arrow(39, Qt::UpArrow);
+  arrow(40, Qt::DownArrow);
+  // The symbol bar: ten places for the digits 0..9 of the building page.
+  const QRect bar = fieldRect(0);
+  p.setPen(dark);
+  for (int d = 0; d < 10; ++d) {
+    const QRect cell(bar.x() + 4 + d * 36, bar.y() + 4, 32, 44);
+    p.drawRect(cell.adjusted(0, 0, -1, -1));
+    p.drawText(QRect(cell.x(), bar.y() + 48, 32, 14), Qt::AlignCenter, QString::number(d));
+  }
+  // Building choices and the dispatcher envelope.
+  for (int f = 29; f <= 34; ++f) p.drawRect(fieldRect(f).adjusted(1, 1, -2, -2));
+  const QRect env = fieldRect(28).adjusted(3, 3, -4, -4);
+  p.setPen(colour(g, 101));
+  p.drawRect(env);
+  p.drawLine(env.topLeft(), env.center());
+  p.drawLine(env.topRight(), env.center());
 }
 
 void QtStatusWindow::command(int id) {
@@ -106,6 +214,7 @@ void QtStatusWindow::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return;
   const int field = fieldAt(e->position().toPoint());
   if (const int cmd = fieldCommand(field)) command(cmd);
+  update();
 }
 
 void QtStatusWindow::contextMenuEvent(QContextMenuEvent* e) {

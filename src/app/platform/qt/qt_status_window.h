@@ -1,7 +1,9 @@
-// The status window: 800 pixels wide, 80 high, divided into status fields.
-// This window shows the clock fields (speed, day and time), the alarm field
-// and the frame rate; a click on a field runs its command, the right mouse
-// button opens a menu of the run and clock commands.
+// The status window: 800 pixels wide (the work area's width in wide mode),
+// 80 high, divided into 44 status fields: the clock fields, the alarm, the
+// frame rate, the toggle buttons of the display switches, the spin bars,
+// the symbol bar and the dispatcher envelope. A click on a field runs its
+// command, a tooltip names it and its hot key, the right mouse button opens
+// the main menu.
 #pragma once
 #include <QWidget>
 #include <functional>
@@ -15,17 +17,21 @@ class QtStatusWindow : public QWidget {
  public:
   explicit QtStatusWindow(Program& program);
 
-  // The rectangle of status field f (x, y, width, height), or an empty one.
-  static QRect fieldRect(int field);
+  // The rectangle of status field f (x, y, width, height) in the current
+  // mode, or an empty one.
+  QRect fieldRect(int field) const;
   // The first field containing the point, -1 when none.
-  static int fieldAt(const QPoint& p);
+  int fieldAt(const QPoint& p) const;
   // The command of a field, 0 when none.
   static int fieldCommand(int field);
+  // Sizes and places the window for normal or wide mode.
+  void arrange();
 
   // Asked when the user closes the window; true lets it close.
   std::function<bool()> onClose;
 
  protected:
+  bool event(QEvent* e) override;
   void paintEvent(QPaintEvent*) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
