@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 #include "base/codepage.h"
 #include "base/utf.h"
 #include "test_texts.h"
@@ -306,6 +309,28 @@ TEST(RawKeys, OwnersValuesAreValidated) {
   EXPECT_EQ(o.raw("DispNn").size(), 29u);
   EXPECT_EQ(o.raw("DispNn")[2], u'B');  // kind 3 recorded
   EXPECT_EQ(o.raw("DispNn")[0], u'j');  // kind 1 not
+}
+
+}  // namespace
+}  // namespace velk
+
+namespace velk {
+namespace {
+
+// The default colours of the drawing read as what they colour.
+TEST(DefaultColours, WaterBusLanesAndBallastLookTheirPart) {
+  auto rgb = [](uint32_t c) { return std::array<int, 3>{int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF)}; };
+  auto water = rgb(defaultColour(85));
+  EXPECT_GT(water[2], water[0] + 60);  // blue
+  EXPECT_GT(water[2], water[1] + 30);
+  for (int c : {86, 87}) {
+    auto lane = rgb(defaultColour(c));
+    EXPECT_GT(lane[0], lane[1] + 50) << c;  // red
+  }
+  for (int c = 110; c <= 124; ++c) {
+    auto stone = rgb(defaultColour(c));
+    EXPECT_LE(std::max({stone[0], stone[1], stone[2]}) - std::min({stone[0], stone[1], stone[2]}), 30) << c;  // grey
+  }
 }
 
 }  // namespace

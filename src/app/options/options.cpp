@@ -654,10 +654,18 @@ uint32_t defaultColour(int index) {
       {90, 0x608060},  {92, 0x505050},  {95, 0x6A8A5A},  {96, 0x7A9A6A},  {101, 0x606060}, {102, 0x2040A0},
       {103, 0xE0A000}, {104, 0xE00000}, {106, 0xFF0000}, {107, 0xFF0000}, {131, 0xDCE8D0}, {132, 0xE8F0E0},
       {177, 0xB8B0A0}, {178, 0xC8C0B0},
+      // Drawing: water (85), the red of bus lanes (86-89).
+      {85, 0x3D78B4},  {86, 0xA4473A}, {87, 0xA4473A}, {88, 0x8E3C32}, {89, 0xC8C2B8},
   };
   for (const Fixed& f : kFixed)
     if (f.index == index) return f.rgb;
   if (index < 0 || index >= kColourCount) return 0;
+  // Ballast stones (110-124): greys with a little brown, light to dark.
+  if (index >= 110 && index <= 124) {
+    const unsigned k = unsigned(index - 110);
+    const unsigned r = 0xA8 - 4 * k, g = 0xA2 - 4 * k, b = 0x98 - 4 * k - (k % 3) * 3;
+    return (r << 16) | (g << 8) | b;
+  }
   // Evenly spread hues at moderate saturation.
   unsigned h = unsigned(index * 37) % 360;
   auto channel = [h](unsigned offset) {
