@@ -7,6 +7,7 @@
 #include "app/commands/display_toggles.h"
 #include "app/commands/hotkey_manager.h"
 #include "app/commands/menu_model.h"
+#include "app/commands/options_dialogs.h"
 #include "app/options/file_util.h"
 #include "app/texts/builtin_texts.h"
 #include "app/texts/file_choice.h"
@@ -474,6 +475,22 @@ void Program::registerCommands() {
          HotKeyManagerContext ctx{messages.dialogs(), messages, options.hotKeys, [this](int topic) { showHelp(topic); },
                                   [this] { shell.refreshMenus(); }};
          runHotKeyManager(ctx);
+       }},
+      {390, [this] {
+         OptionsDialogContext ctx{messages.dialogs(), messages, options, &world.general,
+                                  [this](int topic) { showHelp(topic); }};
+         if (!runGeneralOptionsDialog(ctx)) return;
+         syncSettingsFromOptions();
+         shell.redrawAll();
+       }},
+      {391, [this] {
+         OptionsDialogContext ctx{messages.dialogs(), messages, options, &world.general,
+                                  [this](int topic) { showHelp(topic); }};
+         const uint32_t flags = world.general.flags;
+         if (!runFileOptionsDialog(ctx)) return;
+         if (world.general.flags != flags) world.markModified();  // the embedded-files switch
+         syncSettingsFromOptions();
+         shell.refreshMenus();
        }},
       {405, [this] {
          options.statusWide = !options.statusWide;
