@@ -7,6 +7,7 @@
 
 #include "app/options/file_util.h"
 #include "app/platform/headless/headless_platform.h"
+#include "app/startup/info_dialogs.h"
 #include "app/startup/instance_lock.h"
 #include "app/startup/program.h"
 #include "app/texts/language_files.h"
@@ -454,6 +455,28 @@ TEST_F(StartUp, RecentFilesAreListedAndOpenedByTheirCommand) {
   platform.script().shown.clear();
   EXPECT_TRUE(program->command(274));  // beyond DateiZahl: nothing happens
   EXPECT_TRUE(platform.script().shown.empty()) << shown();
+}
+
+}  // namespace
+}  // namespace velk
+
+namespace velk {
+namespace {
+
+TEST_F(StartUp, StatusInformationListsTheLayoutAndCopiesItsLines) {
+  ASSERT_TRUE(start("/Q /STOP")) << shown();
+  program->world.grid.set(16000, 16001, 0, 3);
+  program->world.grid.recomputeExtent();
+  const std::vector<std::u16string> lines = statusInformationLines(*program);
+  std::u16string all;
+  for (const auto& l : lines) all += l + u"\n";
+  EXPECT_NE(all.find(u"16000, 16001, 0"), std::u16string::npos) << u8(all);
+  EXPECT_NE(all.find(program->world.file.name), std::u16string::npos);
+  platform.script().answerDialog({DialogAction::press(kCtlInfoCopy), DialogAction::press(1)});
+  ASSERT_TRUE(program->command(417));
+  EXPECT_NE(platform.system().clipboardText().find(u"16000, 16001, 0"), std::u16string::npos);
+  platform.script().answerDialog({DialogAction::press(1)});
+  EXPECT_TRUE(program->command(416));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "app/texts/file_choice.h"
 #include "app/texts/language_files.h"
 #include "app/startup/code_dialog.h"
+#include "app/startup/info_dialogs.h"
 #include "app/startup/vehicle_section.h"
 #include "base/format.h"
 #include "base/utf.h"
@@ -459,6 +460,8 @@ void Program::registerCommands() {
          optionsFile.saveNow(secondInstance);
        }},
       {406, [this] { shell.toggleClockWindow(); }},
+      {416, [this] { runAbout(*this); }},
+      {417, [this] { runStatusInformation(*this); }},
       {418, [this] { showHelp(40056); }},
       {419, [this] { showHelp(40050); }},
       {420, [this] {
