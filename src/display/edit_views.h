@@ -1,0 +1,159 @@
+// The edit windows' view model: up to six views of the layout with their
+// cursor and its history, moves by line, page and pixel, the zoom chain
+// across map, overview and track view, levels, the one selection of all
+// views, the position marks, the cell under a pixel, and the prefix keys.
+// The windows themselves come from a ViewHost; the pixels from Display.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "app/platform/view_host.h"
+#include "display/views.h"
+#include "layout/general.h"
+#include "layout/grid.h"
+
+namespace velk {
+
+constexpr int kHistoryEntries = 1024;
+constexpr int kViewKindZoomIn = 13, kViewKindZoomOut = 14;
+
+// What a slot keeps while its window is closed (options Fenster1..6).
+struct ViewSlotSettings {
+  WindowRect rect;
+  ViewKind kind = ViewKind::Track;
+  int zoom = 1;
+  bool scrollBars = true;
+  bool landscape = true;
+};
+
+// The selection (the marked block): corners as entered, normalised, shown.
+struct Selection {
+  GridPos first{16384, 16384, 0}, second{16384, 16384, 0};
+  GridPos min{16384, 16384, 0}, max{16384, 16384, 0};
+  bool visible = false;
+  int levelMode = 0;  // 0 the active view's level, 1 all levels, other its own levels
+};
+
+// The selection visibility requests.
+enum : int { kSelHide = 0, kSelShow = 1, kSelToggle = 2, kSelQuery = 3 };
+
+class EditViews {
+ public:
+  EditViews(Display& display, ViewHost& host, GeneralSettings& general);
+
+  std::array<ViewSlotSettings, kViewSlots> saved;
+
+  // Opens a view in the first free slot: mode 0 with the slot's saved kind
+  // and zoom, 1 a track view at zoom 1, 2 at zoom 2. The saved rectangle is
+  // used only when at least 100 pixels of it lie inside `desktop`. Returns 0
+  // opened, 1 no window, 2 six views open, 3 no buffers.
+  int openView(int mode, const WindowRect& desktop);
+  void closeView(int slot);
+  int count() const;
+  bool isOpen(int slot) const { return display_.view(slot) != nullptr; }
+  int active() const { return active_; }
+  int previousActive() const { return previous_; }
+  void activate(int slot);
+  // The window's client area changed: new buffers, the cursor placed again.
+  void resized(int slot);
+
+  // Cursor moves. SetViewCursor recentres a cursor in the outer eighth.
+  bool setViewCursor(int slot, int x, int y, int level);
+  bool moveViewCursor(int slot, int x, int y);
+  void stepViewCursor(int slot, int dx, int dy);
+  void pageMove(int slot, int dx, int dy);
+  // Pixel scroll of a track view (1/32 and 1/16 cell units); returns the
+  // whole cells moved.
+  void scrollViewSmooth(int slot, int dx, int dy);
+
+  // 0 changed, 1 bad view, 2 no change, 3 bad request, 4 zoom not allowed,
+  // 5 at the limit, 6 buffers failed. kind 13 zooms in, 14 out.
+  int changeViewZoom(int slot, int kind, int zoom);
+  // Level up / down; true when at the limit.
+  bool levelUp(int slot);
+  bool levelDown(int slot);
+  void setLandscape(int slot, bool shown);
+  void setScrollBars(int slot, bool shown);
+
+  bool canGoBack() const;
+  bool canGoForward() const;
+  bool historyBack();
+  bool historyForward();
+
+  // Selection: 0 set, 1 unchanged, 2 out of range.
+  int setSelection(GridPos first, GridPos second, bool show);
+  bool selectionVisibility(int request);
+  const Selection& selection() const { return selection_; }
+  void setSelectionLevelMode(int mode) { selection_.levelMode = mode; }
+  // The normalised corners and the level range the selection applies to.
+  void getSelection(GridPos& min, GridPos& max) const;
+
+  // Position marks 0-199 (kept with the layout): 0, or 1 for a bad number
+  // or a name of 65 characters or more.
+  int setMark(int number, const GridPos& pos, uint32_t value, const std::u16string& name);
+  const NamedPosition* mark(int number) const;
+
+  // Status field 23: "%5d %5d %+2d[%1d]", or "----- ----- [0]".
+  std::u16string cursorText() const;
+
+  // The cell under a pixel of a view (floor division, so the partly shown
+  // column at the edge counts).
+  bool cellAt(int slot, int px, int py, int& x, int& y) const;
+
+  // Keys of a view that no hot key took: the block prefix (560) and go-to
+  // prefix (561) wait for their next key. Returns true when used.
+  void startBlockPrefix() { prefix_ = 560; }
+  void startGotoPrefix() { prefix_ = 561; }
+  int prefix() const { return prefix_; }
+  bool prefixKey(int slot, char16_t key);
+
+  // Mouse: a click moves the cursor to the cell under the pointer; a drag
+  // with the left button pans (option MausRD) or moves a grabbed selection
+  // edge; the wheel moves the cursor (with Ctrl sideways).
+  void mouseDown(int slot, int px, int py);
+  void mouseMove(int slot, int px, int py, bool leftHeld, bool panWithLeft);
+  void mouseUp(int slot, int px, int py);
+  void wheel(int slot, int steps, bool ctrl);
+  // The selection edge under a pointer: 0 none, 2 left, 3 right, 4 top, 5 bottom.
+  int selectionEdgeAt(int slot, int px, int py) const;
+
+  // Called whenever the cursor text (field 23) may have changed.
+  std::function<void()> cursorChanged;
+  // Clipboard steps of the block prefix ("V" paste, "C" copy); not set: nothing.
+  std::function<void(int slot)> pasteAtCursor, copySelection;
+
+  // Layout change: views show the layout's saved origin again.
+  void placeAll();
+
+ private:
+  struct SlotState {
+    std::deque<GridPos> history;  // oldest first
+    size_t historyPos = 0;        // entries before the current position
+    int cursorX = 16384, cursorY = 16384;
+    int grab = 0;
+    int downX = -1, downY = -1;   // left-button-down pixel
+  };
+  View* view(int slot) { return display_.view(slot); }
+  const View* view(int slot) const { return display_.view(slot); }
+  void record(int slot);
+  void redraw(int slot);
+  void redrawAll();
+  void showSelection();
+  void updateScrollBars(int slot);
+  void clampOrigin(View& v) const;
+  void notifyCursor();
+
+  Display& display_;
+  ViewHost& host_;
+  GeneralSettings& general_;
+  std::array<SlotState, kViewSlots> slots_{};
+  int active_ = -1, previous_ = -1;
+  Selection selection_;
+  int prefix_ = 0;
+  bool recording_ = true;
+};
+
+}  // namespace velk
