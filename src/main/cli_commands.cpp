@@ -12,6 +12,9 @@ int cliOptions(const std::vector<std::string>& args);
 int cliCheck(const std::vector<std::string>& args);
 int cliConvert(const std::vector<std::string>& args);
 int cliDump(const std::vector<std::string>& args);
+int cliExample(const std::vector<std::string>& args);
+int cliSimulate(const std::vector<std::string>& args);
+int cliTrains(const std::vector<std::string>& args);
 int cliRender(const std::vector<std::string>& args);
 int cliSave(const std::vector<std::string>& args);
 
@@ -28,6 +31,10 @@ const std::vector<CliCommand>& cliCommands() {
       {"check", "check FILE", "read a layout and print the result and message the program would show", cliCheck},
       {"convert", "convert IN OUT", "read a layout and write it in the current format", cliConvert},
       {"dump", "dump FILE [--cells]", "print a layout's settings, extent and counts as JSON", cliDump},
+      {"example", "example --out FILE [--loops N [--trains K]]", "write the start example (or a field of loops) as a layout file", cliExample},
+      {"simulate", "simulate FILE --seconds N [--trace OUT.csv] [--events OUT.csv] [--save-at T --save OUT.nt3] [--check-every S] [--memory]",
+       "run a layout's trains headlessly and print the state digest as JSON", cliSimulate},
+      {"trains", "trains FILE", "print a layout's lines, depots and trains as JSON", cliTrains},
       {"render",
        "render FILE --out OUT.png [--kind N|A|K] [--zoom Z] [--level L] [--origin X,Y] [--size WxH] "
        "[--time DAY,HH:MM] [--landscape 0|1]",

@@ -7,6 +7,7 @@
 #include "app/platform/help_viewer.h"
 #include "app/platform/message_box.h"
 #include "app/platform/system_services.h"
+#include "app/platform/view_host.h"
 
 namespace velk {
 
@@ -18,6 +19,8 @@ class Platform {
   virtual FileDialogHost& files() = 0;
   virtual HelpViewer& help() = 0;
   virtual SystemServices& system() = 0;
+  // The windows of the views of the layout (edit windows).
+  virtual ViewHost& views() = 0;
   // True for a backend that has no screen (velk-cli, tests).
   virtual bool headless() const = 0;
 };

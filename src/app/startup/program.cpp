@@ -15,6 +15,7 @@
 #include "app/startup/code_dialog.h"
 #include "app/startup/info_dialogs.h"
 #include "app/startup/vehicle_section.h"
+#include "trains/start_example.h"
 #include "base/format.h"
 #include "base/utf.h"
 #include "layout/layout_file.h"
@@ -235,7 +236,7 @@ bool Program::start(const StartEnvironment& env) {
     shell.updateTitle();
   }
   if ((commandLine.flags & kCmdStartStop) || titleState != 0) clock.set_running(1);
-  if (titleState == 0) shell.openFirstEditWindow(commandLine.zoom);
+  if (titleState == 0) openFirstEditWindow(commandLine.zoom);
   started = true;
   return true;
 }
@@ -268,7 +269,8 @@ int Program::loadData() {
   else if (e != 0) return 20 + e;
 
   registerDefaultSections(world);  // the layout file's module tables
-  installVehicleSection(world, layoutIo, *vehicles);
+  installVehicleSection(world, layoutIo, *vehicles, [this] { return trains().vehicleNumbers(); });
+  installTrains();
   options.resetToDefaults(&texts);  // hot-key letters come from texts 920 and 921
   optionsFile.locateAndRead(secondInstance);
   syncSettingsFromOptions();
@@ -282,6 +284,7 @@ int Program::loadData() {
   else if (lx != kLoadOk) messages.warning(584, texts.text(3614) + u": " + quoted(lnx));
 
   world.reset();  // the general settings' defaults (the clock among them)
+  createViews();
   if (vehicleWarning == 6) messages.warning(96, 1520);
   if (modules.loadSounds) modules.loadSounds();
   return 0;
@@ -357,6 +360,7 @@ void Program::syncSettingsToOptions() {
   options.recentFiles.fill(u"");
   for (size_t i = 0; i < fileSettings.recentFiles.size() && i < options.recentFiles.size(); ++i)
     options.recentFiles[i] = fileSettings.recentFiles[i];
+  saveViewSettings();
 }
 
 void Program::reloadBackupCountdown() {
@@ -376,7 +380,7 @@ void Program::titleClosed() {
   if (old == 0) return;
   titleState = 0;
   shell.showStatusWindow();
-  shell.openFirstEditWindow(commandLine.zoom);
+  openFirstEditWindow(commandLine.zoom);
   if (old == 1) {
     clock.forceRunning(true);
     shell.refreshMenus();
@@ -417,6 +421,7 @@ void Program::showMenuHelp(bool index, int contextTopic) {
 }
 
 void Program::registerCommands() {
+  registerViewCommands();
   auto clockDialog = [this](int (*run)(ClockDialogContext&)) {
     return [this, run] {
       ClockDialogContext ctx{platform, messages, texts, timeText, clock, [this] { world.markModified(); },
@@ -586,6 +591,24 @@ std::u16string Program::usageTimeText(std::time_t now) const {
   std::u16string text;
   if (elapsed >= 1504) text = format(texts.text(1360), elapsed / 3600, elapsed / 60 % 60, elapsed % 60);
   return text + texts.text(1361);
+}
+
+TrainsInEveryWorld::TrainsInEveryWorld() { attachTrainsToEveryWorld(); }
+
+TrainSystem& Program::trains() { return *trainsOf(world); }
+
+void Program::installTrains() {
+  TrainSystem& t = trains();
+  t.attachClock(clock);
+  modules.buildStartExample = [this](World&) { buildStartExample(trains(), &vehicles->library); };
+  modules.reattachTrains = [this] { trains().reattachTrains(); };
+  // After a load: the vehicle check of the library and of the trains.
+  auto vehicleCheck = layoutIo.completeVehiclesAndTrains;
+  layoutIo.completeVehiclesAndTrains = [this, vehicleCheck](World& w, int version) {
+    const int e = vehicleCheck ? vehicleCheck(w, version) : 0;
+    if (e != 3) trains().checkVehicles(vehicles->library);
+    return e;
+  };
 }
 
 }  // namespace velk

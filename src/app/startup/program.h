@@ -23,6 +23,9 @@
 #include "app/platform/platform.h"
 #include "app/startup/info_boxes.h"
 #include "app/texts/help.h"
+#include "display/edit_views.h"
+#include "trains/train_system.h"
+#include "display/views.h"
 #include "app/texts/texts.h"
 #include "layout/layout_commands.h"
 #include "layout/world.h"
@@ -93,7 +96,13 @@ enum : int {
   kInitVehiclesMissing = 67,
 };
 
-class Program {
+// Every World made from here on carries the train system (lines, depots,
+// trains); as the first base it is in place before the program's layout.
+struct TrainsInEveryWorld {
+  TrainsInEveryWorld();
+};
+
+class Program : private TrainsInEveryWorld {
  public:
   Program(Platform& platform, Shell& shell);
   ~Program();
@@ -123,6 +132,11 @@ class Program {
   // Created by the data load (they need the program directory).
   std::unique_ptr<VehicleData> vehicles;
   std::unique_ptr<HelpSystem> help;
+  // The layout's trains, lines and depots.
+  TrainSystem& trains();
+  // The drawing of the layout and its edit windows (after the data load).
+  std::unique_ptr<Display> display;
+  std::unique_ptr<EditViews> views;
   InfoBoxes infoBoxes;
   Pacer pacer;
   TitlePicture title;
@@ -193,6 +207,15 @@ class Program {
   // True when a two-state menu item shows its second caption (STOP while
   // stopped, "close the clock window" while it is shown).
   bool secondCaptionState(int id) const;
+  // Opens an edit window (mode 0 as saved, 1 track view zoom 1, 2 zoom 2);
+  // a failure is reported with its message. Returns the view's result.
+  int openEditWindow(int mode);
+  // Menu states of a command: enabled (a command the program does not have
+  // yet is shown disabled) and checked.
+  bool commandEnabled(int id) const;
+  bool commandChecked(int id) const;
+  // The options' drawing settings and the clock reach the views.
+  void applyDrawSettings();
   // The state of a display switch (a toggle button of the status window);
   // nullopt for a command that is not (yet) a switch of the program.
   std::optional<bool> toggleState(int id) const;
@@ -215,6 +238,11 @@ class Program {
  private:
   void loadLanguagesFromOptions();
   void registerCommands();
+  void registerViewCommands();
+  void createViews();
+  void installTrains();
+  void saveViewSettings();
+  void openFirstEditWindow(int zoom);
 
   // Dialogs take their colours from the options' colour table.
   struct OptionsColours : ColourLookup {

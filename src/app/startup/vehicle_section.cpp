@@ -43,14 +43,14 @@ BackgroundPlacement placementOf(const World& world) {
 
 }  // namespace
 
-void installVehicleSection(World& world, LayoutIo& io, VehicleData& vehicles) {
+void installVehicleSection(World& world, LayoutIo& io, VehicleData& vehicles,
+                           std::function<std::vector<uint32_t>()> usedVehicles) {
   for (LayoutSection& s : world.sections) {
     if (s.tag != "ZG") continue;
-    s.write = [](WriteSlot& w, World& world) {
+    s.write = [usedVehicles](WriteSlot& w, World& world) {
       SlotWriter out(w);
-      // The trains module lists the vehicles its trains use; without trains
-      // the list is empty.
-      return writeFzgSection(out, {}, placementOf(world)) ? 0 : 2;
+      // The vehicles the trains use.
+      return writeFzgSection(out, usedVehicles ? usedVehicles() : std::vector<uint32_t>{}, placementOf(world)) ? 0 : 2;
     };
     s.read = [&vehicles](ReadSlot& r, int version, World& world) {
       SlotReader in(r);

@@ -2,6 +2,9 @@
 // vehicles the trains use and the background picture placement) and the
 // vehicle check after a layout was read.
 #pragma once
+#include <cstdint>
+#include <functional>
+#include <vector>
 
 namespace velk {
 
@@ -11,6 +14,9 @@ class VehicleData;
 
 // Replaces the vehicle section of world.sections by the vehicle module's
 // reader and writer, and installs the vehicle check into the layout's load.
-void installVehicleSection(World& world, LayoutIo& io, VehicleData& vehicles);
+// `usedVehicles` lists the vehicle numbers the trains use (written with the
+// section); empty when there are no trains.
+void installVehicleSection(World& world, LayoutIo& io, VehicleData& vehicles,
+                           std::function<std::vector<uint32_t>()> usedVehicles = {});
 
 }  // namespace velk

@@ -562,4 +562,55 @@ bool HeadlessPlatform::inputPending() {
   return p;
 }
 
+// ---- edit windows ----
+
+bool HeadlessViewHost::createView(int slot, const WindowRect& rect) {
+  Window* w = at(slot);
+  if (!w || failCreate) return false;
+  *w = Window{};
+  w->open = true;
+  w->width = width;
+  w->height = height;
+  w->rect = rect.empty() ? WindowRect{40 + 20 * slot, 120 + 20 * slot, 40 + 20 * slot + width, 120 + 20 * slot + height}
+                         : rect;
+  active = slot;
+  return true;
+}
+
+void HeadlessViewHost::destroyView(int slot) {
+  if (Window* w = at(slot)) w->open = false;
+  if (active == slot) active = -1;
+}
+
+void HeadlessViewHost::clientSize(int slot, int& w, int& h) {
+  Window* win = at(slot);
+  w = win ? win->width : 0;
+  h = win ? win->height : 0;
+}
+
+WindowRect HeadlessViewHost::normalRect(int slot) {
+  Window* w = at(slot);
+  return w ? w->rect : WindowRect{};
+}
+
+void HeadlessViewHost::present(int slot) {
+  if (Window* w = at(slot)) ++w->presents;
+}
+
+void HeadlessViewHost::setScrollBars(int slot, bool shown, int x, int y) {
+  if (Window* w = at(slot)) {
+    w->scrollBars = shown;
+    w->scrollX = x;
+    w->scrollY = y;
+  }
+}
+
+void HeadlessViewHost::setTitle(int slot, const std::u16string& title) {
+  if (Window* w = at(slot)) w->title = title;
+}
+
+void HeadlessViewHost::activate(int slot) {
+  if (at(slot)) active = slot;
+}
+
 }  // namespace velk

@@ -3,6 +3,7 @@
 // velk-cli with an answer file) can drive the program and assert what the
 // user would have seen.
 #pragma once
+#include <array>
 #include <deque>
 #include <functional>
 #include <map>
@@ -98,6 +99,37 @@ class HeadlessScript {
 // was no such option or the file loaded.
 std::string takeAnswersOption(std::vector<std::string>& args, HeadlessScript& script);
 
+// Edit windows in memory: each has a client size (default 800 x 600) and
+// records what was asked of it.
+class HeadlessViewHost : public ViewHost {
+ public:
+  struct Window {
+    bool open = false;
+    WindowRect rect;
+    int width = 800, height = 600;
+    bool scrollBars = true;
+    int scrollX = 0, scrollY = 0;
+    int presents = 0;
+    std::u16string title;
+  };
+  std::array<Window, 6> windows;
+  int width = 800, height = 600;  // client size of new windows
+  int active = -1;
+  bool failCreate = false;
+
+  bool createView(int slot, const WindowRect& rect) override;
+  void destroyView(int slot) override;
+  void clientSize(int slot, int& w, int& h) override;
+  WindowRect normalRect(int slot) override;
+  void present(int slot) override;
+  void setScrollBars(int slot, bool shown, int x, int y) override;
+  void setTitle(int slot, const std::u16string& title) override;
+  void activate(int slot) override;
+
+ private:
+  Window* at(int slot) { return slot >= 0 && slot < 6 ? &windows[static_cast<size_t>(slot)] : nullptr; }
+};
+
 class HeadlessPlatform : public Platform, private MessageBoxHost, private DialogHost,
                          private FileDialogHost, private HelpViewer, private SystemServices {
  public:
@@ -109,7 +141,10 @@ class HeadlessPlatform : public Platform, private MessageBoxHost, private Dialog
   FileDialogHost& files() override { return *this; }
   HelpViewer& help() override { return *this; }
   SystemServices& system() override { return *this; }
+  ViewHost& views() override { return viewHost; }
   bool headless() const override { return true; }
+
+  HeadlessViewHost viewHost;
 
   // Controllable system state.
   uint32_t ticks = 0;          // tickCount() returns this

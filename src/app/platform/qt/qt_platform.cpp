@@ -18,6 +18,7 @@
 
 #include "app/platform/qt/qt_text.h"
 #include "app/platform/qt/qt_dialogs.h"
+#include "app/platform/qt/qt_edit_window.h"
 #include "app/platform/qt/qt_help.h"
 #include "app/platform/qt/qt_input.h"
 
@@ -169,6 +170,7 @@ struct QtPlatform::Impl {
   QtFiles files;
   QtHelpViewer help;
   QtSystem system;
+  QtViewHost views;
   explicit Impl(const std::function<QWidget*()>& owner) : boxes(owner), dialogs(owner), files(owner) {}
 };
 
@@ -182,6 +184,8 @@ DialogHost& QtPlatform::dialogs() { return impl_->dialogs; }
 FileDialogHost& QtPlatform::files() { return impl_->files; }
 HelpViewer& QtPlatform::help() { return impl_->help; }
 SystemServices& QtPlatform::system() { return impl_->system; }
+ViewHost& QtPlatform::views() { return impl_->views; }
+QtViewHost& QtPlatform::viewHost() { return impl_->views; }
 
 void QtPlatform::setMainWindow(QWidget* w) { impl_->main = w; }
 

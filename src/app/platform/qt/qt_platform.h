@@ -8,6 +8,8 @@ class QWidget;
 
 namespace velk {
 
+class QtViewHost;
+
 class QtPlatform : public Platform {
  public:
   QtPlatform();
@@ -18,7 +20,9 @@ class QtPlatform : public Platform {
   FileDialogHost& files() override;
   HelpViewer& help() override;
   SystemServices& system() override;
+  ViewHost& views() override;
   bool headless() const override { return false; }
+  QtViewHost& viewHost();
 
   // The window that owns boxes and dialogs when no dialog is open.
   void setMainWindow(QWidget* w);

@@ -1,5 +1,7 @@
 #include "app/platform/qt/qt_shell.h"
 
+#include "app/platform/qt/qt_edit_window.h"
+
 #include <QApplication>
 #include <QTimer>
 
@@ -19,6 +21,7 @@ QtShell::~QtShell() { destroyWindows(); }
 
 void QtShell::attach(Program& program) {
   program_ = &program;
+  platform_.viewHost().attach(&program);
   loop_ = std::make_unique<QtLoopTimers>(program);
   boxes_ = std::make_unique<QtInfoBoxView>(program.infoBoxes, program.texts);
   boxes_->focusBack = [this] {
@@ -85,6 +88,8 @@ void QtShell::updateTitle() {
 
 void QtShell::refreshMenus() {
   if (loop_) loop_->wake();
+  platform_.viewHost().rebuildMenus();
+  if (status_) status_->update();
 }
 
 void QtShell::redrawClock(unsigned what) {
@@ -96,6 +101,7 @@ void QtShell::redrawClock(unsigned what) {
 void QtShell::closeWindowsAtExit() {
   if (clock_) clock_->closeAtExit();
   if (title_) title_->close();
+  platform_.viewHost().closeAll();
 }
 
 bool QtShell::modalOpen() const {

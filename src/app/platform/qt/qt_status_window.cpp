@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "app/platform/qt/qt_menu_help.h"
+#include "app/platform/qt/qt_menus.h"
 #include "app/platform/qt/qt_keys.h"
 #include "app/platform/qt/qt_text.h"
 #include "app/commands/menu_model.h"
@@ -138,6 +139,10 @@ void QtStatusWindow::paintEvent(QPaintEvent*) {
   value(25, time);
   value(27, c.alarmDisplay(t), Qt::AlignLeft);
   value(41, format(u"%02i%s", g.options.frameRate, t.text(1500)));
+  // Field 23: the active edit window's cursor, colour 34.
+  p.setPen(colour(g, 34));
+  p.drawText(fieldRect(23).adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+             qs(g.views ? g.views->cursorText() : std::u16string(u"----- ----- [0]")));
 
   // Toggle buttons: pressed while their switch is on, greyed while the
   // program has no such switch yet.
@@ -219,52 +224,12 @@ void QtStatusWindow::mouseReleaseEvent(QMouseEvent* e) {
 
 void QtStatusWindow::contextMenuEvent(QContextMenuEvent* e) {
   if (QApplication::activeModalWidget()) return;
-  // The main menu, with the commands the program offers so far.
+  // The main menu, as the edit windows' menu bar shows it.
   QMenu menu(this);
-  std::function<bool(QMenu&, const std::vector<MenuEntry>&)> fill = [&](QMenu& m, const std::vector<MenuEntry>& entries) {
-    bool any = false;
-    bool pendingSeparator = false;
-    for (const MenuEntry& entry : entries) {
-      if (entry.separator) {
-        pendingSeparator = any;
-        continue;
-      }
-      if (!entry.children.empty()) {
-        auto* sub = new QMenu(qs(program_.texts.text(entry.caption)), &m);
-        if (!fill(*sub, entry.children)) {
-          delete sub;
-          continue;
-        }
-        if (pendingSeparator) m.addSeparator();
-        m.addMenu(sub);
-      } else {
-        if (!program_.handles(entry.command)) continue;
-        const int text = entry.altCaption && program_.secondCaptionState(entry.command) ? entry.altCaption : entry.caption;
-        if (pendingSeparator) m.addSeparator();
-        const int id = entry.command;
-        m.addAction(qs(menuCaption(program_.texts, program_.options.hotKeys, id, text)), [this, id] { command(id); });
-      }
-      pendingSeparator = false;
-      any = true;
-    }
-    return any;
-  };
   for (const MenuPopup& popup : mainMenu()) {
     auto* sub = new QMenu(qs(program_.texts.text(popup.caption)), &menu);
-    bool any = fill(*sub, popup.entries);
-    if (popup.caption == mainMenu().front().caption) {
-      const std::vector<std::u16string> recent = program_.recentFiles();
-      bool separated = false;
-      for (size_t i = 0; i < recent.size(); ++i) {
-        if (recent[i].empty()) continue;
-        if (!separated && any) sub->addSeparator();
-        separated = any = true;
-        const int id = kRecentFirst + static_cast<int>(i);
-        sub->addAction(qs(recentFileCaption(static_cast<int>(i), recent[i])), [this, id] { command(id); });
-      }
-    }
-    if (any) menu.addMenu(sub);
-    else delete sub;
+    fillPopup(*sub, popup, program_, [this](int id) { command(id); });
+    menu.addMenu(sub);
   }
   MenuHelpKeys helpKeys([this](bool index) { program_.showMenuHelp(index, 0); }, &menu);
   helpKeys.watch(&menu);

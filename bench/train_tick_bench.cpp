@@ -1,0 +1,110 @@
+// Train movement at speed step 20: 1,000 running trains on a layout of
+// about 200,000 track cells (500 loops of 150 x 50 cells, two trains each).
+//
+// BM_TrainTickRatio measures, in each iteration, a block of clock ticks
+// with every train step registered and a bare loop over the same running
+// trains that touches each record (a countdown decrement) the same number
+// of times, and reports:
+//   ratio               tick time per running train / bare-loop time per train
+//   sim_seconds_per_s   simulated seconds per real second (100 ticks each)
+//   bytes_per_train     heap bytes of a train record (cells, vehicles included)
+//   bytes_per_cell      bytes of one covered-cell entry
+// The hash of the final state is printed as a label so that runs can be
+// compared for equal work.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "base/format.h"
+#include "layout/world.h"
+#include "sim/clock.h"
+#include "trains/start_example.h"
+#include "trains/train_system.h"
+
+namespace {
+
+class BenchTexts : public velk::TextSource {
+ public:
+  std::u16string text(uint32_t n) const override { return velk::format(u"?@F%u", n); }
+};
+
+struct Field {
+  BenchTexts texts;
+  velk::World world{texts};
+  velk::TrainSystem trains{world};
+  velk::Clock clock;
+  Field() {
+    world.general.flags |= velk::kFlagFixedSeed;
+    if (velk::buildLoopField(trains, 500, 2, 150, 50) != 0) std::abort();
+    // Without their yard calls all 1,000 trains keep running.
+    for (const auto& t : trains.trains()) {
+      t->calls = {};
+      t->departures = {};
+    }
+    trains.attachClock(clock);
+    clock.set_speed(20);
+    clock.forceRunning(true);
+    // Until every train has left its yard and runs.
+    for (int i = 0; i < 100 * 120; ++i) clock.clock_tick();
+  }
+  std::vector<velk::Train*> running() const {
+    std::vector<velk::Train*> out;
+    for (const auto& t : trains.trains()) {
+      if (t->in == velk::Collection::Running) out.push_back(t.get());
+    }
+    return out;
+  }
+};
+
+constexpr int kTicks = 1000;
+
+void BM_TrainTicks(benchmark::State& state) {
+  static Field f;
+  for (auto _ : state) {
+    for (int i = 0; i < kTicks; ++i) f.clock.clock_tick();
+  }
+  state.SetItemsProcessed(state.iterations() * kTicks);
+  state.counters["running"] = static_cast<double>(f.trains.runningCount());
+}
+BENCHMARK(BM_TrainTicks)->Unit(benchmark::kMillisecond);
+
+void BM_TrainTickRatio(benchmark::State& state) {
+  static Field f;
+  using Clk = std::chrono::steady_clock;
+  double tickTime = 0, bareTime = 0, trainTicks = 0;
+  for (auto _ : state) {
+    size_t running = f.trains.runningCount();
+    auto t0 = Clk::now();
+    for (int i = 0; i < kTicks; ++i) f.clock.clock_tick();
+    auto t1 = Clk::now();
+    std::vector<velk::Train*> list = f.running();
+    auto t2 = Clk::now();
+    for (int i = 0; i < kTicks; ++i) {
+      for (velk::Train* t : list) {
+        t->countdown -= t->countdownStep;
+        benchmark::DoNotOptimize(t->countdown);
+      }
+    }
+    auto t3 = Clk::now();
+    for (velk::Train* t : list) t->countdown += kTicks * t->countdownStep;
+    tickTime += std::chrono::duration<double>(t1 - t0).count();
+    bareTime += std::chrono::duration<double>(t3 - t2).count() * static_cast<double>(running) /
+                static_cast<double>(std::max<size_t>(list.size(), 1));
+    trainTicks += static_cast<double>(running) * kTicks;
+  }
+  state.counters["ratio"] = tickTime / bareTime;
+  state.counters["sim_seconds_per_s"] = static_cast<double>(state.iterations()) * kTicks / 100.0 / tickTime;
+  state.counters["ns_per_train_tick"] = tickTime * 1e9 / trainTicks;
+  size_t cells = 0;
+  for (const auto& t : f.trains.trains()) cells += t->cells.size();
+  state.counters["bytes_per_train"] = static_cast<double>(f.trains.recordBytes()) / f.trains.trainCount();
+  state.counters["bytes_per_cell"] = static_cast<double>(sizeof(velk::CellEntry));
+  state.counters["cells_per_train"] = static_cast<double>(cells) / f.trains.trainCount();
+  char label[40];
+  std::snprintf(label, sizeof label, "hash %016llx", static_cast<unsigned long long>(f.trains.stateHash()));
+  state.SetLabel(label);
+}
+BENCHMARK(BM_TrainTickRatio)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,326 @@
+#include "app/platform/qt/qt_edit_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QGridLayout>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <QWidget>
+#include <algorithm>
+
+#include "app/commands/menu_model.h"
+#include "app/platform/qt/qt_keys.h"
+#include "app/platform/qt/qt_menu_help.h"
+#include "app/platform/qt/qt_menus.h"
+#include "app/platform/qt/qt_shell.h"
+#include "app/platform/qt/qt_text.h"
+#include "app/startup/program.h"
+
+namespace velk {
+
+namespace {
+
+// Help topics of F1 in a view, by kind.
+int viewHelpTopic(const View* v) {
+  if (!v) return 44001;
+  return v->kind == ViewKind::Overview ? 44002 : v->kind == ViewKind::Map ? 44003 : 44001;
+}
+
+// The hot key of a key press: letters and digits as characters (with Ctrl
+// or Alt; without them they are typed), other keys as key numbers.
+uint16_t hotKeyCommand(const QKeyEvent* e, const HotKeyTable& keys) {
+  const Qt::KeyboardModifiers m = e->modifiers();
+  uint8_t mods = 0;
+  if (m & Qt::ControlModifier) mods |= kHotCtrl;
+  if (m & Qt::ShiftModifier) mods |= kHotShift;
+  if (m & Qt::AltModifier) mods |= kHotAlt;
+  const int k = e->key();
+  if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9))
+    return (mods & (kHotCtrl | kHotAlt)) ? keys.lookup(mods, static_cast<uint16_t>(k)) : 0;
+  if (const int vk = virtualKeyOf(e)) return keys.lookup(mods | kHotVirtual, static_cast<uint16_t>(vk));
+  return 0;
+}
+
+}  // namespace
+
+// The view itself: the core's buffer, drawn as it is.
+class QtViewWidget : public QWidget {
+ public:
+  QtViewWidget(Program& program, int slot, QWidget* parent) : QWidget(parent), program_(program), slot_(slot) {
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(128, 64);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const View* v = program_.display ? program_.display->view(slot_) : nullptr;
+    if (!v || v->pixels.empty() || !v->ready) {
+      p.fillRect(rect(), QColor(0xDC, 0xE8, 0xD0));
+      return;
+    }
+    // The buffer wrapped as it is: 0xFFRRGGBB rows from the top.
+    const QImage image(reinterpret_cast<const uchar*>(v->pixels.data()), v->width, v->height, v->width * 4,
+                       QImage::Format_RGB32);
+    p.drawImage(0, 0, image);
+  }
+  void resizeEvent(QResizeEvent*) override {
+    if (program_.views) program_.views->resized(slot_);
+  }
+  void focusInEvent(QFocusEvent*) override {
+    if (program_.views) program_.views->activate(slot_);
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (!program_.views || QApplication::activeModalWidget()) return;
+    program_.views->activate(slot_);
+    if (e->button() == Qt::LeftButton) program_.views->mouseDown(slot_, e->position().x(), e->position().y());
+    update();
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (!program_.views) return;
+    const int px = int(e->position().x()), py = int(e->position().y());
+    const bool left = e->buttons() & Qt::LeftButton;
+    program_.views->mouseMove(slot_, px, py, left, program_.options.raw("MausRD") == u"L");
+    // The cursor shape: resize arrows over a selection edge.
+    const int edge = left ? 0 : program_.views->selectionEdgeAt(slot_, px, py);
+    setCursor(edge == 2 || edge == 3 ? Qt::SizeHorCursor : edge ? Qt::SizeVerCursor : Qt::ArrowCursor);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (program_.views && e->button() == Qt::LeftButton)
+      program_.views->mouseUp(slot_, int(e->position().x()), int(e->position().y()));
+  }
+  void wheelEvent(QWheelEvent* e) override {
+    if (!program_.views) return;
+    const int steps = e->angleDelta().y() / 120 + e->angleDelta().x() / 120;
+    if (steps) program_.views->wheel(slot_, steps, e->modifiers() & Qt::ControlModifier);
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    if (!program_.views) return;
+    if (const uint16_t cmd = hotKeyCommand(e, program_.options.hotKeys)) {
+      program_.command(cmd);
+      return;
+    }
+    if (e->key() == Qt::Key_F1) {
+      const bool index = e->modifiers() & Qt::ShiftModifier;
+      if (index) program_.showMenuHelp(true, 0);
+      else program_.showHelp(viewHelpTopic(program_.display->view(slot_)));
+      return;
+    }
+    // The character after a prefix key.
+    const QString text = e->text();
+    if (program_.views->prefix() && !text.isEmpty() && text[0].unicode() >= 32) {
+      program_.views->prefixKey(slot_, text[0].unicode());
+      return;
+    }
+    QWidget::keyPressEvent(e);
+  }
+  void contextMenuEvent(QContextMenuEvent* e) override {
+    if (!program_.views || QApplication::activeModalWidget()) return;
+    // The commands at the cursor; those of modules not built yet are shown
+    // disabled. The simulation pauses while it is open.
+    QMenu menu(this);
+    menu.setProperty(kPausesSimulation, true);
+    struct Item {
+      int command, caption;
+    };
+    static const Item kItems[] = {{496, 1260}, {497, 1280}, {498, 1262}, {499, 1264}, {500, 1266}, {501, 1261},
+                                  {502, 1270}, {503, 1275}, {504, 1272}, {505, 1273}, {506, 1268}, {507, 1269},
+                                  {508, 1276}, {509, 1277}, {510, 1283}};
+    for (const Item& it : kItems) {
+      QAction* a = menu.addAction(qs(menuCaption(program_.texts, program_.options.hotKeys, it.command, it.caption)));
+      a->setEnabled(program_.commandEnabled(it.command));
+      const int id = it.command;
+      QObject::connect(a, &QAction::triggered, [this, id] { program_.command(id); });
+    }
+    const int topic = viewHelpTopic(program_.display->view(slot_));
+    MenuHelpKeys helpKeys([this, topic](bool index) { program_.showMenuHelp(index, topic); }, &menu);
+    helpKeys.watch(&menu);
+    menu.exec(e->globalPos());
+  }
+
+ private:
+  Program& program_;
+  int slot_;
+};
+
+QtEditWindow::QtEditWindow(Program& program, int slot) : program_(program), slot_(slot) {
+  setObjectName(QString("view%1").arg(slot + 1));
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  auto* centre = new QWidget(this);
+  auto* grid = new QGridLayout(centre);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setSpacing(0);
+  view_ = new QtViewWidget(program, slot, centre);
+  horizontal_ = new QScrollBar(Qt::Horizontal, centre);
+  vertical_ = new QScrollBar(Qt::Vertical, centre);
+  for (QScrollBar* b : {horizontal_, vertical_}) {
+    b->setRange(0, kGridMax);
+    b->setPageStep(64);
+    b->setFocusPolicy(Qt::NoFocus);
+  }
+  grid->addWidget(view_, 0, 0);
+  grid->addWidget(vertical_, 0, 1);
+  grid->addWidget(horizontal_, 1, 0);
+  setCentralWidget(centre);
+  // Scroll bars: a line moves the cursor, a page moves a page, the thumb
+  // puts the cursor on its column or row.
+  auto bar = [this](bool horizontal) {
+    return [this, horizontal](int action) {
+      if (settingBars_ || !program_.views) return;
+      program_.views->activate(slot_);
+      const View* v = program_.display->view(slot_);
+      if (!v) return;
+      const int dx = horizontal ? 1 : 0, dy = horizontal ? 0 : 1;
+      switch (action) {
+        case QAbstractSlider::SliderSingleStepAdd: program_.views->stepViewCursor(slot_, dx, dy); break;
+        case QAbstractSlider::SliderSingleStepSub: program_.views->stepViewCursor(slot_, -dx, -dy); break;
+        case QAbstractSlider::SliderPageStepAdd: program_.views->pageMove(slot_, dx, dy); break;
+        case QAbstractSlider::SliderPageStepSub: program_.views->pageMove(slot_, -dx, -dy); break;
+        case QAbstractSlider::SliderMove:
+        case QAbstractSlider::SliderToMinimum:
+        case QAbstractSlider::SliderToMaximum: {
+          QScrollBar* b = horizontal ? horizontal_ : vertical_;
+          const int pos = action == QAbstractSlider::SliderToMinimum ? 0
+                          : action == QAbstractSlider::SliderToMaximum ? kGridMax
+                                                                       : b->sliderPosition();
+          program_.views->setViewCursor(slot_, horizontal ? pos : v->cursorX, horizontal ? v->cursorY : pos, v->level);
+          break;
+        }
+        default: break;
+      }
+    };
+  };
+  connect(horizontal_, &QAbstractSlider::actionTriggered, this, bar(true));
+  connect(vertical_, &QAbstractSlider::actionTriggered, this, bar(false));
+  rebuildMenus();
+  frames_.setInterval(1000 / std::clamp(program.options.frameRate, 1, 60));
+  connect(&frames_, &QTimer::timeout, this, [this] { frame(); });
+  frames_.start();
+  resize(800, 600);
+}
+
+void QtEditWindow::frame() {
+  const View* v = program_.display ? program_.display->view(slot_) : nullptr;
+  if (!dirty_ || !v || !v->ready) return;
+  dirty_ = false;
+  view_->update();
+}
+
+void QtEditWindow::rebuildMenus() {
+  menuBar()->clear();
+  for (const MenuPopup& popup : mainMenu()) {
+    QMenu* m = menuBar()->addMenu(qs(program_.texts.text(static_cast<uint32_t>(popup.caption))));
+    // Captions and states are taken when the popup opens.
+    const MenuPopup* p = &popup;
+    connect(m, &QMenu::aboutToShow, this, [this, m, p] {
+      fillPopup(*m, *p, program_, [this](int id) {
+        if (program_.views) program_.views->activate(slot_);
+        program_.command(id);
+      });
+      auto* keys = new MenuHelpKeys([this](bool index) { program_.showMenuHelp(index, 0); }, m);
+      keys->watch(m);
+    });
+    fillPopup(*m, *p, program_, [this](int id) { program_.command(id); });
+  }
+}
+
+void QtEditWindow::setScrollBars(bool shown, int x, int y) {
+  horizontal_->setVisible(shown);
+  vertical_->setVisible(shown);
+  settingBars_ = true;
+  horizontal_->setValue(x);
+  vertical_->setValue(y);
+  settingBars_ = false;
+}
+
+void QtEditWindow::closeEvent(QCloseEvent* e) {
+  // The last view asks to end the program; another view just closes.
+  e->ignore();
+  QTimer::singleShot(0, this, [this] {
+    if (!program_.views) return;
+    if (program_.views->count() > 1) program_.views->closeView(slot_);
+    else program_.shell.requestClose();
+  });
+}
+
+void QtEditWindow::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::ActivationChange && isActiveWindow() && program_.views) program_.views->activate(slot_);
+  QMainWindow::changeEvent(e);
+}
+
+// ---- the host ----
+
+QtEditWindow* QtViewHost::window(int slot) const {
+  return slot >= 0 && slot < 6 ? windows_[static_cast<size_t>(slot)].data() : nullptr;
+}
+
+bool QtViewHost::createView(int slot, const WindowRect& rect) {
+  if (!program_ || slot < 0 || slot >= 6) return false;
+  auto* w = new QtEditWindow(*program_, slot);
+  w->setWindowTitle(qs(program_->windowTitle()) + QString(" [%1]").arg(slot + 1));
+  if (!rect.empty()) w->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+  windows_[static_cast<size_t>(slot)] = w;
+  w->show();
+  w->activateWindow();
+  return true;
+}
+
+void QtViewHost::destroyView(int slot) {
+  if (QtEditWindow* w = window(slot)) {
+    windows_[static_cast<size_t>(slot)] = nullptr;
+    w->hide();
+    w->deleteLater();
+  }
+}
+
+void QtViewHost::clientSize(int slot, int& width, int& height) {
+  QtEditWindow* w = window(slot);
+  width = w ? w->view()->width() : 0;
+  height = w ? w->view()->height() : 0;
+}
+
+WindowRect QtViewHost::normalRect(int slot) {
+  QtEditWindow* w = window(slot);
+  if (!w) return {};
+  const QRect r = w->normalGeometry().isValid() ? w->normalGeometry() : w->geometry();
+  return WindowRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+void QtViewHost::present(int slot) {
+  if (QtEditWindow* w = window(slot)) w->present();
+}
+
+void QtViewHost::setScrollBars(int slot, bool shown, int x, int y) {
+  if (QtEditWindow* w = window(slot)) w->setScrollBars(shown, x, y);
+}
+
+void QtViewHost::setTitle(int slot, const std::u16string& title) {
+  if (QtEditWindow* w = window(slot)) w->setWindowTitle(qs(title));
+}
+
+void QtViewHost::activate(int slot) {
+  if (QtEditWindow* w = window(slot)) {
+    w->raise();
+    w->activateWindow();
+    w->view()->setFocus();
+  }
+}
+
+void QtViewHost::rebuildMenus() {
+  for (auto& w : windows_)
+    if (w) w->rebuildMenus();
+}
+
+void QtViewHost::closeAll() {
+  for (int s = 0; s < 6; ++s) destroyView(s);
+}
+
+}  // namespace velk

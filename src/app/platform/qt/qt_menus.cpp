@@ -1,0 +1,57 @@
+#include "app/platform/qt/qt_menus.h"
+
+#include "app/platform/qt/qt_text.h"
+#include "app/startup/program.h"
+
+namespace velk {
+
+namespace {
+
+void fillEntries(QMenu& m, const std::vector<MenuEntry>& entries, const Program& p, const std::function<void(int)>& run) {
+  bool pendingSeparator = false, any = false;
+  for (const MenuEntry& entry : entries) {
+    if (entry.separator) {
+      pendingSeparator = any;
+      continue;
+    }
+    if (pendingSeparator) m.addSeparator();
+    pendingSeparator = false;
+    any = true;
+    if (!entry.children.empty()) {
+      auto* sub = new QMenu(qs(p.texts.text(static_cast<uint32_t>(entry.caption))), &m);
+      fillEntries(*sub, entry.children, p, run);
+      m.addMenu(sub);
+      continue;
+    }
+    const int id = entry.command;
+    const int text = entry.altCaption && p.secondCaptionState(id) ? entry.altCaption : entry.caption;
+    QAction* a = m.addAction(qs(menuCaption(p.texts, p.options.hotKeys, id, text)));
+    a->setEnabled(p.commandEnabled(id));
+    if (p.commandChecked(id)) {
+      a->setCheckable(true);
+      a->setChecked(true);
+    }
+    QObject::connect(a, &QAction::triggered, [run, id] { run(id); });
+  }
+}
+
+}  // namespace
+
+void fillPopup(QMenu& menu, const MenuPopup& popup, const Program& program, const std::function<void(int)>& run) {
+  menu.clear();
+  fillEntries(menu, popup.entries, program, run);
+  if (popup.caption != mainMenu().front().caption) return;
+  // The recent files at the end of the file popup.
+  const std::vector<std::u16string> recent = program.recentFiles();
+  bool separated = false;
+  for (size_t i = 0; i < recent.size(); ++i) {
+    if (recent[i].empty()) continue;
+    if (!separated) menu.addSeparator();
+    separated = true;
+    const int id = kRecentFirst + static_cast<int>(i);
+    QAction* a = menu.addAction(qs(recentFileCaption(static_cast<int>(i), recent[i])));
+    QObject::connect(a, &QAction::triggered, [run, id] { run(id); });
+  }
+}
+
+}  // namespace velk

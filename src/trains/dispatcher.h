@@ -1,0 +1,89 @@
+// Dispatcher messages: status events of trains and installations, recorded
+// per kind setting into a list of at most 500, with the stop-the-simulation
+// option.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/text_source.h"
+
+namespace velk {
+
+constexpr int kMaxMessages = 500;
+constexpr int kEventKinds = 29;
+
+struct DispatcherMessage {
+  int32_t kind = 0;
+  int32_t dayCount = 0;
+  uint8_t weekday = 1, hour = 0, minute = 0, second = 0;
+  int32_t number = 0;
+  int32_t x = 0, y = 0, level = 0;
+  int32_t homeLine = 0, line = 0;
+  int32_t key = 0;
+};
+
+// Every status event as it was posted, with the post's result (for traces).
+struct PostedEvent {
+  uint64_t tick = 0;
+  DispatcherMessage message;
+  int result = 0;
+};
+
+enum : uint32_t { kStopEveryMessage = 0x01, kStopMarkedKinds = 0x02, kStopWhenFull = 0x04 };
+
+class Dispatcher {
+ public:
+  Dispatcher();
+
+  // Settings: per kind 0 not recorded, 1 recorded, 2 recorded and a reason
+  // to stop; the options word.
+  std::array<uint8_t, kEventKinds + 1> settings{};
+  uint32_t options = 0;
+  void resetSettings();
+  // Options-file forms: "DispNAllg" (two characters) and "DispNn" (29).
+  std::u16string optionsText() const;
+  std::u16string settingsText() const;
+  // False when the text is malformed (nothing changes).
+  bool setOptionsText(std::u16string_view t);
+  bool setSettingsText(std::u16string_view t);
+
+  // The clock as the messages need it.
+  std::function<DispatcherMessage()> now;
+  // Stops the simulation (the clock's run control).
+  std::function<void()> stopSimulation;
+  // The tick counter for the event trace.
+  std::function<uint64_t()> tick;
+  // The log (when logging is on): receives the text of every message
+  // recorded, and of those a full list refuses.
+  std::function<void(const DispatcherMessage&)> log;
+
+  // 0 recorded; 1 the kind is off; 2 one of this kind at this place exists;
+  // 3 the list is full.
+  int post(int kind, int x, int y, int32_t key, int32_t number, int32_t line, int32_t homeLine, int level);
+  const std::vector<DispatcherMessage>& messages() const { return messages_; }
+  bool unread() const { return unread_; }
+  void markRead() { unread_ = false; }
+  void clear();
+  void remove(size_t index);
+  // Area operations: messages inside the box move by the offset (and go
+  // when they leave the grid), or are deleted.
+  void moveArea(int x1, int y1, int level1, int x2, int y2, int level2, int dx, int dy, int dlevel);
+  void deleteArea(int x1, int y1, int level1, int x2, int y2, int level2);
+  // The description: the kind's name (text 4500 + kind) and the details;
+  // `depotAt` names the depot track at a place (kind 10), "???" otherwise.
+  std::u16string text(const DispatcherMessage& m, const TextSource& texts,
+                      const std::function<std::u16string(int, int, int)>& depotAt = {}) const;
+
+  // Every post, recorded when traceEvents is set.
+  bool traceEvents = false;
+  std::vector<PostedEvent> trace;
+
+ private:
+  std::vector<DispatcherMessage> messages_;
+  bool unread_ = false;
+};
+
+}  // namespace velk

@@ -1,0 +1,771 @@
+// Train movement: the per-tick countdown walk over the running trains, the
+// sub-steps and cell steps, the look-ahead into the next cell, the path
+// check and its reservations, reversal, halts and departures, and the
+// depot entry and exit.
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+#include "layout/forms.h"
+#include "trains/train_system.h"
+
+namespace velk {
+
+namespace {
+
+bool isTrackWord(uint16_t w) { return w <= kTrackMax; }
+
+// Whether a track word (low nine bits) is a form with a stop: only those are
+// asked at the end of a sub-step.
+const std::array<bool, 512>& stopForms() {
+  static const std::array<bool, 512> table = [] {
+    std::array<bool, 512> t{};
+    for (uint16_t v = 0; v < 512; ++v) {
+      for (int d = 0; d < 8; ++d) {
+        int k = Exit(v, d).kind;
+        if (k == 6 || k == 7) t[v] = true;
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
+int exitCodeOfBit(uint32_t bit) {
+  for (int c = 0; c < 8; ++c) {
+    if (bit == (1u << c)) return c;
+  }
+  return kExitNone;
+}
+
+}  // namespace
+
+TrainFilter TrainSystem::filterOf(const Train& t) const {
+  TrainFilter f;
+  f.line = t.line ? t.line : t.homeLine;
+  f.number = t.number;
+  f.category = t.category;
+  f.categoryGroup = t.categoryGroup;
+  f.flags = t.flags;
+  f.flags2 = t.flags2;
+  if (t.flags & kTrainTarget) {
+    f.targetDepot = t.targetDepot;
+    f.targetTrack = t.targetTrack;
+  }
+  return f;
+}
+
+// Track compatibility of a cell word with the train's vehicle class:
+// 0 no track for it, 1 track, 2 restricted, 3 and 4 the third kind's.
+uint32_t TrainSystem::compatibility(const Train& t, uint16_t c) const {
+  if (c >= 30984) return 0;
+  uint16_t b = static_cast<uint16_t>(c & ~kReservationMark);
+  if (t.vehicleClass & 0x2) return b >= 7168 && b <= 8191 ? 1 : 0;
+  if (t.vehicleClass & 0x1) {
+    if (b > 6143) return 0;
+    int g = c % 512;
+    return g >= 472 && g <= 495 ? 2 : 1;
+  }
+  if (t.vehicleClass & 0x4) {
+    if (b >= 8192 && b <= 12799) return 3;
+    return b <= 4095 ? 4 : 0;
+  }
+  return 0;
+}
+
+// The exit of a cell word for a train entering in direction dirCode, with
+// the compatibility correction. False when the word is no track form.
+bool TrainSystem::exitFor(const Train& t, uint16_t word, int dirCode, int& exit, int& kind, bool& check) const {
+  uint16_t b = static_cast<uint16_t>(word & ~kReservationMark);
+  if (!isTrackWord(word) || b >= 12800 || dirCode < 0) {
+    // Symbols of the symbol library answer their exits themselves; none is
+    // loaded here, so they lead nowhere.
+    exit = kExitNone;
+    kind = 0;
+    check = false;
+    return isTrackWord(word);
+  }
+  ExitInfo info = Exit(b, dirCode);
+  exit = info.exit;
+  kind = info.kind;
+  check = info.check;
+  switch (compatibility(t, b)) {
+    case 0:
+      exit = kExitNone;
+      kind = 0;
+      break;
+    case 2:
+      if (kind == 4) kind = 0;
+      if (kind == 3) {
+        kind = 0;
+        exit = kExitNone;
+      }
+      break;
+    case 3:
+      if (exit == kExitNone && kind != 21 && kind != 14) {
+        exit = kExitKeep;
+        kind = 0;
+        check = true;
+      }
+      break;
+    case 4:
+      if (exit == kExitNone && kind != 21) {
+        exit = kExitKeep;
+        kind = 0;
+        check = true;
+      }
+      break;
+    default: break;
+  }
+  return true;
+}
+
+void TrainSystem::post(int kind, const Train* t, int x, int y, int level, int32_t key) {
+  dispatcher.post(kind, x, y, key, t ? t->number : 0, t ? static_cast<int32_t>(t->line ? t->line : t->homeLine) : 0,
+                  t ? static_cast<int32_t>(t->homeLine) : 0, level);
+}
+
+// ---- reservations ----
+
+bool TrainSystem::reserve(Train& t, const std::vector<GridKey>& cells) {
+  for (const GridKey& k : cells) {
+    uint16_t w = world.grid.get(k.x, k.y, k.level);
+    if (!isTrackWord(w) || (w & kReservationMark) || reserved_.count(gridKey(k.x, k.y, k.level))) return false;
+  }
+  for (const GridKey& k : cells) {
+    uint16_t w = world.grid.get(k.x, k.y, k.level);
+    world.grid.set(k.x, k.y, k.level, static_cast<uint16_t>(w | kReservationMark));
+    reserved_[gridKey(k.x, k.y, k.level)] = &t;
+  }
+  t.reservation = cells;
+  t.reservedCells = static_cast<uint32_t>(cells.size());
+  t.flags |= kTrainReserving;
+  return true;
+}
+
+// Every end of a reservation gives up all of the train's remaining cells.
+void TrainSystem::releaseReservation(Train& t) {
+  for (const GridKey& k : t.reservation) {
+    auto it = reserved_.find(gridKey(k.x, k.y, k.level));
+    if (it == reserved_.end() || it->second != &t) continue;
+    reserved_.erase(it);
+    uint16_t w = world.grid.get(k.x, k.y, k.level);
+    if (isTrackWord(w) && (w & kReservationMark)) world.grid.set(k.x, k.y, k.level, static_cast<uint16_t>(w & ~kReservationMark));
+  }
+  t.reservation.clear();
+  t.reservedCells = 0;
+  t.flags &= ~kTrainReserving;
+}
+
+// Walks ahead of the head over the cells the train will need: another
+// train or a foreign reservation fails; a non-track cell fails (event 3);
+// a signal kind or a reversing point ends it successfully, a buffer stop
+// when allowed, and so does having walked the train's length past the
+// last cell that needed the check. Success over two or more cells reserves
+// them.
+bool TrainSystem::pathCheck(Train& t, bool allowBufferStop) {
+  if (t.flags & (kTrainStored | kTrainAtExit)) return true;
+  const CellEntry& head = t.cells[0];
+  int x = head.x, y = head.y, level = head.level;
+  int dx = t.dx, dy = t.dy, dz = t.dz;
+  std::vector<GridKey> walked;
+  int clear = 0;  // cells walked since the last check cell
+  bool ok = false;
+  for (int guard = 0; guard < 10000; ++guard) {
+    x += dx;
+    y += dy;
+    if (dz == -1) --level;
+    dz = 0;
+    if (!inGridRange(x, y, level)) break;
+    uint16_t w = world.grid.get(x, y, level);
+    if (isTrainMark(w)) {
+      Train* o = trainAt(x, y, level);
+      if (o != &t) return false;
+      w = symbolUnderTrain(x, y, level);
+    }
+    if (!isTrackWord(w)) {
+      post(3, &t, x, y, level);
+      return false;
+    }
+    if (Train* o = reservedBy(x, y, level); (o && o != &t) || (!o && (w & kReservationMark))) return false;
+    int dir = directionCodeOf(dx, dy);
+    int exit, kind;
+    bool check;
+    exitFor(t, w, dir, exit, kind, check);
+    if (kind == 4 || kind == 5) {
+      int32_t limit;
+      uint32_t bit = port_->switchFacing(x, y, level, kind, directionBit(dir), filterOf(t), limit);
+      exit = (bit & 0x8000) || bit == 0 ? kExitNone : exitCodeOfBit(bit & 0xFF);
+    }
+    if (kind == 14) {
+      ok = allowBufferStop;
+      break;
+    }
+    if (exit == kExitNone) break;
+    walked.push_back({x, y, level});
+    if (kind == 10 || kind == 11 || kind == 21 || kind == 24 || kind == 19) {
+      ok = true;
+      break;
+    }
+    if (check) {
+      clear = 0;
+    } else if (++clear > t.cellCount()) {
+      ok = true;
+      break;
+    }
+    if (exit <= 7) {
+      DirectionStep s = directionStep(exit);
+      dx = s.dx;
+      dy = s.dy;
+    }
+  }
+  if (!ok) {
+    if (walked.size() >= 10000 && ++t.overrunCount % 100 == 0) post(11, &t, head.x, head.y, head.level);
+    return false;
+  }
+  if (walked.size() >= 2) return reserve(t, walked);
+  return true;
+}
+
+// ---- the per-tick walk ----
+
+void TrainSystem::movementStep() {
+  ++ticks_;
+  const uint32_t k = world.general.scaleFactor();
+  if (runningCacheVersion_ != running_.version) {
+    runningCache_.clear();
+    for (Train* t = running_.head; t; t = t->next) runningCache_.push_back(t);
+    runningCacheVersion_ = running_.version;
+  }
+  // The walk serves the trains that were running when it began, in list
+  // order; a train that left the list on its turn is not served again, and
+  // one put at the front waits for the next tick.
+  const size_t count = runningCache_.size();
+  for (size_t i = 0; i < count; ++i) {
+    Train* t = runningCache_[i];
+    if (t->in != Collection::Running) continue;
+    if (t->speed != t->targetSpeed) {
+      int32_t old = t->cellInterval;
+      if (t->speed < t->targetSpeed) {
+        t->speed = t->accelStep ? std::min(t->speed + t->accelStep, t->targetSpeed) : t->targetSpeed;
+      } else {
+        t->speed = t->decelStep ? std::max(t->speed - t->decelStep, t->targetSpeed) : t->targetSpeed;
+      }
+      if (t->speed != 0) {
+        t->cellInterval = static_cast<int32_t>(k / static_cast<uint32_t>(t->speed));
+        t->countdown += t->cellInterval - old;
+      }
+    }
+    // A train that has not yet got a speed does not move.
+    if (t->cellInterval != 0) {
+      t->countdown -= t->countdownStep;
+      if (t->countdown <= 0) {
+        t->countdown += t->cellInterval;
+        // At most one sub-step per tick: a countdown below zero (a very fast
+        // train on a large scale) does not pile up.
+        if (t->countdown < 0) t->countdown = 0;
+        if (t->substep != 0) {
+          t->substep -= 4;
+          subStep(*t);
+        } else {
+          cellStep(*t);
+        }
+      }
+    }
+  }
+}
+
+void TrainSystem::bucketStep(int phase) {
+  TrainChain& b = buckets_[((phase % 10) + 10) % 10];
+  for (Train* t = b.head; t;) {
+    Train* next = t->next;
+    cellStep(*t);
+    t = next;
+  }
+}
+
+void TrainSystem::subStep(Train& t) {
+  freeRear(t);
+  if (t.substep != 0) return;
+  const CellEntry& h = t.cells[0];
+  if (!h.covers() || h.saved >= 12800 || !stopForms()[h.saved & 511]) return;
+  int exit, kind;
+  bool check;
+  int dir = t.directionCode();
+  exitFor(t, h.saved, dir, exit, kind, check);
+  if (kind == 6 || kind == 7) {
+    int32_t dwell = 0, limit = -1;
+    if (port_->stop(h.x, h.y, h.level, directionBit(dir), filterOf(t), dwell, limit)) {
+      if (limit >= 0) {
+        t.limitTrack = limit;
+        t.updateTargetSpeed();
+      }
+      if (dwell != 0) {
+        if (t.flags & kTrainCloseUp) {
+          t.flags &= ~kTrainCloseUp;
+        } else {
+          halt(t, dwell, kind == 7);
+        }
+      }
+    }
+  }
+}
+
+void TrainSystem::halt(Train& t, int dwell, bool farSide) {
+  int d = dwell > 0 ? dwell : 0;
+  if (d == 0) {
+    int lo = std::min(t.dwellMin, t.dwellMax), hi = std::max(t.dwellMin, t.dwellMax);
+    d = lo + static_cast<int>(random.next(static_cast<uint32_t>(hi - lo + 1)));
+  }
+  leave(t);
+  t.flags &= ~(kTrainBlocked | kTrainFarSide);
+  t.flags |= kTrainHalted | (farSide ? kTrainFarSide : 0u);
+  t.speed = 0;
+  t.cellInterval = 0;
+  t.countdown = 0;
+  t.delay = std::max(d, 1);
+  enter(t, Collection::HaltQueue);
+}
+
+void TrainSystem::depart(Train& t) {
+  // No train sounds here, so no departure wait: the train runs at once.
+  bool reverseFirst = t.flags & kTrainReverseOnDeparture;
+  t.flags &= ~(kTrainDeparting | kTrainReverseOnDeparture);
+  if (reverseFirst) reverse(t, false);
+  toRunning(t);
+}
+
+void TrainSystem::cellStep(Train& t) {
+  CellEntry nh;
+  int r = lookAhead(t, nh);
+  if (r == 0) {
+    t.speed = 0;
+    t.cellInterval = 0;
+    if (t.flags & (kTrainAtExit | kTrainBlocked)) {
+      t.countdown = 99;
+      if (t.waitLimit > 0) {
+        ++t.waitCount;
+        if (t.waitCount == t.waitLimit) post(17, &t, t.cells[0].x, t.cells[0].y, t.cells[0].level, t.waitCount);
+      }
+    } else {
+      t.flags |= kTrainBlocked;
+      t.waitCount = 0;
+      toBucket(t);
+    }
+    return;
+  }
+  if (r < 10) return;
+  if (t.flags & kTrainBlocked) {
+    t.flags &= ~(kTrainBlocked | kTrainAtExit);
+    t.waitCount = 0;
+    toRunning(t);
+  }
+  t.countdownStep = r < 20 ? 10 : 7;
+  // Entering the next cell of its own reservation uses it up.
+  uint64_t nk = gridKey(nh.x, nh.y, nh.level);
+  if (!t.reservation.empty()) {
+    const GridKey& f = t.reservation.front();
+    if (f.x == nh.x && f.y == nh.y && f.level == nh.level) {
+      reserved_.erase(nk);
+      t.reservation.erase(t.reservation.begin());
+      t.reservedCells = static_cast<uint32_t>(t.reservation.size());
+      if (t.reservation.empty()) t.flags &= ~kTrainReserving;
+    } else {
+      releaseReservation(t);
+    }
+  }
+  int n = t.cellCount();
+  // The rearmost entry was freed by the sub-steps; never drop a covered cell.
+  uncover(t, t.cells[static_cast<size_t>(n)]);
+  for (int i = n; i >= 1; --i) {
+    CellEntry& to = t.cells[static_cast<size_t>(i)];
+    const CellEntry& from = t.cells[static_cast<size_t>(i - 1)];
+    uint8_t own = to.flags & 7;
+    to.x = from.x;
+    to.y = from.y;
+    to.level = from.level;
+    to.saved = from.saved;
+    to.flags = static_cast<uint8_t>((from.flags & 0xF8) | own);
+  }
+  CellEntry& head = t.cells[0];
+  uint8_t own = head.flags & 7;
+  head = nh;
+  head.flags = static_cast<uint8_t>((nh.flags & 0xF8) | own);
+  head.saved = kCellEmpty;
+  cover(t, head);
+  t.substep = 28;
+  freeRear(t);
+  // Passed-signal marks: with no contact installed the mark is done at once.
+  for (int i = 0; i < n; ++i) t.cells[static_cast<size_t>(i)].flags &= 0x7F;
+  if (onCellStep) onCellStep(t);
+}
+
+// A train put on the layout at a depot exit starts covering its head cell
+// once that cell is free of other trains and foreign reservations.
+int TrainSystem::attachAtExit(Train& t) {
+  CellEntry& h = t.cells[0];
+  uint16_t w = world.grid.get(h.x, h.y, h.level);
+  if (isTrainMark(w) || w == kCellEmpty || !isTrackWord(w)) return 0;
+  Train* owner = reservedBy(h.x, h.y, h.level);
+  if ((owner && owner != &t) || (!owner && (w & kReservationMark))) return 0;
+  t.flags &= ~kTrainAtExit;
+  toRunning(t, false);
+  assignCode(t);
+  cover(t, h);
+  return 1;
+}
+
+bool TrainSystem::depotEntry(Train& t, int x, int y, int level) {
+  uint16_t id;
+  int number;
+  if (!depots.at(x, y, level, id, number)) return false;
+  const DepotTrack* dt = depots.track(id, number);
+  if (!dt) return false;
+  if ((dt->options & kTrackOnlyWithTarget) && !(t.flags & kTrainTarget)) return false;
+  if (dt->options & kTrackOnlyTargeted) {
+    bool targeted = (t.flags & kTrainTarget) && t.targetDepot == id &&
+                    ((t.targetTrack & 0x7FFF) == 0 || (t.targetTrack & 0x7FFF) == number);
+    if (!targeted) return false;
+  }
+  releaseReservation(t);
+  t.flags &= ~(kTrainMarker | kTrainLeftByTimetable | kTrainTarget);
+  if (!(dt->options & kTrackKeepLine)) t.line = 0;
+  if (!(dt->options & kTrackKeepCategory)) t.category = t.categoryDefault;
+  if (!(dt->options & kTrackKeepGroup)) t.categoryGroup = t.categoryGroupDefault;
+  if (dt->options & kTrackPassThrough) return false;
+  bool planned = t.homeDepot == id && t.homeTrack == number;
+  for (const auto* table : {&t.calls, &t.departures}) {
+    for (const TimetableEntry& e : *table) {
+      if (e.time && e.depot == id && ((e.track & 0x7FFF) == number || (e.track & 0x7FFF) == 0)) planned = true;
+    }
+  }
+  if (!planned) post(10, &t, x, y, level);
+  enterDepot(t, id, number);
+  return true;
+}
+
+void TrainSystem::enterDepot(Train& t, uint16_t depot, int track) {
+  const DepotTrack* dt = depots.track(depot, track);
+  leave(t);
+  removeFromLayout(t);
+  dropCode(t);
+  t.flags &= ~(kTrainBlocked | kTrainAtExit | kTrainHalted | kTrainFarSide | kTrainCloseUp);
+  t.flags |= kTrainStored;
+  t.targetSpeed = t.speed = 0;
+  t.limitTrack = t.limitSignal = t.limitSignal2 = 0;
+  t.cellInterval = 0;
+  t.countdown = 1;
+  t.substep = 0;
+  for (CellEntry& e : t.cells) {
+    e.x = dt->x;
+    e.y = dt->y;
+    e.level = dt->level;
+    e.saved = kCellEmpty;
+  }
+  int ddx = 0, ddy = 0;
+  uint32_t d = dt->direction;
+  if (d & (4 | 32 | 64)) ddx = -1;
+  if (d & (8 | 16 | 128)) ddx = 1;
+  if (d & (1 | 32 | 128)) ddy = -1;
+  if (d & (2 | 16 | 64)) ddy = 1;
+  if (d && (ddx != t.dx || ddy != t.dy)) {
+    t.flags ^= kTrainReversed;
+    std::reverse(t.vehicles.begin(), t.vehicles.end());
+    for (VehicleEntry& v : t.vehicles) {
+      if (!(v.flags & 0x1) || t.vehicles.size() == 1) v.flags ^= 0x8000;
+    }
+    attachToGrid(t);
+  }
+  if (d) {
+    t.dx = ddx;
+    t.dy = ddy;
+  }
+  t.dz = 0;
+  enter(t, Collection::Depot);
+}
+
+// Turns the train about. False when it cannot (its second-to-last entry
+// covers nothing).
+bool TrainSystem::reverse(Train& t, bool keepConsist) {
+  int n = t.cellCount();
+  if (n < 1) return false;
+  if (Train::cellsFor(t.length + t.substep) > n) {
+    t.substep = 0;
+    uncover(t, t.cells[static_cast<size_t>(n)]);
+  }
+  if (!t.cells[static_cast<size_t>(n - 1)].covers()) return false;
+  releaseReservation(t);
+  t.flags ^= kTrainReversed;
+  const CellEntry& rear = t.cells[static_cast<size_t>(n)];
+  const CellEntry& before = t.cells[static_cast<size_t>(n - 1)];
+  int ndx = std::clamp(rear.x - before.x, -1, 1), ndy = std::clamp(rear.y - before.y, -1, 1);
+  if (ndx == 0 && ndy == 0) {
+    ndx = -t.dx;
+    ndy = -t.dy;
+  }
+  CellEntry front{t.cells[0].x + t.dx, t.cells[0].y + t.dy, t.cells[0].level, kCellEmpty, 0};
+  std::vector<CellEntry> swapped(t.cells.size());
+  for (int i = 0; i < n; ++i) {
+    CellEntry e = t.cells[static_cast<size_t>(n - 1 - i)];
+    e.flags = static_cast<uint8_t>((e.flags & 0x80) | (t.cells[static_cast<size_t>(i)].flags & 0x7F));
+    swapped[static_cast<size_t>(i)] = e;
+  }
+  front.flags = t.cells[static_cast<size_t>(n)].flags;
+  swapped[static_cast<size_t>(n)] = front;
+  t.cells = std::move(swapped);
+  t.dx = ndx;
+  t.dy = ndy;
+  t.dz = 0;
+  if (!keepConsist) {
+    std::reverse(t.vehicles.begin(), t.vehicles.end());
+    for (VehicleEntry& v : t.vehicles) {
+      if (!(v.flags & 0x1) || t.vehicles.size() == 1) v.flags ^= 0x8000;
+    }
+    attachToGrid(t);
+  }
+  return true;
+}
+
+// Decides the next cell: result 0 cannot move now; 1 and 3 the train was
+// put elsewhere; 10/20 keep direction (straight/diagonal), 11/21 a new
+// straight/diagonal direction (the new head in nh).
+int TrainSystem::lookAhead(Train& t, CellEntry& nh) {
+  if (t.flags & kTrainAtExit) {
+    if (attachAtExit(t) == 0) return 0;
+  }
+  const CellEntry head = t.cells[0];
+  int dir = t.directionCode();
+  int nx = head.x + t.dx, ny = head.y + t.dy, nl = head.level + (t.dz == -1 ? -1 : 0);
+  if (dir < 0 || !inGridRange(nx, ny, nl)) {
+    post(3, &t, head.x, head.y, head.level);
+    return 0;
+  }
+  uint16_t w = world.grid.get(nx, ny, nl);
+  if (isTrainMark(w)) {
+    int entry = -1;
+    Train* o = trainAt(nx, ny, nl, &entry);
+    releaseReservation(t);
+    if (!o || o == &t) return 0;
+    if (o->flags & kTrainStopped) {
+      post(12, &t, nx, ny, nl);
+      return 0;
+    }
+    if (entry == 0 && o->dx == -t.dx && o->dy == -t.dy) {
+      post(7, &t, nx, ny, nl);
+      return 0;
+    }
+    // Closing up behind a train that halts at a stop or stands blocked,
+    // pointing the same way: a stop under it that applies to this train
+    // makes this one halt as well.
+    if ((o->flags & (kTrainHalted | kTrainBlocked)) && !(o->flags & (kTrainStopped | kTrainParked)) && o->dx == t.dx &&
+        o->dy == t.dy) {
+      TrainFilter f = filterOf(t);
+      for (const CellEntry& c : o->cells) {
+        if (!c.covers() || c.saved >= 12800 || !stopForms()[c.saved & 511]) continue;
+        int32_t dwell = 0, limit = -1;
+        int e, k;
+        bool ch;
+        exitFor(t, c.saved, dir, e, k, ch);
+        if ((k != 6 && k != 7) || !port_->stop(c.x, c.y, c.level, directionBit(dir), f, dwell, limit) || dwell == 0) continue;
+        if (limit >= 0) {
+          t.limitTrack = limit;
+          t.updateTargetSpeed();
+        }
+        t.flags |= kTrainCloseUp;
+        halt(t, dwell, false);
+        return 3;
+      }
+    }
+    return 0;
+  }
+  if (!isTrackWord(w)) {
+    releaseReservation(t);
+    post(6, &t, nx, ny, nl);
+    return 0;
+  }
+  int exit, kind;
+  bool check;
+  exitFor(t, w, dir, exit, kind, check);
+  if (exit == kExitNone && kind == 0) {
+    post(6, &t, nx, ny, nl);
+    return 0;
+  }
+  if (kind == 18) {
+    // The foot of a ramp up: the piece above continues it.
+    if (nl >= 0) {
+      post(5, &t, nx, ny, nl);
+      return 0;
+    }
+    uint16_t up = world.grid.get(nx, ny, nl + 1);
+    int e2, k2;
+    bool c2;
+    exitFor(t, up, dir, e2, k2, c2);
+    if (k2 != 17 || e2 != exit || c2 != check) {
+      post(3, &t, nx, ny, nl);
+      return 0;
+    }
+    ++nl;
+    w = up;
+  }
+  // Reservations: only the owner enters a reserved cell.
+  if (w & kReservationMark) {
+    if (reservedBy(nx, ny, nl) != &t) return 0;
+  } else if (t.flags & kTrainReserving) {
+    releaseReservation(t);
+  }
+  // A diagonal move may not cut across one other train.
+  if (dir >= 4 && t.dz == 0) {
+    Train* a = trainAt(head.x + t.dx, head.y, head.level);
+    Train* b = trainAt(head.x, head.y + t.dy, head.level);
+    if (!a) a = reservedBy(head.x + t.dx, head.y, head.level);
+    if (!b) b = reservedBy(head.x, head.y + t.dy, head.level);
+    if (a && a == b && a != &t) {
+      if (a->flags & kTrainStopped) post(12, &t, nx, ny, nl);
+      return 0;
+    }
+  }
+  if (check && !(t.flags & (kTrainReserving | kTrainManualSwitches)) && !(t.flags2 & 0x8)) {
+    if (!pathCheck(t, true)) return 0;
+  }
+  bool mark = false;
+  bool limitsChanged = false;
+  TrainFilter f = filterOf(t);
+  unsigned bit = directionBit(dir);
+  switch (kind) {
+    case 2: {
+      t.limitTrack = port_->switchTrailing(nx, ny, nl, bit, f);
+      limitsChanged = true;
+      break;
+    }
+    case 4:
+    case 5: {
+      int32_t limit = 0;
+      uint32_t answer = port_->switchFacing(nx, ny, nl, kind, bit, f, limit);
+      if (answer & 0x10000) return 3;
+      if (answer == 0) {
+        post(6, &t, nx, ny, nl);
+        return 0;
+      }
+      if (answer & 0x8000) return 0;
+      exit = exitCodeOfBit(answer & 0xFF);
+      if (limit) {
+        t.limitTrack = limit;
+        limitsChanged = true;
+      }
+      break;
+    }
+    case 10:
+      if (port_->signalPass(nx, ny, nl, bit, f) != 1) {
+        t.limitSignal = t.limitSignal2 = 0;
+        limitsChanged = true;
+      }
+      releaseReservation(t);
+      mark = true;
+      break;
+    case 11:
+      if (depotEntry(t, nx, ny, nl)) return 1;
+      break;
+    case 12: mark = true; break;
+    case 14: {
+      if (!reverse(t, false)) {
+        post(6, &t, nx, ny, nl);
+        return 0;
+      }
+      int32_t wait = port_->bufferStop(nx, ny, nl);
+      if (wait < 1) {
+        toRunning(t);
+      } else {
+        leave(t);
+        t.flags |= kTrainBufferWait;
+        t.speed = 0;
+        t.cellInterval = 0;
+        t.delay = wait;
+        enter(t, Collection::BufferQueue);
+      }
+      return 3;
+    }
+    case 15: {
+      int32_t limit = port_->speedLimit(nx, ny, nl, bit, f);
+      if (limit >= 0) {
+        t.limitTrack = limit;
+        limitsChanged = true;
+      }
+      break;
+    }
+    case 16: {
+      // The top of a ramp down: the cell below must be its foot.
+      uint16_t below = nl > kLevelLowest ? world.grid.get(nx, ny, nl - 1) : kCellEmpty;
+      int e2 = kExitNone, k2 = 0;
+      bool c2 = false;
+      if (nl >= -3) exitFor(t, below, dir, e2, k2, c2);
+      if (nl < -3 || k2 != 18 || e2 != exit) {
+        post(nl < -3 ? 5 : 4, &t, nx, ny, nl);
+        return 0;
+      }
+      break;
+    }
+    case 17:
+    case 18: exit = kExitNone; break;
+    case 21: {
+      int32_t speed = 0;
+      int r = port_->mainAspect(nx, ny, nl, bit, f, speed);
+      if (r != 1) {
+        t.limitSignal = 0;
+        limitsChanged = true;
+      }
+      if (r == 2) {
+        t.limitSignal2 = speed;
+      } else if (r != 1) {
+        t.updateTargetSpeed();
+        return 0;
+      }
+      releaseReservation(t);
+      mark = true;
+      break;
+    }
+    case 22:
+    case 23:
+    case 24: {
+      int32_t a = port_->caution(nx, ny, nl, kind, bit, f);
+      if (a != -1) {
+        t.limitSignal = kind == 22 ? 0 : a;
+        limitsChanged = true;
+      }
+      if (kind == 24) {
+        t.limitSignal2 = 0;
+        limitsChanged = true;
+        releaseReservation(t);
+        mark = true;
+      }
+      break;
+    }
+    default: break;
+  }
+  if (limitsChanged) t.updateTargetSpeed();
+  nh = CellEntry{nx, ny, nl, kCellEmpty, static_cast<uint8_t>(mark ? 0x80 : 0)};
+  int result;
+  if (exit <= 3) {
+    result = 11;
+  } else if (exit <= 7) {
+    result = 21;
+  } else if (exit == kExitKeep) {
+    result = dir < 4 ? 10 : 20;
+  } else {
+    post(6, &t, nx, ny, nl);
+    return 0;
+  }
+  if (exit <= 7) {
+    DirectionStep s = directionStep(exit);
+    t.dx = s.dx;
+    t.dy = s.dy;
+  }
+  t.dz = kind == 16 ? -1 : 0;
+  return result;
+}
+
+void TrainSystem::scaleChanged() {
+  const uint32_t k = world.general.scaleFactor();
+  for (auto& t : trains_) t->cellInterval = t->speed > 0 ? static_cast<int32_t>(k / static_cast<uint32_t>(t->speed)) : 0;
+}
+
+}  // namespace velk

@@ -1,0 +1,23 @@
+// The start example: a small closed loop near the grid centre with a depot
+// track, one line and two trains that run round it, built through the
+// ordinary insertion calls.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+namespace velk {
+
+class TrainSystem;
+class VehicleLibrary;
+
+// Builds the example into an empty layout (vehicle lengths from the library
+// when given, else the library's standard lengths) and clears the modified
+// mark. Returns 0, or 1 when a part could not be built.
+int buildStartExample(TrainSystem& trains, const VehicleLibrary* library = nullptr);
+
+// A field of `loops` loops of w x h cells, each with its own yard and
+// `trainsPerLoop` trains of one line (soak runs and benchmarks).
+int buildLoopField(TrainSystem& trains, int loops, int trainsPerLoop, int w, int h,
+                   const VehicleLibrary* library = nullptr);
+
+}  // namespace velk

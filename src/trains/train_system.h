@@ -1,0 +1,265 @@
+// The trains of a layout: the train list and its state collections, the
+// lines and depots, movement over the track grid, depot timetables, the
+// user's train commands, the dispatcher messages, and the file sections of
+// all of them. One object per World; it installs its file sections and the
+// grid's saved-word hook when made and removes them when destroyed.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "layout/world.h"
+#include "trains/depots.h"
+#include "trains/dispatcher.h"
+#include "trains/installation_port.h"
+#include "trains/lines.h"
+#include "trains/train.h"
+
+namespace velk {
+
+class Clock;
+class VehicleLibrary;
+
+// The simulation's own random generator (drawing, animation and sound
+// never use it): a 64-bit linear congruential generator, saved with the
+// layout.
+class SimRandom {
+ public:
+  void seed(uint64_t s) { state_ = s ^ 0x5DEECE66DULL; }
+  uint64_t state() const { return state_; }
+  void setState(uint64_t s) { state_ = s; }
+  // 0..n-1 for n > 0.
+  uint32_t next(uint32_t n) {
+    state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+    return n ? static_cast<uint32_t>((state_ >> 33) % n) : 0;
+  }
+
+ private:
+  uint64_t state_ = 0x5DEECE66DULL;
+};
+
+// An intrusive list of trains linked through Train::prev/next.
+struct TrainChain {
+  Train* head = nullptr;
+  Train* tail = nullptr;
+  size_t size = 0;
+  uint64_t version = 0;  // changes with every insertion and removal
+  void pushFront(Train* t);
+  void pushBack(Train* t);
+  void insertBefore(Train* at, Train* t);
+  void unlink(Train* t);
+};
+
+// Line usage counts.
+struct LineUsage {
+  int home = 0, storedAsHome = 0, homeRunningOther = 0, othersRunningThis = 0;
+};
+
+class TrainSystem : public WorldModule {
+ public:
+  explicit TrainSystem(World& world);
+  ~TrainSystem() override;
+  TrainSystem(const TrainSystem&) = delete;
+  TrainSystem& operator=(const TrainSystem&) = delete;
+
+  World& world;
+  LineTable lines;
+  Depots depots;
+  Dispatcher dispatcher;
+  SimRandom random;
+
+  // The installations' answers; the defaults answer "no element".
+  void setInstallations(InstallationPort* port) { port_ = port ? port : &noElements_; }
+
+  // --- the clock ---
+  // Registers the train steps in the clock's schedule and takes its time
+  // for timetables and messages. The handlers stay in the schedule: the
+  // clock must not tick after this object is gone.
+  void attachClock(Clock& clock);
+  uint64_t ticks() const { return ticks_; }
+
+  // --- trains and lookups ---
+  const std::vector<std::unique_ptr<Train>>& trains() const { return trains_; }
+  int trainCount() const { return static_cast<int>(trains_.size()); }
+  size_t runningCount() const { return running_.size; }
+  Train* find(uint32_t homeLine, int32_t number) const;
+  // The train covering the cell (found through the cell's train code and
+  // the positions of that code's trains); entry gets the covering entry's
+  // index.
+  Train* trainAt(int x, int y, int level, int* entry = nullptr) const;
+  Train* reservedBy(int x, int y, int level) const;
+  // The cell's own word under a train, kCellEmpty when none covers it.
+  uint16_t symbolUnderTrain(int x, int y, int level) const;
+  // Replaces the word a train keeps for a covered cell (building under a
+  // train). False when no train covers it.
+  bool setSymbolUnderTrain(int x, int y, int level, uint16_t word);
+  // A new train from the train form or a paste: stored in its home depot.
+  // 0 created; 1 the key exists; 3 invalid values (no line, no vehicles,
+  // bad lengths); 4 the home depot track does not exist.
+  // With placeDepot the train is stored on that track instead.
+  int createTrain(std::unique_ptr<Train> train, uint16_t placeDepot = 0, int placeTrack = 0);
+  // Removes it from the layout and deletes it.
+  void deleteTrain(Train& t);
+  // Free numbers within a line: next at or above, last at or below (0 none).
+  int32_t nextFreeNumber(uint32_t line, int32_t from) const;
+  int32_t lastFreeNumber(uint32_t line, int32_t from) const;
+  void clearAll();
+
+  // --- lines and depots with their train checks ---
+  LineUsage lineUsage(uint32_t id) const;
+  // 0 deleted; 1 no such line; 2 a train has it as home line; 3 a train
+  // runs as it.
+  int deleteLine(uint32_t id);
+  // As LineTable::renameMove; the train list follows the new order.
+  int renameMoveLine(uint32_t id, std::u16string_view name, int64_t position);
+  // As Depots::createTrack, with the cell's symbol checked (2 when the cell
+  // is no depot symbol).
+  int createDepotTrack(int x, int y, int level, int number, std::u16string_view name);
+  // 0 deleted; 1 no such track; 2 a train is stored there or waits at its
+  // exit; 3 a home depot; 4 a timetable entry; 5 a target.
+  int deleteDepotTrack(uint16_t id, int number);
+
+  // --- timetables and commands ---
+  // depot -1: the track at the train's head; 0: home depot and track.
+  // 0 placed, 1 refused (status event 6).
+  int putOnLayout(Train& t, int depot, int track, bool marker);
+  void sendToDepot(Train& t, int index);
+  void cancelDepotTarget(Train& t);
+  void release(Train& t);
+  // 0 done; 1 already stopped.
+  int stop(Train& t);
+  // 0 done; 1 not stopped.
+  int continueTrain(Train& t);
+  // Takes the train off the layout into its home depot track: 0 done,
+  // 1 already stored, 2 no home depot track.
+  int storeInHomeDepot(Train& t);
+  // The distinct vehicle numbers the trains use (the vehicle section lists
+  // them).
+  std::vector<uint32_t> vehicleNumbers() const;
+  // 0 done; 1 stored; 2 cannot reverse here.
+  int reverseCommand(Train& t);
+  // 0 done; 2 stored or parked; 3 not fully on the layout.
+  int park(Train& t);
+  void depotCallStep();
+  void depotDepartureStep();
+
+  // --- movement (the clock calls these) ---
+  void movementStep();
+  void bucketStep(int phase);
+  void departureQueueStep();
+  void haltQueueStep();
+  void bufferStopQueueStep();
+  // After the layout's scale changed.
+  void scaleChanged();
+
+  // --- checks ---
+  // Empty when every invariant holds, else a description of the first
+  // violation found.
+  std::string checkInvariants() const;
+  // A digest of the whole simulation state.
+  uint64_t stateHash() const;
+  // Approximate heap bytes of the train records and of their cells.
+  size_t recordBytes() const;
+
+  // Called after every cell step of a train (traces).
+  std::function<void(const Train&)> onCellStep;
+
+  // --- files ---
+  // After the vehicle library is known: library lengths replace stored
+  // ones, and trains whose length changed get their cells laid out anew.
+  // Returns the number of trains changed.
+  int checkVehicles(const VehicleLibrary& library);
+  // The same with the library's answers given as functions: the length of
+  // a vehicle (outside 8..256 = unknown) and its flags (negative = unknown).
+  int checkVehicles(const std::function<int(uint32_t)>& length, const std::function<int(uint32_t)>& flags);
+  // Puts every train back on its cells; idempotent (a cell that already
+  // holds the train's own code keeps the word saved for it).
+  void reattachTrains();
+
+  // Internal access for the file sections.
+  struct FileAccess;
+
+ private:
+  friend struct FileAccess;
+  // collections
+  TrainChain& chainOf(Collection c, int bucket);
+  void enter(Train& t, Collection c);
+  void leave(Train& t);
+  void toRunning(Train& t, bool front = true);
+  void toBucket(Train& t);
+  void queueInsert(TrainChain& q, Collection c, Train& t, int32_t delay);
+  void queueRemove(Train& t);
+  void serveQueue(Collection c);
+  void placeByFlags(Train& t);
+  void assignCode(Train& t);
+  void setCode(Train& t, uint16_t code);
+  void dropCode(Train& t);
+  // The train other than `except` whose entry covers the cell.
+  Train* coveringTrain(int x, int y, int level, uint16_t word, const Train* except, int* entry) const;
+  // cells
+  void cover(Train& t, CellEntry& e);
+  void uncover(Train& t, CellEntry& e);
+  void freeRear(Train& t);
+  void removeFromLayout(Train& t);
+  void attachToGrid(Train& t);
+  // reservations
+  bool reserve(Train& t, const std::vector<GridKey>& cells);
+  void releaseReservation(Train& t);
+  // movement
+  void subStep(Train& t);
+  void cellStep(Train& t);
+  int lookAhead(Train& t, CellEntry& head);
+  bool pathCheck(Train& t, bool allowBufferStop);
+  bool reverse(Train& t, bool keepConsist);
+  void halt(Train& t, int dwell, bool farSide);
+  void depart(Train& t);
+  void enterDepot(Train& t, uint16_t depot, int track);
+  bool depotEntry(Train& t, int x, int y, int level);
+  int attachAtExit(Train& t);
+  void post(int kind, const Train* t, int x, int y, int level, int32_t key = 0);
+  TrainFilter filterOf(const Train& t) const;
+  uint32_t compatibility(const Train& t, uint16_t word) const;
+  bool exitFor(const Train& t, uint16_t word, int dirCode, int& exit, int& kind, bool& check) const;
+  void sortTrains();
+  int afterLoad();
+  std::unique_ptr<Train> takeOut(Train& t);
+
+  InstallationPort noElements_;
+  InstallationPort* port_ = &noElements_;
+  Clock* clock_ = nullptr;
+  uint64_t ticks_ = 0;
+
+  std::vector<std::unique_ptr<Train>> trains_;  // master list order
+  TrainChain running_;
+  // The running list as an array, rebuilt when the list changed: the
+  // per-tick walk then reads its trains without chasing links.
+  std::vector<Train*> runningCache_;
+  uint64_t runningCacheVersion_ = ~0ULL;
+  TrainChain buckets_[10];
+  TrainChain depotList_, held_;
+  TrainChain haltQueue_, departureQueue_, bufferQueue_;
+  int lastBucket_ = 9;
+  int lastCode_ = 255;
+  // The trains of each train code (0xBF00 + index): a cell's code finds its
+  // train among a 256th of the trains.
+  std::array<std::vector<Train*>, 256> codeBuckets_;
+  std::unordered_map<uint64_t, Train*> reserved_;  // cell -> reserving train
+  bool fileHasTrains_ = false;
+  std::vector<LayoutSection> replaced_;
+};
+
+// The clock's time from the general settings of a loaded layout, and back
+// before saving (what the program's clock owner does).
+void clockFromGeneral(Clock& clock, const GeneralSettings& g);
+void clockToGeneral(const Clock& clock, GeneralSettings& g);
+
+// The train system attached to a World by its module maker, or null.
+TrainSystem* trainsOf(World& world);
+// Makes every World created from now on carry a train system.
+void attachTrainsToEveryWorld();
+
+}  // namespace velk

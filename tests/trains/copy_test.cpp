@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "sim_fixture.h"
+#include "trains/copy_blocks.h"
+#include "trains/start_example.h"
+
+namespace velk {
+namespace {
+
+using test::Sim;
+
+TEST(CopyBlocks, TextEscapesRoundTrip) {
+  std::u16string text = u"line one\r\nback\\slash \u2028 end";
+  std::vector<std::u16string> lines = escapeTextLines(text);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(u"\\000d\\000a"), std::u16string::npos);
+  EXPECT_NE(lines[0].find(u"\\005c"), std::u16string::npos);
+  EXPECT_EQ(unescapeText(lines[0]), text);
+  std::u16string longText(450, u'a');
+  lines = escapeTextLines(longText);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].size(), 200u);
+}
+
+TEST(CopyBlocks, AnAreaWithTrainsPastesAtAnOffset) {
+  Sim a;
+  ASSERT_EQ(buildStartExample(a.trains), 0);
+  a.trains.lines.setText(a.trains.lines.idAt(0), u"\"Loop\"\r\nline");
+  a.seconds(30);
+  // Send train 1 home and let it arrive, so that one train is stored.
+  Train* t1 = a.trains.find(a.trains.lines.idAt(0), 1);
+  t1->text = u"\"first\" train";
+  a.trains.sendToDepot(*t1, 0);
+  int guard = 0;
+  while (!(t1->flags & kTrainStored) && ++guard < 100000) a.ticks(1);
+  ASSERT_TRUE(t1->flags & kTrainStored);
+  CopyBox box{kGridCentre - 25, kGridCentre - 10, 0, kGridCentre + 25, kGridCentre + 10, 0};
+  std::vector<std::u16string> lines;
+  writeLineBlock(a.trains, box, lines);
+  writeDepotBlock(a.trains, box, lines);
+  writeTrainBlock(a.trains, box, lines);
+  EXPECT_EQ(lines.front(), u"LIN_A");
+  EXPECT_EQ(lines.back(), u"ZUG_E");
+
+  // The cells first (the area paste does that), then the blocks.
+  Sim b;
+  const int dx = 100, dy = -50;
+  for (int y = box.y1; y <= box.y2; ++y) {
+    for (int x = box.x1; x <= box.x2; ++x) {
+      uint16_t w = a.world.grid.symbol(x, y, 0);
+      if (w != kCellEmpty) b.world.grid.set(x + dx, y + dy, 0, w);
+    }
+  }
+  PasteLines in{lines};
+  ASSERT_EQ(readLineBlock(b.trains, in, {}), 0);
+  ASSERT_EQ(readDepotBlock(b.trains, in, dx, dy, 0), 0);
+  ASSERT_EQ(readTrainBlock(b.trains, in, dx, dy, 0), 0);
+  ASSERT_EQ(b.trains.lines.count(), 1);
+  std::u16string text;
+  b.trains.lines.text(b.trains.lines.idAt(0), text);
+  EXPECT_EQ(text, u"\"Loop\"\r\nline");
+  ASSERT_EQ(b.trains.depots.count(), 1);
+  uint16_t depot;
+  int track;
+  ASSERT_TRUE(b.trains.depots.at(kGridCentre + dx, kGridCentre + 5 + dy, 0, depot, track));
+  // Both trains arrive stored in the pasted depot with their settings.
+  ASSERT_EQ(b.trains.trainCount(), 2);
+  for (const auto& t : b.trains.trains()) {
+    const Train& orig = *a.trains.find(a.trains.lines.idAt(0), t->number);
+    EXPECT_TRUE(t->flags & kTrainStored);
+    EXPECT_EQ(t->in, Collection::Depot);
+    EXPECT_EQ(t->cells[0].x, kGridCentre + dx);
+    EXPECT_EQ(t->maxSpeed, orig.maxSpeed);
+    EXPECT_EQ(t->length, orig.length);
+    EXPECT_EQ(t->calls[0].time, orig.calls[0].time);
+    EXPECT_EQ(t->departures[3].time, orig.departures[3].time);
+    EXPECT_EQ(t->text, orig.text);
+  }
+  EXPECT_EQ(b.trains.checkInvariants(), "");
+  // A second paste finds the trains and the depot track there already.
+  PasteLines again{lines};
+  EXPECT_EQ(readLineBlock(b.trains, again, {}), 0);
+  EXPECT_EQ(readDepotBlock(b.trains, again, dx, dy, 0), 1);
+  EXPECT_EQ(readTrainBlock(b.trains, again, dx, dy, 0), 1);
+  EXPECT_EQ(b.trains.trainCount(), 2);
+}
+
+TEST(CopyBlocks, MalformedTrainLinesEndTheBlock) {
+  Sim b;
+  b.line(u"S1");
+  std::vector<std::u16string> bad = {u"ZUG_A", u"\"S1\",\"S1\",0,7,3,0,2,0,0,0,0,1,1,1,1,1", u"ZUG_E"};
+  PasteLines in{bad};
+  EXPECT_EQ(readTrainBlock(b.trains, in, 0, 0, 0), 3);
+  bad[1] = u"\"S1\",\"S1\",5,7,3";
+  PasteLines in2{bad};
+  EXPECT_EQ(readTrainBlock(b.trains, in2, 0, 0, 0), 3);
+  // An unknown line skips the train.
+  bad = {u"ZUG_A", u"\"XX\",\"XX\",5,7,3,0,2,0,0,0,0,1,1,1,1,1", u"\"\",1,80000,0,0,0,0,50,80,20,40,0,0,1,0,0",
+         u"3e80,3e80,0", u"-1-40310-00,0000,60,\"\"", u"-1-20001-00,0000,72,\"\"", u"-1-20001-00,0000,72,\"\"", u"ZUG_E"};
+  PasteLines in3{bad};
+  EXPECT_EQ(readTrainBlock(b.trains, in3, 0, 0, 0), 1);
+  EXPECT_EQ(b.trains.trainCount(), 0);
+}
+
+}  // namespace
+}  // namespace velk
