@@ -26,6 +26,7 @@
 #include "catalogue.h"
 #include "demo_layout.h"
 #include "font.h"
+#include "icon_art.h"
 #include "png.h"
 #include "vehicle_art.h"
 #include "vehicles/graphics.h"
@@ -614,6 +615,10 @@ int main(int argc, char** argv) {
     }
     write("velk.tbd", velk::writeTitlePictures(titlePictures(cat)));
     write("velk.html", std::vector<uint8_t>(kStartPage, kStartPage + std::strlen(kStartPage)));
+    if (!writeProgramIcon(outDir + "/velk.png")) {
+      std::fprintf(stderr, "velk-mkdata: cannot write %s/velk.png\n", outDir.c_str());
+      ok = false;
+    }
     if (!lngPath.empty() && !mergeLanguageFile(lngPath, outDir + "/velk.lng", veh.texts)) {
       std::fprintf(stderr, "velk-mkdata: cannot write %s/velk.lng\n", outDir.c_str());
       ok = false;

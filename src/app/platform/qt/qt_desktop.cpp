@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
@@ -44,6 +45,8 @@ int runDesktop(QApplication& app, int argc, char** argv) {
   // The program ends when the status window's close request agrees, not
   // when some window happens to be the last one open.
   app.setQuitOnLastWindowClosed(false);
+  // The program's icon (velk-mkdata draws it into the program directory).
+  app.setWindowIcon(QIcon(QCoreApplication::applicationDirPath() + "/velk.png"));
   QtPlatform platform;
   QtShell shell(platform);
   Program program(platform, shell);

@@ -207,6 +207,8 @@ QtEditWindow::QtEditWindow(Program& program, int slot) : program_(program), slot
   resize(800, 600);
 }
 
+QWidget* QtEditWindow::viewWidget() const { return view_; }
+
 void QtEditWindow::frame() {
   const View* v = program_.display ? program_.display->view(slot_) : nullptr;
   if (!dirty_ || !v || !v->ready) return;

@@ -24,6 +24,8 @@ class QtEditWindow : public QMainWindow {
 
   int slot() const { return slot_; }
   QtViewWidget* view() const { return view_; }
+  // The view as a widget (for grabbing and sending input).
+  QWidget* viewWidget() const;
   void setScrollBars(bool shown, int x, int y);
   void present() { dirty_ = true; }
   // The menus' captions and states are taken anew (a hot key or the

@@ -1,0 +1,161 @@
+// The edit windows on the offscreen platform, started on the real program
+// directory with the start example: the window shows the core's buffer,
+// keys and clicks move the cursor, the menus change kind and zoom, and the
+// pictures of each kind go to the screenshots.
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/commands/status_fields.h"
+#include "app/options/cmdline.h"
+#include "app/platform/qt/qt_dialogs.h"
+#include "app/platform/qt/qt_edit_window.h"
+#include "app/platform/qt/qt_platform.h"
+#include "app/platform/qt/qt_shell.h"
+#include "app/platform/qt/qt_status_window.h"
+#include "app/platform/qt/qt_text.h"
+#include "app/startup/program.h"
+
+using namespace velk;
+
+namespace {
+
+const QString kProgramDir = QStringLiteral(VELK_PROGRAM_DIR);
+
+void shoot(QWidget* w, const QString& name) {
+  const QString dir = qEnvironmentVariable("VELK_SHOT_DIR", QStringLiteral(VELK_SHOT_DIR));
+  QDir().mkpath(dir);
+  QVERIFY(w->grab().save(dir + "/" + name + ".png"));
+}
+
+struct Desktop {
+  explicit Desktop(const QString& optionsFile) : optionsFile(optionsFile) {
+    shell.attach(program);
+    host().onShown = [this](QWidget* dlg) {
+      unexpected << dlg->windowTitle();
+      QTimer::singleShot(0, dlg, [dlg] { static_cast<QDialog*>(dlg)->done(2); });
+    };
+  }
+  ~Desktop() {
+    host().onShown = nullptr;
+    if (program.started) program.shutdown();
+    shell.destroyWindows();
+  }
+  bool start(const QStringList& switches) {
+    std::vector<std::string> args = {(kProgramDir + "/velk").toStdString(), ("/I=" + optionsFile).toStdString()};
+    for (const QString& s : switches) args.push_back(s.toStdString());
+    StartEnvironment env;
+    env.commandLine = commandLineFromArguments(args);
+    env.executablePath = us(kProgramDir + "/velk");
+    env.currentDirectory = us(QFileInfo(optionsFile).absolutePath());
+    return program.start(env);
+  }
+  QtDialogHost& host() { return static_cast<QtDialogHost&>(platform.dialogs()); }
+  QtEditWindow* window(int slot) { return platform.viewHost().window(slot); }
+
+  QString optionsFile;
+  QtPlatform platform;
+  QtShell shell{platform};
+  Program program{platform, shell};
+  QStringList unexpected;
+};
+
+// The widget shows exactly the core's buffer (its top-left client part).
+bool showsBuffer(QtEditWindow* w, const View& v) {
+  QWidget* view = w->viewWidget();
+  const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  if (shown.width() > v.width || shown.height() > v.height) return false;
+  for (int y = 0; y < shown.height(); y += 7)
+    for (int x = 0; x < shown.width(); x += 5)
+      if ((shown.pixel(x, y) & 0xFFFFFF) != (v.pixels[size_t(y) * size_t(v.width) + size_t(x)] & 0xFFFFFF)) return false;
+  return true;
+}
+
+}  // namespace
+
+class EditWindowTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase() {
+    for (const char* f : {"velk.fm1", "velk.fx1", "velk.fw1", "velk.fzg", "velk.lng"})
+      if (!QFileInfo::exists(kProgramDir + "/" + f)) QSKIP("the program directory has not been built");
+    QVERIFY(dir.isValid());
+    options = dir.path() + "/velk.ini";
+  }
+
+  void startExampleInAnEditWindow() {
+    Desktop d(options);
+    QVERIFY(d.start({"/Q", "/STOP"}));
+    QtEditWindow* w = d.window(0);
+    QVERIFY(w && w->isVisible());
+    QVERIFY(d.program.views->active() == 0);
+    QCOMPARE(w->menuBar()->actions().size(), 7);  // the seven popups of the main menu
+    const View& v = *d.program.display->view(0);
+    QTRY_VERIFY(v.ready);
+    QTRY_VERIFY(showsBuffer(w, v));
+    shoot(w, "edit_window_track_zoom1");
+
+    // Keys: the arrow keys move the cursor; the status field shows it.
+    QWidget* view = w->viewWidget();
+    const int x0 = v.cursorX;
+    QTest::keyClick(view, Qt::Key_Right);
+    QTest::keyClick(view, Qt::Key_Right);
+    QCOMPARE(v.cursorX, x0 + 2);
+    QVERIFY(d.program.views->cursorText().find(std::to_u16string(x0 + 2)) != std::u16string::npos);
+    // A click puts the cursor on the cell under the pointer.
+    int cx = 0, cy = 0;
+    QVERIFY(d.program.views->cellAt(0, 100, 50, cx, cy));
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(100, 50));
+    QCOMPARE(v.cursorX, cx);
+    QCOMPARE(v.cursorY, cy);
+    // Back to where the keys left it.
+    QVERIFY(d.program.command(313));
+    QCOMPARE(v.cursorX, x0 + 2);
+
+    // Zoom in and out through the commands the menus run.
+    for (int z : {2, 4}) {
+      QVERIFY(d.program.command(336));
+      QCOMPARE(d.program.display->view(0)->zoom, z);
+      QTRY_VERIFY(showsBuffer(w, *d.program.display->view(0)));
+      shoot(w, QString("edit_window_track_zoom%1").arg(z));
+    }
+    QVERIFY(d.program.command(349));  // overview zoom 1
+    QCOMPARE(d.program.display->view(0)->kind, ViewKind::Overview);
+    QTRY_VERIFY(showsBuffer(w, *d.program.display->view(0)));
+    shoot(w, "edit_window_overview");
+    QVERIFY(d.program.command(355));  // map zoom 4
+    QCOMPARE(d.program.display->view(0)->kind, ViewKind::Map);
+    shoot(w, "edit_window_map");
+
+    // A second window; the status window names the active one.
+    QVERIFY(d.program.command(400));
+    QVERIFY(d.window(1));
+    QCOMPARE(d.program.views->count(), 2);
+    QCOMPARE(d.program.views->active(), 1);
+    QVERIFY(d.program.views->cursorText().find(u"[2]") != std::u16string::npos);
+    QVERIFY2(d.unexpected.isEmpty(), qPrintable(d.unexpected.join("; ")));
+  }
+
+  void windowsAreKeptInTheOptions() {
+    {
+      Desktop d(options);
+      QVERIFY(d.start({"/Q", "/STOP"}));
+      QVERIFY(d.program.command(347));  // track view zoom 2
+      d.program.syncSettingsToOptions();
+      QCOMPARE(d.program.options.editWindows[0].zoom, 2);
+      QCOMPARE(d.program.options.editWindows[0].viewMode, u'N');
+    }
+  }
+
+ private:
+  QTemporaryDir dir;
+  QString options;
+};
+
+QTEST_MAIN(EditWindowTest)
+#include "edit_window_test.moc"
