@@ -216,6 +216,13 @@ int cliDump(const std::vector<std::string>& args) {
     first = false;
   }
   o += "}";
+  // What the modules hold (the trains, lines and depots).
+  for (const auto& m : world.modules) {
+    if (!m->dumpName()) continue;
+    std::string json = m->dumpJson();
+    for (size_t p = json.find('\n'); p != std::string::npos; p = json.find('\n', p + 3)) json.replace(p, 1, "\n  ");
+    o += std::string(",\n  \"") + m->dumpName() + "\": " + json;
+  }
   if (cells) o += ",\n  \"cells\": [" + cellList + (cellList.empty() ? "]" : "\n  ]");
   o += "\n}\n";
   std::fputs(o.c_str(), stdout);

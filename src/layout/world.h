@@ -23,6 +23,10 @@ class World;
 // and lives as long as the World.
 struct WorldModule {
   virtual ~WorldModule() = default;
+  // For `velk-cli dump`: the member name and the JSON value of what the
+  // module holds; no name when it has nothing to show.
+  virtual const char* dumpName() const { return nullptr; }
+  virtual std::string dumpJson() const { return {}; }
 };
 
 // One section of the layout file, in file order.

@@ -141,12 +141,22 @@ void Clock::reset() {
   tenth_ = bucket_ = tenth2_ = forty_ = 0;
 }
 
+void Clock::alignPhases() {
+  // The phases of the tenth, 0.4-second and bucket steps as a clock that
+  // ran from 0:00:00.00 has them: a layout saved and read again continues
+  // with the same steps at the same ticks.
+  tenth_ = tenth2_ = hundredths % 10;
+  bucket_ = hundredths / 10;
+  forty_ = (20 * (seconds % 2) + hundredths) % 40;
+}
+
 void Clock::setClock(int day, int h, int m, int s, bool dayFixed) {
   day_of_week = static_cast<uint8_t>(day >= 1 && day <= 7 ? day : 1);
   hours = static_cast<uint8_t>(h);
   minutes = static_cast<uint8_t>(m);
   seconds = static_cast<uint8_t>(s);
   hundredths = 0;
+  alignPhases();
   day_fixed = dayFixed ? 1 : 0;
   refresh_clock_displays();
   day_night_step();

@@ -175,6 +175,9 @@ class Clock {
 
   // Recomputes the lighting; true when views must be redrawn.
   bool day_night_step();
+  // Derives the phases of the sub-second steps from the time (after the
+  // time was set from a layout).
+  void alignPhases();
   void alarm_check();
   // The alarm field of the status window.
   std::u16string alarmDisplay(const TextSource& texts) const;

@@ -134,6 +134,12 @@ int cliTrains(const std::vector<std::string>& args) {
   World world(ctx.texts);
   TrainSystem& s = *trainsOf(world);
   if (loadLayout(ctx, world, args[0], "trains") != 0) return 1;
+  std::fputs((s.dumpJson() + "\n").c_str(), stdout);
+  return 0;
+}
+
+std::string TrainSystem::dumpJson() const {
+  const TrainSystem& s = *this;
   auto n = [](long long v) { return std::to_string(v); };
   std::string o = "{\n  \"lines\": [";
   bool first = true;
@@ -181,9 +187,8 @@ int cliTrains(const std::vector<std::string>& args) {
          ", \"home_depot\": " + json(depot) + "}";
     first = false;
   }
-  o += first ? "]\n}\n" : "\n  ]\n}\n";
-  std::fputs(o.c_str(), stdout);
-  return 0;
+  o += first ? "]\n}" : "\n  ]\n}";
+  return o;
 }
 
 int cliExample(const std::vector<std::string>& args) {

@@ -709,6 +709,7 @@ void clockFromGeneral(Clock& c, const GeneralSettings& g) {
   c.seconds = g.second < 60 ? g.second : 0;
   c.hundredths = static_cast<uint8_t>(std::min<uint32_t>(g.milliseconds / 10, 99));
   c.elapsed_minutes = static_cast<int32_t>(g.dayCount);
+  c.alignPhases();
 }
 
 void clockToGeneral(const Clock& c, GeneralSettings& g) {

@@ -63,6 +63,9 @@ class TrainSystem : public WorldModule {
  public:
   explicit TrainSystem(World& world);
   ~TrainSystem() override;
+  // The lines, depots and trains as JSON (velk-cli trains and dump).
+  const char* dumpName() const override { return "trains"; }
+  std::string dumpJson() const override;
   TrainSystem(const TrainSystem&) = delete;
   TrainSystem& operator=(const TrainSystem&) = delete;
 

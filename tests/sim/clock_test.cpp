@@ -79,6 +79,33 @@ TEST(ClockTick, ScheduleRunsInItsFixedOrderAndRates) {
   EXPECT_EQ(buckets.back(), 9);
 }
 
+TEST(ClockTick, AClockSetFromASavedTimeContinuesWithTheSamePhases) {
+  // A clock run for a while, and a second one given only its time (as a
+  // layout read again gives it): from there both run the same steps.
+  auto record = [](Clock& c, std::vector<std::string>& log) {
+    c.schedule.add(ClockStep::Bucket, [&log](int phase) { log.push_back("b" + std::to_string(phase)); });
+    c.schedule.add(ClockStep::SignalCountdown, [&log] { log.push_back("cd"); });
+    c.schedule.add(ClockStep::TrainSounds, [&log] { log.push_back("snd"); });
+    c.schedule.add(ClockStep::Movement, [&log] { log.push_back("mv"); });
+  };
+  for (int start : {0, 37, 1234, 6151}) {
+    Clock a, b;
+    std::vector<std::string> logA, logB;
+    ticks(a, start);
+    record(a, logA);
+    record(b, logB);
+    b.day_of_week = a.day_of_week;
+    b.hours = a.hours;
+    b.minutes = a.minutes;
+    b.seconds = a.seconds;
+    b.hundredths = a.hundredths;
+    b.alignPhases();
+    ticks(a, 250);
+    ticks(b, 250);
+    EXPECT_EQ(logA, logB) << start;
+  }
+}
+
 TEST(ClockSpeed, StepsAndRefusals) {
   Clock c;
   int refreshes = 0;

@@ -53,6 +53,7 @@ class ClockOwner : public GeneralOwners {
     clock_.minutes = g.minute < 60 ? g.minute : 0;
     clock_.seconds = g.second < 60 ? g.second : 0;
     clock_.hundredths = static_cast<uint8_t>(std::min<uint32_t>(g.milliseconds / 10, 99));
+    clock_.alignPhases();
     clock_.elapsed_minutes = static_cast<int32_t>(g.dayCount);
     clock_.day_fixed = (g.flags & kFlagWeekdayFixed) ? 1 : 0;
     clock_.alarm.hour = g.alarmHour;
