@@ -6,6 +6,7 @@
 // program's Save command (numbered backups, embedded files).
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -44,6 +45,102 @@ bool startHeadless(Program& program, HeadlessPlatform& platform, const std::vect
   return started;
 }
 
+// A key as an answer file names it: modifiers "Ctrl+", "Shift+", "Alt+",
+// then a letter, a digit, F1-F24 or a key name (Left, Right, Up, Down,
+// Home, End, PageUp, PageDown, Insert, Delete, Enter, Escape, Space, Tab,
+// Backspace). False for a name it does not know.
+bool parseKey(std::string name, uint8_t& mods, uint16_t& key, char16_t& ch) {
+  mods = 0;
+  for (;;) {
+    if (name.rfind("Ctrl+", 0) == 0) mods |= kHotCtrl, name = name.substr(5);
+    else if (name.rfind("Shift+", 0) == 0) mods |= kHotShift, name = name.substr(6);
+    else if (name.rfind("Alt+", 0) == 0) mods |= kHotAlt, name = name.substr(4);
+    else break;
+  }
+  ch = 0;
+  if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0]))) {
+    key = static_cast<uint16_t>(std::toupper(static_cast<unsigned char>(name[0])));
+    ch = static_cast<char16_t>(name[0]);
+    return true;
+  }
+  if (name.size() >= 2 && name[0] == 'F' && std::isdigit(static_cast<unsigned char>(name[1]))) {
+    const int n = std::atoi(name.c_str() + 1);
+    if (n < 1 || n > 24) return false;
+    key = static_cast<uint16_t>(0x70 + n - 1);
+    return true;
+  }
+  static const std::pair<const char*, uint16_t> kNames[] = {
+      {"Left", 0x25},     {"Right", 0x27},  {"Up", 0x26},     {"Down", 0x28},  {"Home", 0x24},
+      {"End", 0x23},      {"PageUp", 0x21}, {"PageDown", 0x22}, {"Insert", 0x2D}, {"Delete", 0x2E},
+      {"Enter", 0x0D},    {"Escape", 0x1B}, {"Space", 0x20},  {"Tab", 0x09},   {"Backspace", 0x08},
+  };
+  for (const auto& [n, k] : kNames)
+    if (name == n) {
+      key = k;
+      ch = k == 0x20 ? u' ' : 0;
+      return true;
+    }
+  return false;
+}
+
+// Runs the answer file's program steps; an error text for a step that
+// cannot run.
+std::string runSteps(Program& program, const std::vector<ProgramStep>& steps) {
+  for (const ProgramStep& st : steps) {
+    switch (st.kind) {
+      case ProgramStep::Kind::Command:
+        if (!program.command(st.command)) return "command " + std::to_string(st.command) + " is not a command of the program";
+        break;
+      case ProgramStep::Kind::Key: {
+        uint8_t mods;
+        uint16_t key;
+        char16_t ch;
+        if (!parseKey(st.key, mods, key, ch)) return "unknown key " + st.key;
+        program.viewKey(mods, key, ch);
+        break;
+      }
+      case ProgramStep::Kind::Click: {
+        const int slot = st.view - 1;
+        if (!program.views || !program.views->isOpen(slot)) return "view " + std::to_string(st.view) + " is not open";
+        if (st.right) {
+          program.views->activate(slot);
+          break;
+        }
+        program.views->mouseDown(slot, st.x, st.y);
+        program.views->mouseUp(slot, st.x, st.y);
+        break;
+      }
+    }
+  }
+  return {};
+}
+
+// The state of every open view as JSON.
+std::string viewsJson(const Program& program) {
+  std::string o = "{\"views\": [";
+  bool first = true;
+  for (int s = 0; program.display && s < kViewSlots; ++s) {
+    const View* v = program.display->view(s);
+    if (!v) continue;
+    const char kind = v->kind == ViewKind::Overview ? 'A' : v->kind == ViewKind::Map ? 'K' : 'N';
+    o += std::string(first ? "" : ", ") + "{\"view\": " + std::to_string(s + 1) + ", \"kind\": \"" + kind +
+         "\", \"zoom\": " + std::to_string(v->zoom) + ", \"level\": " + std::to_string(v->level) +
+         ", \"origin\": [" + std::to_string(v->originX) + ", " + std::to_string(v->originY) + "], \"cursor\": [" +
+         std::to_string(v->cursorX) + ", " + std::to_string(v->cursorY) + "]" +
+         (program.views->active() == s ? ", \"active\": true" : "") + "}";
+    first = false;
+  }
+  o += "]";
+  if (program.views) {
+    const Selection& sel = program.views->selection();
+    o += ", \"selection\": {\"visible\": " + std::string(sel.visible ? "true" : "false") + ", \"min\": [" +
+         std::to_string(sel.min.x) + ", " + std::to_string(sel.min.y) + ", " + std::to_string(sel.min.level) +
+         "], \"max\": [" + std::to_string(sel.max.x) + ", " + std::to_string(sel.max.y) + ", " +
+         std::to_string(sel.max.level) + "]}";
+  }
+  return o + "}";
+}
+
 }  // namespace
 
 int cliStart(const std::vector<std::string>& arguments) {
@@ -56,9 +153,19 @@ int cliStart(const std::vector<std::string>& arguments) {
   HeadlessShell shell;
   Program program(platform, shell);
   const bool started = startHeadless(program, platform, args);
-  if (started) program.shutdown();
+  std::string stepError, views;
+  if (started) {
+    stepError = runSteps(program, platform.script().steps);
+    views = viewsJson(program);
+    program.shutdown();
+  }
   std::fputs(platform.script().describe().c_str(), stdout);
   std::printf("%s\n", started ? "started" : "start-up ended");
+  if (!views.empty()) std::printf("%s\n", views.c_str());
+  if (!stepError.empty()) {
+    std::fprintf(stderr, "velk-cli start: %s\n", stepError.c_str());
+    return 1;
+  }
   return started ? 0 : 1;
 }
 

@@ -210,6 +210,11 @@ class Program : private TrainsInEveryWorld {
   // Opens an edit window (mode 0 as saved, 1 track view zoom 1, 2 zoom 2);
   // a failure is reported with its message. Returns the view's result.
   int openEditWindow(int mode);
+  // A key in the active edit window: a hot key runs its command, F1 opens
+  // the view's help, the character after a prefix key does its step. `key`
+  // is the character of a letter or digit, else the key number; true when
+  // the key was used.
+  bool viewKey(uint8_t modifiers, uint16_t key, char16_t character);
   // Menu states of a command: enabled (a command the program does not have
   // yet is shown disabled) and checked.
   bool commandEnabled(int id) const;

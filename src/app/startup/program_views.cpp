@@ -236,3 +236,32 @@ bool Program::commandChecked(int id) const {
 }
 
 }  // namespace velk
+
+namespace velk {
+
+bool Program::viewKey(uint8_t modifiers, uint16_t key, char16_t character) {
+  if (!views || views->active() < 0) return false;
+  const int slot = views->active();
+  // Letters and digits are characters; without Ctrl or Alt they are typed,
+  // not hot keys. Every other key is a key number.
+  const bool letterOrDigit = (key >= u'A' && key <= u'Z') || (key >= u'0' && key <= u'9');
+  uint16_t cmd = 0;
+  if (letterOrDigit) {
+    if (modifiers & (kHotCtrl | kHotAlt)) cmd = options.hotKeys.lookup(modifiers, key);
+  } else {
+    cmd = options.hotKeys.lookup(static_cast<uint8_t>(modifiers | kHotVirtual), key);
+  }
+  if (cmd && command(cmd)) return true;
+  if (!letterOrDigit && key == 0x70) {  // F1: the view's page; Shift+F1: the index
+    if (modifiers & kHotShift) showMenuHelp(true, 0);
+    else {
+      const View* v = display->view(slot);
+      showHelp(v && v->kind == ViewKind::Overview ? 44002 : v && v->kind == ViewKind::Map ? 44003 : 44001);
+    }
+    return true;
+  }
+  if (views->prefix() && character >= 32) return views->prefixKey(slot, character);
+  return false;
+}
+
+}  // namespace velk

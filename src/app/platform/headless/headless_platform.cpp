@@ -300,7 +300,26 @@ std::string HeadlessScript::load(const std::string& content) {
     std::string verb;
     words >> verb;
     auto fail = [&](const std::string& why) { return "line " + std::to_string(lineNo) + ": " + why; };
-    if (verb == "box") {
+    if (verb == "key") {
+      ProgramStep st;
+      st.kind = ProgramStep::Kind::Key;
+      if (!(words >> st.key)) return fail("key needs a key name (F3, Ctrl+K, Right, B)");
+      steps.push_back(st);
+    } else if (verb == "click") {
+      ProgramStep st;
+      st.kind = ProgramStep::Kind::Click;
+      std::string button;
+      if (!(words >> st.view >> st.x >> st.y) || st.view < 1 || st.view > 6) return fail("click needs VIEW (1-6) X Y");
+      if (words >> button) {
+        if (button != "left" && button != "right") return fail("click takes the button left or right");
+        st.right = button == "right";
+      }
+      steps.push_back(st);
+    } else if (verb == "command") {
+      ProgramStep st;
+      if (!(words >> st.command) || st.command <= 0 || st.command > 0xFFFF) return fail("command needs a command number");
+      steps.push_back(st);
+    } else if (verb == "box") {
       std::string w;
       int button = 0;
       if (!(words >> w) || !parseButton(w, button)) return fail("box needs ok, yes, no, cancel or a number");

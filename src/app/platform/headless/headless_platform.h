@@ -59,8 +59,22 @@ struct ShownItem {
   int result = 0;                         // the raw code the dialog ended with
 };
 
+// A step a scripted user takes in the program after start-up: a key in
+// the active edit window ("Ctrl+K", "Right", "B"), a click in a view
+// (view 1-6, pixel x, y, button "left" or "right"), a command id.
+struct ProgramStep {
+  enum class Kind { Key, Click, Command } kind = Kind::Command;
+  std::string key;
+  int view = 1, x = 0, y = 0;
+  bool right = false;
+  int command = 0;
+};
+
 class HeadlessScript {
  public:
+  // The program steps of an answer file ("key", "click", "command" lines),
+  // in their order.
+  std::vector<ProgramStep> steps;
   void answerBox(int button);                             // next box: press this button
   void answerDialog(std::vector<DialogAction> actions);  // next dialog
   void answerDialog(std::function<void(DialogControls&)> inspect, std::vector<DialogAction> actions = {});

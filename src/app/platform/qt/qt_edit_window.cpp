@@ -32,21 +32,6 @@ int viewHelpTopic(const View* v) {
   return v->kind == ViewKind::Overview ? 44002 : v->kind == ViewKind::Map ? 44003 : 44001;
 }
 
-// The hot key of a key press: letters and digits as characters (with Ctrl
-// or Alt; without them they are typed), other keys as key numbers.
-uint16_t hotKeyCommand(const QKeyEvent* e, const HotKeyTable& keys) {
-  const Qt::KeyboardModifiers m = e->modifiers();
-  uint8_t mods = 0;
-  if (m & Qt::ControlModifier) mods |= kHotCtrl;
-  if (m & Qt::ShiftModifier) mods |= kHotShift;
-  if (m & Qt::AltModifier) mods |= kHotAlt;
-  const int k = e->key();
-  if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9))
-    return (mods & (kHotCtrl | kHotAlt)) ? keys.lookup(mods, static_cast<uint16_t>(k)) : 0;
-  if (const int vk = virtualKeyOf(e)) return keys.lookup(mods | kHotVirtual, static_cast<uint16_t>(vk));
-  return 0;
-}
-
 }  // namespace
 
 // The view itself: the core's buffer, drawn as it is.
@@ -104,22 +89,19 @@ class QtViewWidget : public QWidget {
   }
   void keyPressEvent(QKeyEvent* e) override {
     if (!program_.views) return;
-    if (const uint16_t cmd = hotKeyCommand(e, program_.options.hotKeys)) {
-      program_.command(cmd);
-      return;
-    }
-    if (e->key() == Qt::Key_F1) {
-      const bool index = e->modifiers() & Qt::ShiftModifier;
-      if (index) program_.showMenuHelp(true, 0);
-      else program_.showHelp(viewHelpTopic(program_.display->view(slot_)));
-      return;
-    }
-    // The character after a prefix key.
+    program_.views->activate(slot_);
+    const Qt::KeyboardModifiers m = e->modifiers();
+    uint8_t mods = 0;
+    if (m & Qt::ControlModifier) mods |= kHotCtrl;
+    if (m & Qt::ShiftModifier) mods |= kHotShift;
+    if (m & Qt::AltModifier) mods |= kHotAlt;
+    const int k = e->key();
+    uint16_t key = 0;
+    if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9)) key = static_cast<uint16_t>(k);
+    else key = static_cast<uint16_t>(virtualKeyOf(e));
     const QString text = e->text();
-    if (program_.views->prefix() && !text.isEmpty() && text[0].unicode() >= 32) {
-      program_.views->prefixKey(slot_, text[0].unicode());
-      return;
-    }
+    const char16_t ch = text.isEmpty() ? 0 : text[0].unicode();
+    if (key && program_.viewKey(mods, key, ch)) return;
     QWidget::keyPressEvent(e);
   }
   void contextMenuEvent(QContextMenuEvent* e) override {
