@@ -78,11 +78,8 @@ int EditViews::openView(int mode, const WindowRect& desktop) {
   SlotState& ss = slots_[static_cast<size_t>(slot)];
   ss = SlotState{};
   host_.setScrollBars(slot, v.scrollBars, ss.cursorX, ss.cursorY);
-  // The cursor starts in the middle of what the view shows.
-  const int cx = std::clamp(v.originX + v.cellsWide / 2, 0, kGridSize - 1);
-  const int cy = std::clamp(v.originY + v.cellsHigh / 2, 0, kGridSize - 1);
   recording_ = false;
-  setViewCursor(slot, cx, cy, 0);
+  placeCursor(slot);
   recording_ = true;
   activate(slot);
   return 0;
@@ -595,6 +592,34 @@ void EditViews::wheel(int slot, int steps, bool ctrl) {
   }
 }
 
+// The layout's saved cursor when the view shows it, else the middle of what
+// the view shows.
+void EditViews::placeCursor(int slot) {
+  const View& v = *view(slot);
+  const GridPos& c = general_.viewCursor;
+  if (c.x >= v.originX && c.x < v.originX + v.cellsWide && c.y >= v.originY && c.y < v.originY + v.cellsHigh &&
+      c.level <= 0 && c.level >= kLevelLowest) {
+    setViewCursor(slot, c.x, c.y, c.level);
+    return;
+  }
+  setViewCursor(slot, std::clamp(v.originX + v.cellsWide / 2, 0, kGridSize - 1),
+                std::clamp(v.originY + v.cellsHigh / 2, 0, kGridSize - 1), 0);
+}
+
+void EditViews::capture(GeneralSettings& g) const {
+  const View* v = active_ >= 0 ? view(active_) : nullptr;
+  if (!v) return;
+  g.viewOriginX = static_cast<uint32_t>(v->originX);
+  g.viewOriginY = static_cast<uint32_t>(v->originY);
+  g.viewCursor = GridPos{v->cursorX, v->cursorY, v->level};
+}
+
+void EditViews::activeSizeInCells(int& w, int& h) const {
+  const View* v = active_ >= 0 ? view(active_) : nullptr;
+  w = v ? v->cellsWide : 0;
+  h = v ? v->cellsHigh : 0;
+}
+
 void EditViews::placeAll() {
   for (int s = 0; s < kViewSlots; ++s) {
     View* v = view(s);
@@ -603,11 +628,45 @@ void EditViews::placeAll() {
     v->originY = static_cast<int>(std::min<uint32_t>(general_.viewOriginY, kGridSize - 1));
     clampOrigin(*v);
     recording_ = false;
-    setViewCursor(s, std::clamp(v->originX + v->cellsWide / 2, 0, kGridSize - 1),
-                  std::clamp(v->originY + v->cellsHigh / 2, 0, kGridSize - 1), 0);
+    placeCursor(s);
     recording_ = true;
     slots_[static_cast<size_t>(s)].history.clear();
     slots_[static_cast<size_t>(s)].historyPos = 0;
+  }
+}
+
+std::vector<WindowRect> tileWindows(int count, const WindowRect& area) {
+  std::vector<WindowRect> out;
+  const int w = area.right - area.left, h = area.bottom - area.top;
+  if (count < 1 || count > 6 || w <= 0 || h <= 0) return out;
+  auto rect = [&](int x, int y, int rw, int rh) {
+    out.push_back(WindowRect{area.left + x, area.top + y, area.left + x + rw, area.top + y + rh});
+  };
+  const int c = w / 3, middle = w - 2 * c - 1, half = w / 2, row = h / 2;
+  auto threeColumns = [&](int y, int rh) {
+    rect(0, y, c, rh);
+    rect(c, y, middle, rh);
+    rect(c + middle, y, w - c - middle, rh);
+  };
+  switch (count) {
+    case 1: rect(0, 0, w, h); break;
+    case 2: rect(0, 0, half, h), rect(half, 0, w - half, h); break;
+    case 3: threeColumns(0, h); break;
+    case 4: rect(0, 0, half, row), rect(half, 0, w - half, row), rect(0, row, half, h - row), rect(half, row, w - half, h - row); break;
+    case 5: rect(0, 0, half, row), rect(half, 0, w - half, row), threeColumns(row, h - row); break;
+    default: threeColumns(0, row), threeColumns(row, h - row); break;
+  }
+  return out;
+}
+
+void EditViews::arrange(const WindowRect& area) {
+  std::vector<int> open;
+  for (int s = 0; s < kViewSlots; ++s)
+    if (isOpen(s)) open.push_back(s);
+  const std::vector<WindowRect> rects = tileWindows(static_cast<int>(open.size()), area);
+  for (size_t i = 0; i < rects.size(); ++i) {
+    host_.setRect(open[i], rects[i]);
+    resized(open[i]);
   }
 }
 

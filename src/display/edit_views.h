@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/platform/view_host.h"
 #include "display/views.h"
@@ -39,6 +40,11 @@ struct Selection {
 
 // The selection visibility requests.
 enum : int { kSelHide = 0, kSelShow = 1, kSelToggle = 2, kSelQuery = 3 };
+
+// The rectangles of `count` (1-6) windows tiled into `area`: 1 fills it,
+// 2 side by side, 3 three columns (c, W - 2c - 1, c with c = W / 3), 4 a
+// 2 x 2 grid, 5 two halves above three columns, 6 three columns in two rows.
+std::vector<WindowRect> tileWindows(int count, const WindowRect& area);
 
 class EditViews {
  public:
@@ -127,8 +133,15 @@ class EditViews {
 
   // Layout change: views show the layout's saved origin again.
   void placeAll();
+  // Before saving: the active view's origin and cursor go into the layout.
+  void capture(GeneralSettings& g) const;
+  // The active view's size in cells (0 x 0 with no view).
+  void activeSizeInCells(int& w, int& h) const;
+  // Tiles the open views, in slot order, into `area`.
+  void arrange(const WindowRect& area);
 
  private:
+  void placeCursor(int slot);
   struct SlotState {
     std::deque<GridPos> history;  // oldest first
     size_t historyPos = 0;        // entries before the current position

@@ -104,11 +104,22 @@ int buildLoop(TrainSystem& s, int x0, int y0, int w, int h, std::u16string_view 
   return 0;
 }
 
+// The views open with the cursor on the middle of the first loop, in the
+// middle of a window of 800 x 600 pixels (25 x 37 cells at zoom 1).
+void showLoop(TrainSystem& s, int x, int y, int w, int h) {
+  GeneralSettings& g = s.world.general;
+  g.viewCursor = GridPos{x + w / 2, y + h / 2, 0};
+  g.viewOriginX = static_cast<uint32_t>(g.viewCursor.x - 12);
+  g.viewOriginY = static_cast<uint32_t>(g.viewCursor.y - 18);
+}
+
 int buildStartExample(TrainSystem& s, const VehicleLibrary* library) {
   uint32_t line = 0;
   if (s.lines.create(u"S1", 0, &line) != 0) return 1;
   const int w = 40, h = 12;
-  if (buildLoop(s, kGridCentre - w / 2, kGridCentre - h / 2, w, h, u"Yard", line, 2, 1, library) != 0) return 1;
+  const int x0 = kGridCentre - w / 2, y0 = kGridCentre - h / 2;
+  if (buildLoop(s, x0, y0, w, h, u"Yard", line, 2, 1, library) != 0) return 1;
+  showLoop(s, x0, y0, w, h);
   s.world.grid.recomputeExtent();
   s.world.file.modified = false;
   return 0;
@@ -126,6 +137,7 @@ int buildLoopField(TrainSystem& s, int loops, int trainsPerLoop, int w, int h, c
     for (int n = i / 26; n > 0; n /= 26) name.push_back(static_cast<char16_t>(u'A' + n % 26));
     if (buildLoop(s, x0, y0, w, h, name, line, trainsPerLoop, 1 + i * trainsPerLoop, library) != 0) return 1;
   }
+  showLoop(s, 1000, 1000, w, h);
   s.world.grid.recomputeExtent();
   s.world.file.modified = false;
   return 0;

@@ -34,6 +34,10 @@ struct FakeHost : ViewHost {
   void setScrollBars(int, bool, int, int) override {}
   void setTitle(int, const std::u16string&) override {}
   void activate(int) override {}
+  void setRect(int slot, const WindowRect& rect) override {
+    placed[slot] = rect;
+    sizes[slot] = {rect.right - rect.left, rect.bottom - rect.top};
+  }
 };
 
 struct Views : ::testing::Test {
@@ -231,6 +235,34 @@ TEST_F(Views, DraggingPansOnlyWhenAllowedAndMovesAGrabbedSelectionEdge) {
   views.mouseMove(0, rightEdge + 64, 4 * 16, true, true);
   EXPECT_EQ(views.selection().max.x, view.originX + 8);
   EXPECT_EQ(views.selection().min.x, view.originX + 2);
+}
+
+TEST(TileWindows, OneToSixViews) {
+  const WindowRect area{0, 100, 1200, 900};  // W 1200, H 800: c = 400, middle 399
+  struct Case {
+    int count;
+    std::vector<WindowRect> rects;
+  } cases[] = {
+      {1, {{0, 100, 1200, 900}}},
+      {2, {{0, 100, 600, 900}, {600, 100, 1200, 900}}},
+      {3, {{0, 100, 400, 900}, {400, 100, 799, 900}, {799, 100, 1200, 900}}},
+      {4, {{0, 100, 600, 500}, {600, 100, 1200, 500}, {0, 500, 600, 900}, {600, 500, 1200, 900}}},
+      {5, {{0, 100, 600, 500}, {600, 100, 1200, 500}, {0, 500, 400, 900}, {400, 500, 799, 900}, {799, 500, 1200, 900}}},
+      {6, {{0, 100, 400, 500}, {400, 100, 799, 500}, {799, 100, 1200, 500}, {0, 500, 400, 900}, {400, 500, 799, 900},
+           {799, 500, 1200, 900}}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<WindowRect> got = tileWindows(c.count, area);
+    ASSERT_EQ(got.size(), c.rects.size()) << c.count;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].left, c.rects[i].left) << c.count << " " << i;
+      EXPECT_EQ(got[i].top, c.rects[i].top) << c.count << " " << i;
+      EXPECT_EQ(got[i].right, c.rects[i].right) << c.count << " " << i;
+      EXPECT_EQ(got[i].bottom, c.rects[i].bottom) << c.count << " " << i;
+    }
+  }
+  EXPECT_TRUE(tileWindows(0, area).empty());
+  EXPECT_TRUE(tileWindows(7, area).empty());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // directory with the start example: the window shows the core's buffer,
 // keys and clicks move the cursor, the menus change kind and zoom, and the
 // pictures of each kind go to the screenshots.
+#define QT_NO_KEYWORDS  // the core uses "slots" as a name
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -106,7 +107,7 @@ class EditWindowTest : public QObject {
     QTest::keyClick(view, Qt::Key_Right);
     QTest::keyClick(view, Qt::Key_Right);
     QCOMPARE(v.cursorX, x0 + 2);
-    QVERIFY(d.program.views->cursorText().find(std::to_u16string(x0 + 2)) != std::u16string::npos);
+    QVERIFY(d.program.views->cursorText().find(us(QString::number(x0 + 2))) != std::u16string::npos);
     // A click puts the cursor on the cell under the pointer.
     int cx = 0, cy = 0;
     QVERIFY(d.program.views->cellAt(0, 100, 50, cx, cy));

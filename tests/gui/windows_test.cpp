@@ -343,8 +343,8 @@ class WindowsTest : public QObject {
   }
 
   // A right click on the status window opens the main menu: the popups
-  // with their captions from the language file, holding exactly the
-  // commands the program runs, with the run and clock items in their
+  // with their captions from the language file, holding every command
+  // (those the program does not run are disabled), with the run and clock items in their
   // current state; choosing an item runs its command.
   void mainMenu() {
     Desktop d(options);
@@ -362,7 +362,7 @@ class WindowsTest : public QObject {
             QStringList sub;
             add(e.children, sub);
             if (!sub.isEmpty()) out << d.text(e.caption) + " >";
-          } else if (!e.separator && d.program.handles(e.command)) {
+          } else if (!e.separator) {
             const bool second = e.altCaption && d.program.secondCaptionState(e.command);
             out << d.text(second ? e.altCaption : e.caption);
           }

@@ -106,7 +106,8 @@ TEST(AnswerFile, ReportsTheFaultyLine) {
       {"dialog key sideways\n", "line 1: key needs up, down, pageup, pagedown, f1 or a key code"},
       {"dialog spin 290 left\n", "line 1: spin needs a control and up, down, pageup, pagedown, top or bottom"},
       {"dialog wave 3\n", "line 1: unknown dialog action 'wave'"},
-      {"\n\nclick 1\n", "line 3: unknown answer 'click'"},
+      {"\n\nclick 1\n", "line 3: click needs VIEW (1-6) X Y"},
+      {"\n\nwave 1\n", "line 3: unknown answer 'wave'"},
   };
   for (const Case& c : cases) {
     HeadlessScript s;

@@ -29,6 +29,8 @@ class ViewHost {
   virtual void setScrollBars(int slot, bool shown, int x, int y) = 0;
   virtual void setTitle(int slot, const std::u16string& title) = 0;
   virtual void activate(int slot) = 0;
+  // Restores the window and gives it this rectangle (arranging windows).
+  virtual void setRect(int slot, const WindowRect& rect) = 0;
 };
 
 }  // namespace velk

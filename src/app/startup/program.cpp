@@ -41,10 +41,18 @@ std::u16string workingDirectory(const std::u16string& current) {
 namespace {
 
 // The layout's general section carries the clock's state: speed, time,
-// alarm, day and night, weekday handling.
+// alarm, day and night, weekday handling, and where the active edit window
+// looks.
 class ClockOwner : public GeneralOwners {
  public:
-  explicit ClockOwner(Clock& clock) : clock_(clock) {}
+  explicit ClockOwner(Clock& clock, std::unique_ptr<EditViews>& views) : clock_(clock), views_(views) {}
+  void captureViews(GeneralSettings& g) override {
+    if (views_) views_->capture(g);
+  }
+  void currentViewSize(int& w, int& h) override {
+    w = h = 0;
+    if (views_) views_->activeSizeInCells(w, h);
+  }
   void applyClock(const GeneralSettings& g) override {
     clock_.reset();
     if (g.speedStep >= 1 && g.speedStep <= 20) clock_.set_speed(g.speedStep);
@@ -93,6 +101,7 @@ class ClockOwner : public GeneralOwners {
 
  private:
   Clock& clock_;
+  std::unique_ptr<EditViews>& views_;
 };
 
 // The pacer's view of the program.
@@ -128,7 +137,7 @@ Program::Program(Platform& platform_, Shell& shell_)
   registerCommands();
   platform.files().onHelp = [this](int topic) { showHelp(topic); };
   messages.dialogs().setColours(&colours_);
-  owners_ = std::make_unique<ClockOwner>(clock);
+  owners_ = std::make_unique<ClockOwner>(clock, views);
   world.setOwners(owners_.get());
   clock.messages = &messages;
   clock.forceRunning(true);

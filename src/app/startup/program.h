@@ -72,6 +72,9 @@ class Shell {
   virtual void arrangeStatusWindow() {}
   // A display switch changed: the status window and every view are redrawn.
   virtual void redrawAll() {}
+  // The bottom edge of the status window on the screen (edit windows are
+  // arranged below it); -1 when there is none.
+  virtual int statusWindowBottom() const { return -1; }
 };
 
 // Where and how the process was started.

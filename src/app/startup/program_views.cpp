@@ -154,6 +154,14 @@ void Program::registerViewCommands() {
       }
     };
   };
+  commands_[404] = [this] {
+    // The status window, then the edit windows tiled below it.
+    shell.arrangeStatusWindow();
+    if (!views) return;
+    const ScreenRect a = platform.system().workArea();
+    const int top = std::max(a.top, shell.statusWindowBottom());
+    views->arrange(WindowRect{a.left, top, a.right, a.bottom});
+  };
   commands_[402] = cycle(1);
   commands_[403] = cycle(-1);
   commands_[512] = [this] { shell.showStatusWindow(); };

@@ -628,6 +628,15 @@ void HeadlessViewHost::setTitle(int slot, const std::u16string& title) {
   if (Window* w = at(slot)) w->title = title;
 }
 
+void HeadlessViewHost::setRect(int slot, const WindowRect& rect) {
+  if (Window* w = at(slot)) {
+    w->rect = rect;
+    // The client area: the rectangle less a frame, caption and menu bar.
+    w->width = std::max(1, rect.right - rect.left - 8);
+    w->height = std::max(1, rect.bottom - rect.top - 60);
+  }
+}
+
 void HeadlessViewHost::activate(int slot) {
   if (at(slot)) active = slot;
 }

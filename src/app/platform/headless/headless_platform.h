@@ -139,6 +139,7 @@ class HeadlessViewHost : public ViewHost {
   void setScrollBars(int slot, bool shown, int x, int y) override;
   void setTitle(int slot, const std::u16string& title) override;
   void activate(int slot) override;
+  void setRect(int slot, const WindowRect& rect) override;
 
  private:
   Window* at(int slot) { return slot >= 0 && slot < 6 ? &windows[static_cast<size_t>(slot)] : nullptr; }

@@ -298,6 +298,17 @@ void QtViewHost::activate(int slot) {
   }
 }
 
+void QtViewHost::setRect(int slot, const WindowRect& rect) {
+  if (QtEditWindow* w = window(slot)) {
+    w->showNormal();
+    // The rectangle is the whole window, frame included.
+    const QRect frame = w->frameGeometry(), inner = w->geometry();
+    w->setGeometry(rect.left + (inner.left() - frame.left()), rect.top + (inner.top() - frame.top()),
+                   std::max(128, rect.right - rect.left - (frame.width() - inner.width())),
+                   std::max(64, rect.bottom - rect.top - (frame.height() - inner.height())));
+  }
+}
+
 void QtViewHost::rebuildMenus() {
   for (auto& w : windows_)
     if (w) w->rebuildMenus();

@@ -60,6 +60,7 @@ class QtViewHost : public ViewHost {
   void setScrollBars(int slot, bool shown, int x, int y) override;
   void setTitle(int slot, const std::u16string& title) override;
   void activate(int slot) override;
+  void setRect(int slot, const WindowRect& rect) override;
 
   QtEditWindow* window(int slot) const;
   void rebuildMenus();

@@ -123,6 +123,10 @@ void QtShell::arrangeStatusWindow() {
   if (status_) status_->arrange();
 }
 
+int QtShell::statusWindowBottom() const {
+  return status_ && status_->isVisible() ? status_->frameGeometry().bottom() + 1 : -1;
+}
+
 void QtShell::redrawAll() {
   if (status_) status_->update();
 }

@@ -43,6 +43,7 @@ class QtShell : public Shell {
   void requestClose() override;
   void arrangeStatusWindow() override;
   void redrawAll() override;
+  int statusWindowBottom() const override;
 
   // Called after the close request agreed and the program shut down, with
   // its exit code (the desktop program ends its event loop there).
