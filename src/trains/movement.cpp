@@ -325,6 +325,7 @@ void TrainSystem::halt(Train& t, int dwell, bool farSide) {
   t.countdown = 0;
   t.delay = std::max(d, 1);
   enter(t, Collection::HaltQueue);
+  if (onTrainRedraw) onTrainRedraw(t);
 }
 
 void TrainSystem::depart(Train& t) {
@@ -333,6 +334,7 @@ void TrainSystem::depart(Train& t) {
   t.flags &= ~(kTrainDeparting | kTrainReverseOnDeparture);
   if (reverseFirst) reverse(t, false);
   toRunning(t);
+  if (onTrainRedraw) onTrainRedraw(t);
 }
 
 void TrainSystem::cellStep(Train& t) {
@@ -351,6 +353,7 @@ void TrainSystem::cellStep(Train& t) {
       t.flags |= kTrainBlocked;
       t.waitCount = 0;
       toBucket(t);
+      if (onTrainRedraw) onTrainRedraw(t);
     }
     return;
   }
@@ -398,6 +401,7 @@ void TrainSystem::cellStep(Train& t) {
   // Passed-signal marks: with no contact installed the mark is done at once.
   for (int i = 0; i < n; ++i) t.cells[static_cast<size_t>(i)].flags &= 0x7F;
   if (onCellStep) onCellStep(t);
+  if (onTrainRedraw) onTrainRedraw(t);
 }
 
 // A train put on the layout at a depot exit starts covering its head cell
@@ -523,6 +527,7 @@ bool TrainSystem::reverse(Train& t, bool keepConsist) {
     }
     attachToGrid(t);
   }
+  if (onTrainRedraw) onTrainRedraw(t);
   return true;
 }
 

@@ -34,7 +34,7 @@ struct Consist {
 // line `line` numbered from `firstNumber` are stored there and put on the
 // layout at once (each waits until the one before has cleared the exit).
 int buildLoop(TrainSystem& s, int x0, int y0, int w, int h, std::u16string_view depotName, uint32_t line,
-              int trains, int firstNumber, const VehicleLibrary* library) {
+              int trains, int firstNumber, VehicleLibrary* library) {
   TrackGrid& grid = s.world.grid;
   // Direction codes: 0 up, 1 down, 2 left, 3 right.
   const uint16_t horizontal = formWord(3, kExitKeep), vertical = formWord(1, kExitKeep);
@@ -85,6 +85,8 @@ int buildLoop(TrainSystem& s, int x0, int y0, int w, int h, std::u16string_view 
     for (const Consist& c : consists[static_cast<size_t>(k % 2)]) {
       VehicleEntry v;
       v.ref = c.group << 4;
+      // The library reads a group when it is first used.
+      if (library) library->loadVehicle(v.ref);
       int l = library ? library->vehicleLength(v.ref) : 0;
       v.length = l >= 8 && l <= 256 ? l : c.length;
       t->vehicles.push_back(v);
@@ -113,7 +115,7 @@ void showLoop(TrainSystem& s, int x, int y, int w, int h) {
   g.viewOriginY = static_cast<uint32_t>(g.viewCursor.y - 18);
 }
 
-int buildStartExample(TrainSystem& s, const VehicleLibrary* library) {
+int buildStartExample(TrainSystem& s, VehicleLibrary* library) {
   uint32_t line = 0;
   if (s.lines.create(u"S1", 0, &line) != 0) return 1;
   const int w = 40, h = 12;
@@ -125,7 +127,7 @@ int buildStartExample(TrainSystem& s, const VehicleLibrary* library) {
   return 0;
 }
 
-int buildLoopField(TrainSystem& s, int loops, int trainsPerLoop, int w, int h, const VehicleLibrary* library) {
+int buildLoopField(TrainSystem& s, int loops, int trainsPerLoop, int w, int h, VehicleLibrary* library) {
   uint32_t line = 0;
   if (s.lines.create(u"F1", 0, &line) != 0) return 1;
   int perRow = 1;

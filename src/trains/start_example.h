@@ -10,14 +10,14 @@ namespace velk {
 class TrainSystem;
 class VehicleLibrary;
 
-// Builds the example into an empty layout (vehicle lengths from the library
-// when given, else the library's standard lengths) and clears the modified
+// Builds the example into an empty layout (its vehicles read from the
+// library when given, with their lengths; else standard lengths) and clears the modified
 // mark. Returns 0, or 1 when a part could not be built.
-int buildStartExample(TrainSystem& trains, const VehicleLibrary* library = nullptr);
+int buildStartExample(TrainSystem& trains, VehicleLibrary* library = nullptr);
 
 // A field of `loops` loops of w x h cells, each with its own yard and
 // `trainsPerLoop` trains of one line (soak runs and benchmarks).
 int buildLoopField(TrainSystem& trains, int loops, int trainsPerLoop, int w, int h,
-                   const VehicleLibrary* library = nullptr);
+                   VehicleLibrary* library = nullptr);
 
 }  // namespace velk

@@ -302,6 +302,7 @@ void TrainSystem::freeRear(Train& t) {
 void TrainSystem::removeFromLayout(Train& t) {
   releaseReservation(t);
   for (CellEntry& e : t.cells) uncover(t, e);
+  if (onTrainRedraw) onTrainRedraw(t);
 }
 
 // Vehicles over the cells: four quarter-steps per cell, a vehicle takes

@@ -170,6 +170,10 @@ class TrainSystem : public WorldModule {
 
   // Called after every cell step of a train (traces).
   std::function<void(const Train&)> onCellStep;
+  // Called when what a train shows on the layout changed: a cell step, a
+  // reversal, a halt or departure, a stop before a blocked way, its removal
+  // from the layout (the drawing redraws its cells).
+  std::function<void(const Train&)> onTrainRedraw;
 
   // --- files ---
   // After the vehicle library is known: library lengths replace stored

@@ -142,6 +142,34 @@ class EditWindowTest : public QObject {
     QVERIFY2(d.unexpected.isEmpty(), qPrintable(d.unexpected.join("; ")));
   }
 
+  // With the simulation running the example's trains show in the track view
+  // and move: the cells under a train's head differ from the empty track,
+  // and the window keeps showing the core's buffer.
+  void trainsShowAndMove() {
+    Desktop d(options);
+    QVERIFY(d.start({"/Q"}));
+    QtEditWindow* w = d.window(0);
+    QVERIFY(w);
+    QVERIFY(d.program.command(348));  // track view zoom 1
+    const View& v = *d.program.display->view(0);
+    QTRY_VERIFY(v.ready);
+    TrainSystem& trains = d.program.trains();
+    QVERIFY(trains.trainCount() >= 1);
+    const Train& t = *trains.trains().front();
+    QVERIFY(!t.cells.empty());
+    const CellEntry start = t.cells.front();
+    QTRY_VERIFY_WITH_TIMEOUT(t.cells.front().x != start.x || t.cells.front().y != start.y, 20000);
+    QVERIFY(d.program.trainPainter->piecesAt(t.cells.front().x, t.cells.front().y, t.cells.front().level));
+    QVERIFY(d.program.trainPainter->builds() > 0);
+    QTRY_VERIFY(showsBuffer(w, v));
+    shoot(w, "edit_window_trains");
+    QVERIFY(d.program.command(346));  // track view zoom 4, on the train
+    d.program.views->setViewCursor(0, t.cells.front().x, t.cells.front().y, t.cells.front().level);
+    QTRY_VERIFY(showsBuffer(w, v));
+    shoot(w, "edit_window_trains_zoom4");
+    QVERIFY2(d.unexpected.isEmpty(), qPrintable(d.unexpected.join("; ")));
+  }
+
   void windowsAreKeptInTheOptions() {
     {
       Desktop d(options);

@@ -24,6 +24,7 @@
 #include "app/startup/info_boxes.h"
 #include "app/texts/help.h"
 #include "display/edit_views.h"
+#include "trains/train_drawing.h"
 #include "trains/train_system.h"
 #include "display/views.h"
 #include "app/texts/texts.h"
@@ -140,6 +141,7 @@ class Program : private TrainsInEveryWorld {
   // The drawing of the layout and its edit windows (after the data load).
   std::unique_ptr<Display> display;
   std::unique_ptr<EditViews> views;
+  std::unique_ptr<TrainPainter> trainPainter;  // the trains in the track views
   InfoBoxes infoBoxes;
   Pacer pacer;
   TitlePicture title;

@@ -37,6 +37,8 @@ void Program::createViews() {
   display = std::make_unique<Display>(world.grid, vehicles->graphics);
   views = std::make_unique<EditViews>(*display, platform.views(), world.general);
   display->invalidateView = [this](int slot) { platform.views().present(slot); };
+  trainPainter = std::make_unique<TrainPainter>(trains(), vehicles->library);
+  trainPainter->attach(display.get());
   views->cursorChanged = [this] { shell.redrawAll(); };
   clock.hooks.redrawAllViews = [this] {
     applyDrawSettings();
