@@ -9,6 +9,7 @@
 #include "app/platform/headless/headless_platform.h"
 #include "app/startup/info_dialogs.h"
 #include "app/startup/instance_lock.h"
+#include "app/commands/menu_model.h"
 #include "app/startup/program.h"
 #include "app/texts/language_files.h"
 #include "base/utf.h"
@@ -477,6 +478,67 @@ TEST_F(StartUp, StatusInformationListsTheLayoutAndCopiesItsLines) {
   EXPECT_NE(platform.system().clipboardText().find(u"16000, 16001, 0"), std::u16string::npos);
   platform.script().answerDialog({DialogAction::press(1)});
   EXPECT_TRUE(program->command(416));
+}
+
+// The block commands on the start example's top row: copy puts the area on
+// the clipboard, delete asks and clears it, undo and redo (also by Ctrl+Z
+// and Ctrl+Y) restore and clear it again, and a paste at the cursor builds
+// the copied row elsewhere as one more undoable step.
+TEST_F(StartUp, BlockCommandsUndoAndRedo) {
+  ASSERT_TRUE(start("/Q /STOP")) << shown();
+  ASSERT_TRUE(program->views && program->views->count() == 1);
+  const TrackGrid& g = program->world.grid;
+  const int y = 16378, x0 = 16364, x1 = 16403;
+  auto row = [&](int at) {
+    std::vector<uint16_t> r;
+    for (int x = x0; x <= x1; ++x) r.push_back(g.get(x, at, 0));
+    return r;
+  };
+  const std::vector<uint16_t> track = row(y);
+  ASSERT_NE(track.front(), kCellEmpty);
+  const std::vector<uint16_t> empty(track.size(), kCellEmpty);
+
+  EXPECT_FALSE(program->commandEnabled(322));  // no selection yet
+  ASSERT_EQ(program->views->setSelection(GridPos{x0, y, 0}, GridPos{x1, y, 0}, true), 0);
+  EXPECT_TRUE(program->commandEnabled(322));
+  EXPECT_FALSE(program->commandEnabled(kCommandUndo));
+
+  ASSERT_TRUE(program->command(322));
+  EXPECT_EQ(platform.system().clipboardText().rfind(u"KXVELK_COPY", 0), 0u);
+
+  platform.script().answerBox(kBoxNo);  // the question before deleting
+  ASSERT_TRUE(program->command(324));
+  EXPECT_EQ(row(y), track);
+  platform.script().answerBox(kBoxYes);
+  ASSERT_TRUE(program->command(324));
+  EXPECT_TRUE(platform.script().findMessage(565)) << shown();
+  EXPECT_EQ(row(y), empty);
+  EXPECT_TRUE(program->commandEnabled(kCommandUndo));
+
+  EXPECT_TRUE(program->viewKey(kHotCtrl, u'Z', 0));
+  EXPECT_EQ(row(y), track);
+  EXPECT_TRUE(program->commandEnabled(kCommandRedo));
+  EXPECT_TRUE(program->viewKey(kHotCtrl, u'Y', 0));
+  EXPECT_EQ(row(y), empty);
+  ASSERT_TRUE(program->command(kCommandUndo));
+  EXPECT_EQ(row(y), track);
+
+  // The copy pasted ten rows higher, then taken back.
+  ASSERT_TRUE(program->views->setViewCursor(0, x0, y - 10, 0));
+  ASSERT_TRUE(program->command(323));
+  EXPECT_EQ(row(y - 10), track);
+  ASSERT_TRUE(program->command(kCommandUndo));
+  EXPECT_EQ(row(y - 10), empty);
+
+  // A clipboard that holds no area is refused and changes nothing.
+  platform.system().setClipboardText(u"hello");
+  ASSERT_TRUE(program->command(323));
+  EXPECT_TRUE(platform.script().findMessage(616)) << shown();
+  EXPECT_EQ(row(y - 10), empty);
+  // Opening another layout forgets the steps.
+  EXPECT_TRUE(program->commandEnabled(kCommandRedo));
+  program->layoutCommands.hooks.redraw(true);
+  EXPECT_FALSE(program->commandEnabled(kCommandRedo));
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ std::vector<MenuPopup> build() {
                 item(307, 1023), item(308, 1024), item(309, 1037), item(310, 1038), separator(), item(311, 1025),
                 item(312, 1026), item(313, 1027), item(314, 1028), separator(), item(315, 1029), item(316, 1039),
                 item(317, 1030), item(318, 1031), item(319, 1032), item(320, 1040), separator(), item(321, 1033),
-                item(322, 1034), item(323, 1035), item(324, 1036)}});
+                item(322, 1034), item(323, 1035), item(324, 1036), separator(), item(kCommandUndo, 1041),
+                item(kCommandRedo, 1042)}});
   m.push_back({907,
                {item(336, 1220), item(337, 1221), item(338, 1222, 1223), item(339, 1225, 1224), item(340, 1226),
                 item(341, 1227), item(342, 1228), separator(), item(344, 1230), item(345, 1231), item(346, 1232),
@@ -103,6 +104,8 @@ std::u16string menuCaption(const TextSource& texts, const HotKeyTable& keys, int
     const HotKey& k = keys.key(slot);
     return caption + u'\t' + keyName(k.modifiers, k.key, texts);
   }
+  if (command == kCommandUndo) return caption + u'\t' + keyName(kHotCtrl, u'Z', texts);
+  if (command == kCommandRedo) return caption + u'\t' + keyName(kHotCtrl, u'Y', texts);
   return caption;
 }
 

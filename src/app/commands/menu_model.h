@@ -28,6 +28,11 @@ struct MenuPopup {
 // windows, lists and help.
 const std::vector<MenuPopup>& mainMenu();
 
+// Undo and redo of layout edits (after the numbers of the command table);
+// their keys are fixed: Ctrl+Z and Ctrl+Y.
+constexpr int kCommandUndo = 620;
+constexpr int kCommandRedo = 621;
+
 // First and last command id of the recent-files items of the file popup.
 constexpr int kRecentFirst = 272;
 constexpr int kRecentLast = 303;

@@ -432,6 +432,7 @@ void Program::showMenuHelp(bool index, int contextTopic) {
 
 void Program::registerCommands() {
   registerViewCommands();
+  registerEditCommands();
   auto clockDialog = [this](int (*run)(ClockDialogContext&)) {
     return [this, run] {
       ClockDialogContext ctx{platform, messages, texts, timeText, clock, [this] { world.markModified(); },

@@ -24,6 +24,8 @@
 #include "app/startup/info_boxes.h"
 #include "app/texts/help.h"
 #include "display/edit_views.h"
+#include "edit/edit_log.h"
+#include "trains/copy_blocks.h"
 #include "trains/train_drawing.h"
 #include "trains/train_system.h"
 #include "display/views.h"
@@ -142,6 +144,7 @@ class Program : private TrainsInEveryWorld {
   std::unique_ptr<Display> display;
   std::unique_ptr<EditViews> views;
   std::unique_ptr<TrainPainter> trainPainter;  // the trains in the track views
+  std::unique_ptr<EditLog> editLog;            // every edit of the layout, with undo
   InfoBoxes infoBoxes;
   Pacer pacer;
   TitlePicture title;
@@ -249,6 +252,12 @@ class Program : private TrainsInEveryWorld {
   void loadLanguagesFromOptions();
   void registerCommands();
   void registerViewCommands();
+  void registerEditCommands();
+  void createEditLog();
+  bool selectionBox(CopyBox& box);
+  bool copySelectionToClipboard(const CopyBox& box);
+  void deleteSelection(const CopyBox& box, bool cut);
+  void pasteClipboard();
   void createViews();
   void installTrains();
   void saveViewSettings();

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/startup/program.h"
+#include "app/commands/menu_model.h"
 #include "display/draw_settings.h"
 
 namespace velk {
@@ -39,6 +40,7 @@ void Program::createViews() {
   display->invalidateView = [this](int slot) { platform.views().present(slot); };
   trainPainter = std::make_unique<TrainPainter>(trains(), vehicles->library);
   trainPainter->attach(display.get());
+  createEditLog();
   views->cursorChanged = [this] { shell.redrawAll(); };
   clock.hooks.redrawAllViews = [this] {
     applyDrawSettings();
@@ -49,6 +51,7 @@ void Program::createViews() {
   applyDrawSettings();
   // A layout opened or made new: the views show its saved place.
   layoutCommands.hooks.redraw = [this](bool) {
+    editLog->clearHistory();  // the steps belong to the layout that was open
     views->placeAll();
     display->RedrawAllViews(kRedrawEveryView);
     for (int s = 0; s < kViewSlots; ++s)
@@ -231,6 +234,10 @@ bool Program::commandEnabled(int id) const {
     case 314: return views && views->canGoForward();
     case 400: return views && views->count() < kViewSlots;
     case 338: case 339: case 401: return v != nullptr;
+    case 321: case 322: case 324: return views && views->selection().visible;
+    case 323: case 509: return v != nullptr;
+    case kCommandUndo: return editLog && editLog->canUndo();
+    case kCommandRedo: return editLog && editLog->canRedo();
     default:
       if (id >= 344 && id <= 359) return v != nullptr;
       return true;
@@ -262,6 +269,9 @@ bool Program::viewKey(uint8_t modifiers, uint16_t key, char16_t character) {
     cmd = options.hotKeys.lookup(static_cast<uint8_t>(modifiers | kHotVirtual), key);
   }
   if (cmd && command(cmd)) return true;
+  // Undo and redo have fixed keys, unless a hot key took them.
+  if ((modifiers & (kHotCtrl | kHotAlt | kHotShift)) == kHotCtrl && (key == u'Z' || key == u'Y'))
+    return command(key == u'Z' ? kCommandUndo : kCommandRedo);
   if (!letterOrDigit && key == 0x70) {  // F1: the view's page; Shift+F1: the index
     if (modifiers & kHotShift) showMenuHelp(true, 0);
     else {

@@ -1,0 +1,74 @@
+// Block operations on a box of cells: the area copy in the clipboard text
+// format (type N), the paste of such a text at a target cell, and the
+// deletion of a box. Pasted text may come from any program, so every field
+// is checked and the whole block is verified before the first cell is
+// written; a refused or failed paste leaves the layout as it was.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "trains/copy_blocks.h"
+
+namespace velk {
+
+class EditLog;
+class TrainSystem;
+class World;
+
+// The header of a typed copy: "KXVELK_COPY v=3861-0000 dtyp=" and a letter.
+std::u16string copyHeader(char16_t typeLetter);
+
+// Splits a pasted text into lines at CR LF, CR or LF.
+std::vector<std::u16string> splitPasteLines(std::u16string_view text);
+
+// The text of an area copy of the box (corners in any order): header,
+// extent line, cell tokens, the module blocks and a final empty line, with
+// CR LF between lines. `trains` may be null.
+std::u16string copyAreaText(const World& world, const TrainSystem* trains, const CopyBox& box);
+
+// Results of a paste, with the message the program shows for them.
+enum PasteCode : int {
+  kPasteOk = 0,
+  kPasteNotArea = 1,      // no area copy on the clipboard (warning 616, text 8603)
+  kPasteOtherVersion = 2, // another program version (warning 609, text 8606)
+  kPasteInvalid = 3,      // the copy is damaged or malformed (907)
+  kPasteOutside = 4,      // the block would leave the grid (908)
+  kPasteConflict = 5,     // a target cell holds a train, a reservation or a depot (909)
+  kPasteNoMemory = 6,     // a cell could not be stored (910)
+  kPasteTooLarge = 7,     // more cells than a paste may write (907)
+};
+
+struct PasteReport {
+  int code = kPasteOk;
+  int message = 0, text = 0;  // message number and text number of the refusal
+  std::u16string detail;      // what was wrong, for the log and velk-cli
+  int line = 0;               // 1-based line of the text where it went wrong
+  int cells = 0;              // cells written
+  // Results of the module blocks (lines, depots, trains): nonzero entries
+  // are warnings; objects made by them cannot be undone.
+  int lineResult = 0, depotResult = 0, trainResult = 0;
+  bool objectsMade = false;
+};
+
+// Most non-empty cells one paste writes.
+constexpr int64_t kMaxPasteCells = int64_t(1) << 22;
+
+// Pastes an area copy so that its minimum corner lands on (x, y, level).
+// The cells are one undo step; when the blocks of lines, depots or trains
+// made objects, the undo history is cleared (those cannot be replayed).
+PasteReport pasteAreaText(EditLog& log, TrainSystem* trains, std::u16string_view text, int x, int y, int level);
+
+// Deletes every cell of the box as one undo step: 0 done, 1 a train stands
+// or a reservation lies in the box, 2 a depot lies in the box, 5 a cell
+// could not be cleared (nothing changed then).
+int deleteArea(EditLog& log, const TrainSystem* trains, const CopyBox& box);
+
+// Message and text numbers of the delete results (0 for done).
+struct AreaMessage {
+  int message = 0, text = 0;
+};
+AreaMessage deleteMessage(int result, bool cut);
+
+}  // namespace velk

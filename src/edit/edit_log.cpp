@@ -1,0 +1,142 @@
+#include "edit/edit_log.h"
+
+#include "layout/grid.h"
+#include "layout/world.h"
+#include "trains/train_system.h"
+
+namespace velk {
+
+EditLog::EditLog(World& world, TrainSystem* trains) : world_(world), trains_(trains) {}
+
+uint16_t EditLog::word(int x, int y, int level) const {
+  if (!inGridRange(x, y, level)) return kCellEmpty;
+  const uint16_t raw = world_.grid.get(x, y, level);
+  if (isTrainMark(raw)) return trains_ ? trains_->symbolUnderTrain(x, y, level) : kCellEmpty;
+  return world_.grid.symbol(x, y, level);
+}
+
+// Stores a word without recording it. Under a train the train keeps the new
+// word and restores it when it leaves; the train mark stays. A reserved
+// track cell keeps its reservation when it gets track again.
+int EditLog::write(int x, int y, int level, uint16_t w) {
+  TrackGrid& g = world_.grid;
+  const uint16_t raw = g.get(x, y, level);
+  if (isTrainMark(raw) && trains_ && trains_->trainAt(x, y, level)) {
+    // The cell still shows the train, which keeps the new word and restores
+    // it when it leaves. A train cannot stand on an empty cell.
+    if (w == kCellEmpty || !trains_->setSymbolUnderTrain(x, y, level, w)) return 3;
+  } else if (w == kCellEmpty) {
+    g.clear(x, y, level);
+    clearedInStep_ = true;
+  } else {
+    uint16_t stored = w;
+    if (raw <= kTrackMax && (raw & kReservationMark) && w < kReservationMark) stored |= kReservationMark;
+    if (g.set(x, y, level, stored) == 0) return 1;
+    g.extendExtent(x, y, level);
+  }
+  if (redrawCell) redrawCell(x, y, level);
+  return 0;
+}
+
+int EditLog::setCell(int x, int y, int level, uint16_t w) {
+  if (!inGridRange(x, y, level)) return 2;
+  const uint16_t before = word(x, y, level);
+  if (before == w) return 0;
+  const bool single = depth_ == 0;
+  if (single) beginStep();
+  const int r = write(x, y, level, w);
+  if (r == 0) {
+    open_.cells.push_back(CellChange{x, y, level, before, w});
+    world_.markModified();
+  }
+  if (single) endStep();
+  return r;
+}
+
+void EditLog::beginStep() {
+  if (depth_++ == 0) {
+    open_ = EditStep();
+    clearedInStep_ = false;
+  }
+}
+
+void EditLog::finishCells(bool cleared) {
+  if (cleared) world_.grid.recomputeExtent();
+}
+
+void EditLog::endStep() {
+  if (depth_ == 0 || --depth_ > 0) return;
+  finishCells(clearedInStep_);
+  if (open_.cells.empty()) return;
+  undo_.push_back(std::move(open_));
+  open_ = EditStep();
+  while (undo_.size() > kMaxSteps) undo_.pop_front();
+  redo_.clear();
+  if (changed) changed();
+}
+
+void EditLog::rollbackStep() {
+  for (auto it = open_.cells.rbegin(); it != open_.cells.rend(); ++it) write(it->x, it->y, it->level, it->before);
+  open_.cells.clear();
+}
+
+int EditLog::replay(const EditStep& step, bool forward) {
+  clearedInStep_ = false;
+  size_t done = 0;
+  int result = 0;
+  if (forward) {
+    for (const CellChange& c : step.cells) {
+      if (write(c.x, c.y, c.level, c.after) != 0) {
+        result = 2;
+        break;
+      }
+      ++done;
+    }
+    if (result != 0)  // put back what was written
+      for (size_t i = done; i-- > 0;) write(step.cells[i].x, step.cells[i].y, step.cells[i].level, step.cells[i].before);
+  } else {
+    for (size_t i = step.cells.size(); i-- > 0;) {
+      const CellChange& c = step.cells[i];
+      if (write(c.x, c.y, c.level, c.before) != 0) {
+        result = 2;
+        break;
+      }
+      ++done;
+    }
+    if (result != 0)
+      for (size_t i = step.cells.size() - done; i < step.cells.size(); ++i)
+        write(step.cells[i].x, step.cells[i].y, step.cells[i].level, step.cells[i].after);
+  }
+  finishCells(clearedInStep_);
+  clearedInStep_ = false;
+  world_.markModified();
+  return result;
+}
+
+int EditLog::undo() {
+  if (undo_.empty() || depth_ > 0) return 1;
+  const int r = replay(undo_.back(), false);
+  if (r != 0) return r;
+  redo_.push_back(std::move(undo_.back()));
+  undo_.pop_back();
+  if (changed) changed();
+  return 0;
+}
+
+int EditLog::redo() {
+  if (redo_.empty() || depth_ > 0) return 1;
+  const int r = replay(redo_.back(), true);
+  if (r != 0) return r;
+  undo_.push_back(std::move(redo_.back()));
+  redo_.pop_back();
+  if (changed) changed();
+  return 0;
+}
+
+void EditLog::clearHistory() {
+  undo_.clear();
+  redo_.clear();
+  if (changed) changed();
+}
+
+}  // namespace velk

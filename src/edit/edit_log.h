@@ -1,0 +1,98 @@
+// The recording edit path: every change of cells by the user (building,
+// block delete, paste, import) goes through EditLog::setCell, which records
+// the cell's word before and after, writes the grid (or, under a train, the
+// word the train will restore), redraws the cell and sets the layout's
+// modified mark. Changes are grouped into steps; undo and redo replay the
+// recorded words. Train movement writes the grid directly and is no edit.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <vector>
+
+namespace velk {
+
+class World;
+class TrainSystem;
+
+struct CellChange {
+  int x = 0, y = 0, level = 0;
+  uint16_t before = 0, after = 0;
+};
+
+struct EditStep {
+  std::vector<CellChange> cells;
+};
+
+class EditLog {
+ public:
+  // Undo keeps at least this many steps; older ones are dropped.
+  static constexpr size_t kMaxSteps = 200;
+
+  // `trains` may be null (a layout without trains).
+  EditLog(World& world, TrainSystem* trains);
+
+  World& world() { return world_; }
+  const World& world() const { return world_; }
+  TrainSystem* trains() const { return trains_; }
+
+  // Redraws a changed cell (the drawing engine's RedrawCell); may be empty.
+  std::function<void(int x, int y, int level)> redrawCell;
+  // Called after every step, undo and redo (menus follow).
+  std::function<void()> changed;
+
+  // The cell's own word: the reservation mark removed, a train's saved
+  // word under a train mark.
+  uint16_t word(int x, int y, int level) const;
+  // Writes a cell through the edit path: 0 done (also when nothing
+  // changed), 1 out of memory, 2 position outside the grid, 3 a train
+  // stands on the cell and the word cannot lie under it (empty).
+  int setCell(int x, int y, int level, uint16_t word);
+
+  // Groups the following changes into one undo step; steps nest, the
+  // outermost end closes the step. A step without changes is not kept.
+  void beginStep();
+  void endStep();
+  // Throws away the changes of the open step after restoring their old
+  // words (a failed operation leaves the layout as it was).
+  void rollbackStep();
+
+  bool canUndo() const { return !undo_.empty(); }
+  bool canRedo() const { return !redo_.empty(); }
+  size_t undoCount() const { return undo_.size(); }
+  size_t redoCount() const { return redo_.size(); }
+  // 0 done, 1 nothing to undo / redo, 2 a cell could not be written (the
+  // step stays where it was, with the cells written so far put back).
+  int undo();
+  int redo();
+  // Forgets every step (a layout was opened or made new, or a change that
+  // cannot be replayed was made).
+  void clearHistory();
+
+ private:
+  int write(int x, int y, int level, uint16_t word);
+  int replay(const EditStep& step, bool forward);
+  void finishCells(bool cleared);
+
+  World& world_;
+  TrainSystem* trains_;
+  std::deque<EditStep> undo_, redo_;
+  EditStep open_;
+  int depth_ = 0;
+  bool clearedInStep_ = false;
+};
+
+// Opens a step for the lifetime of the guard.
+class EditStepGuard {
+ public:
+  explicit EditStepGuard(EditLog& log) : log_(log) { log_.beginStep(); }
+  ~EditStepGuard() { log_.endStep(); }
+  EditStepGuard(const EditStepGuard&) = delete;
+  EditStepGuard& operator=(const EditStepGuard&) = delete;
+
+ private:
+  EditLog& log_;
+};
+
+}  // namespace velk
