@@ -17,6 +17,8 @@ int cliSimulate(const std::vector<std::string>& args);
 int cliTrains(const std::vector<std::string>& args);
 int cliRender(const std::vector<std::string>& args);
 int cliSave(const std::vector<std::string>& args);
+int cliCopy(const std::vector<std::string>& args);
+int cliPaste(const std::vector<std::string>& args);
 
 const std::vector<CliCommand>& cliCommands() {
   static const std::vector<CliCommand> commands = {
@@ -41,6 +43,9 @@ const std::vector<CliCommand>& cliCommands() {
        "draw one view of a layout into a PNG file", cliRender},
       {"save", "save FILE [--backups N] [--answers FILE]",
        "open a layout and save it in place as the program's Save does (numbered backups, embedded files)", cliSave},
+      {"copy", "copy FILE --box X0,Y0,L0,X1,Y1,L1", "print the clipboard text of a block of a layout", cliCopy},
+      {"paste", "paste FILE CLIP --at X,Y,L --out OUT.nt3",
+       "build a clipboard text into a layout at a cell and write the result (nothing written on a refusal)", cliPaste},
   };
   return commands;
 }

@@ -15,27 +15,13 @@
 #include "layout/layout_commands.h"
 #include "layout/layout_file.h"
 #include "sim/clock.h"
+#include "trains/cli_context.h"
 #include "trains/start_example.h"
 #include "trains/train_system.h"
 
 namespace velk {
 
 namespace {
-
-struct CliContext {
-  CliContext() {
-    std::u16string dir = u16(executableDirectory());
-    texts.loadLanguageFile(u"velk.lng", LanguageKind::Primary, dir);
-    texts.loadLanguageFile(u"velk.lnv", LanguageKind::Secondary, dir);
-    dirs.dirs[kPathProgram] = executableDirectory();
-    dirs.dirs[kPathLayouts] = ".";
-  }
-  Texts texts;
-  PathDirs dirs;
-  FileSlots slots;
-  LayoutFileSettings settings;
-  LayoutIo io{slots, dirs, settings};
-};
 
 bool wholeNumber(const std::string& s, long long& out) {
   char* end = nullptr;
@@ -70,18 +56,6 @@ bool writeText(const std::string& path, const std::string& text) {
   if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
   if (!ok) std::remove(temp.c_str());
   return ok;
-}
-
-int loadLayout(CliContext& ctx, World& world, const std::string& file, const char* command) {
-  LoadReport report;
-  int r = readLayout(world, ctx.io, file, report);
-  if (r != 0 && r != 6) {
-    ResultMessage m = openResultMessage(r);
-    std::fprintf(stderr, "velk-cli %s: %s: cannot read the layout (result %d%s%s)\n", command, file.c_str(), r,
-                 m.number ? ": " : "", m.number ? u8(ctx.texts.text(static_cast<uint32_t>(m.text))).c_str() : "");
-    return 1;
-  }
-  return 0;
 }
 
 // Every layout velk-cli reads or writes carries its trains, lines and

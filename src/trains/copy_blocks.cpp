@@ -227,11 +227,17 @@ void writeTrainBlock(const TrainSystem& s, const CopyBox& box, std::vector<std::
   out.push_back(u"ZUG_A");
   for (const auto& tp : s.trains()) {
     const Train& t = *tp;
+    // A train belongs to the block when every cell it covers (stored: every
+    // cell) lies in the box; one that covers none yet, waiting at a depot
+    // exit, by its head cell.
     bool stored = t.flags & kTrainStored;
-    bool inside = true;
+    bool inside = true, any = false;
     for (const CellEntry& e : t.cells) {
-      if ((stored || e.covers()) && !box.contains(e.x, e.y, e.level)) inside = false;
+      if (!stored && !e.covers()) continue;
+      any = true;
+      if (!box.contains(e.x, e.y, e.level)) inside = false;
     }
+    if (!any) inside = !t.cells.empty() && box.contains(t.cells.front().x, t.cells.front().y, t.cells.front().level);
     if (!inside) continue;
     std::u16string home, line;
     s.lines.name(t.homeLine, home);

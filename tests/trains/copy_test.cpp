@@ -85,6 +85,32 @@ TEST(CopyBlocks, AnAreaWithTrainsPastesAtAnOffset) {
   EXPECT_EQ(b.trains.trainCount(), 2);
 }
 
+// A train belongs to a copied block by the cells it covers; one waiting at
+// its depot exit, covering none yet, by its head cell: a box elsewhere on
+// the layout holds no train.
+TEST(CopyBlocks, OnlyTrainsInTheBoxAreCopied) {
+  Sim a;
+  ASSERT_EQ(buildStartExample(a.trains), 0);
+  const Train& t = *a.trains.trains().front();
+  const CellEntry head = t.cells.front();
+  struct Case {
+    const char* name;
+    CopyBox box;
+    size_t trains;
+  };
+  const Case cases[] = {
+      {"a row without the depot", CopyBox{head.x - 20, head.y - 11, 0, head.x + 19, head.y - 11, 0}, 0},
+      {"the row of the depot exit", CopyBox{head.x - 20, head.y, 0, head.x + 19, head.y, 0}, 2},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::u16string> lines;
+    writeTrainBlock(a.trains, c.box, lines);
+    size_t n = 0;
+    for (const std::u16string& l : lines) n += l.rfind(u"\"S1\",", 0) == 0;
+    EXPECT_EQ(n, c.trains) << c.name;
+  }
+}
+
 TEST(CopyBlocks, MalformedTrainLinesEndTheBlock) {
   Sim b;
   b.line(u"S1");

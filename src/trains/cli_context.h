@@ -1,0 +1,44 @@
+// What the velk-cli commands on layouts share: the program's texts, the
+// layout file settings, and reading a layout with the message the program
+// would show when it cannot be read.
+#pragma once
+#include <cstdio>
+#include <string>
+
+#include "app/texts/texts.h"
+#include "base/process.h"
+#include "base/utf.h"
+#include "layout/layout_commands.h"
+#include "layout/layout_file.h"
+
+namespace velk {
+
+struct CliContext {
+  CliContext() {
+    std::u16string dir = u16(executableDirectory());
+    texts.loadLanguageFile(u"velk.lng", LanguageKind::Primary, dir);
+    texts.loadLanguageFile(u"velk.lnv", LanguageKind::Secondary, dir);
+    dirs.dirs[kPathProgram] = executableDirectory();
+    dirs.dirs[kPathLayouts] = ".";
+  }
+  Texts texts;
+  PathDirs dirs;
+  FileSlots slots;
+  LayoutFileSettings settings;
+  LayoutIo io{slots, dirs, settings};
+};
+
+// Reads a layout; on failure prints the program's message and returns 1.
+inline int loadLayout(CliContext& ctx, World& world, const std::string& file, const char* command) {
+  LoadReport report;
+  int r = readLayout(world, ctx.io, file, report);
+  if (r != 0 && r != 6) {
+    ResultMessage m = openResultMessage(r);
+    std::fprintf(stderr, "velk-cli %s: %s: cannot read the layout (result %d%s%s)\n", command, file.c_str(), r,
+                 m.number ? ": " : "", m.number ? u8(ctx.texts.text(static_cast<uint32_t>(m.text))).c_str() : "");
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace velk
