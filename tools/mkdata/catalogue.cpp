@@ -1,5 +1,6 @@
 #include "catalogue.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -108,6 +109,27 @@ std::string Catalogue::load(const std::string& path) {
   }
   if (kinds.size() != 23) return path + ": expected 23 track kinds";
   if (forms.empty()) return path + ": no track forms";
+  // Pages of sets 3 and 4 offer, for digit d of page p, the pair d + 9p - 1
+  // of the landscape (set 3) or the graphic symbols (set 4), and only pairs
+  // that are drawn.
+  for (const PageInfo& p : pages) {
+    if (p.set != 3 && p.set != 4) continue;
+    const std::vector<SymbolInfo>& drawn = p.set == 3 ? landscape : symbols;
+    const uint32_t base = p.set == 3 ? 0xD900u : 12800u;
+    const std::string where = path + ": set " + std::to_string(p.set) + " page " + std::to_string(p.page);
+    for (size_t e = 0; e < p.words.size(); ++e) {
+      const uint32_t w = p.words[e];
+      if (w == 0xC000u) continue;
+      if (e < 1 || e > 9) return where + ": only digits 1-9 build on this page";
+      const uint32_t expected = base + 2u * uint32_t(e + 9 * size_t(p.page) - 1);
+      if (w != expected)
+        return where + ": digit " + std::to_string(e) + " builds " + std::to_string(expected) + ", not " +
+               std::to_string(w);
+      const bool has = std::any_of(drawn.begin(), drawn.end(),
+                                   [&](const SymbolInfo& s) { return s.word == w && !s.drawing.empty(); });
+      if (!has) return where + ": digit " + std::to_string(e) + " offers " + std::to_string(w) + ", which is not drawn";
+    }
+  }
   return {};
 }
 

@@ -93,9 +93,19 @@ void brakeEnd(Canvas& c, double top, double floorY, double z, uint32_t body) {
 void drawSide(Canvas& c, const VehicleDef& d, double z, const Look& k) {
   double L = d.length, H = d.height;
   auto R = [&](double x0, double y0, double x1, double y1, uint32_t col) { c.fillRect(x0 * z, y0 * z, x1 * z, y1 * z, col); };
+  // A wheel: the dark tyre, a bright rim inside it, the wheel centre in
+  // the vehicle's colour and the hub with its axle cap.
   auto wheel = [&](double x, double r, uint32_t col) {
-    c.fillCircle({x * z, (H - r) * z}, r * z, 0x1E1E22);
-    if (z >= 2) c.fillCircle({x * z, (H - r) * z}, r * 0.55 * z, col);
+    const Pt centre{x * z, (H - r) * z};
+    c.fillCircle(centre, r * z, 0x1E1E22);
+    if (z >= 2) {
+      c.fillCircle(centre, r * 0.8 * z, 0x7A7A80);
+      c.fillCircle(centre, r * 0.66 * z, col);
+      c.fillCircle(centre, std::max(0.6, r * 0.26 * z), 0x2A2A2E);
+      c.fillCircle(centre, std::max(0.35, r * 0.11 * z), 0x9A9AA0);
+    } else if (r >= 1.5) {
+      c.setPixel(int(std::floor(centre.x)), int(std::floor(centre.y)), 0x6A6A70);  // the hub
+    }
   };
   double floorY = H - 2.2;  // underframe line
   uint32_t body = d.body, trim = d.trim, roof = d.roof;
@@ -362,6 +372,51 @@ void drawSide(Canvas& c, const VehicleDef& d, double z, const Look& k) {
   }
 }
 
+// A heap of lumps (coal, ballast, ore) over a rectangle: a base colour
+// with darker and lighter lumps at fixed places, so every picture of the
+// same vehicle shows the same heap.
+void lumps(Canvas& c, double z, double x0, double y0, double x1, double y1, uint32_t base, uint32_t seed) {
+  c.fillRect(x0 * z, y0 * z, x1 * z, y1 * z, base);
+  const double step = z >= 4 ? 0.5 : z >= 2 ? 0.5 : 1.0;
+  uint32_t h = seed * 2654435761u + 7u;
+  for (double y = y0; y < y1 - 0.01; y += step)
+    for (double x = x0; x < x1 - 0.01; x += step) {
+      h = h * 1103515245u + 12345u;
+      const uint32_t k = (h >> 16) % 7;
+      if (k > 2) continue;
+      const uint32_t col = shade(base, k == 0 ? 0.55 : k == 1 ? 1.35 : 0.8);
+      c.fillRect(x * z, y * z, std::min(x + step, x1) * z, std::min(y + step, y1) * z, col);
+    }
+}
+
+// A pantograph seen from above at row y: raised, its frame spread out to
+// the wide contact bow; lowered, folded flat on its base.
+void pantographTop(Canvas& c, double W, double y, double z, bool raised) {
+  const uint32_t frame = 0x2E2E32, bow = 0x4A4A50, base = 0x5A5A60;
+  c.fillRect((W / 2 - 1.6) * z, (y - 0.6) * z, (W / 2 + 1.6) * z, (y + 0.6) * z, base);  // base frame
+  if (raised) {
+    c.line({(W / 2 - 1.4) * z, (y - 1.8) * z}, {(W / 2 + 1.4) * z, (y + 1.8) * z}, 0.3 * z + 0.2, frame);
+    c.line({(W / 2 + 1.4) * z, (y - 1.8) * z}, {(W / 2 - 1.4) * z, (y + 1.8) * z}, 0.3 * z + 0.2, frame);
+    c.fillRect(0.2 * z, (y - 0.35) * z, (W - 0.2) * z, (y + 0.35) * z, bow);  // the contact bow across
+    c.fillRect(0.2 * z, (y - 0.35) * z, 0.7 * z, (y + 0.35) * z, frame);    // horns
+    c.fillRect((W - 0.7) * z, (y - 0.35) * z, (W - 0.2) * z, (y + 0.35) * z, frame);
+  } else {
+    c.fillRect((W / 2 - 2.4) * z, (y - 0.3) * z, (W / 2 + 2.4) * z, (y + 0.3) * z, bow);
+    c.line({(W / 2 - 1.2) * z, (y - 1.2) * z}, {(W / 2 + 1.2) * z, (y + 1.2) * z}, 0.25 * z + 0.2, frame);
+  }
+  // Insulators at the corners of the base.
+  for (double dx : {-1.6, 1.6})
+    for (double dy : {-0.6, 0.6}) c.fillCircle({(W / 2 + dx) * z, (y + dy) * z}, 0.3 * z + 0.15, 0xC8C4B8);
+}
+
+// Round roof vents along the middle of a roof, from row y0 to y1.
+void roofVents(Canvas& c, double W, double y0, double y1, double every, double z, uint32_t roof) {
+  for (double y = y0; y <= y1; y += every) {
+    c.fillCircle({W / 2 * z, y * z}, 0.55 * z + 0.1, shade(roof, 0.55));
+    if (z >= 2) c.fillCircle({(W / 2 - 0.12) * z, (y - 0.12) * z}, 0.25 * z, shade(roof, 1.3));
+  }
+}
+
 // Top view: width columns, length/2 rows, the nose at the top. Only the
 // pantographs depend on which end leads.
 void drawTop(Canvas& c, const VehicleDef& d, double z, bool noseLeads) {
@@ -375,71 +430,155 @@ void drawTop(Canvas& c, const VehicleDef& d, double z, bool noseLeads) {
     R(W * 0.45, Lh - 1.5, W * 0.55, Lh - 0.5, d.trim);  // flag at the stern
     return;
   }
-  R(0.5, 0.3, W - 0.5, Lh - 0.3, roof);
-  R(0.5, 0.3, 1.2, Lh - 0.3, shade(roof, 1.2));
-  R(W - 1.2, 0.3, W - 0.5, Lh - 0.3, shade(roof, 0.8));
+  // The body's outline, its sides lit from the left, and the roof with its
+  // gutters along both sides.
+  R(0.5, 0.3, W - 0.5, Lh - 0.3, shade(d.body, 0.7));
+  R(0.8, 0.5, W - 0.8, Lh - 0.5, roof);
+  R(0.8, 0.5, 1.6, Lh - 0.5, shade(roof, 1.18));
+  R(W - 1.6, 0.5, W - 0.8, Lh - 0.5, shade(roof, 0.8));
+  auto gutters = [&](double y0, double y1) {
+    R(1.9, y0, 2.2, y1, shade(roof, 0.72));
+    R(W - 2.2, y0, W - 1.9, y1, shade(roof, 0.72));
+  };
+  // Seams across the roof every `every` rows.
+  auto seams = [&](double y0, double y1, double every, double f) {
+    for (double y = y0; y < y1; y += every) R(1.0, y, W - 1.0, y + 0.3, shade(roof, f));
+  };
   switch (d.type) {
-    case VType::Steam:
-      R(1.5, 0.5, W - 1.5, Lh - 6, d.body);
-      c.fillCircle({W / 2 * z, 3 * z}, 1.2 * z, 0x1E1E20);  // chimney towards the nose
+    case VType::Steam: {
+      // Boiler from above: the barrel lit along its top, chimney and domes
+      // towards the nose, the cab roof at the rear.
+      const double cab = Lh - 6;
+      R(1.5, 0.5, W - 1.5, cab, shade(d.body, 0.8));
+      R(2.5, 0.5, W - 2.5, cab, d.body);
+      R(W / 2 - 0.6, 0.5, W / 2 + 0.6, cab, shade(d.body, 1.35));  // highlight along the barrel
+      c.fillCircle({W / 2 * z, 3 * z}, 1.2 * z, 0x1E1E20);          // chimney
+      if (z >= 2) c.fillCircle({W / 2 * z, 3 * z}, 0.7 * z, 0x0A0A0C);
+      c.fillCircle({W / 2 * z, cab * 0.45 * z}, 1.1 * z, shade(d.body, 1.2));  // steam dome
+      c.fillCircle({W / 2 * z, cab * 0.7 * z}, 0.9 * z, d.trim);               // sand dome
+      R(1.0, cab, W - 1.0, Lh - 0.5, roof);                                    // cab roof
+      R(1.0, cab, W - 1.0, cab + 0.4, shade(roof, 0.6));
+      R(W / 2 - 1.0, cab + 1.5, W / 2 + 1.0, cab + 3.0, shade(roof, 0.75));     // roof vent
       break;
+    }
     case VType::Tender:
-      R(1.5, 0.8, W - 1.5, Lh * 0.5, 0x1A1A1A);  // coal towards the engine
-      R(W / 2 - 1.5, Lh - 4, W / 2 + 1.5, Lh - 2, 0x303034);  // water filler
+      R(1.2, 0.6, W - 1.2, Lh - 0.6, shade(d.body, 0.85));                // the bunker's walls
+      lumps(c, z, 1.8, 1.0, W - 1.8, Lh * 0.6, 0x24242A, d.group * 16 + uint32_t(d.variant));  // coal
+      R(1.8, Lh * 0.6, W - 1.8, Lh - 1.0, shade(d.body, 0.95));           // water tank top
+      c.fillCircle({W / 2 * z, (Lh - 3) * z}, 1.0 * z, 0x303034);          // water filler
+      if (z >= 2) c.fillCircle({W / 2 * z, (Lh - 3) * z}, 0.5 * z, 0x505056);
       break;
     case VType::Open:
-    case VType::Hopper:
-      R(1.5, 1.5, W - 1.5, Lh - 1.5, d.trim);
-      R(1, Lh - 1.2, W - 1, Lh - 0.3, 0x5A5A60);  // brake platform at the rear
+    case VType::Hopper: {
+      // Open at the top: the walls, and the load heaped inside.
+      R(0.8, 0.5, W - 0.8, Lh - 0.5, shade(d.body, 0.8));
+      const uint32_t load = d.trim;
+      lumps(c, z, 1.5, 1.2, W - 1.5, Lh - 1.2, load, d.group * 16 + uint32_t(d.variant));
+      // The heap's ridge along the middle catches the light.
+      R(W / 2 - 0.5, 2.0, W / 2 + 0.5, Lh - 2.0, shade(load, 1.2));
+      for (double y = 6; y < Lh - 2; y += 6) R(0.8, y, W - 0.8, y + 0.4, shade(d.body, 0.65));  // wall stakes
+      if (d.type == VType::Open) R(1, Lh - 1.2, W - 1, Lh - 0.3, 0x5A5A60);  // brake platform at the rear
       break;
-    case VType::Tank:
-      R(2, 0.5, W - 2, Lh - 0.5, d.body);
-      R(W / 2 - 1, Lh / 2 - 1, W / 2 + 1, Lh / 2 + 1, shade(d.body, 0.7));  // manway
+    }
+    case VType::Tank: {
+      // A cylinder from above: dark along the sides, lit along the top,
+      // with the manway dome and the walkway round it.
+      R(1.5, 0.5, W - 1.5, Lh - 0.5, shade(d.body, 0.75));
+      R(2.5, 0.5, W - 2.5, Lh - 0.5, d.body);
+      R(W / 2 - 0.8, 0.5, W / 2 + 0.8, Lh - 0.5, shade(d.body, 1.3));
+      R(W / 2 - 2.2, Lh / 2 - 2.2, W / 2 + 2.2, Lh / 2 + 2.2, 0x5A5A60);  // walkway
+      c.fillCircle({W / 2 * z, Lh / 2 * z}, 1.4 * z, shade(d.body, 0.7));  // manway
+      c.fillCircle({W / 2 * z, Lh / 2 * z}, 0.8 * z, shade(d.body, 1.1));
       break;
+    }
     case VType::Box:
+      seams(2.5, Lh - 1.5, 2.5, 0.82);
+      R(W / 2 - 1.2, Lh / 2 - 1.5, W / 2 + 1.2, Lh / 2 + 1.5, shade(roof, 0.7));  // roof hatch
       R(1, Lh - 1.2, W - 1, Lh - 0.3, 0x5A5A60);
       break;
-    case VType::Flat:
-      // The container seen from above: its roof with ribs across.
-      R(1, 1.5, W - 1, Lh - 1.5, d.trim);
-      R(1, 1.5, W - 1, 2.0, shade(d.trim, 1.2));
-      for (double y = 3; y < Lh - 2; y += 1.5) R(1.2, y, W - 1.2, y + 0.35, shade(d.trim, 0.8));
-      R(1, Lh - 1.2, W - 1, Lh - 0.3, 0x5A5A60);
+    case VType::Flat: {
+      // The flat's deck shows at both ends; the container from above: its
+      // roof with ribs across and corner castings.
+      R(0.5, 0.3, W - 0.5, Lh - 0.3, 0x4A4A50);
+      const double c0 = 1.5, c1 = Lh - 1.5;
+      R(1, c0, W - 1, c1, d.trim);
+      R(1, c0, W - 1, c0 + 0.5, shade(d.trim, 1.25));
+      for (double y = c0 + 1.5; y < c1 - 0.5; y += 1.5) R(1.3, y, W - 1.3, y + 0.35, shade(d.trim, 0.78));
+      for (double cy : {c0, c1 - 0.8})
+        for (double cx : {1.0, W - 1.8}) R(cx, cy, cx + 0.8, cy + 0.8, 0x3A3A3E);
       break;
-    case VType::Shunter:
-      R(1, Lh - 6, W - 1, Lh - 0.5, shade(roof, 0.85));  // cab roof at the rear
-      R(W / 2 - 0.6, 3, W / 2 + 0.6, 4.2, 0x303034);     // exhaust stack
+    }
+    case VType::Shunter: {
+      // A long hood with its exhaust and grilles, the cab at the rear.
+      R(2, 0.6, W - 2, Lh - 6, shade(d.body, 0.95));
+      R(W / 2 - 0.4, 0.6, W / 2 + 0.4, Lh - 6, shade(d.body, 1.2));
+      R(W / 2 - 0.7, 3, W / 2 + 0.7, 4.4, 0x202024);  // exhaust stack
+      for (double y = 6; y < Lh - 8; y += 1.2) R(2.6, y, W - 2.6, y + 0.4, shade(d.body, 0.65));  // grille
+      R(1, Lh - 6, W - 1, Lh - 0.5, shade(roof, 0.85));  // cab roof
+      R(1, Lh - 6, W - 1, Lh - 5.6, shade(roof, 0.6));
       break;
+    }
     case VType::Electric: {
-      // The pantographs seen from above: a wide bow when raised.
+      gutters(1.5, Lh - 1.5);
+      // Roof equipment between the pantographs: the main breaker and the
+      // roof line joining the two.
       double L = d.length;
       double rows[2] = {(L - (L * 0.18 + 3)) / 2, (L - (L * 0.72 - 3)) / 2};  // rear, nose
+      R(W / 2 - 0.25, std::min(rows[0], rows[1]), W / 2 + 0.25, std::max(rows[0], rows[1]), 0xB0A890);
+      R(W / 2 - 1.0, Lh / 2 - 0.8, W / 2 + 1.0, Lh / 2 + 0.8, 0x505058);  // breaker
+      c.fillCircle({W / 2 * z, Lh / 2 * z}, 0.4 * z + 0.1, 0xC8C4B8);
+      seams(1.2, 2.0, 10, 0.7);                        // the cab roofs' edges
+      R(1.0, Lh - 2.0, W - 1.0, Lh - 1.7, shade(roof, 0.7));
       bool raised[2] = {noseLeads, !noseLeads};
-      for (int i = 0; i < 2; ++i) {
-        if (raised[i]) {
-          R(0.3, rows[i] - 0.5, W - 0.3, rows[i] + 0.5, 0x303034);
-          R(W / 2 - 0.5, rows[i] - 1.5, W / 2 + 0.5, rows[i] + 1.5, 0x505054);
-        } else {
-          R(2, rows[i] - 1.5, W - 2, rows[i] + 1.5, 0x505054);
+      for (int i = 0; i < 2; ++i) pantographTop(c, W, rows[i], z, raised[i]);
+      break;
+    }
+    case VType::Diesel: {
+      gutters(1.5, Lh - 1.5);
+      // Cooling fans and the radiator at the rear, the exhaust in the middle.
+      for (double y : {Lh - 7.5, Lh - 4.5}) {
+        c.fillCircle({W / 2 * z, y * z}, 1.3 * z, 0x2A2A2E);
+        if (z >= 2) {
+          c.line({(W / 2 - 1.1) * z, y * z}, {(W / 2 + 1.1) * z, y * z}, 0.2 * z + 0.1, 0x5A5A60);
+          c.line({W / 2 * z, (y - 1.1) * z}, {W / 2 * z, (y + 1.1) * z}, 0.2 * z + 0.1, 0x5A5A60);
         }
+      }
+      R(W / 2 - 0.6, Lh / 2 - 1.0, W / 2 + 0.6, Lh / 2 + 0.4, 0x202024);  // exhaust
+      R(1.0, 1.8, W - 1.0, 2.1, shade(roof, 0.7));
+      R(1.0, Lh - 2.1, W - 1.0, Lh - 1.8, shade(roof, 0.7));
+      break;
+    }
+    case VType::Emu:
+    case VType::EmuEnd:
+    case VType::Tram: {
+      gutters(1.5, Lh - 1.0);
+      if (d.type != VType::EmuEnd) R(1.5, 0.4, W - 1.5, 1.4, pixWindow(0, 0x3A4A5A));  // cab windscreen at the nose
+      roofVents(c, W, 6, Lh - 3, 7, z, roof);
+      if (d.type != VType::EmuEnd) {
+        // The pantograph, raised while running.
+        pantographTop(c, W, Lh / 2, z, true);
+        R(W / 2 - 1.5, Lh / 2 + 3, W / 2 + 1.5, Lh / 2 + 6, 0x505058);  // roof equipment box
       }
       break;
     }
-    case VType::Diesel:
-      R(2, Lh - 6, W - 2, Lh - 3.5, 0x3A3A3E);  // radiator at the rear
-      break;
-    case VType::Emu:
-    case VType::Tram:
-      R(1.5, 0.4, W - 1.5, 1.4, 0x3A4A5A);  // cab windscreen at the nose
-      R(2, Lh / 2 - 1.5, W - 2, Lh / 2 + 1.5, 0x505054);  // pantograph
-      break;
     case VType::Coach:
     case VType::Dining:
-      R(W / 2 - 0.8, Lh - 3, W / 2 + 0.8, Lh - 1.5, shade(roof, 0.7));  // toilet vent at the rear
+      gutters(1.0, Lh - 1.0);
+      seams(0.8, 1.2, 10, 0.7);
+      R(1.0, Lh - 1.2, W - 1.0, Lh - 0.9, shade(roof, 0.7));
+      roofVents(c, W, 4, Lh - 3, 5, z, roof);
+      if (d.type == VType::Dining) {
+        R(W / 2 + 1.2, Lh - 8, W / 2 + 2.6, Lh - 6.6, 0x2A2A2E);  // kitchen chimney
+        R(W / 2 + 1.4, Lh - 7.8, W / 2 + 2.4, Lh - 6.8, 0x101012);
+      }
       break;
     case VType::Bus:
-      R(1.5, 0.4, W - 1.5, 1.6, 0x3A4A5A);
-      R(2, Lh - 3.5, W - 2, Lh - 1, shade(roof, 0.8));  // engine cover
+      R(1.5, 0.4, W - 1.5, 1.6, pixWindow(0, 0x3A4A5A));                 // windscreen
+      R(2, Lh / 2 - 3, W - 2, Lh / 2 + 1, shade(roof, 0.85));            // air conditioning unit
+      R(2.3, Lh / 2 - 2.7, W - 2.3, Lh / 2 + 0.7, shade(roof, 1.1));
+      R(W / 2 - 1.0, 4, W / 2 + 1.0, 5.5, shade(roof, 0.6));             // roof hatch
+      R(2, Lh - 3.5, W - 2, Lh - 1, shade(roof, 0.8));                   // engine cover
+      for (double y = Lh - 3.2; y < Lh - 1.2; y += 0.8) R(2.4, y, W - 2.4, y + 0.3, shade(roof, 0.6));
       break;
     default:
       break;
@@ -451,32 +590,86 @@ void drawTop(Canvas& c, const VehicleDef& d, double z, bool noseLeads) {
 void drawEnd(Canvas& c, const VehicleDef& d, double z, bool noseEnd, bool leading) {
   double W = d.width, D = d.depth;
   auto R = [&](double x0, double y0, double x1, double y1, uint32_t col) { c.fillRect(x0 * z, y0 * z, x1 * z, y1 * z, col); };
-  R(0.5, 0, W - 0.5, D, d.body);
-  R(0.5, 0, W - 0.5, 0.8, d.roof);
   VType t = d.type;
+  const double frameY = D - 1.3;  // the buffer beam's top
+  // The end wall, the roof's curve above it, and the buffer beam with its
+  // buffers and the coupling below.
+  R(0.6, 0.5, W - 0.6, frameY, d.body);
+  R(0.6, 0.5, 1.0, frameY, shade(d.body, 1.15));
+  R(W - 1.0, 0.5, W - 0.6, frameY, shade(d.body, 0.8));
+  if (t != VType::Open && t != VType::Hopper && t != VType::Flat) {
+    R(1.2, 0, W - 1.2, 0.5, d.roof);
+    R(0.6, 0.3, W - 0.6, 0.8, d.roof);
+  }
+  const uint32_t beam = t == VType::Steam || t == VType::Tender ? 0xA02018 : 0x2A2A2E;
+  R(0.3, frameY, W - 0.3, D - 0.4, beam);
+  for (double bx : {1.4, W - 1.4}) {
+    c.fillCircle({bx * z, (D - 0.85) * z}, 0.65 * z + 0.1, 0x3A3A3E);  // buffer head
+    if (z >= 2) c.fillCircle({(bx - 0.15) * z, (D - 1.0) * z}, 0.25 * z, 0x8A8A90);
+  }
+  R(W / 2 - 0.35, D - 1.1, W / 2 + 0.35, D, 0x1E1E22);  // coupling
   bool cabEnd = hasCab(t) && (noseEnd || t != VType::Emu) && !(t == VType::Shunter && noseEnd) && !(t == VType::Steam && noseEnd);
+  const uint32_t glass = pixWindow(0, 0x3A4A5A);
   if (t == VType::Steam && noseEnd) {
-    c.fillCircle({W / 2 * z, (D / 2) * z}, std::min(W, D) * 0.35 * z, 0x1E1E20);  // smokebox door
+    // The smokebox with its round door and the handles.
+    c.fillCircle({W / 2 * z, (frameY / 2 + 0.2) * z}, std::min(W, frameY) * 0.45 * z, 0x2A2A2E);
+    c.fillCircle({W / 2 * z, (frameY / 2 + 0.2) * z}, std::min(W, frameY) * 0.33 * z, 0x1A1A1C);
+    R(W / 2 - 0.15, frameY / 2 - 0.1, W / 2 + 0.15, frameY / 2 + 0.5, 0x9A9AA0);
+    R(W / 2 - 0.25, 0, W / 2 + 0.25, 0.6, 0x1E1E20);  // chimney above
   } else if (t == VType::Shunter && noseEnd) {
-    R(2, 1.2, W - 2, D - 2, shade(d.body, 0.75));  // hood front with its grille
+    // The hood front with its radiator grille; the cab behind it.
+    R(0.6, 0.3, W - 0.6, 1.4, glass);
+    R(2, 1.6, W - 2, frameY - 0.3, shade(d.body, 0.75));
+    for (double y = 2.0; y < frameY - 0.5; y += 0.8) R(2.3, y, W - 2.3, y + 0.3, shade(d.body, 0.5));
   } else if (cabEnd && D >= 3) {
-    R(1.5, 1.2, W - 1.5, std::min(D - 1.5, 2.8), pixWindow(0, 0x3A4A5A));
-  } else if (t == VType::Coach || t == VType::Dining || t == VType::Emu || t == VType::Tram) {
-    R(W / 2 - 1.2, 1, W / 2 + 1.2, D - 0.5, shade(d.body, 0.6));  // gangway door
+    // Two windscreen panes with the pillar between them.
+    const double y1 = std::min(frameY - 1.0, 3.0);
+    R(1.4, 1.1, W / 2 - 0.25, y1, glass);
+    R(W / 2 + 0.25, 1.1, W - 1.4, y1, glass);
+    if (z >= 2) R(1.4, y1, W - 1.4, y1 + 0.3, shade(d.body, 0.7));  // wiper rail
+    if (t == VType::Tram || t == VType::Bus) R(2.5, 0.5, W - 2.5, 1.0, 0x101012);  // destination display
+  } else if (t == VType::Coach || t == VType::Dining || t == VType::Emu || t == VType::EmuEnd) {
+    // The gangway: bellows round a door with its window.
+    R(W / 2 - 1.9, 0.9, W / 2 + 1.9, frameY, 0x2E2E30);
+    R(W / 2 - 1.3, 1.1, W / 2 + 1.3, frameY, shade(d.body, 0.75));
+    R(W / 2 - 0.9, 1.5, W / 2 + 0.9, std::min(frameY - 1.0, 3.2), glass);
+    if (z >= 2) R(W / 2 + 0.6, frameY * 0.6, W / 2 + 1.0, frameY * 0.6 + 0.3, 0xC8C8CC);  // handle
   } else if (t == VType::Tender) {
-    if (noseEnd) R(1.5, 0, W - 1.5, 1.5, 0x1A1A1A);  // coal towards the engine
-    else R(W / 2 - 0.3, 0.8, W / 2 + 0.3, D, shade(d.body, 0.6));  // ladder
+    if (noseEnd) {
+      lumps(c, z, 1.2, 0.2, W - 1.2, 1.8, 0x24242A, d.group);  // coal towards the engine
+      R(W / 2 - 1.0, 2.0, W / 2 + 1.0, frameY - 0.3, shade(d.body, 0.65));  // coal door
+    } else {
+      R(W / 2 - 0.4, 0.8, W / 2 - 0.25, frameY, 0xC8C8CC);  // ladder
+      R(W / 2 + 0.25, 0.8, W / 2 + 0.4, frameY, 0xC8C8CC);
+      for (double y = 1.2; y < frameY; y += 0.8) R(W / 2 - 0.4, y, W / 2 + 0.4, y + 0.2, 0xC8C8CC);
+    }
   } else if (t == VType::Flat) {
-    // The container's end: its doors at the rear.
-    R(1, 0, W - 1, D - 1.5, d.trim);
-    if (!noseEnd) R(W / 2 - 0.2, 0.3, W / 2 + 0.2, D - 1.8, shade(d.trim, 0.6));
+    // The container's end: solid at the front, its doors with the locking
+    // bars at the rear.
+    R(1, 0, W - 1, frameY - 0.2, d.trim);
+    if (!noseEnd) {
+      R(W / 2 - 0.1, 0.3, W / 2 + 0.1, frameY - 0.5, shade(d.trim, 0.55));
+      for (double bx : {2.2, W / 2 - 1.2, W / 2 + 1.2, W - 2.2}) R(bx - 0.12, 0.3, bx + 0.12, frameY - 0.5, 0x6A6A70);
+    } else {
+      for (double bx = 2.0; bx < W - 1.5; bx += 1.5) R(bx, 0.3, bx + 0.3, frameY - 0.5, shade(d.trim, 0.8));
+    }
+  } else if (t == VType::Tank) {
+    // The tank's round end over the frame.
+    R(0.6, 0.5, W - 0.6, frameY, 0x2A2A2E);
+    c.fillCircle({W / 2 * z, (frameY / 2 + 0.2) * z}, std::min(W / 2 - 0.6, frameY / 2) * z, d.body);
+    c.fillCircle({(W / 2 - 0.6) * z, (frameY / 2 - 0.3) * z}, std::min(W, frameY) * 0.15 * z, shade(d.body, 1.3));
   } else if (t == VType::Box || t == VType::Open || t == VType::Hopper) {
-    if (!noseEnd) c.fillCircle({1.6 * z, 1.6 * z}, 0.7 * z + 0.2, 0xC8C8CC);  // hand-brake wheel
+    // Ribs up the end wall; open wagons show their load above it.
+    for (double bx = 2.5; bx < W - 2; bx += 2.5) R(bx, 0.6, bx + 0.35, frameY, shade(d.body, 0.7));
+    if (t != VType::Box) lumps(c, z, 1.0, 0, W - 1.0, 1.0, d.trim, d.group + 1);
+    if (!noseEnd) c.fillCircle({1.8 * z, 1.8 * z}, 0.7 * z + 0.2, 0xC8C8CC);  // hand-brake wheel
   }
   if (lampsAt(t, noseEnd) && (t != VType::Tender || leading)) {
     uint32_t v = leading ? pixLamp(0, kHeadLamp) : pixLamp(1, kTailLamp);
-    lamp(c, 1.6, D - 1.2, z, v);
-    lamp(c, W - 1.6, D - 1.2, z, v);
+    lamp(c, 1.6, frameY - 0.7, z, v);
+    lamp(c, W - 1.6, frameY - 0.7, z, v);
+    // A third head lamp up top on locomotives and cab cars.
+    if (leading && hasCab(t) && t != VType::Bus) lamp(c, W / 2, 0.6, z, v);
   }
 }
 
