@@ -1,10 +1,57 @@
 #include "display/canvas.h"
 
 #include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace velk {
 
-void Canvas::compose(const uint32_t* src, int w, int h, int x, int y, int scale, const uint16_t* spans) {
+namespace {
+
+// d[i] = s[i] for every s[i] with bit 31 clear, four pixels at a time.
+inline void copyWhereSet(uint32_t* d, const uint32_t* s, int n) {
+  int i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= n; i += 4) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    const __m128i keep = _mm_srai_epi32(p, 31);  // all ones where bit 31 is set
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_or_si128(_mm_and_si128(keep, c), _mm_andnot_si128(keep, p)));
+  }
+#endif
+  for (; i < n; ++i)
+    if (!(s[i] & 0x80000000u)) d[i] = s[i];
+}
+
+}  // namespace
+
+void Canvas::fill(uint32_t v) {
+  uint32_t* d = px.data();
+  const int n = width * height;  // a multiple of 4
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i four = _mm_set1_epi32(int(v));
+  for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), four);
+#endif
+  for (; i < n; ++i) d[i] = v;
+}
+
+Canvas::RowKind Canvas::rowKind(const uint32_t* row, int from, int to) {
+  RowKind k = kRowPlain;
+  for (int c = from; c < to; ++c) {
+    const uint32_t p = row[c];
+    if (!(p & 0x80000000u)) continue;
+    if (p == 0x80000000u || (p >= 0x80000100u && p <= 0x80000116u)) return kRowMixed;
+    k = kRowPlainOrClear;
+  }
+  return k;
+}
+
+void Canvas::compose(const uint32_t* src, int w, int h, int x, int y, int scale, const uint16_t* spans,
+                     const uint8_t* rowKinds) {
   if (w <= 0 || h <= 0 || scale <= 0) return;
   // Picture columns and rows that reach the canvas.
   const int c0 = std::max(0, x >= 0 ? 0 : (-x) / scale);
@@ -23,11 +70,29 @@ void Canvas::compose(const uint32_t* src, int w, int h, int x, int y, int scale,
       if (from >= to) continue;
     }
     if (scale == 1) {
-      uint32_t* d = &px[size_t(yb) * width];
-      for (int c = from; c < to; ++c) {
-        const uint32_t p = s[c];
-        if (!(p & 0x80000000u)) d[x + c] = p;
-        else if (p != 0x80000001u) combine(d[x + c], p);
+      uint32_t* d = &px[size_t(yb) * width] + x;
+      // Rows without shadow and special colours need no pixel-by-pixel
+      // combining (and draw nothing from the random sequence).
+      const int kind = rowKinds && spans ? rowKinds[row] : int(kRowMixed);  // kinds hold within the spans
+      if (kind == kRowPlain) {
+        std::memcpy(d + from, s + from, size_t(to - from) * sizeof(uint32_t));
+      } else if (kind == kRowPlainOrClear) {
+        copyWhereSet(d + from, s + from, to - from);
+      } else {
+        for (int c = from; c < to; ++c) {
+          const uint32_t p = s[c];
+          if (!(p & 0x80000000u)) {
+            d[c] = p;
+          } else if (p >= 0x80000100u && p <= 0x80000116u) {
+            // A run of one special colour (ballast, grass ...) at once.
+            int e = c + 1;
+            while (e < to && s[e] == p) ++e;
+            fillSpecial(d + c, e - c, int(p - 0x80000100u));
+            c = e - 1;
+          } else if (p == 0x80000000u) {
+            d[c] = d[c] == kPixUnpainted ? 0x80000000u : d[c] | 0x80000000u;
+          }
+        }
       }
       continue;
     }

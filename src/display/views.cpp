@@ -4,6 +4,10 @@
 #include <cmath>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "display/digit_font.h"
 #include "layout/forms.h"
 #include "layout/grid.h"
@@ -27,6 +31,25 @@ int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 int floorMod(int a, int b) { return a - floorDiv(a, b) * b; }
 
 uint32_t opaque(uint32_t rgb) { return 0xFF000000u | (rgb & 0xFFFFFFu); }
+
+// dst[i] = the opaque colour shown for pixel value src[i] in plain day
+// light (darkened where bit 31 is set), four pixels at a time.
+void shownColours(uint32_t* dst, const uint32_t* src, int n) {
+  int i = 0;
+#if defined(__SSE2__)
+  // Darkening subtracts 70, 50, 35 from red, green, blue, floored at 0:
+  // a saturating byte subtraction where bit 31 is set.
+  const __m128i darken = _mm_set1_epi32(0x00463223);
+  const __m128i rgb = _mm_set1_epi32(0x00FFFFFF), alpha = _mm_set1_epi32(int(0xFF000000u));
+  for (; i + 4 <= n; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i sub = _mm_and_si128(_mm_srai_epi32(v, 31), darken);
+    const __m128i out = _mm_or_si128(_mm_and_si128(_mm_subs_epu8(v, sub), rgb), alpha);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
+  }
+#endif
+  for (; i < n; ++i) dst[i] = 0xFF000000u | finalColour(src[i]);
+}
 
 // The sub-variant (1-4) of a drawn-only word by the parity of its cell.
 int parityList(int x, int y, int count) {
@@ -96,6 +119,12 @@ struct Display::CellGfx {
   const ItemList* object = nullptr;
   // Bit p: the layer has items (or extras) drawn in pass p.
   uint8_t basePasses = 0, overlayPasses = 0, objectPasses = 0;
+  uint8_t passes = 0;  // all three layers
+  // Per pass, the zoom-1 pixels (left, bottom, right, top; right and top
+  // exclusive, y upwards from the cell's bottom) that the cell's graphics
+  // drawn in that pass may cover, so that a neighbour whose graphics cannot
+  // reach the cell being composed is passed over at once.
+  int16_t box[8][4] = {};
   CellLook look;
 };
 
@@ -116,16 +145,62 @@ uint8_t passesOf(const ItemList* l) {
 
 }  // namespace
 
-// The cell being composed and its neighbours: columns x-1 .. x+1, rows
-// y-1 .. y+6.
+// The cells one redraw request looks at, each loaded once: a rectangle of
+// the grid covering the cells drawn and all their neighbours. What a cell
+// brings is kept only within one request, as the grid may change between
+// requests. Also the neighbourhood of the cell being composed: columns
+// x-1 .. x+1, rows y-1 .. y+6.
 struct Display::Neighbourhood {
-  // The cell the table was loaded for; kept only within one redraw request,
-  // as the grid may change between requests.
-  bool valid = false, landscape = false;
-  int x = 0, y = 0, level = 0;
-  CellGfx cells[3][8];
-  CellGfx& at(int dx, int dy) { return cells[dx + 1][dy + 1]; }
+  struct Entry {
+    CellGfx gfx;
+    uint32_t stamp = 0;  // the request it was loaded in
+    int level = 0;
+    bool landscape = false;
+  };
+  std::vector<Entry> cache;
+  int x0 = 0, y0 = 0, w = 0, h = 0;
+  uint32_t stamp = 0;
+  const CellGfx* cells[3][8] = {};
+  CellGfx own[3][8];  // cells outside the rectangle
+  const CellGfx& at(int dx, int dy) const { return *cells[dx + 1][dy + 1]; }
 };
+
+void Display::beginRequest(int x0, int y0, int x1, int y1) {
+  Neighbourhood& n = *hood_;
+  if (++n.stamp == 0) {
+    // After 2^32 requests the stamps start again; forget every old one.
+    for (auto& e : n.cache) e.stamp = 0;
+    n.stamp = 1;
+  }
+  const int64_t w = int64_t(x1) - x0 + 1, h = int64_t(y1) - y0 + 1;
+  if (w <= 0 || h <= 0 || w * h > kCellCacheLimit) {
+    n.w = n.h = 0;
+    return;
+  }
+  n.x0 = x0;
+  n.y0 = y0;
+  n.w = int(w);
+  n.h = int(h);
+  if (n.cache.size() < size_t(w * h)) n.cache.resize(size_t(w * h));
+}
+
+[[gnu::always_inline]] inline const Display::CellGfx& Display::cellAt(int x, int y, int level, bool landscape,
+                                                                       CellGfx& scratch) {
+  Neighbourhood& n = *hood_;
+  const unsigned cx = unsigned(x - n.x0), cy = unsigned(y - n.y0);
+  if (cx >= unsigned(n.w) || cy >= unsigned(n.h)) {
+    loadCell(scratch, x, y, level, landscape);
+    return scratch;
+  }
+  Neighbourhood::Entry& e = n.cache[size_t(cy) * size_t(n.w) + cx];
+  if (e.stamp != n.stamp || e.level != level || e.landscape != landscape) {
+    loadCell(e.gfx, x, y, level, landscape);
+    e.stamp = n.stamp;
+    e.level = level;
+    e.landscape = landscape;
+  }
+  return e.gfx;
+}
 
 Display::Display(const TrackGrid& grid, const GraphicSetTable& graphics)
     : grid_(grid), graphics_(graphics), canvas_(std::make_unique<Canvas>()), hood_(std::make_unique<Neighbourhood>()) {}
@@ -260,6 +335,7 @@ const Display::Unpacked* Display::unpacked(const ItemPicture& pic) {
   slot.words = pic.packed.size();
   slot.pixels = std::move(px);
   slot.spans.clear();
+  slot.kinds.clear();
   if (!slot.pixels.empty()) {
     // Rows are mostly transparent at their ends; composing skips those.
     slot.spans.resize(size_t(pic.height) * 2);
@@ -271,6 +347,12 @@ const Display::Unpacked* Display::unpacked(const ItemPicture& pic) {
       slot.spans[size_t(2 * r)] = uint16_t(std::min(a, 65535));
       slot.spans[size_t(2 * r + 1)] = uint16_t(std::min(b, 65535));
     }
+    // What each row holds within its span, so that rows without shadow and
+    // special colours are copied rather than combined pixel by pixel.
+    slot.kinds.resize(size_t(pic.height));
+    for (int r = 0; r < pic.height; ++r)
+      slot.kinds[size_t(r)] = Canvas::rowKind(&slot.pixels[size_t(r) * size_t(pic.width)], slot.spans[size_t(2 * r)],
+                                              slot.spans[size_t(2 * r + 1)]);
   }
   pictureBytes_ += slot.pixels.size() * (sizeof(uint32_t) + 1);
   return slot.pixels.empty() ? nullptr : &slot;
@@ -367,7 +449,38 @@ void Display::loadCell(CellGfx& c, int x, int y, int level, bool landscape) cons
   c.basePasses = passesOf(c.base);
   c.overlayPasses = passesOf(c.overlay);
   c.objectPasses = uint8_t(passesOf(c.object) | (c.fallback ? 1u << 2 : 0u));
-  c.present = c.basePasses || c.overlayPasses || c.objectPasses;
+  c.passes = uint8_t(c.basePasses | c.overlayPasses | c.objectPasses);
+  c.present = c.passes != 0;
+  for (auto& b : c.box) b[0] = b[1] = 32767, b[2] = b[3] = -32768;
+  auto everywhere = [&](int pass) {
+    int16_t* b = c.box[pass];
+    b[0] = b[1] = -32768;
+    b[2] = b[3] = 32767;
+  };
+  auto clamp16 = [](int64_t v) { return int16_t(std::clamp<int64_t>(v, -32768, 32767)); };
+  for (const ItemList* l : {c.base, c.overlay, c.object}) {
+    if (!l) continue;
+    for (const GraphicItem& item : l->items) {
+      if (item.pass < 0 || item.pass >= 8) continue;
+      int16_t* b = c.box[item.pass];
+      for (int zi = 0; zi < 3; ++zi) {
+        const ItemPicture& p = item.zoom[size_t(zi)];
+        if (!p.present()) continue;
+        const int z = 1 << zi;
+        b[0] = std::min(b[0], clamp16(floorDiv(p.x, z)));
+        b[1] = std::min(b[1], clamp16(floorDiv(p.y, z)));
+        b[2] = std::max(b[2], clamp16((int64_t(p.x) + p.width + z - 1) / z + 1));
+        b[3] = std::max(b[3], clamp16((int64_t(p.y) + p.height + z - 1) / z + 1));
+      }
+    }
+    // Smoke and clock faces are not bounded here: they are always drawn.
+    if (l->flags & kGfxSmoke) everywhere(2);
+    if (l->flags & kGfxClock) {
+      const int p = l->extras.clock[7];
+      everywhere(p >= 1 && p <= 5 ? p : 4);
+    }
+  }
+  if (c.fallback) everywhere(2);
 }
 
 void Display::drawItemPicture(const ItemPicture& pic, int sourceZoom, int dx, int dy) {
@@ -378,7 +491,8 @@ void Display::drawItemPicture(const ItemPicture& pic, int sourceZoom, int dx, in
   if (x >= cv.width || y >= cv.height || x + pic.width * scale <= 0 || y + pic.height * scale <= 0) return;
   const Unpacked* u = unpacked(pic);
   if (!u) return;
-  cv.compose(u->pixels.data(), pic.width, pic.height, x, y, scale, pic.width <= 65535 ? u->spans.data() : nullptr);
+  if (pic.width <= 65535) cv.compose(u->pixels.data(), pic.width, pic.height, x, y, scale, u->spans.data(), u->kinds.data());
+  else cv.compose(u->pixels.data(), pic.width, pic.height, x, y, scale);
 }
 
 void Display::drawList(const CellGfx& c, const ItemList* list, int dx, int dy, int pass) {
@@ -402,8 +516,17 @@ void Display::drawList(const CellGfx& c, const ItemList* list, int dx, int dy, i
   }
 }
 
-void Display::drawPass(const CellGfx& c, int dx, int dy, int pass, unsigned layers) {
-  if (!c.present) return;
+// Most cells have nothing in most passes: that is decided here, inline.
+[[gnu::always_inline]] inline void Display::drawPass(const CellGfx& c, int dx, int dy, int pass, unsigned layers) {
+  if (!((c.passes >> pass) & 1)) return;
+  const int16_t* b = c.box[pass];
+  // Seen from the cell being composed, C's graphics lie 32 zoom-1 pixels
+  // further right per column and 16 lower per row.
+  if (b[0] + 32 * dx >= 32 || b[2] + 32 * dx <= 0 || b[1] - 16 * dy >= 16 || b[3] - 16 * dy <= 0) return;
+  drawLayers(c, dx, dy, pass, layers);
+}
+
+void Display::drawLayers(const CellGfx& c, int dx, int dy, int pass, unsigned layers) {
   const unsigned bit = 1u << pass;
   if ((layers & kBase) && (c.basePasses & bit)) drawList(c, c.base, dx, dy, pass);
   if ((layers & kOverlay) && (c.overlayPasses & bit)) drawList(c, c.overlay, dx, dy, pass);
@@ -523,26 +646,13 @@ void Display::layBackground(int x, int y) {
 void Display::composeLevel(const View& v, int x, int y, int level, bool landscape, bool lowest) {
   (void)v;
   Neighbourhood& n = *hood_;
-  if (n.valid && n.y == y && n.level == level && n.landscape == landscape && n.x + 1 == x) {
-    // The next cell of a row: two columns are known already.
-    for (int dy = -1; dy <= 6; ++dy) {
-      n.at(-1, dy) = n.at(0, dy);
-      n.at(0, dy) = n.at(1, dy);
-      loadCell(n.at(1, dy), x + 1, y + dy, level, landscape);
-    }
-  } else if (!(n.valid && n.x == x && n.y == y && n.level == level && n.landscape == landscape)) {
-    for (int dx = -1; dx <= 1; ++dx)
-      for (int dy = -1; dy <= 6; ++dy) loadCell(n.at(dx, dy), x + dx, y + dy, level, landscape);
-  }
-  n.valid = true;
-  n.x = x;
-  n.y = y;
-  n.level = level;
-  n.landscape = landscape;
+  for (int dx = -1; dx <= 1; ++dx)
+    for (int dy = -1; dy <= 6; ++dy)
+      n.cells[dx + 1][dy + 1] = &cellAt(x + dx, y + dy, level, landscape, n.own[dx + 1][dy + 1]);
   Canvas& cv = *canvas_;
   cv.level = level;
   // The same cell gets the same textures every time it is drawn.
-  cv.rnd.seed(-int64_t(y ^ x));
+  cv.rnd.seed(-int64_t(y ^ x), sequences_.states(uint32_t(y ^ x)), CellRandomSequences::kLength);
   const CellGfx& self = n.at(0, 0);
   const CellGfx& above = n.at(0, -1);
   const CellGfx& below = n.at(0, 1);
@@ -699,13 +809,39 @@ void Display::copyCanvas(View& v, int x, int y, const LightState& light) {
   const int i0 = std::max(0, -left), i1 = std::min(cellW, v.width - left);
   const int j0 = std::max(0, -top), j1 = std::min(cellH, v.height - top);
   if (i0 >= i1 || j0 >= j1) return;
-  // Light transform and darkening of the canvas rows that will be shown,
-  // one transform per run of equal pixels.
-  const int r0 = z <= 4 ? cv.height - j1 : 0, r1 = z <= 4 ? cv.height - j0 : cv.height;
-  uint32_t* p = &cv.px[size_t(r0) * size_t(cv.width)];
-  uint32_t* const end = &cv.px[size_t(r1) * size_t(cv.width)];
+  if (z <= 4) {
+    // Light transform and darkening straight into the buffer, for the
+    // pixels that will be shown.
+    if (light.flags == 0) {
+      for (int j = j0; j < j1; ++j) {
+        const uint32_t* src = &cv.px[size_t(cv.height - 1 - j) * size_t(cv.width)];
+        uint32_t* dst = &v.pixels[size_t(top + j) * size_t(v.width) + size_t(left)];
+        shownColours(dst + i0, src + i0, i1 - i0);
+      }
+    } else {
+      // One transform per run of equal pixels.
+      uint32_t lastIn = cv.px[size_t(cv.height - 1 - j0) * size_t(cv.width) + size_t(i0)];
+      uint32_t lastOut = 0xFF000000u | finalColour(lightTransform(lastIn, light));
+      for (int j = j0; j < j1; ++j) {
+        const uint32_t* src = &cv.px[size_t(cv.height - 1 - j) * size_t(cv.width)];
+        uint32_t* dst = &v.pixels[size_t(top + j) * size_t(v.width) + size_t(left)];
+        for (int i = i0; i < i1; ++i) {
+          if (src[i] != lastIn) {
+            lastIn = src[i];
+            lastOut = 0xFF000000u | finalColour(lightTransform(lastIn, light));
+          }
+          dst[i] = lastOut;
+        }
+      }
+    }
+    v.dirty = true;
+    return;
+  }
+  // Zoom 6 and 8 enlarge the zoom-4 canvas: transform it whole first.
+  uint32_t* p = cv.px.data();
+  uint32_t* const end = p + size_t(cv.height) * size_t(cv.width);
   if (light.flags == 0) {
-    for (; p != end; ++p) *p = 0xFF000000u | finalColour(*p);
+    shownColours(p, p, int(end - p));
   } else {
     uint32_t lastIn = *p, lastOut = 0xFF000000u | finalColour(lightTransform(*p, light));
     for (; p != end; ++p) {
@@ -718,14 +854,9 @@ void Display::copyCanvas(View& v, int x, int y, const LightState& light) {
   }
   for (int j = j0; j < j1; ++j) {
     uint32_t* dst = &v.pixels[size_t(top + j) * size_t(v.width) + size_t(left)];
-    // Canvas row from the bottom; zoom 6 and 8 enlarge the zoom-4 canvas.
-    const int srcRow = cv.height - 1 - (z <= 4 ? j : j * cv.height / cellH);
+    const int srcRow = cv.height - 1 - j * cv.height / cellH;
     const uint32_t* src = &cv.px[size_t(srcRow) * size_t(cv.width)];
-    if (z <= 4) {
-      std::copy(src + i0, src + i1, dst + i0);
-    } else {
-      for (int i = i0; i < i1; ++i) dst[i] = src[i * cv.width / cellW];
-    }
+    for (int i = i0; i < i1; ++i) dst[i] = src[i * cv.width / cellW];
   }
   v.dirty = true;
 }
@@ -862,8 +993,12 @@ void Display::drawMapPixel(View& v, int px, int py) {
 // Redraw entry points
 
 void Display::RedrawCell(int x, int y, int level, unsigned mask) {
-  hood_->valid = false;
   if (x < 0 || y < 0 || x > kGridMax || y > kGridMax || level > 0 || level < kLevelLowest) return;
+  {
+    // The cells redrawn and their neighbours.
+    const Reach& r = reach();
+    beginRequest(x - r.left - 1, y - r.up - 1, x + r.right + 1, y + r.down + 6);
+  }
   for (int slot = 0; slot < kViewSlots; ++slot) {
     View& v = views_[slot];
     if (!v.open || !v.ready || v.pixels.empty() || v.level < level) continue;
@@ -908,7 +1043,6 @@ int Display::RedrawViewRect(int slot, int left, int top, int bottom, int right) 
   if (!vp || vp->pixels.empty()) return 2;
   View& v = *vp;
   if (left >= v.width || top >= v.height) return 1;
-  hood_->valid = false;
   right = std::min(right, v.width - 1);
   bottom = std::min(bottom, v.height - 1);
   v.ready = false;
@@ -923,8 +1057,15 @@ int Display::RedrawViewRect(int slot, int left, int top, int bottom, int right) 
       int y0 = v.originY + floorDiv(top - v.offsetY * z, 16 * z), y1 = v.originY + floorDiv(bottom - v.offsetY * z, 16 * z);
       clampCells(x0, x1, v.originX, v.cellsWide);
       clampCells(y0, y1, v.originY, v.cellsHigh);
-      for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x) drawTrackCell(v, x, y);
+      // In bands of rows, each band one request: every cell is loaded once
+      // for all the cells whose neighbourhood it belongs to.
+      constexpr int kBand = 32;
+      for (int b0 = y0; b0 <= y1; b0 += kBand) {
+        const int b1 = std::min(y1, b0 + kBand - 1);
+        beginRequest(x0 - 1, b0 - 1, x1 + 1, b1 + 6);
+        for (int y = b0; y <= b1; ++y)
+          for (int x = x0; x <= x1; ++x) drawTrackCell(v, x, y);
+      }
       break;
     }
     case ViewKind::Overview: {
@@ -978,7 +1119,7 @@ int Display::DrawSymbolToDevice(int pseudoView, uint16_t word, int state, uint16
   // Signal forms show their state's aspect: three states per variant.
   const int type = word < 12800 ? (word & 0x1FF) : -1;
   if (state > 0 && type >= 400 && type <= 471) look.variant = state / 3;
-  hood_->valid = false;
+  beginRequest(0, 0, -1, -1);  // the words come from the symbol, none from a cache
   symbolLook_ = &look;
   symbolWord_ = word;
   symbolAbove_ = above;
@@ -988,7 +1129,6 @@ int Display::DrawSymbolToDevice(int pseudoView, uint16_t word, int state, uint16
   copyCanvas(v, 0, 0, LightState());
   suspended_ = wasSuspended;
   symbolLook_ = nullptr;
-  hood_->valid = false;
   out.swap(v.pixels);
   width = v.width;
   height = v.height;

@@ -189,6 +189,11 @@ class Display {
   void composeLevel(const View& v, int x, int y, int level, bool landscape, bool lowest);
   void loadCell(CellGfx& c, int x, int y, int level, bool landscape) const;
   void drawPass(const CellGfx& c, int dx, int dy, int pass, unsigned layers);
+  void drawLayers(const CellGfx& c, int dx, int dy, int pass, unsigned layers);
+  // Starts a redraw request that looks at the cells x0..x1, y0..y1 (and
+  // loads any other cell it needs each time it needs it).
+  void beginRequest(int x0, int y0, int x1, int y1);
+  const CellGfx& cellAt(int x, int y, int level, bool landscape, CellGfx& scratch);
   void drawList(const CellGfx& c, const ItemList* list, int dx, int dy, int pass);
   void drawItemPicture(const ItemPicture& pic, int sourceZoom, int dx, int dy);
   void drawFallback(const CellGfx& c);
@@ -217,6 +222,7 @@ class Display {
   bool suspended_ = false;
   std::unique_ptr<Canvas> canvas_;
   std::unique_ptr<Neighbourhood> hood_;
+  CellRandomSequences sequences_;
   // Unpacked pictures by item picture, at most kPictureCacheLimit bytes.
   struct Unpacked {
     int width = 0, height = 0;
@@ -224,8 +230,11 @@ class Display {
     size_t words = 0;
     std::vector<uint32_t> pixels;
     std::vector<uint16_t> spans;  // per row: first and one past the last non-transparent column
+    std::vector<uint8_t> kinds;   // per row: Canvas::RowKind within the span
   };
   static constexpr size_t kPictureCacheLimit = size_t(64) << 20;
+  // Most cells one request keeps loaded (whole redraws go in bands of rows).
+  static constexpr int64_t kCellCacheLimit = int64_t(1) << 16;
   std::unordered_map<const ItemPicture*, Unpacked> pictures_;
   size_t pictureBytes_ = 0;
   // How many cells the graphics of the table reach beyond their own cell.

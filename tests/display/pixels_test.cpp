@@ -66,6 +66,57 @@ TEST(CellRandom, FollowsTheTimes73Sequence) {
   }
 }
 
+// The draws of a fixed range (the textures) give what next(n) gives, over
+// long sequences from seeds across the whole state range.
+template <uint32_t N>
+void expectFixedDrawsMatch() {
+  for (int64_t s : {int64_t(0), int64_t(-1), -int64_t(0x7FFFFFFF), -int64_t(0x40000000), -int64_t(29417420)}) {
+    CellRandom a, b;
+    a.seed(s);
+    b.seed(s);
+    for (int i = 0; i < 20000; ++i) {
+      ASSERT_EQ(a.next<N>(), b.next(int(N))) << "n " << N << " seed " << s << " draw " << i;
+      ASSERT_EQ(a.state(), b.state());
+    }
+  }
+}
+
+// A generator given the states computed ahead for its seed draws what one
+// computing every state draws, before, at and past the end of those states.
+TEST(CellRandom, StatesComputedAheadGiveTheSameDraws) {
+  CellRandomSequences table;
+  for (uint32_t seed : {0u, 1u, 77u, 12345u, 32767u}) {
+    CellRandom a, b;
+    const uint32_t* ahead = table.states(seed);
+    ASSERT_NE(ahead, nullptr);
+    a.seed(-int64_t(seed), ahead, CellRandomSequences::kLength);
+    b.seed(-int64_t(seed));
+    for (uint32_t i = 0; i < 3 * CellRandomSequences::kLength; ++i) {
+      ASSERT_EQ(i % 2 ? a.next<45>() : a.next(15), i % 2 ? b.next<45>() : b.next(15)) << "seed " << seed << " draw " << i;
+      ASSERT_EQ(a.state(), b.state());
+    }
+    // Seeding again starts the sequence again.
+    a.seed(-int64_t(seed), ahead, CellRandomSequences::kLength);
+    b.seed(-int64_t(seed));
+    EXPECT_EQ(a.next(1000000), b.next(1000000));
+  }
+  EXPECT_EQ(table.states(32768), nullptr);  // beyond the seeds of the grid
+  // Past the table's room, seeds get no states ahead and draw as before.
+  for (uint32_t seed = 0; seed < CellRandomSequences::kMaxSeeds + 5; ++seed) table.states(seed);
+  EXPECT_EQ(table.states(CellRandomSequences::kMaxSeeds + 3), nullptr);
+  EXPECT_NE(table.states(3), nullptr);
+}
+
+TEST(CellRandom, FixedRangeDrawsEqualTheGeneralOnes) {
+  expectFixedDrawsMatch<15>();
+  expectFixedDrawsMatch<26>();
+  expectFixedDrawsMatch<29>();
+  expectFixedDrawsMatch<31>();
+  expectFixedDrawsMatch<45>();
+  expectFixedDrawsMatch<1>();
+  expectFixedDrawsMatch<511>();
+}
+
 TEST(SpecialColours, OptionGatedColoursAndTextures) {
   ColourTable c;
   c.setAll(Options().colours);
