@@ -13,6 +13,7 @@
 #include "base/process.h"
 #include "base/utf.h"
 #include "display/background.h"
+#include "display/cli_render.h"
 #include "display/draw_settings.h"
 #include "display/views.h"
 #include "layout/grid.h"
@@ -24,6 +25,11 @@
 namespace velk {
 
 namespace {
+
+RenderTrainsMaker& trainsMaker() {
+  static RenderTrainsMaker maker;
+  return maker;
+}
 
 constexpr const char* kUsage =
     "usage: velk-cli render FILE --out OUT.png [--kind N|A|K] [--zoom Z] [--level L] [--origin X,Y] [--size WxH] "
@@ -145,6 +151,8 @@ Options programOptions(const std::string& dir) {
 
 }  // namespace
 
+void setRenderTrainsMaker(RenderTrainsMaker maker) { trainsMaker() = std::move(maker); }
+
 int cliRender(const std::vector<std::string>& args) {
   RenderArgs r;
   if (std::string err = parse(args, r); !err.empty()) {
@@ -231,6 +239,11 @@ int cliRender(const std::vector<std::string>& args) {
       std::fprintf(stderr, "%s: background picture not drawn: %s\n", path.c_str(), why.empty() ? "bad name" : why.c_str());
     }
   }
+
+  // The layout's trains on their cells.
+  std::shared_ptr<TrainDrawing> trains;
+  if (trainsMaker()) trains = trainsMaker()(world, dir);
+  display.setTrainDrawing(trains.get());
 
   display.openView(0, r.kind, r.zoom);
   View& v = *display.view(0);

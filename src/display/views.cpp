@@ -218,6 +218,7 @@ int Display::openView(int slot, ViewKind kind, int zoom) {
   v.open = true;
   v.kind = kind;
   v.zoom = zoom;
+  if (kind == ViewKind::Track && zoom > 1 && needGraphics) needGraphics(zoom);
   return 0;
 }
 
@@ -230,6 +231,7 @@ int Display::setViewKind(int slot, ViewKind kind, int zoom) {
   if (!v || !validZoom(kind, zoom)) return 1;
   const ViewKind oldKind = v->kind;
   const int oldZoom = v->zoom;
+  if (kind == ViewKind::Track && zoom > 1 && needGraphics) needGraphics(zoom);
   v->kind = kind;
   v->zoom = zoom;
   if (v->width > 0 && ResizeViewBuffers(slot, v->width, v->height, true) != 0) {

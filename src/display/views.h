@@ -117,6 +117,9 @@ class Display {
 
   // Called when a view's window should show its buffer again.
   std::function<void(int view)> invalidateView;
+  // Called before a track view at `zoom` is drawn, so that the graphic
+  // packs of that zoom can be read when first needed.
+  std::function<void(int zoom)> needGraphics;
   // RedrawAllViews bit 1: the main window.
   std::function<void()> invalidateMainWindow;
 

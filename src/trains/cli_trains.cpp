@@ -15,7 +15,10 @@
 #include "layout/layout_commands.h"
 #include "layout/layout_file.h"
 #include "sim/clock.h"
+#include "display/cli_render.h"
 #include "trains/cli_context.h"
+#include "trains/train_drawing.h"
+#include "vehicles/vehicle_library.h"
 #include "trains/start_example.h"
 #include "trains/train_system.h"
 
@@ -62,6 +65,21 @@ bool writeText(const std::string& path, const std::string& text) {
 // depots (check, convert and dump included).
 const bool attached = [] {
   attachTrainsToEveryWorld();
+  setRenderTrainsMaker([](World& world, const std::string& programDir) -> std::shared_ptr<TrainDrawing> {
+    TrainSystem* trains = trainsOf(world);
+    if (!trains || trains->trainCount() == 0) return nullptr;
+    // The painter with a library of its own, reading the groups the trains
+    // use when they are first drawn.
+    struct Holder : TrainDrawing {
+      Holder(TrainSystem& t, const std::string& dir) : library(dir), painter(t, library) {}
+      void drawVehicles(Canvas& canvas, int x, int y, int level, int dx, int dy, VehicleLayer layer) const override {
+        painter.drawVehicles(canvas, x, y, level, dx, dy, layer);
+      }
+      VehicleLibrary library;
+      TrainPainter painter;
+    };
+    return std::make_shared<Holder>(*trains, programDir);
+  });
   return true;
 }();
 

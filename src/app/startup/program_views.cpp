@@ -38,6 +38,7 @@ void Program::createViews() {
   display = std::make_unique<Display>(world.grid, vehicles->graphics);
   views = std::make_unique<EditViews>(*display, platform.views(), world.general);
   display->invalidateView = [this](int slot) { platform.views().present(slot); };
+  display->needGraphics = [this](int zoom) { vehicles->ensureZoom(zoom); };
   trainPainter = std::make_unique<TrainPainter>(trains(), vehicles->library);
   trainPainter->attach(display.get());
   createEditLog();
