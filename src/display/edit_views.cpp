@@ -101,7 +101,39 @@ void EditViews::closeView(int slot) {
   slots_[static_cast<size_t>(slot)] = SlotState{};
   if (active_ == slot) active_ = -1;
   if (previous_ == slot) previous_ = -1;
+  if (followSlot_ == slot) {
+    stopFollowing();
+    if (followViewClosed) followViewClosed();
+  }
   notifyCursor();
+}
+
+void EditViews::startFollowing(int slot) {
+  followSlot_ = isOpen(slot) ? slot : -1;
+  followPaused_ = false;
+}
+
+void EditViews::stopFollowing() {
+  followSlot_ = -1;
+  followPaused_ = false;
+}
+
+void EditViews::followTo(int x, int y, int level, bool smooth) {
+  View* v = view(followSlot_);
+  if (!v || !inGrid(x) || !inGrid(y) || !validLevel(level)) return;
+  const bool inside = level == v->level && x >= v->originX && x < v->originX + v->cellsWide && y >= v->originY &&
+                      y < v->originY + v->cellsHigh;
+  recording_ = false;
+  if (!inside || !smooth || v->kind != ViewKind::Track) {
+    if (v->cursorX != x || v->cursorY != y || v->level != level) setViewCursor(followSlot_, x, y, level);
+  } else {
+    moveViewCursor(followSlot_, x, y);
+    // One cell at a time towards the train's cell in the middle.
+    auto sign = [](int d) { return (d > 0) - (d < 0); };
+    const int dx = sign(x - (v->originX + v->cellsWide / 2)), dy = sign(y - (v->originY + v->cellsHigh / 2));
+    if (dx || dy) scrollViewSmooth(followSlot_, dx * 32, dy * 16);
+  }
+  recording_ = true;
 }
 
 void EditViews::activate(int slot) {
@@ -517,6 +549,7 @@ int EditViews::selectionEdgeAt(int slot, int px, int py) const {
 
 void EditViews::mouseDown(int slot, int px, int py) {
   if (!isOpen(slot)) return;
+  if (slot == followSlot_) followPaused_ = true;
   activate(slot);
   SlotState& ss = slots_[static_cast<size_t>(slot)];
   ss.downX = px;

@@ -75,6 +75,21 @@ class EditViews {
   // whole cells moved.
   void scrollViewSmooth(int slot, int dx, int dy);
 
+  // Following a train: the follow view (-1 none) keeps the train's head
+  // cell under its cursor. A click in it, or a key other than the driving
+  // keys, pauses the following; Esc resumes it. Closing it calls
+  // followViewClosed (the train is released).
+  int followSlot() const { return followSlot_; }
+  bool followPaused() const { return followPaused_; }
+  void startFollowing(int slot);
+  void stopFollowing();
+  void pauseFollowing(bool paused) { followPaused_ = paused && followSlot_ >= 0; }
+  // Moves the follow view's cursor to (x, y, level) without recording it:
+  // smooth, a train inside a track view is scrolled towards by one cell,
+  // else the cursor jumps (the view recentred when needed).
+  void followTo(int x, int y, int level, bool smooth);
+  std::function<void()> followViewClosed;
+
   // 0 changed, 1 bad view, 2 no change, 3 bad request, 4 zoom not allowed,
   // 5 at the limit, 6 buffers failed. kind 13 zooms in, 14 out.
   int changeViewZoom(int slot, int kind, int zoom);
@@ -167,6 +182,8 @@ class EditViews {
   Selection selection_;
   int prefix_ = 0;
   bool recording_ = true;
+  int followSlot_ = -1;
+  bool followPaused_ = false;
 };
 
 }  // namespace velk

@@ -420,6 +420,7 @@ int TrainSystem::createTrain(std::unique_ptr<Train> tp, uint16_t placeDepot, int
 }
 
 std::unique_ptr<Train> TrainSystem::takeOut(Train& t) {
+  if (controlled_ == &t) releaseControl();
   removeFromLayout(t);
   leave(t);
   dropCode(t);
@@ -431,6 +432,23 @@ std::unique_ptr<Train> TrainSystem::takeOut(Train& t) {
     }
   }
   return nullptr;
+}
+
+void TrainSystem::takeControl(Train& t) {
+  if (controlled_ && controlled_ != &t) releaseControl();
+  controlled_ = &t;
+  t.flags |= kTrainManual;
+  if (onTrainRedraw) onTrainRedraw(t);
+  if (onControlChanged) onControlChanged(&t);
+}
+
+void TrainSystem::releaseControl() {
+  Train* t = controlled_;
+  if (!t) return;
+  controlled_ = nullptr;
+  t->flags &= ~kTrainRuntimeFlags;
+  if (onTrainRedraw) onTrainRedraw(*t);
+  if (onControlChanged) onControlChanged(nullptr);
 }
 
 void TrainSystem::deleteTrain(Train& t) {
@@ -453,6 +471,7 @@ int32_t TrainSystem::lastFreeNumber(uint32_t line, int32_t from) const {
 }
 
 void TrainSystem::clearAll() {
+  releaseControl();
   for (auto& t : trains_) {
     removeFromLayout(*t);
     leave(*t);

@@ -137,6 +137,15 @@ class TrainSystem : public WorldModule {
   int stop(Train& t);
   // 0 done; 1 not stopped.
   int continueTrain(Train& t);
+  // --- manual control ---
+  // At most one train is under manual control; an edit window follows it.
+  Train* controlledTrain() const { return controlled_; }
+  // Takes control of a train, releasing the one controlled before.
+  void takeControl(Train& t);
+  void releaseControl();
+  // Called after control was taken (the train) or released (null).
+  std::function<void(const Train*)> onControlChanged;
+
   // Takes the train off the layout into its home depot track: 0 done,
   // 1 already stored, 2 no home depot track.
   int storeInHomeDepot(Train& t);
@@ -235,6 +244,7 @@ class TrainSystem : public WorldModule {
   int afterLoad();
   std::unique_ptr<Train> takeOut(Train& t);
 
+  Train* controlled_ = nullptr;
   InstallationPort noElements_;
   InstallationPort* port_ = &noElements_;
   Clock* clock_ = nullptr;

@@ -541,5 +541,47 @@ TEST_F(StartUp, BlockCommandsUndoAndRedo) {
   EXPECT_FALSE(program->commandEnabled(kCommandRedo));
 }
 
+// Taking manual control of the train at the cursor makes the view follow
+// it as it runs; a key pauses the following, Esc resumes it, and closing
+// the follow view releases the train.
+TEST_F(StartUp, AViewFollowsTheTrainUnderManualControl) {
+  ASSERT_TRUE(start("/Q")) << shown();
+  ASSERT_TRUE(program->views && program->views->count() == 1);
+  TrainSystem& trains = program->trains();
+  const Train& t = *trains.trains().front();
+  int guard = 0;
+  while ((t.cells.empty() || !t.cells.front().covers()) && ++guard < 100000) program->idleStep();
+  ASSERT_TRUE(t.cells.front().covers());
+  const View& v = *program->display->view(0);
+  EXPECT_FALSE(program->commandEnabled(505));
+  ASSERT_TRUE(program->views->setViewCursor(0, t.cells.front().x, t.cells.front().y, t.cells.front().level));
+  ASSERT_TRUE(program->commandEnabled(504));
+  ASSERT_TRUE(program->command(504));
+  EXPECT_EQ(trains.controlledTrain(), &t);
+  EXPECT_EQ(program->views->followSlot(), 0);
+
+  // The cursor stays on the head while the train runs several cells.
+  const int startX = t.cells.front().x;
+  for (guard = 0; t.cells.front().x == startX && guard < 100000; ++guard) program->idleStep();
+  program->idleStep();
+  EXPECT_EQ(v.cursorX, t.cells.front().x);
+  EXPECT_EQ(v.cursorY, t.cells.front().y);
+
+  // A key pauses: the train runs on without the view.
+  program->viewKey(0, 0x41, u'a');
+  EXPECT_TRUE(program->views->followPaused());
+  const int pausedX = v.cursorX;
+  for (guard = 0; t.cells.front().x == pausedX && guard < 100000; ++guard) program->idleStep();
+  EXPECT_EQ(v.cursorX, pausedX);
+  EXPECT_TRUE(program->viewKey(0, 0x1B, 0));  // Esc
+  EXPECT_FALSE(program->views->followPaused());
+  EXPECT_EQ(v.cursorX, t.cells.front().x);
+
+  // Closing the follow view releases the train.
+  program->views->closeView(0);
+  EXPECT_EQ(trains.controlledTrain(), nullptr);
+  EXPECT_FALSE(t.flags & kTrainManual);
+}
+
 }  // namespace
 }  // namespace velk

@@ -433,6 +433,7 @@ void Program::showMenuHelp(bool index, int contextTopic) {
 void Program::registerCommands() {
   registerViewCommands();
   registerEditCommands();
+  registerTrainCommands();
   auto clockDialog = [this](int (*run)(ClockDialogContext&)) {
     return [this, run] {
       ClockDialogContext ctx{platform, messages, texts, timeText, clock, [this] { world.markModified(); },
@@ -607,6 +608,7 @@ std::u16string Program::usageTimeText(std::time_t now) const {
 TrainsInEveryWorld::TrainsInEveryWorld() { attachTrainsToEveryWorld(); }
 
 TrainSystem& Program::trains() { return *trainsOf(world); }
+const TrainSystem& Program::trains() const { return *trainsOf(const_cast<World&>(world)); }
 
 void Program::installTrains() {
   TrainSystem& t = trains();

@@ -140,6 +140,9 @@ class Program : private TrainsInEveryWorld {
   std::unique_ptr<HelpSystem> help;
   // The layout's trains, lines and depots.
   TrainSystem& trains();
+  const TrainSystem& trains() const;
+  // The train on the active view's cursor cell, or null.
+  Train* trainAtCursor() const;
   // The drawing of the layout and its edit windows (after the data load).
   std::unique_ptr<Display> display;
   std::unique_ptr<EditViews> views;
@@ -253,6 +256,10 @@ class Program : private TrainsInEveryWorld {
   void registerCommands();
   void registerViewCommands();
   void registerEditCommands();
+  void registerTrainCommands();
+  void installFollowing();
+  void followControlledTrain();
+  bool followKey(int slot, uint16_t key, char16_t character);
   void createEditLog();
   bool selectionBox(CopyBox& box);
   bool copySelectionToClipboard(const CopyBox& box);

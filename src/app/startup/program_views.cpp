@@ -42,6 +42,7 @@ void Program::createViews() {
   trainPainter = std::make_unique<TrainPainter>(trains(), vehicles->library);
   trainPainter->attach(display.get());
   createEditLog();
+  installFollowing();
   views->cursorChanged = [this] { shell.redrawAll(); };
   clock.hooks.redrawAllViews = [this] {
     applyDrawSettings();
@@ -237,6 +238,8 @@ bool Program::commandEnabled(int id) const {
     case 338: case 339: case 401: return v != nullptr;
     case 321: case 322: case 324: return views && views->selection().visible;
     case 323: case 509: return v != nullptr;
+    case 502: case 504: return trainAtCursor() != nullptr;
+    case 505: return trains().controlledTrain() != nullptr;
     case kCommandUndo: return editLog && editLog->canUndo();
     case kCommandRedo: return editLog && editLog->canRedo();
     default:
@@ -260,6 +263,7 @@ namespace velk {
 bool Program::viewKey(uint8_t modifiers, uint16_t key, char16_t character) {
   if (!views || views->active() < 0) return false;
   const int slot = views->active();
+  if (followKey(slot, key, character)) return true;
   // Letters and digits are characters; without Ctrl or Alt they are typed,
   // not hot keys. Every other key is a key number.
   const bool letterOrDigit = (key >= u'A' && key <= u'Z') || (key >= u'0' && key <= u'9');
