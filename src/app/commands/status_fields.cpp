@@ -1,6 +1,7 @@
 #include "app/commands/status_fields.h"
 
 #include "app/commands/menu_model.h"
+#include "base/format.h"
 
 namespace velk {
 
@@ -87,6 +88,18 @@ std::u16string statusFieldTooltip(int field, const TextSource& texts, const HotK
   if (key.assigned()) text += u" [" + keyName(key.modifiers, key.key, texts) + u"]";
   if (text.size() > 199) text.resize(199);
   return text;
+}
+
+std::u16string buildingFieldText(const BuildingFieldValues& v, const TextSource& texts) {
+  std::u16string s;
+  if (v.pageLetter) s = format(u"%d%c", v.set + 1, int(v.pageLetter));
+  else s = format(u"%d/%d", v.set + 1, v.page + 1);
+  s += u" ";
+  if (v.kind > 0) s += texts.text(static_cast<uint32_t>(5210 + v.kind)) + u": ";
+  s += texts.text(static_cast<uint32_t>(v.pageText));
+  if (v.turn) s += u" " + texts.text(5202);
+  if (v.advance) s += u" " + texts.text(5203);
+  return s;
 }
 
 }  // namespace velk

@@ -42,6 +42,20 @@ int statusFieldCommand(int field);
 // command; at most 199 characters.
 std::u16string statusFieldTooltip(int field, const TextSource& texts, const HotKeyTable& keys);
 
+// What status field 1 shows of the building tools: the building set
+// (shown 1-5), the page (its letter, or its number in sets 4 and 5), the
+// page's name, the track kind (0: the set has none), turn and cursor
+// advance.
+struct BuildingFieldValues {
+  int set = 0, page = 0;
+  char16_t pageLetter = 0;
+  int pageText = 0;
+  int kind = 1;
+  bool turn = false, advance = false;
+};
+// Texts: the kind names 5210 + kind, "turned" 5202, the advance mark 5203.
+std::u16string buildingFieldText(const BuildingFieldValues& v, const TextSource& texts);
+
 // The hot key assigned to a command (the first slot of it that has one).
 HotKey hotKeyOfCommand(const HotKeyTable& keys, int command);
 

@@ -434,6 +434,7 @@ void Program::registerCommands() {
   registerViewCommands();
   registerEditCommands();
   registerTrainCommands();
+  registerBuildingCommands();
   auto clockDialog = [this](int (*run)(ClockDialogContext&)) {
     return [this, run] {
       ClockDialogContext ctx{platform, messages, texts, timeText, clock, [this] { world.markModified(); },

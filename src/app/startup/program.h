@@ -24,6 +24,7 @@
 #include "app/startup/info_boxes.h"
 #include "app/texts/help.h"
 #include "display/edit_views.h"
+#include "edit/building.h"
 #include "edit/edit_log.h"
 #include "trains/copy_blocks.h"
 #include "trains/train_drawing.h"
@@ -248,6 +249,15 @@ class Program : private TrainsInEveryWorld {
   // menus page); Shift+F1: the help index.
   void showMenuHelp(bool index, int contextTopic);
 
+  // The building tools: the current choice (read from option N when first
+  // used), the text of status field 1 or 2, and a printable character typed
+  // in the active view (a digit builds, a letter chooses a page); true when
+  // the character was used.
+  BuildingState& buildingState();
+  const BuildingState& buildingState() const;
+  std::u16string buildingFieldText(int field) const;
+  bool buildKey(char16_t character);
+
   // The window title: "(2) " for a second instance, then the program name.
   std::u16string windowTitle() const;
 
@@ -260,6 +270,8 @@ class Program : private TrainsInEveryWorld {
   void installFollowing();
   void followControlledTrain();
   bool followKey(int slot, uint16_t key, char16_t character);
+  void registerBuildingCommands();
+  void buildingChanged();
   void createEditLog();
   bool selectionBox(CopyBox& box);
   bool copySelectionToClipboard(const CopyBox& box);
@@ -280,6 +292,8 @@ class Program : private TrainsInEveryWorld {
   } colours_{options};
 
   std::map<int, std::function<void()>> commands_;
+  BuildingState building_;
+  bool buildingRead_ = false;
   void reloadBackupCountdown();
 
   std::unique_ptr<GeneralOwners> owners_;  // the clock's share of the general section

@@ -286,6 +286,8 @@ bool Program::viewKey(uint8_t modifiers, uint16_t key, char16_t character) {
     return true;
   }
   if (views->prefix() && character >= 32) return views->prefixKey(slot, character);
+  // Typed characters (without Ctrl or Alt) go to keyboard building.
+  if (character >= 32 && !(modifiers & (kHotCtrl | kHotAlt))) return buildKey(character);
   return false;
 }
 

@@ -197,6 +197,9 @@ void QtStatusWindow::paintEvent(QPaintEvent*) {
     p.drawRect(cell.adjusted(0, 0, -1, -1));
     p.drawText(QRect(cell.x(), bar.y() + 48, 32, 14), Qt::AlignCenter, QString::number(d));
   }
+  // The building display: set, page and track kind; the page letter.
+  value(1, g.buildingFieldText(1), Qt::AlignLeft);
+  value(2, g.buildingFieldText(2), Qt::AlignCenter);
   // Building choices and the dispatcher envelope.
   for (int f = 29; f <= 34; ++f) p.drawRect(fieldRect(f).adjusted(1, 1, -2, -2));
   const QRect env = fieldRect(28).adjusted(3, 3, -4, -4);

@@ -1,0 +1,111 @@
+// The program's building tools: the commands that choose the building set,
+// page, track kind and turn and switch cursor advance, keyboard building in
+// the active edit window, and the building display of the status window.
+// The choice is kept in option N ("group,element,kind bits,S or k").
+#include "app/commands/status_fields.h"
+#include "app/startup/program.h"
+#include "edit/building.h"
+#include "edit/edit_log.h"
+#include "layout/forms.h"
+
+namespace velk {
+
+BuildingState& Program::buildingState() {
+  if (!buildingRead_) {
+    buildingRead_ = true;
+    BuildingState& s = building_;
+    if (options.buildGroup < unsigned(kBuildingSets)) s.set = static_cast<int>(options.buildGroup);
+    if (options.buildElement < unsigned(buildingPageCount(s.set)))
+      s.page[static_cast<size_t>(s.set)] = static_cast<int>(options.buildElement);
+    for (int k = 1; k <= kTrackKinds; ++k)
+      if (options.buildVariant == (1u << (k - 1))) s.kind = k;
+    s.advance = options.buildLetter == u'S';
+  }
+  return building_;
+}
+
+const BuildingState& Program::buildingState() const { return const_cast<Program*>(this)->buildingState(); }
+
+// The choice goes into option N after every change, so it is written at exit.
+void Program::buildingChanged() {
+  const BuildingState& s = buildingState();
+  options.buildGroup = unsigned(s.set);
+  options.buildElement = unsigned(s.currentPage());
+  options.buildVariant = s.kindBit();
+  options.buildLetter = s.advance ? u'S' : u'k';
+  shell.redrawAll();
+}
+
+std::u16string Program::buildingFieldText(int field) const {
+  const BuildingState& s = buildingState();
+  if (field == 2) {
+    const char16_t letter = pageLetter(s);
+    return letter ? std::u16string(1, letter) : std::u16string();
+  }
+  BuildingFieldValues v;
+  v.set = s.set;
+  v.page = s.currentPage();
+  v.pageLetter = pageLetter(s);
+  v.pageText = buildingPageText(s.set, s.currentPage());
+  v.kind = s.set <= 2 ? s.kind : 0;
+  v.turn = s.turn;
+  v.advance = s.advance;
+  return velk::buildingFieldText(v, texts);
+}
+
+// A printable character typed in the active view: a digit builds the page's
+// symbol at the cursor, a letter chooses a page of the current set.
+bool Program::buildKey(char16_t c) {
+  if (!views || views->active() < 0 || !display || !editLog) return false;
+  BuildingState& s = buildingState();
+  if (c >= u'0' && c <= u'9') {
+    const int slot = views->active();
+    const View* v = display->view(slot);
+    if (!v) return false;
+    const uint16_t b = SymbolForDigit(s, c - u'0');
+    BuildHost host;
+    host.ask = [this](int m, int t) { return messages.question(m, t) == kAnswerYes; };
+    host.error = [this](int m, int t) { messages.error(m, t); };
+    host.beep = [this] { platform.system().beep(); };
+    BuildOptions o;
+    o.warnOverwrite = options.warnOverwrite;
+    const int r = putSymbol(*editLog, &trains(), v->cursorX, v->cursorY, v->level, b, o, host);
+    if ((r == kBuilt || r == kBuildUnchanged) && s.advance) {
+      const DirectionStep d = directionStep(advanceDirection(b));
+      views->stepViewCursor(slot, d.dx, d.dy);
+    }
+    return true;
+  }
+  if (choosePageByLetter(s, c)) {
+    buildingChanged();
+    return true;
+  }
+  return false;
+}
+
+void Program::registerBuildingCommands() {
+  auto change = [this](std::function<void(BuildingState&)> f) {
+    return [this, f] {
+      f(buildingState());
+      buildingChanged();
+    };
+  };
+  commands_[532] = change([](BuildingState& s) { s.advance = !s.advance; });
+  commands_[533] = commands_[532];
+  commands_[593] = change([](BuildingState& s) { nextBuildingPage(s, 1); });
+  commands_[594] = change([](BuildingState& s) { nextBuildingPage(s, -1); });
+  commands_[595] = change([](BuildingState& s) { nextTrackKind(s, 1); });
+  commands_[596] = change([](BuildingState& s) { nextTrackKind(s, -1); });
+  commands_[597] = change([](BuildingState& s) { nextBuildingSet(s, 1); });
+  commands_[598] = change([](BuildingState& s) { nextBuildingSet(s, -1); });
+  const int choiceKinds[] = {1, 9, 15, 13};
+  for (int i = 0; i < 4; ++i)
+    commands_[599 + i] = change([k = choiceKinds[i]](BuildingState& s) {
+      s.set = 0;
+      s.kind = k;
+    });
+  commands_[603] = change([](BuildingState& s) { s.set = 2; });
+  commands_[604] = change([](BuildingState& s) { s.set = 3; });
+}
+
+}  // namespace velk

@@ -1,0 +1,179 @@
+// Keyboard building in an edit window on the offscreen platform: the hot
+// keys choose cursor advance and the track kind, a letter the page, digits
+// build a line of track; Ctrl+Z takes it back step by step, Ctrl+Y puts it
+// again, and the status window describes the choice.
+#define QT_NO_KEYWORDS  // the core uses "slots" as a name
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/options/cmdline.h"
+#include "app/platform/qt/qt_dialogs.h"
+#include "app/platform/qt/qt_edit_window.h"
+#include "app/platform/qt/qt_platform.h"
+#include "app/platform/qt/qt_shell.h"
+#include "app/platform/qt/qt_status_window.h"
+#include "app/platform/qt/qt_text.h"
+#include "app/startup/program.h"
+#include "edit/building.h"
+
+using namespace velk;
+
+namespace {
+
+const QString kProgramDir = QStringLiteral(VELK_PROGRAM_DIR);
+
+void shoot(QWidget* w, const QString& name) {
+  const QString dir = qEnvironmentVariable("VELK_SHOT_DIR", QStringLiteral(VELK_SHOT_DIR));
+  QDir().mkpath(dir);
+  QVERIFY(w->grab().save(dir + "/" + name + ".png"));
+}
+
+struct Desktop {
+  explicit Desktop(const QString& optionsFile) : optionsFile(optionsFile) {
+    shell.attach(program);
+    host().onShown = [this](QWidget* dlg) {
+      unexpected << dlg->windowTitle();
+      QTimer::singleShot(0, dlg, [dlg] { static_cast<QDialog*>(dlg)->done(2); });
+    };
+  }
+  ~Desktop() {
+    host().onShown = nullptr;
+    if (program.started) program.shutdown();
+    shell.destroyWindows();
+  }
+  bool start(const QStringList& switches) {
+    std::vector<std::string> args = {(kProgramDir + "/velk").toStdString(), ("/I=" + optionsFile).toStdString()};
+    for (const QString& s : switches) args.push_back(s.toStdString());
+    StartEnvironment env;
+    env.commandLine = commandLineFromArguments(args);
+    env.executablePath = us(kProgramDir + "/velk");
+    env.currentDirectory = us(QFileInfo(optionsFile).absolutePath());
+    return program.start(env);
+  }
+  QtDialogHost& host() { return static_cast<QtDialogHost&>(platform.dialogs()); }
+  QtEditWindow* window(int slot) { return platform.viewHost().window(slot); }
+
+  QString optionsFile;
+  QtPlatform platform;
+  QtShell shell{platform};
+  Program program{platform, shell};
+  QStringList unexpected;
+};
+
+}  // namespace
+
+class BuildingTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase() {
+    for (const char* f : {"velk.fm1", "velk.fx1", "velk.fw1", "velk.fzg", "velk.lng"})
+      if (!QFileInfo::exists(kProgramDir + "/" + f)) QSKIP("the program directory has not been built");
+    QVERIFY(dir.isValid());
+    options = dir.path() + "/velk.ini";
+  }
+
+  void buildALineWithKeysUndoAndRedo() {
+    Desktop d(options);
+    QVERIFY(d.start({"/Q", "/STOP"}));
+    QtEditWindow* w = d.window(0);
+    QVERIFY(w && w->isVisible());
+    Program& p = d.program;
+    const View& v = *p.display->view(0);
+    QTRY_VERIFY(v.ready);
+    QWidget* view = w->viewWidget();
+    const TrackGrid& grid = p.world.grid;
+
+    // An empty stretch beside the start example.
+    const int x0 = v.cursorX - 4, y0 = v.cursorY + 6, level = v.level;
+    QVERIFY(p.views->setViewCursor(0, x0, y0, level));
+    for (int i = 0; i < 8; ++i) QCOMPARE(grid.get(x0 + i, y0, level), kCellEmpty);
+    const size_t stepsBefore = p.editLog->undoCount();
+
+    // Page A of set 1 (a letter), cursor advance on (F10), kind 1.
+    QTest::keyClick(view, Qt::Key_A);
+    QCOMPARE(p.buildingState().set, 0);
+    QCOMPARE(p.buildingFieldText(2), std::u16string(u"A"));
+    if (!p.buildingState().advance) QTest::keyClick(view, Qt::Key_F10);
+    QVERIFY(p.buildingState().advance);
+    QCOMPARE(p.buildingState().kind, 1);
+
+    // Four straight cells; the cursor moves on to the right each time.
+    QTest::keyClicks(view, "1111");
+    for (int i = 0; i < 4; ++i) QCOMPARE(grid.get(x0 + i, y0, level), uint16_t(0));
+    QCOMPARE(v.cursorX, x0 + 4);
+    // F9: the next track kind; the status field names it.
+    QTest::keyClick(view, Qt::Key_F9);
+    QCOMPARE(p.buildingState().kind, 2);
+    QVERIFY(p.buildingFieldText(1).find(p.texts.text(5212)) != std::u16string::npos);
+    QCOMPARE(p.options.buildVariant, 2u);
+    QTest::keyClick(view, Qt::Key_1);
+    QCOMPARE(grid.get(x0 + 4, y0, level), uint16_t(512));
+    QCOMPARE(p.editLog->undoCount(), stepsBefore + 5);
+    // A letter no page of the set has builds nothing and changes no page.
+    QTest::keyClick(view, Qt::Key_Z);
+    QCOMPARE(p.buildingFieldText(2), std::u16string(u"A"));
+    QCOMPARE(p.editLog->undoCount(), stepsBefore + 5);
+    QTRY_VERIFY(v.ready);
+    QTest::qWait(100);
+    shoot(w, "building_track");
+
+    // Ctrl+Z undoes one digit at a time; Ctrl+Y redoes.
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(grid.get(x0 + 4, y0, level), kCellEmpty);
+    QCOMPARE(grid.get(x0 + 3, y0, level), uint16_t(0));
+    for (int i = 0; i < 4; ++i) QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    for (int i = 0; i < 5; ++i) QCOMPARE(grid.get(x0 + i, y0, level), kCellEmpty);
+    for (int i = 0; i < 5; ++i) QTest::keyClick(view, Qt::Key_Y, Qt::ControlModifier);
+    for (int i = 0; i < 4; ++i) QCOMPARE(grid.get(x0 + i, y0, level), uint16_t(0));
+    QCOMPARE(grid.get(x0 + 4, y0, level), uint16_t(512));
+    QVERIFY(p.world.file.modified);
+
+    // Digit 0 empties the cell at the cursor.
+    QVERIFY(p.views->setViewCursor(0, x0 + 1, y0, level));
+    QTest::keyClick(view, Qt::Key_0);
+    QCOMPARE(grid.get(x0 + 1, y0, level), kCellEmpty);
+    QCOMPARE(v.cursorX, x0 + 2);
+    QVERIFY2(d.unexpected.isEmpty(), qPrintable(d.unexpected.join("; ")));
+  }
+
+  // Building over a signal with the overwrite warning on asks once; a "no"
+  // (the box closed) keeps the signal.
+  void overwritingASignalAsks() {
+    Desktop d(options);
+    QVERIFY(d.start({"/Q", "/STOP"}));
+    Program& p = d.program;
+    QtEditWindow* w = d.window(0);
+    QVERIFY(w);
+    const View& v = *p.display->view(0);
+    QTRY_VERIFY(v.ready);
+    QWidget* view = w->viewWidget();
+    const int x = v.cursorX + 3, y = v.cursorY + 9, level = v.level;
+    QVERIFY(p.views->setViewCursor(0, x, y, level));
+    p.buildingState().set = 1;
+    p.buildingState().kind = 1;
+    QTest::keyClick(view, Qt::Key_H);  // main signals
+    QTest::keyClick(view, Qt::Key_1);
+    const uint16_t signal = p.world.grid.get(x, y, level);
+    QCOMPARE(signal, uint16_t(440));
+    QVERIFY(d.unexpected.isEmpty());
+    p.options.warnOverwrite = true;
+    QVERIFY(p.views->setViewCursor(0, x, y, level));
+    p.buildingState().set = 0;
+    QTest::keyClick(view, Qt::Key_A);
+    QTest::keyClick(view, Qt::Key_1);
+    QCOMPARE(d.unexpected.size(), 1);
+    QCOMPARE(p.world.grid.get(x, y, level), signal);
+  }
+
+ private:
+  QTemporaryDir dir;
+  QString options;
+};
+
+QTEST_MAIN(BuildingTest)
+#include "building_test.moc"
