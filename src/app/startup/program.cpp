@@ -433,6 +433,7 @@ void Program::showMenuHelp(bool index, int contextTopic) {
 void Program::registerCommands() {
   registerViewCommands();
   registerEditCommands();
+  registerInterchangeCommands();
   auto clockDialog = [this](int (*run)(ClockDialogContext&)) {
     return [this, run] {
       ClockDialogContext ctx{platform, messages, texts, timeText, clock, [this] { world.markModified(); },

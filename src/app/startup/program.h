@@ -253,6 +253,7 @@ class Program : private TrainsInEveryWorld {
   void registerCommands();
   void registerViewCommands();
   void registerEditCommands();
+  void registerInterchangeCommands();
   void createEditLog();
   bool selectionBox(CopyBox& box);
   bool copySelectionToClipboard(const CopyBox& box);
