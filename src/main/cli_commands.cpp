@@ -19,6 +19,9 @@ int cliRender(const std::vector<std::string>& args);
 int cliSave(const std::vector<std::string>& args);
 int cliCopy(const std::vector<std::string>& args);
 int cliPaste(const std::vector<std::string>& args);
+int cliImport(const std::vector<std::string>& args);
+int cliExportPicture(const std::vector<std::string>& args);
+int cliExportList(const std::vector<std::string>& args);
 
 const std::vector<CliCommand>& cliCommands() {
   static const std::vector<CliCommand> commands = {
@@ -46,6 +49,12 @@ const std::vector<CliCommand>& cliCommands() {
       {"copy", "copy FILE --box X0,Y0,L0,X1,Y1,L1", "print the clipboard text of a block of a layout", cliCopy},
       {"paste", "paste FILE CLIP --at X,Y,L --out OUT.nt3",
        "build a clipboard text into a layout at a cell and write the result (nothing written on a refusal)", cliPaste},
+      {"import", "import IN.vxa --out OUT.nt3",
+       "draw a drawing-command file into a new layout and write it (nothing written on an error)", cliImport},
+      {"export-picture", "export-picture FILE --out OUT.pcx|OUT.bmp|OUT.png [--scale S] [--mode M]",
+       "write the picture export of a layout (the marked area or the whole grid)", cliExportPicture},
+      {"export-list", "export-list FILE --out OUT.txt [--options HEX]",
+       "write the list export of a layout with the table bits of Stat_Opt", cliExportList},
   };
   return commands;
 }

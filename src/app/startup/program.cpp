@@ -435,6 +435,7 @@ void Program::registerCommands() {
   registerEditCommands();
   registerTrainCommands();
   registerBuildingCommands();
+  registerInterchangeCommands();
   auto clockDialog = [this](int (*run)(ClockDialogContext&)) {
     return [this, run] {
       ClockDialogContext ctx{platform, messages, texts, timeText, clock, [this] { world.markModified(); },

@@ -272,6 +272,7 @@ class Program : private TrainsInEveryWorld {
   bool followKey(int slot, uint16_t key, char16_t character);
   void registerBuildingCommands();
   void buildingChanged();
+  void registerInterchangeCommands();
   void createEditLog();
   bool selectionBox(CopyBox& box);
   bool copySelectionToClipboard(const CopyBox& box);
