@@ -19,7 +19,7 @@ struct CliContext {
     texts.loadLanguageFile(u"velk.lng", LanguageKind::Primary, dir);
     texts.loadLanguageFile(u"velk.lnv", LanguageKind::Secondary, dir);
     dirs.dirs[kPathProgram] = executableDirectory();
-    dirs.dirs[kPathLayouts] = ".";
+    dirs.dirs[kPathLayouts] = std::string(1, '.');  // (a literal trips a false GCC 12 warning)
   }
   Texts texts;
   PathDirs dirs;
