@@ -1,5 +1,7 @@
 #include "edit/building.h"
 
+#include <iterator>
+
 #include "edit/edit_log.h"
 #include "layout/forms.h"
 #include "layout/grid.h"
@@ -69,9 +71,21 @@ const std::vector<BuildingPage>& buildingPages(int set) {
   }
 }
 
+// The pages of landscape (set 3) and graphic symbols (set 4) end where our
+// graphic packs end: the number of drawn pairs on each page (the building
+// sets table of docs/catalogue.md lists the same).
+constexpr int kDrawnLandscape[] = {9, 9};
+constexpr int kDrawnGraphics[] = {9, 9, 6};
+
+int drawnPairs(int set, int page) {
+  if (set == 3 && page >= 0 && page < int(std::size(kDrawnLandscape))) return kDrawnLandscape[page];
+  if (set == 4 && page >= 0 && page < int(std::size(kDrawnGraphics))) return kDrawnGraphics[page];
+  return 0;
+}
+
 int buildingPageCount(int set) {
-  if (set == 3) return kLandscapeWords / (2 * kPairsPerPage);
-  if (set == 4) return kGraphicWords / (2 * kPairsPerPage);
+  if (set == 3) return int(std::size(kDrawnLandscape));
+  if (set == 4) return int(std::size(kDrawnGraphics));
   return static_cast<int>(buildingPages(set).size());
 }
 
@@ -90,7 +104,7 @@ int kindOffset(int kind) {
 uint16_t SymbolForDigit(const BuildingState& s, int set, int page, int digit) {
   if (digit < 0 || digit > 9 || page < 0 || page >= buildingPageCount(set)) return kCellEmpty;
   if (set == 3 || set == 4) {
-    if (digit == 0) return kCellEmpty;
+    if (digit == 0 || digit > drawnPairs(set, page)) return kCellEmpty;
     const int k = digit + kPairsPerPage * page - 1;
     uint16_t w = static_cast<uint16_t>((set == 3 ? kLandscapeFirst : kGraphicFirst) + 2 * k);
     if (s.turn) w ^= 1;

@@ -34,11 +34,13 @@ TEST(SymbolForDigit, TableOfCases) {
       {4, 2, 3, 1, false, 0, 12840, "graphic symbol 12800 + 2 x (3 + 18 - 1)"},
       {4, 2, 3, 1, true, 0, 12841, "turned graphic symbol"},
       {4, 0, 0, 1, false, 0, kCellEmpty, "digit 0 of set 4 empties"},
-      {4, 99, 9, 1, false, 0, 14598, "last graphic pair"},
+      {4, 2, 6, 1, false, 0, 12846, "last drawn graphic pair"},
+      {4, 2, 7, 1, false, 0, kCellEmpty, "past the drawn graphic pairs"},
+      {4, 3, 1, 1, false, 0, kCellEmpty, "past the last graphic page"},
       {4, 100, 1, 1, false, 0, kCellEmpty, "no page beyond the graphic symbols"},
       {3, 0, 1, 5, false, 0, 0xD900, "landscape ignores the kind"},
       {3, 1, 9, 1, false, 0, 0xD900 + 2 * 17, "landscape page 1"},
-      {3, 549, 9, 1, true, 0, 0xD900 + 2 * 4949 + 1, "last landscape pair, turned"},
+      {3, 1, 9, 1, true, 0, 0xD900 + 2 * 17 + 1, "last landscape pair, turned"},
       {3, 550, 1, 1, false, 0, kCellEmpty, "no page beyond the landscape"},
       {0, 0, 0, 1, false, 0, kCellEmpty, "entry 0 empties"},
       {0, 0, 0, 5, true, 0, kCellEmpty, "the empty word never turns"},
@@ -125,7 +127,7 @@ TEST(BuildingCommands, SetsPagesAndLettersWrapAndStayPerSet) {
   EXPECT_FALSE(choosePageByLetter(s, u'A'));
   EXPECT_EQ(pageLetter(s), 0);
   nextBuildingPage(s, -1);
-  EXPECT_EQ(s.currentPage(), 99);
+  EXPECT_EQ(s.currentPage(), 2);  // the pages end with the drawn symbols
 }
 
 // The tables mirror the building sets of the catalogue the graphics are
@@ -135,7 +137,7 @@ TEST(BuildingPages, MatchTheCatalogue) {
   ASSERT_TRUE(in) << "docs/catalogue.md";
   std::string line;
   bool inSets = false;
-  int rows = 0;
+  int rows = 0, symbolRows = 0;
   while (std::getline(in, line)) {
     if (line.rfind("## ", 0) == 0) inSets = line == "## Building sets";
     if (!inSets || line.rfind("| ", 0) != 0 || line.find("---") != std::string::npos || line.find("set |") != std::string::npos)
@@ -156,7 +158,9 @@ TEST(BuildingPages, MatchTheCatalogue) {
       std::stringstream ws(cols[5]);
       int e = 0;
       for (std::string w; std::getline(ws, w, ','); ++e)
-        if (w != "-") EXPECT_EQ(SymbolForDigit(BuildingState{}, set, page, e), std::stoi(w)) << line << " digit " << e;
+        EXPECT_EQ(SymbolForDigit(BuildingState{}, set, page, e), w == "-" ? kCellEmpty : std::stoi(w))
+            << line << " digit " << e;
+      ++symbolRows;
       continue;
     }
     const BuildingPage& p = buildingPages(set)[static_cast<size_t>(page)];
@@ -171,6 +175,7 @@ TEST(BuildingPages, MatchTheCatalogue) {
     ++rows;
   }
   EXPECT_EQ(rows, buildingPageCount(0) + buildingPageCount(1) + buildingPageCount(2));
+  EXPECT_EQ(symbolRows, buildingPageCount(3) + buildingPageCount(4));
 }
 
 TEST(BuildingWords, InstallationsPortalsAndAdvance) {
