@@ -554,9 +554,11 @@ void EditViews::mouseDown(int slot, int px, int py) {
   SlotState& ss = slots_[static_cast<size_t>(slot)];
   ss.downX = px;
   ss.downY = py;
-  ss.grab = selectionEdgeAt(slot, px, py);
+  ss.grab = mouseBuild ? 0 : selectionEdgeAt(slot, px, py);
   int x, y;
-  if (cellAt(slot, px, py, x, y)) moveViewCursor(slot, x, y);
+  if (!cellAt(slot, px, py, x, y)) return;
+  moveViewCursor(slot, x, y);
+  if (mouseBuild) mouseBuild(slot);
 }
 
 void EditViews::mouseMove(int slot, int px, int py, bool leftHeld, bool panWithLeft) {
@@ -565,6 +567,14 @@ void EditViews::mouseMove(int slot, int px, int py, bool leftHeld, bool panWithL
   SlotState& ss = slots_[static_cast<size_t>(slot)];
   if (ss.downX < 0) return;
   int x, y;
+  if (mouseBuild) {
+    // Building with the mouse: every cell the pointer enters is built.
+    if (cellAt(slot, px, py, x, y) && (x != v->cursorX || y != v->cursorY)) {
+      moveViewCursor(slot, x, y);
+      mouseBuild(slot);
+    }
+    return;
+  }
   if (ss.grab) {
     if (!cellAt(slot, px, py, x, y)) return;
     moveViewCursor(slot, x, y);

@@ -89,6 +89,9 @@ class EditViews {
   // else the cursor jumps (the view recentred when needed).
   void followTo(int x, int y, int level, bool smooth);
   std::function<void()> followViewClosed;
+  // Mouse building: while set, a left button down (and a move with it
+  // held) in a view moves the cursor there and calls this to build.
+  std::function<void(int slot)> mouseBuild;
 
   // 0 changed, 1 bad view, 2 no change, 3 bad request, 4 zoom not allowed,
   // 5 at the limit, 6 buffers failed. kind 13 zooms in, 14 out.

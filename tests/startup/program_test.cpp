@@ -583,5 +583,41 @@ TEST_F(StartUp, AViewFollowsTheTrainUnderManualControl) {
   EXPECT_FALSE(t.flags & kTrainManual);
 }
 
+// Mouse building: the symbol bar's entry is built on every cell the left
+// button goes down on or drags over, as one undo step per cell; another
+// command ends it.
+TEST_F(StartUp, MouseBuildingBuildsWhereTheButtonGoes) {
+  ASSERT_TRUE(start("/Q /STOP")) << shown();
+  ASSERT_TRUE(program->views && program->views->count() == 1);
+  const View& v = *program->display->view(0);
+  const TrackGrid& g = program->world.grid;
+  // Pixels of two neighbouring cells in the view's top row.
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  ASSERT_TRUE(program->views->cellAt(0, 8, 4, x0, y0));
+  ASSERT_TRUE(program->views->cellAt(0, 8 + 32 * v.zoom, 4, x1, y1));
+  ASSERT_EQ(g.get(x0, y0, 0), kCellEmpty);
+  ASSERT_EQ(g.get(x1, y1, 0), kCellEmpty);
+  std::vector<uint32_t> px;
+  int w = 0, h = 0;
+  EXPECT_TRUE(program->symbolBarPicture(1, px, w, h));
+  EXPECT_EQ(int(px.size()), w * h);
+
+  program->chooseMouseSymbol(1);
+  EXPECT_EQ(program->mouseBuildingEntry(), 1);
+  program->views->mouseDown(0, 8, 4);
+  program->views->mouseMove(0, 8 + 32 * v.zoom, 4, true, true);
+  program->views->mouseUp(0, 8 + 32 * v.zoom, 4);
+  EXPECT_NE(g.get(x0, y0, 0), kCellEmpty);
+  EXPECT_NE(g.get(x1, y1, 0), kCellEmpty);
+  ASSERT_TRUE(program->command(kCommandUndo));  // a command ends mouse building
+  EXPECT_EQ(g.get(x1, y1, 0), kCellEmpty);
+  EXPECT_EQ(program->mouseBuildingEntry(), -1);
+  // Without mouse building a click only moves the cursor.
+  program->views->mouseDown(0, 8 + 32 * v.zoom, 4);
+  program->views->mouseUp(0, 8 + 32 * v.zoom, 4);
+  EXPECT_EQ(g.get(x1, y1, 0), kCellEmpty);
+  EXPECT_EQ(v.cursorX, x1);
+}
+
 }  // namespace
 }  // namespace velk

@@ -573,6 +573,11 @@ std::optional<bool> Program::toggleState(int id) const {
 bool Program::command(int id) {
   auto it = commands_.find(id);
   if (it == commands_.end()) return false;
+  // Every command but the moves, zooms, levels and building choices ends
+  // mouse building.
+  const bool keeps = (id >= 562 && id <= 574) || id == 341 || id == 342 || (id >= 592 && id <= 604) || id == 606 ||
+                     id == 607 || id == 336 || id == 337 || (id >= 578 && id <= 581);
+  if (!keeps) endMouseBuilding();
   it->second();
   return true;
 }

@@ -257,6 +257,16 @@ class Program : private TrainsInEveryWorld {
   const BuildingState& buildingState() const;
   std::u16string buildingFieldText(int field) const;
   bool buildKey(char16_t character);
+  bool buildDigit(int digit, bool advance);
+  // Mouse building with the symbol bar's entry 0-9 (-1: off).
+  void chooseMouseSymbol(int entry);
+  void endMouseBuilding();
+  int mouseBuildingEntry() const { return mouseEntry_; }
+  // The symbol bar's picture of a digit (a cell at zoom 1); false when the
+  // page has no symbol for it.
+  bool symbolBarPicture(int digit, std::vector<uint32_t>& pixels, int& width, int& height) const;
+  // The icon of a building-choice field of the status window (29-34).
+  bool choiceIconPicture(int field, std::vector<uint32_t>& pixels, int& width, int& height) const;
 
   // The window title: "(2) " for a second instance, then the program name.
   std::u16string windowTitle() const;
@@ -295,6 +305,7 @@ class Program : private TrainsInEveryWorld {
   std::map<int, std::function<void()>> commands_;
   BuildingState building_;
   bool buildingRead_ = false;
+  int mouseEntry_ = -1, lastMouseEntry_ = -1;
   void reloadBackupCountdown();
 
   std::unique_ptr<GeneralOwners> owners_;  // the clock's share of the general section

@@ -58,29 +58,74 @@ std::u16string Program::buildingFieldText(int field) const {
 bool Program::buildKey(char16_t c) {
   if (!views || views->active() < 0 || !display || !editLog) return false;
   BuildingState& s = buildingState();
-  if (c >= u'0' && c <= u'9') {
-    const int slot = views->active();
-    const View* v = display->view(slot);
-    if (!v) return false;
-    const uint16_t b = SymbolForDigit(s, c - u'0');
-    BuildHost host;
-    host.ask = [this](int m, int t) { return messages.question(m, t) == kAnswerYes; };
-    host.error = [this](int m, int t) { messages.error(m, t); };
-    host.beep = [this] { platform.system().beep(); };
-    BuildOptions o;
-    o.warnOverwrite = options.warnOverwrite;
-    const int r = putSymbol(*editLog, &trains(), v->cursorX, v->cursorY, v->level, b, o, host);
-    if ((r == kBuilt || r == kBuildUnchanged) && s.advance) {
-      const DirectionStep d = directionStep(advanceDirection(b));
-      views->stepViewCursor(slot, d.dx, d.dy);
-    }
-    return true;
-  }
+  if (c >= u'0' && c <= u'9') return buildDigit(c - u'0', s.advance);
   if (choosePageByLetter(s, c)) {
     buildingChanged();
     return true;
   }
   return false;
+}
+
+// Puts the page's symbol for `digit` into the active view's cursor cell;
+// with `advance` the cursor moves on along the built track.
+bool Program::buildDigit(int digit, bool advance) {
+  if (!views || views->active() < 0 || !display || !editLog) return false;
+  const int slot = views->active();
+  const View* v = display->view(slot);
+  if (!v) return false;
+  const uint16_t b = SymbolForDigit(buildingState(), digit);
+  BuildHost host;
+  host.ask = [this](int m, int t) { return messages.question(m, t) == kAnswerYes; };
+  host.error = [this](int m, int t) { messages.error(m, t); };
+  host.beep = [this] { platform.system().beep(); };
+  BuildOptions o;
+  o.warnOverwrite = options.warnOverwrite;
+  const int r = putSymbol(*editLog, &trains(), v->cursorX, v->cursorY, v->level, b, o, host);
+  if ((r == kBuilt || r == kBuildUnchanged) && advance) {
+    const DirectionStep d = directionStep(advanceDirection(b));
+    views->stepViewCursor(slot, d.dx, d.dy);
+  }
+  return true;
+}
+
+// Mouse building: the symbol bar's entry is built wherever the left button
+// goes down in an edit window, until a right click or another command.
+void Program::chooseMouseSymbol(int entry) {
+  if (entry < 0 || entry > 9 || !views) return;
+  mouseEntry_ = lastMouseEntry_ = entry;
+  views->mouseBuild = [this](int slot) {
+    views->activate(slot);
+    buildDigit(mouseEntry_, false);
+  };
+  shell.redrawAll();
+}
+
+void Program::endMouseBuilding() {
+  if (mouseEntry_ < 0) return;
+  mouseEntry_ = -1;
+  if (views) views->mouseBuild = nullptr;
+  shell.redrawAll();
+}
+
+// The icons of the building choices (status fields 29-34, commands
+// 599-604): straight track of kinds 1, 9, 15 and 13, the first symbol of
+// set 2 and the first landscape symbol.
+bool Program::choiceIconPicture(int field, std::vector<uint32_t>& pixels, int& width, int& height) const {
+  if (!display || field < 29 || field > 34) return false;
+  BuildingState s;
+  static const int kKinds[] = {1, 9, 15, 13};
+  if (field <= 32) s.kind = kKinds[field - 29];
+  const int set = field <= 32 ? 0 : field == 33 ? 2 : 3;
+  const uint16_t word = SymbolForDigit(s, set, 0, 1);
+  if (word == kCellEmpty) return false;
+  return display->DrawSymbolToDevice(kPseudoViewFirst, word, 0, kCellEmpty, pixels, width, height) == 0;
+}
+
+bool Program::symbolBarPicture(int digit, std::vector<uint32_t>& pixels, int& width, int& height) const {
+  if (!display || digit < 0 || digit > 9) return false;
+  const uint16_t word = SymbolForDigit(buildingState(), digit);
+  if (word == kCellEmpty) return false;
+  return display->DrawSymbolToDevice(kPseudoViewFirst, word, 0, kCellEmpty, pixels, width, height) == 0;
 }
 
 void Program::registerBuildingCommands() {
@@ -104,6 +149,9 @@ void Program::registerBuildingCommands() {
       s.set = 0;
       s.kind = k;
     });
+  // 592 from a key or menu: mouse building with the entry chosen last
+  // (the status window's symbol bar chooses the entry under the pointer).
+  commands_[592] = [this] { chooseMouseSymbol(lastMouseEntry_ >= 0 ? lastMouseEntry_ : 1); };
   commands_[603] = change([](BuildingState& s) { s.set = 2; });
   commands_[604] = change([](BuildingState& s) { s.set = 3; });
 }

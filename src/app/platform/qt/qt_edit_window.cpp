@@ -106,6 +106,10 @@ class QtViewWidget : public QWidget {
   }
   void contextMenuEvent(QContextMenuEvent* e) override {
     if (!program_.views || QApplication::activeModalWidget()) return;
+    if (program_.mouseBuildingEntry() >= 0) {  // a right click ends mouse building
+      program_.endMouseBuilding();
+      return;
+    }
     // The commands at the cursor; those of modules not built yet are shown
     // disabled. The simulation pauses while it is open.
     QMenu menu(this);

@@ -189,19 +189,38 @@ void QtStatusWindow::paintEvent(QPaintEvent*) {
   arrow(7, Qt::LeftArrow);
   arrow(39, Qt::UpArrow);
   arrow(40, Qt::DownArrow);
-  // The symbol bar: ten places for the digits 0..9 of the building page.
+  // The symbol bar: the symbols of the building page for the digits 0..9,
+  // the one built with the mouse framed.
   const QRect bar = fieldRect(0);
-  p.setPen(dark);
   for (int d = 0; d < 10; ++d) {
-    const QRect cell(bar.x() + 4 + d * 36, bar.y() + 4, 32, 44);
+    const QRect cell(bar.x() + 2 + d * 36, bar.y() + 4, 34, 44);
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+    if (g.symbolBarPicture(d, px, w, h) && w > 0 && h > 0) {
+      const QImage img(reinterpret_cast<const uchar*>(px.data()), w, h, w * 4, QImage::Format_ARGB32);
+      p.drawImage(QPoint(cell.x() + (cell.width() - w) / 2, cell.y() + (cell.height() - h) / 2), img);
+    }
+    const bool chosen = g.mouseBuildingEntry() == d;
+    p.setPen(chosen ? QPen(colour(g, 101), 2) : QPen(dark));
     p.drawRect(cell.adjusted(0, 0, -1, -1));
-    p.drawText(QRect(cell.x(), bar.y() + 48, 32, 14), Qt::AlignCenter, QString::number(d));
+    p.setPen(labelColour);
+    p.drawText(QRect(cell.x(), bar.y() + 48, 34, 14), Qt::AlignCenter, QString::number(d));
   }
   // The building display: set, page and track kind; the page letter.
   value(1, g.buildingFieldText(1), Qt::AlignLeft);
   value(2, g.buildingFieldText(2), Qt::AlignCenter);
   // Building choices and the dispatcher envelope.
-  for (int f = 29; f <= 34; ++f) p.drawRect(fieldRect(f).adjusted(1, 1, -2, -2));
+  for (int f = 29; f <= 34; ++f) {
+    const QRect r = fieldRect(f).adjusted(1, 1, -2, -2);
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+    if (g.choiceIconPicture(f, px, w, h) && w > 0 && h > 0) {
+      const QImage img(reinterpret_cast<const uchar*>(px.data()), w, h, w * 4, QImage::Format_ARGB32);
+      p.drawImage(r, img);  // scaled into the field
+    }
+    p.setPen(dark);
+    p.drawRect(r);
+  }
   const QRect env = fieldRect(28).adjusted(3, 3, -4, -4);
   p.setPen(colour(g, 101));
   p.drawRect(env);
@@ -219,14 +238,25 @@ void QtStatusWindow::command(int id) {
 }
 
 void QtStatusWindow::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::RightButton) program_.endMouseBuilding();
   if (e->button() != Qt::LeftButton) return;
   const int field = fieldAt(e->position().toPoint());
+  if (field == 0 && !QApplication::activeModalWidget()) {
+    // The symbol under the pointer is built with the mouse from now on.
+    program_.chooseMouseSymbol((e->position().toPoint().x() - fieldRect(0).x()) / 36);
+    update();
+    return;
+  }
   if (const int cmd = fieldCommand(field)) command(cmd);
   update();
 }
 
 void QtStatusWindow::contextMenuEvent(QContextMenuEvent* e) {
   if (QApplication::activeModalWidget()) return;
+  if (program_.mouseBuildingEntry() >= 0) {  // a right click ends mouse building
+    program_.endMouseBuilding();
+    return;
+  }
   // The main menu, as the edit windows' menu bar shows it.
   QMenu menu(this);
   for (const MenuPopup& popup : mainMenu()) {
