@@ -106,13 +106,14 @@ int buildLoop(TrainSystem& s, int x0, int y0, int w, int h, std::u16string_view 
   return 0;
 }
 
-// The views open with the cursor on the middle of the first loop, in the
-// middle of a window of 800 x 600 pixels (25 x 37 cells at zoom 1).
+// The views open with the cursor on the middle of the first loop and the
+// loop a little inside their top-left corner; a window too narrow for the
+// whole loop centres the cursor instead.
 void showLoop(TrainSystem& s, int x, int y, int w, int h) {
   GeneralSettings& g = s.world.general;
   g.viewCursor = GridPos{x + w / 2, y + h / 2, 0};
-  g.viewOriginX = static_cast<uint32_t>(g.viewCursor.x - 12);
-  g.viewOriginY = static_cast<uint32_t>(g.viewCursor.y - 18);
+  g.viewOriginX = static_cast<uint32_t>(x - 2);
+  g.viewOriginY = static_cast<uint32_t>(y - 4);
 }
 
 int buildStartExample(TrainSystem& s, VehicleLibrary* library) {

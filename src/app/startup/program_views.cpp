@@ -108,6 +108,19 @@ void Program::openFirstEditWindow(int zoom) {
 int Program::openEditWindow(int mode) {
   if (!views) return 1;
   const ScreenRect a = platform.system().workArea();
+  // A window without a saved place opens large, below the status window,
+  // each further one a little lower and to the right.
+  for (int s = 0; s < kViewSlots; ++s) {
+    if (views->isOpen(s)) continue;
+    ViewSlotSettings& st = views->saved[static_cast<size_t>(s)];
+    if (st.rect.empty() && a.right - a.left > 200 && a.bottom - a.top > 200) {
+      const int top = std::max(a.top, shell.statusWindowBottom()) + 8 + 24 * views->count();
+      const int left = a.left + (a.right - a.left) / 16 + 24 * views->count();
+      const int width = (a.right - a.left) * 7 / 8, height = a.bottom - 8 - top;
+      if (height > 200) st.rect = WindowRect{left, top, std::min(a.right, left + width), top + height};
+    }
+    break;
+  }
   const int r = views->openView(mode, WindowRect{a.left, a.top, a.right, a.bottom});
   if (r == 1 || r == 3) messages.error(kMessageViewFailed, r == 3 ? 8005 : kTextViewFailed);
   shell.refreshMenus();
