@@ -55,8 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   velk::ReadSlot r;
   if (r.openMemory(data + 1, size - 1, 0) != 0) return 0;
   // The first byte divided by five goes back from the current version to
-  // the oldest form the readers take (14396).
-  const int v = velk::kCurrentFileVersion - (data[0] / 5) % (velk::kCurrentFileVersion - 14396 + 1);
+  // 14396 (0..36), then through the versions at which older forms change
+  // (37..51).
+  static const int kOlder[] = {13567, 13568, 13572, 13574, 14340, 14341, 14342, 14343,
+                               14388, 14389, 14390, 14391, 14393, 14394, 14395};
+  const int back = data[0] / 5;
+  const int v = back <= velk::kCurrentFileVersion - 14396 ? velk::kCurrentFileVersion - back
+                                                          : kOlder[(back - (velk::kCurrentFileVersion - 14396 + 1)) % 15];
   static const char* const kTags[] = {"ZUGD", "DEPO", "LIND"};
   if (data[0] % 5 < 3) {
     world->section(kTags[data[0] % 5])->read(r, v, *world);

@@ -253,11 +253,43 @@ int Depots::write(WriteSlot& w) const {
   return 0;
 }
 
+// Up to 14388 a depot had one track whose cell the section does not
+// record (a 16-bit tag 17986, below 13575 followed by a 16-bit 99, a 16-bit
+// count of at most 250 depots; before 13568 a table of 100 four-character
+// names without tag). Such a section is read when it holds no depot; one
+// that holds depots cannot be placed on the grid and is refused, so that no
+// train or installation silently loses its depot.
+namespace {
+
+int readOldDepots(ReadSlot& r, int version) {
+  if (version < 13568) {
+    for (int i = 0; i < 100 * 4; ++i) {
+      uint8_t b;
+      if (int e = r.readU8(b)) return e;
+      if (b != 0 && b != ' ') return 3;
+    }
+    return 0;
+  }
+  uint16_t tag, n;
+  if (int e = r.readU16(tag)) return e;
+  if (tag != 17986) return 3;
+  if (version < 13575) {
+    uint16_t w;
+    if (int e = r.readU16(w)) return e;
+    if (w != 99) return 3;
+  }
+  if (int e = r.readU16(n)) return e;
+  return n == 0 ? 0 : 3;
+}
+
+}  // namespace
+
 int Depots::read(ReadSlot& r, int version) {
   clear();
-  // From 14391 on; up to 14404 a track names one installation, which
-  // becomes its exit condition. Older forms are not read.
-  if (version <= 14390) return 3;
+  // Up to 14404 a track names one installation, which becomes its exit
+  // condition; 14389 and 14390 add a flags word per depot (after the short
+  // name) that every track takes into its options.
+  if (version <= 14388) return readOldDepots(r, version);
   for (char c : {'D', 'E', 'P', 'O'}) {
     uint8_t b;
     if (int e = r.readU8(b)) return e;
@@ -280,6 +312,10 @@ int Depots::read(ReadSlot& r, int version) {
     if (checkName(d.name, kDepotNameMax) != 0 || checkName(d.shortName, kDepotShortMax) != 0) return 3;
     for (const Depot& o : read) {
       if (sameName(o.name, d.name) || sameName(o.shortName, d.shortName)) return 3;
+    }
+    uint32_t depotFlags = 0;
+    if (version <= 14390) {
+      if (int e = r.readU32(depotFlags)) return e;
     }
     uint32_t tracks;
     if (int e = r.readU32(tracks)) return e;
@@ -305,6 +341,7 @@ int Depots::read(ReadSlot& r, int version) {
       }
       if (int e = r.readU32(speed)) return e;
       if (int e = r.readU32(t.options)) return e;
+      t.options |= depotFlags;
       if (speed > static_cast<uint32_t>(kMaxSpeed)) return 3;
       t.speed = static_cast<int32_t>(speed);
       d.tracks.push_back(std::move(t));

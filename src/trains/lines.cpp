@@ -155,9 +155,49 @@ int LineTable::write(WriteSlot& w) const {
   return 0;
 }
 
+// Up to 14388: a 16-bit tag 18764 and count, then per line 4 unused
+// bytes, the name as 12 single-byte characters (6 before 13573, set to the
+// right by leading blanks), ended by the first 0 and trimmed, and a 16-bit
+// id; no text.
+namespace {
+
+int readOldLines(ReadSlot& r, int version, std::vector<Line>& out) {
+  uint16_t tag, n;
+  if (int e = r.readU16(tag)) return e;
+  if (tag != 18764) return 3;
+  if (int e = r.readU16(n)) return e;
+  if (n > kMaxLines) return 3;
+  const int nameBytes = version < 13573 ? 6 : 12;
+  std::vector<Line> read;
+  std::set<uint32_t> ids;
+  for (uint32_t k = 0; k < n; ++k) {
+    Line l;
+    uint8_t b[12];
+    for (int i = 0; i < 4 + nameBytes; ++i) {
+      if (int e = r.readU8(b[i < 4 ? 0 : i - 4])) return e;
+    }
+    for (int i = 0; i < nameBytes && b[i] != 0; ++i) l.name.push_back(static_cast<char16_t>(b[i]));
+    while (!l.name.empty() && l.name.back() == u' ') l.name.pop_back();
+    l.name = std::u16string(nameCore(l.name));
+    uint16_t id;
+    if (int e = r.readU16(id)) return e;
+    l.id = id;
+    if (checkName(l.name, kLineNameMax) != 0) return 3;
+    if (l.id < 1 || l.id > kMaxLineId || !ids.insert(l.id).second) return 3;
+    for (const Line& o : read) {
+      if (sameName(o.name, l.name)) return 3;
+    }
+    read.push_back(std::move(l));
+  }
+  out = std::move(read);
+  return 0;
+}
+
+}  // namespace
+
 int LineTable::read(ReadSlot& r, int version) {
   clear();
-  if (version <= 14388) return 3;  // the 16-bit forms are not read
+  if (version <= 14388) return readOldLines(r, version, lines_);
   for (char c : {'L', 'I', 'N', 'D'}) {
     uint8_t b;
     if (int e = r.readU8(b)) return e;

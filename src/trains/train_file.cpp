@@ -2,6 +2,7 @@
 // "DEPO", "LIND" and the run state "ZUGX"), the grid's saved-word hook, the
 // clock steps, and the work after a layout was read.
 #include <algorithm>
+#include <new>
 #include <set>
 
 #include "layout/grid_file.h"
@@ -140,210 +141,371 @@ int TrainSystem::FileAccess::writeTrains(TrainSystem& s, WriteSlot& w) {
 }
 
 // Every field is checked before it is used; a train that does not hold
-// together is invalid content (3).
+// together is invalid content (3). A failed allocation stops with 4 and
+// keeps the trains read so far.
+//
+// Older files hold the same record with these differences (v = file
+// version):
+// - v <= 14388: a 16-bit tag 21850; home line, line, number, home depot,
+//   dwell values and queue delay 16-bit (no home track: track 1 when a
+//   depot is given); a daily timetable of three entries of call minute and
+//   hour (u8 each, hour 255 = empty), call depot (u16), departure minute,
+//   hour and depot; no category block: the category is one of six bits of
+//   the flags word (kOldCategoryBits), the two properties of flags2 are the
+//   flags 0x200 and 0x400; each cell entry ends with 5 unused bytes; one
+//   unused byte ends the train.
+// - v <= 14342: count and sequence numbers 16-bit; the six speeds 16-bit in
+//   whole km/h (a limit of 10000 = none); the countdown step times 1024;
+//   one unused word after the decelerations.
+// - v <= 14393: cell count, lead vehicle and vehicle count 8-bit; no target
+//   fields but a word (16-bit up to 14388) in their place, always present,
+//   naming the timetable call whose depot is the target.
+// - v <= 14395: no direction words; every cell entry carries a direction
+//   pair (two signed 16-bit values) after its flags, the first entry's pair
+//   is the train's direction.
+// - v <= 14340: vehicle references 16-bit; from 64000 on a vehicle of an
+//   extra library (value - 64000 without bit 3, bit 31 set).
+// The forms of 14396 and later are described at the checks below.
+namespace {
+
+constexpr uint32_t kOldCategoryShift = 20;
+constexpr uint32_t kOldCategoryBits = 0x3Fu << kOldCategoryShift;
+constexpr uint32_t kOldProperties = 0x600;
+
+// The old one-of-six category bit as category and group: the first five
+// are categories 1, 3, 5, 6 and 8 of group 1 (the first category of each
+// class of the old filters), the sixth is category 1 of group 2. No bit is
+// category 1 of group 1; more than one bit is damaged content.
+bool oldCategory(uint32_t bits, uint32_t& category, uint32_t& group) {
+  static const uint32_t kCategory[6] = {1, 3, 5, 6, 8, 1};
+  category = 1;
+  group = 1;
+  if (bits == 0) return true;
+  if (bits & (bits - 1)) return false;
+  int i = 0;
+  while (!(bits & (1u << i))) ++i;
+  category = kCategory[i];
+  group = i == 5 ? 2 : 1;
+  return true;
+}
+
+}  // namespace
+
 int TrainSystem::FileAccess::readTrains(TrainSystem& s, ReadSlot& r, int version) {
   s.clearAll();
   s.fileHasTrains_ = false;
-  // Forms from 14396 on are read; older ones (16-bit fields, directions
-  // in the cell entries) are not.
-  if (version <= 14395) return 3;
-  if (int e = readTag(r, "ZUGD")) return e;
+  const bool to14388 = version <= 14388, to14342 = version <= 14342, to14393 = version <= 14393,
+             to14395 = version <= 14395, to14340 = version <= 14340;
+  // A number of `bytes` bytes (1, 2 or 4).
+  auto num = [&](int bytes, uint32_t& v) -> int {
+    if (bytes == 4) return r.readU32(v);
+    if (bytes == 2) {
+      uint16_t w;
+      int e = r.readU16(w);
+      v = w;
+      return e;
+    }
+    uint8_t b;
+    int e = r.readU8(b);
+    v = b;
+    return e;
+  };
+  auto u32 = [&](uint32_t& v) { return r.readU32(v); };
+  if (to14388) {
+    uint16_t tag;
+    if (int e = r.readU16(tag)) return e;
+    if (tag != 21850) return 3;
+  } else if (int e = readTag(r, "ZUGD")) {
+    return e;
+  }
   uint32_t count;
-  if (int e = r.readU32(count)) return e;
+  if (int e = num(to14342 ? 2 : 4, count)) return e;
   if (count > 100000) return 3;
   std::set<std::pair<uint32_t, int32_t>> keys;
-  auto u32 = [&](uint32_t& v) { return r.readU32(v); };
-  for (uint32_t k = 0; k < count; ++k) {
-    auto tp = std::make_unique<Train>();
-    Train& t = *tp;
-    uint32_t seq, number, n, lead, m, hd, ht, flags;
-    if (int e = u32(seq)) return e;
-    if (seq != k) return 3;
-    if (int e = u32(t.homeLine)) return e;
-    if (int e = u32(t.line)) return e;
-    if (int e = u32(number)) return e;
-    if (int e = u32(n)) return e;
-    if (int e = u32(lead)) return e;
-    if (int e = u32(m)) return e;
-    if (int e = u32(hd)) return e;
-    if (int e = u32(ht)) return e;
-    if (int e = u32(flags)) return e;
-    if (t.homeLine < 1 || t.homeLine > kMaxLineId || t.line > kMaxLineId) return 3;
-    if (number < 1 || number > kMaxTrainNumber || !keys.insert({t.homeLine, static_cast<int32_t>(number)}).second) return 3;
-    if (n < 1 || n > kMaxTrainCells || m < 1 || m > kMaxTrainVehicles || lead >= m) return 3;
-    if (hd > kMaxDepots || ht > kMaxDepotTracks || (hd != 0 && ht == 0)) return 3;
-    if (!consistentFlags(flags)) return 3;
-    if (version <= 14416) flags &= ~kTrainDeparting;
-    t.number = static_cast<int32_t>(number);
-    t.leadVehicle = static_cast<int32_t>(lead);
-    t.homeDepot = static_cast<uint16_t>(hd);
-    t.homeTrack = static_cast<uint16_t>(ht);
-    t.flags = flags;
-    if (flags & kTrainTarget) {
-      uint32_t td, tt;
-      if (int e = u32(td)) return e;
-      if (int e = u32(tt)) return e;
-      if (td < 1 || td > kMaxDepots || (tt & 0x7FFF) > kMaxDepotTracks || tt > 0xFFFF) return 3;
-      t.targetDepot = static_cast<uint16_t>(td);
-      t.targetTrack = static_cast<uint16_t>(tt);
-    }
-    for (size_t i = 0; i < 6; ++i) {
-      for (TimetableEntry* e : {&t.calls[i], &t.departures[i]}) {
-        uint32_t tm, d, tr;
-        if (int x = u32(tm)) return x;
-        if (int x = u32(d)) return x;
-        if (int x = u32(tr)) return x;
-        if (!validTime(tm) || d > kMaxDepots || (tr & 0x7FFF) > kMaxDepotTracks || tr > 0xFFFF) return 3;
-        *e = TimetableEntry{tm, static_cast<uint16_t>(d), static_cast<uint16_t>(tr)};
+  try {
+    for (uint32_t k = 0; k < count; ++k) {
+      auto tp = std::make_unique<Train>();
+      Train& t = *tp;
+      uint32_t seq, number, n, lead, m, hd, ht, flags;
+      if (int e = num(to14342 ? 2 : 4, seq)) return e;
+      if (seq != k) return 3;
+      const int idWidth = to14388 ? 2 : 4, countWidth = to14393 ? 1 : 4;
+      if (int e = num(idWidth, t.homeLine)) return e;
+      if (int e = num(idWidth, t.line)) return e;
+      if (int e = num(idWidth, number)) return e;
+      if (int e = num(countWidth, n)) return e;
+      if (int e = num(countWidth, lead)) return e;
+      if (int e = num(countWidth, m)) return e;
+      if (int e = num(idWidth, hd)) return e;
+      if (to14388) {
+        ht = hd != 0 ? 1 : 0;
+      } else if (int e = u32(ht)) {
+        return e;
       }
-    }
-    uint32_t v[10];
-    for (uint32_t& x : v) {
-      if (int e = u32(x)) return e;
-    }
-    for (int i = 0; i < 6; ++i) {
-      if (v[i] > static_cast<uint32_t>(kMaxSpeed)) return 3;
-    }
-    if (v[0] < 1) return 3;
-    int32_t countdown = static_cast<int32_t>(v[6]);
-    if (countdown < -100 || countdown > 250000000) return 3;
-    if (v[7] != 7 && v[7] != 10) return 3;
-    if (v[8] > 300 || v[9] > 300) return 3;
-    t.maxSpeed = static_cast<int32_t>(v[0]);
-    t.speed = static_cast<int32_t>(v[1]);
-    t.targetSpeed = static_cast<int32_t>(v[2]);
-    t.limitTrack = static_cast<int32_t>(v[3]);
-    t.limitSignal = static_cast<int32_t>(v[4]);
-    t.limitSignal2 = static_cast<int32_t>(v[5]);
-    t.countdown = countdown;
-    t.countdownStep = static_cast<int32_t>(v[7]);
-    t.setAccelerations(static_cast<int32_t>(v[8]), static_cast<int32_t>(v[9]));
-    uint32_t dmin, dmax, delay, logId;
-    if (int e = u32(dmin)) return e;
-    if (int e = u32(dmax)) return e;
-    if (dmin > 960 || dmax > 960 || dmin > dmax) return 3;
-    t.dwellMin = static_cast<uint16_t>(dmin);
-    t.dwellMax = static_cast<uint16_t>(dmax);
-    if (int e = u32(delay)) return e;
-    if (delay > 7u * 86400u) return 3;
-    t.delay = static_cast<int32_t>(delay);
-    if (int e = u32(logId)) return e;
-    t.logId = static_cast<int32_t>(logId);
-    if (t.logId < -1) return 3;
-    uint32_t c[6];
-    for (uint32_t& x : c) {
-      if (int e = u32(x)) return e;
-    }
-    if (c[0] < 1 || c[0] > 10 || c[1] < 1 || c[1] > 10 || c[2] < 1 || c[2] > 3 || c[3] < 1 || c[3] > 3) return 3;
-    if (c[4] & ~0xCu) return 3;
-    if (c[5] < 1 || c[5] > 7) return 3;
-    t.category = c[0];
-    t.categoryDefault = c[1];
-    t.categoryGroup = c[2];
-    t.categoryGroupDefault = c[3];
-    t.flags2 = c[4];
-    t.vehicleClass = static_cast<int32_t>(c[5]);
-    if (flags & kTrainReserving) {
-      if (int e = u32(t.reservedCells)) return e;
-      if (t.reservedCells > 10000) return 3;
-    }
-    uint32_t sub, length, dx, dy, dz, textLength, waitLimit;
-    if (int e = u32(sub)) return e;
-    if (int e = u32(length)) return e;
-    if (sub > 28 || sub % 4 != 0) return 3;
-    if (length < 1 || length > static_cast<uint32_t>(kMaxTrainLength) ||
-        static_cast<uint32_t>(Train::cellsFor(static_cast<int32_t>(length))) != n) {
-      return 3;
-    }
-    t.substep = static_cast<int32_t>(sub);
-    t.length = static_cast<int32_t>(length);
-    if (int e = u32(dx)) return e;
-    if (int e = u32(dy)) return e;
-    if (int e = u32(dz)) return e;
-    t.dx = static_cast<int32_t>(dx);
-    t.dy = static_cast<int32_t>(dy);
-    t.dz = static_cast<int32_t>(dz);
-    if (t.dx < -1 || t.dx > 1 || t.dy < -1 || t.dy > 1 || (t.dz != 0 && t.dz != -1) || (t.dx == 0 && t.dy == 0)) return 3;
-    if (int e = u32(textLength)) return e;
-    if (textLength > kMaxTrainText) return 3;
-    for (uint32_t i = 0; i < textLength; ++i) {
-      uint16_t ch;
-      if (int e = r.readU16(ch)) return e;
-      t.text.push_back(static_cast<char16_t>(ch));
-    }
-    waitLimit = 0;  // files of 14396 have none
-    if (version > 14396) {
-      if (int e = u32(waitLimit)) return e;
-    }
-    if (waitLimit > 86400) return 3;
-    t.waitLimit = static_cast<int32_t>(waitLimit);
-    uint32_t waitFlags = version <= 14422 ? (kTrainAtExit | kTrainBlocked) : (kTrainAtExit | kTrainBlocked | kTrainHalted);
-    if (t.waitLimit > 0 && (flags & waitFlags)) {
-      uint32_t wc;
-      if (int e = u32(wc)) return e;
-      if (wc > 10000000) return 3;
-      t.waitCount = static_cast<int32_t>(wc);
-    }
-    uint32_t soundCountdown = 0, nextSound = 0xFFFFFFFFu;
-    if (version > 14404) {
-      if (int e = u32(soundCountdown)) return e;
-      if (int e = u32(nextSound)) return e;
-    }
-    t.soundCountdown = static_cast<int32_t>(soundCountdown);
-    t.nextSound = nextSound == 0xFFFFFFFFu ? -1 : 1;
-    t.cells.resize(n + 1);
-    t.lastCell = static_cast<int32_t>(n);
-    for (uint32_t i = 0; i <= n; ++i) {
-      CellEntry& e = t.cells[i];
-      if (int x = readGridPosition(r, version, e.x, e.y, e.level)) return x;
-      if (!inGridRange(e.x, e.y, e.level)) return 3;
-      uint16_t covered, fl = 0;
-      if (int x = r.readU16(covered)) return x;
-      if (covered != 1 && covered != 0xFFFF) return 3;
-      if (i < n) {
-        if (int x = r.readU16(fl)) return x;
-        if (fl > 0xFF) return 3;
+      if (int e = u32(flags)) return e;
+      uint32_t oldBits = 0;
+      if (to14388) {
+        oldBits = flags & (kOldCategoryBits | kOldProperties);
+        flags &= ~(kOldCategoryBits | kOldProperties);
       }
-      e.flags = static_cast<uint8_t>(fl);
-      // Covered entries take their cells again after loading.
-      e.saved = covered == 1 ? static_cast<uint16_t>(0) : kCellEmpty;
-      if (i > 0) {
-        const CellEntry& p = t.cells[i - 1];
-        if (std::abs(p.x - e.x) > 1 || std::abs(p.y - e.y) > 1 || std::abs(p.level - e.level) > 1) return 3;
+      if (t.homeLine < 1 || t.homeLine > kMaxLineId || t.line > kMaxLineId) return 3;
+      if (number < 1 || number > kMaxTrainNumber || !keys.insert({t.homeLine, static_cast<int32_t>(number)}).second) return 3;
+      if (n < 1 || n > kMaxTrainCells || m < 1 || m > kMaxTrainVehicles || lead >= m) return 3;
+      if (hd > kMaxDepots || ht > kMaxDepotTracks || (hd != 0 && ht == 0)) return 3;
+      if (!consistentFlags(flags)) return 3;
+      if (version <= 14416) flags &= ~kTrainDeparting;
+      t.number = static_cast<int32_t>(number);
+      t.leadVehicle = static_cast<int32_t>(lead);
+      t.homeDepot = static_cast<uint16_t>(hd);
+      t.homeTrack = static_cast<uint16_t>(ht);
+      t.flags = flags;
+      uint32_t targetCall = 0;
+      if (to14393) {
+        if (int e = num(idWidth, targetCall)) return e;
+      } else if (flags & kTrainTarget) {
+        uint32_t td, tt;
+        if (int e = u32(td)) return e;
+        if (int e = u32(tt)) return e;
+        if (td < 1 || td > kMaxDepots || (tt & 0x7FFF) > kMaxDepotTracks || tt > 0xFFFF) return 3;
+        t.targetDepot = static_cast<uint16_t>(td);
+        t.targetTrack = static_cast<uint16_t>(tt);
       }
-    }
-    int32_t sum = 0;
-    t.vehicles.resize(m);
-    for (VehicleEntry& ve : t.vehicles) {
-      uint32_t ref, variant, rev, vl;
-      if (int e = u32(ref)) return e;
-      if (version > 14404) {
-        if (int e = u32(variant)) return e;
-        if (variant > 15) return 3;
+      if (to14388) {
+        // Three daily entries; an entry needs both a time and a depot.
+        for (size_t i = 0; i < 3; ++i) {
+          for (TimetableEntry* e : {&t.calls[i], &t.departures[i]}) {
+            uint8_t minute, hour;
+            uint16_t d;
+            if (int x = r.readU8(minute)) return x;
+            if (int x = r.readU8(hour)) return x;
+            if (int x = r.readU16(d)) return x;
+            if (d > kMaxDepots || (hour != 255 && (hour > 23 || minute > 59))) return 3;
+            *e = hour != 255 && d != 0 ? TimetableEntry{makeTime(kEveryDay, hour, minute), d, 1} : TimetableEntry();
+          }
+        }
       } else {
-        // One word: the number shifted left by four and the variant.
-        variant = ref & 0xF;
-        ref = (ref & 0x80000000u) | ((ref & 0x7FFFFFFFu) >> 4);
+        for (size_t i = 0; i < 6; ++i) {
+          for (TimetableEntry* e : {&t.calls[i], &t.departures[i]}) {
+            uint32_t tm, d, tr;
+            if (int x = u32(tm)) return x;
+            if (int x = u32(d)) return x;
+            if (int x = u32(tr)) return x;
+            if (!validTime(tm) || d > kMaxDepots || (tr & 0x7FFF) > kMaxDepotTracks || tr > 0xFFFF) return 3;
+            *e = TimetableEntry{tm, static_cast<uint16_t>(d), static_cast<uint16_t>(tr)};
+          }
+        }
       }
-      for (int units = 0;; ++units) {
+      if (to14393 && (flags & kTrainTarget)) {
+        // The target is the depot of the named call; a call without a depot
+        // leaves the train without a target.
+        if (targetCall >= (to14388 ? 3u : 6u)) return 3;
+        const TimetableEntry& call = t.calls[targetCall];
+        if (call.depot != 0) {
+          t.targetDepot = call.depot;
+          t.targetTrack = call.track;
+        } else {
+          t.flags &= ~(kTrainTarget | kTrainMarker);
+        }
+      }
+      uint32_t v[10];
+      for (int i = 0; i < 10; ++i) {
+        if (int e = num(to14342 && i < 6 ? 2 : 4, v[i])) return e;
+      }
+      if (to14342) {
+        // Whole km/h; a limit of 10000 is no limit.
+        for (int i = 0; i < 6; ++i) v[i] = i >= 3 && v[i] == 10000 ? 0 : v[i] * 1000;
+        if (v[7] % 1024 != 0) return 3;
+        v[7] /= 1024;
+        uint32_t unused;
+        if (int e = u32(unused)) return e;
+      }
+      for (int i = 0; i < 6; ++i) {
+        if (v[i] > static_cast<uint32_t>(kMaxSpeed)) return 3;
+      }
+      if (v[0] < 1) return 3;
+      int32_t countdown = static_cast<int32_t>(v[6]);
+      if (countdown < -100 || countdown > 250000000) return 3;
+      if (v[7] != 7 && v[7] != 10) return 3;
+      if (v[8] > 300 || v[9] > 300) return 3;
+      t.maxSpeed = static_cast<int32_t>(v[0]);
+      t.speed = static_cast<int32_t>(v[1]);
+      t.targetSpeed = static_cast<int32_t>(v[2]);
+      t.limitTrack = static_cast<int32_t>(v[3]);
+      t.limitSignal = static_cast<int32_t>(v[4]);
+      t.limitSignal2 = static_cast<int32_t>(v[5]);
+      t.countdown = countdown;
+      t.countdownStep = static_cast<int32_t>(v[7]);
+      t.setAccelerations(static_cast<int32_t>(v[8]), static_cast<int32_t>(v[9]));
+      uint32_t dmin, dmax, delay, logId;
+      if (int e = num(idWidth, dmin)) return e;
+      if (int e = num(idWidth, dmax)) return e;
+      if (dmin > 960 || dmax > 960 || dmin > dmax) return 3;
+      t.dwellMin = static_cast<uint16_t>(dmin);
+      t.dwellMax = static_cast<uint16_t>(dmax);
+      if (int e = num(idWidth, delay)) return e;
+      if (delay > 7u * 86400u) return 3;
+      t.delay = static_cast<int32_t>(delay);
+      if (int e = u32(logId)) return e;
+      t.logId = static_cast<int32_t>(logId);
+      if (t.logId < -1) return 3;
+      uint32_t c[6];
+      if (to14388) {
+        if (!oldCategory((oldBits & kOldCategoryBits) >> kOldCategoryShift, c[0], c[2])) return 3;
+        c[1] = c[0];
+        c[3] = c[2];
+        c[4] = ((oldBits & 0x200) ? 0x4u : 0u) | ((oldBits & 0x400) ? 0x8u : 0u);
+        c[5] = 1;  // rail vehicles
+      } else {
+        for (uint32_t& x : c) {
+          if (int e = u32(x)) return e;
+        }
+      }
+      if (c[0] < 1 || c[0] > 10 || c[1] < 1 || c[1] > 10 || c[2] < 1 || c[2] > 3 || c[3] < 1 || c[3] > 3) return 3;
+      if (c[4] & ~0xCu) return 3;
+      if (c[5] < 1 || c[5] > 7) return 3;
+      t.category = c[0];
+      t.categoryDefault = c[1];
+      t.categoryGroup = c[2];
+      t.categoryGroupDefault = c[3];
+      t.flags2 = c[4];
+      t.vehicleClass = static_cast<int32_t>(c[5]);
+      if (flags & kTrainReserving) {
+        if (int e = u32(t.reservedCells)) return e;
+        if (t.reservedCells > 10000) return 3;
+      }
+      uint32_t sub, length, dx, dy, dz, textLength, waitLimit;
+      if (int e = u32(sub)) return e;
+      if (int e = u32(length)) return e;
+      if (sub > 28 || sub % 4 != 0) return 3;
+      if (length < 1 || length > static_cast<uint32_t>(kMaxTrainLength) ||
+          static_cast<uint32_t>(Train::cellsFor(static_cast<int32_t>(length))) != n) {
+        return 3;
+      }
+      t.substep = static_cast<int32_t>(sub);
+      t.length = static_cast<int32_t>(length);
+      if (!to14395) {
+        if (int e = u32(dx)) return e;
+        if (int e = u32(dy)) return e;
+        if (int e = u32(dz)) return e;
+        t.dx = static_cast<int32_t>(dx);
+        t.dy = static_cast<int32_t>(dy);
+        t.dz = static_cast<int32_t>(dz);
+        if (t.dx < -1 || t.dx > 1 || t.dy < -1 || t.dy > 1 || (t.dz != 0 && t.dz != -1) || (t.dx == 0 && t.dy == 0)) return 3;
+      }
+      if (int e = u32(textLength)) return e;
+      if (textLength > kMaxTrainText) return 3;
+      for (uint32_t i = 0; i < textLength; ++i) {
         uint16_t ch;
         if (int e = r.readU16(ch)) return e;
-        if (ch == 0) break;
-        if (units >= 260) return 3;
+        t.text.push_back(static_cast<char16_t>(ch));
       }
-      if (int e = u32(rev)) return e;
-      if (int e = u32(vl)) return e;
-      if (vl < 1 || vl > 256 || (rev & ~0x8000u)) return 3;
-      ve.ref = (ref & 0x80000000u) | ((ref & 0x07FFFFFFu) << 4) | variant;
-      ve.flags = rev;
-      ve.length = static_cast<int32_t>(vl);
-      sum += ve.length;
+      waitLimit = 0;  // files of 14396 have none
+      if (version > 14396) {
+        if (int e = u32(waitLimit)) return e;
+      }
+      if (waitLimit > 86400) return 3;
+      t.waitLimit = static_cast<int32_t>(waitLimit);
+      uint32_t waitFlags = version <= 14422 ? (kTrainAtExit | kTrainBlocked) : (kTrainAtExit | kTrainBlocked | kTrainHalted);
+      if (t.waitLimit > 0 && (flags & waitFlags)) {
+        uint32_t wc;
+        if (int e = u32(wc)) return e;
+        if (wc > 10000000) return 3;
+        t.waitCount = static_cast<int32_t>(wc);
+      }
+      uint32_t soundCountdown = 0, nextSound = 0xFFFFFFFFu;
+      if (version > 14404) {
+        if (int e = u32(soundCountdown)) return e;
+        if (int e = u32(nextSound)) return e;
+      }
+      t.soundCountdown = static_cast<int32_t>(soundCountdown);
+      t.nextSound = nextSound == 0xFFFFFFFFu ? -1 : 1;
+      t.cells.resize(n + 1);
+      t.lastCell = static_cast<int32_t>(n);
+      for (uint32_t i = 0; i <= n; ++i) {
+        CellEntry& e = t.cells[i];
+        if (int x = readGridPosition(r, version, e.x, e.y, e.level)) return x;
+        if (!inGridRange(e.x, e.y, e.level)) return 3;
+        uint16_t covered, fl = 0;
+        if (int x = r.readU16(covered)) return x;
+        if (covered != 1 && covered != 0xFFFF) return 3;
+        if (i < n) {
+          if (int x = r.readU16(fl)) return x;
+          if (fl > 0xFF) return 3;
+        }
+        if (to14395) {
+          // The direction pair; the head's is the train's direction.
+          uint16_t px, py;
+          if (int x = r.readU16(px)) return x;
+          if (int x = r.readU16(py)) return x;
+          const int32_t sx = static_cast<int16_t>(px), sy = static_cast<int16_t>(py);
+          if (sx < -1 || sx > 1 || sy < -1 || sy > 1) return 3;
+          if (i == 0) {
+            if (sx == 0 && sy == 0) return 3;
+            t.dx = sx;
+            t.dy = sy;
+            t.dz = 0;
+          }
+        }
+        if (to14388) {
+          for (int b = 0; b < 5; ++b) {
+            uint8_t unused;
+            if (int x = r.readU8(unused)) return x;
+          }
+        }
+        e.flags = static_cast<uint8_t>(fl);
+        // Covered entries take their cells again after loading.
+        e.saved = covered == 1 ? static_cast<uint16_t>(0) : kCellEmpty;
+        if (i > 0) {
+          const CellEntry& p = t.cells[i - 1];
+          if (std::abs(p.x - e.x) > 1 || std::abs(p.y - e.y) > 1 || std::abs(p.level - e.level) > 1) return 3;
+        }
+      }
+      int32_t sum = 0;
+      t.vehicles.resize(m);
+      for (VehicleEntry& ve : t.vehicles) {
+        uint32_t ref, variant, rev, vl;
+        if (to14340) {
+          // 16 bits; from 64000 on a vehicle of an extra library.
+          if (int e = num(2, ref)) return e;
+          if (ref >= 64000) ref = 0x80000000u | ((ref - 64000) & ~0x8u);
+        } else if (int e = u32(ref)) {
+          return e;
+        }
+        if (version > 14404) {
+          if (int e = u32(variant)) return e;
+          if (variant > 15) return 3;
+        } else {
+          // One word: the number shifted left by four and the variant.
+          variant = ref & 0xF;
+          ref = (ref & 0x80000000u) | ((ref & 0x7FFFFFFFu) >> 4);
+        }
+        for (int units = 0;; ++units) {
+          uint16_t ch;
+          if (int e = r.readU16(ch)) return e;
+          if (ch == 0) break;
+          if (units >= 260) return 3;
+        }
+        if (int e = u32(rev)) return e;
+        if (int e = u32(vl)) return e;
+        if (vl < 1 || vl > 256 || (rev & ~0x8000u)) return 3;
+        ve.ref = (ref & 0x80000000u) | ((ref & 0x07FFFFFFu) << 4) | variant;
+        ve.flags = rev;
+        ve.length = static_cast<int32_t>(vl);
+        sum += ve.length;
+      }
+      if (sum != t.length) return 3;
+      if (to14388) {
+        uint8_t unused;
+        if (int e = r.readU8(unused)) return e;
+      }
+      if (flags & (kTrainStored | kTrainAtExit)) {
+        for (CellEntry& e : t.cells) e.saved = kCellEmpty;
+      }
+      s.trains_.push_back(std::move(tp));
     }
-    if (sum != t.length) return 3;
-    if (flags & (kTrainStored | kTrainAtExit)) {
-      for (CellEntry& e : t.cells) e.saved = kCellEmpty;
-    }
-    s.trains_.push_back(std::move(tp));
+  } catch (const std::bad_alloc&) {
+    s.fileHasTrains_ = !s.trains_.empty();
+    return 4;
   }
   s.fileHasTrains_ = count > 0;
   return 0;
