@@ -92,6 +92,7 @@ int Dispatcher::post(int kind, int x, int y, int32_t key, int32_t number, int32_
       messages_.push_back(m);
       if (log) log(m);
       unread_ = true;
+      if (onChanged) onChanged();
       bool stop = (options & kStopEveryMessage) ||
                   ((options & kStopMarkedKinds) && kind >= 1 && settings[static_cast<size_t>(kind)] == 2) ||
                   ((options & kStopWhenFull) && messages_.size() >= kMaxMessages);
@@ -105,10 +106,12 @@ int Dispatcher::post(int kind, int x, int y, int32_t key, int32_t number, int32_
 void Dispatcher::clear() {
   messages_.clear();
   unread_ = false;
+  if (onChanged) onChanged();
 }
 
 void Dispatcher::remove(size_t index) {
   if (index < messages_.size()) messages_.erase(messages_.begin() + static_cast<std::ptrdiff_t>(index));
+  if (onChanged) onChanged();
 }
 
 void Dispatcher::moveArea(int x1, int y1, int level1, int x2, int y2, int level2, int dx, int dy, int dlevel) {

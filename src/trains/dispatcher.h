@@ -59,13 +59,19 @@ class Dispatcher {
   // The log (when logging is on): receives the text of every message
   // recorded, and of those a full list refuses.
   std::function<void(const DispatcherMessage&)> log;
+  // Called when the list or its unread flag changed (the envelope of the
+  // status window is redrawn).
+  std::function<void()> onChanged;
 
   // 0 recorded; 1 the kind is off; 2 one of this kind at this place exists;
   // 3 the list is full.
   int post(int kind, int x, int y, int32_t key, int32_t number, int32_t line, int32_t homeLine, int level);
   const std::vector<DispatcherMessage>& messages() const { return messages_; }
   bool unread() const { return unread_; }
-  void markRead() { unread_ = false; }
+  void markRead() {
+    unread_ = false;
+    if (onChanged) onChanged();
+  }
   void clear();
   void remove(size_t index);
   // Area operations: messages inside the box move by the offset (and go

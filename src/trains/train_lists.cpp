@@ -451,6 +451,73 @@ void TrainSystem::releaseControl() {
   if (onControlChanged) onControlChanged(nullptr);
 }
 
+int TrainSystem::replaceStoredTrain(Train& old, std::unique_ptr<Train> fresh, Train** created) {
+  if (!(old.flags & kTrainStored)) return 5;
+  const uint32_t line = fresh->homeLine;
+  const int32_t wanted = fresh->number;
+  if (Train* other = find(line, wanted); other && other != &old) return 1;
+  const int32_t temporary = nextFreeNumber(line, 1);
+  if (temporary == 0) return 6;
+  fresh->number = temporary;
+  // A copy of a listed train carries its links and collection: the new
+  // train starts outside every collection.
+  fresh->prev = fresh->next = nullptr;
+  fresh->in = Collection::None;
+  fresh->bucket = 0;
+  fresh->coded = false;
+  fresh->trainCode = 0xBF00;
+  fresh->reservation.clear();
+  fresh->reservedCells = 0;
+  Train* raw = fresh.get();
+  if (const int r = createTrain(std::move(fresh)); r != 0) return r;
+  deleteTrain(old);
+  raw->number = wanted;
+  sortTrains();
+  if (created) *created = raw;
+  return 0;
+}
+
+int TrainSystem::applyTrainValues(Train& t, const Train& v) {
+  if (Train* other = find(v.homeLine, v.number); other && other != &t) return 1;
+  if (!lines.exists(v.homeLine) || (v.line != 0 && !lines.exists(v.line))) return 3;
+  if (v.homeDepot != 0 && !depots.track(v.homeDepot, v.homeTrack)) return 3;
+  const bool identity = v.line != t.line || v.number != t.number || v.category != t.category ||
+                        v.categoryGroup != t.categoryGroup || v.flags2 != t.flags2 || v.vehicleClass != t.vehicleClass;
+  if (identity && (t.flags & kTrainReserving)) releaseReservation(t);
+  t.homeLine = v.homeLine;
+  t.line = v.line;
+  t.number = v.number;
+  t.homeDepot = v.homeDepot;
+  t.homeTrack = v.homeTrack;
+  t.calls = v.calls;
+  t.departures = v.departures;
+  t.maxSpeed = v.maxSpeed;
+  if (t.flags & kTrainStored) {
+    t.limitTrack = t.limitSignal = t.limitSignal2 = 0;
+    t.targetSpeed = 0;
+  } else {
+    t.limitTrack = v.limitTrack;
+    t.limitSignal = v.limitSignal;
+    t.limitSignal2 = v.limitSignal2;
+    t.updateTargetSpeed();
+  }
+  t.setAccelerations(v.acceleration, v.deceleration);
+  t.dwellMin = v.dwellMin;
+  t.dwellMax = v.dwellMax;
+  t.leadVehicle = v.leadVehicle >= 0 && v.leadVehicle < t.vehicleCount() ? v.leadVehicle : 0;
+  t.waitLimit = v.waitLimit;
+  t.category = v.category;
+  t.categoryDefault = v.categoryDefault;
+  t.categoryGroup = v.categoryGroup;
+  t.categoryGroupDefault = v.categoryGroupDefault;
+  t.vehicleClass = v.vehicleClass;
+  t.flags2 = v.flags2;
+  t.text = v.text;
+  sortTrains();
+  world.markModified();
+  return 0;
+}
+
 void TrainSystem::deleteTrain(Train& t) {
   takeOut(t);
   world.markModified();

@@ -107,6 +107,21 @@ class TrainSystem : public WorldModule {
   int createTrain(std::unique_ptr<Train> train, uint16_t placeDepot = 0, int placeTrack = 0);
   // Removes it from the layout and deletes it.
   void deleteTrain(Train& t);
+  // A new consist for a stored train: `fresh` is created first (under a
+  // free number of its line, checked as createTrain does), and only then is
+  // `old` deleted and the new train given its number, so a refusal leaves
+  // the old train as it was. 0 done (`old` is gone; the new train is
+  // returned through `created`); 1 another train has the new key; 3, 4 as
+  // createTrain; 5 `old` is not stored; 6 the line has no free number.
+  int replaceStoredTrain(Train& old, std::unique_ptr<Train> fresh, Train** created = nullptr);
+  // The train form's values for a train that keeps its consist: home line,
+  // current line, number, depots, timetable, speeds, accelerations, dwell
+  // times, leading vehicle, wait limit, categories, class, flags2 and text.
+  // A changed identity or filter gives up a held reservation; the
+  // acceleration steps and target speed follow; the master list is sorted
+  // again. 1 another train has the new key, 3 a line or depot track that
+  // does not exist (nothing changed in both cases); 0 done.
+  int applyTrainValues(Train& t, const Train& v);
   // Free numbers within a line: next at or above, last at or below (0 none).
   int32_t nextFreeNumber(uint32_t line, int32_t from) const;
   int32_t lastFreeNumber(uint32_t line, int32_t from) const;

@@ -1,5 +1,7 @@
 // The train commands of the edit windows (at the cursor cell) and the edit
 // window that follows the train under manual control.
+#include "app/commands/dispatcher_list.h"
+#include "app/commands/train_dialogs.h"
 #include "app/startup/program.h"
 
 namespace velk {
@@ -49,9 +51,80 @@ void Program::registerTrainCommands() {
     if (Train* t = trainAtCursor()) trains().takeControl(*t);
   };
   commands_[505] = [this] { trains().releaseControl(); };
+
+  // The train form: a new train (371), a train by line and number (372),
+  // the train at the cursor (501).
+  auto trainContext = [this] {
+    TrainDialogContext ctx{messages.dialogs(), messages, trains(), vehicles->library, timeText, {}, {},
+                           trainFormFields(), trainConsistBuffer()};
+    ctx.help = [this](int topic) { showHelp(topic); };
+    ctx.changed = [this] {
+      if (display) display->RedrawAllViews(kRedrawEveryView);
+      shell.redrawAll();
+    };
+    return ctx;
+  };
+  commands_[371] = [this, trainContext] {
+    if (!vehicles) return;
+    TrainDialogContext ctx = trainContext();
+    runNewTrain(ctx);
+  };
+  commands_[372] = [this, trainContext] {
+    if (!vehicles) return;
+    TrainDialogContext ctx = trainContext();
+    runEditTrainsByNumber(ctx);
+  };
+  commands_[501] = [this, trainContext] {
+    Train* t = trainAtCursor();
+    if (!t || !vehicles) return;
+    TrainDialogContext ctx = trainContext();
+    runEditTrain(ctx, *t);
+  };
+
+  // The dispatcher message list (430), its options (448) and the three
+  // kind settings dialogs (449 movement, 450 coupling, 451 depots).
+  auto dispatcherContext = [this] {
+    DispatcherListContext ctx{messages.dialogs(), messages, trains().dispatcher, trains().lines, options, {}, {}, {}, {}};
+    ctx.depotAt = [this](int x, int y, int level) {
+      uint16_t id = 0;
+      int track = 0;
+      std::u16string name;
+      if (!trains().depots.at(x, y, level, id, track) || trains().depots.name(id, track, name) != 0) return name;
+      return name;
+    };
+    ctx.goTo = [this](int x, int y, int level) {
+      if (!views) return false;
+      int slot = views->active() >= 0 ? views->active() : views->previousActive();
+      if (slot < 0 || !views->isOpen(slot)) return false;
+      views->activate(slot);
+      views->setViewCursor(slot, x, y, level);
+      shell.redrawAll();
+      return true;
+    };
+    ctx.help = [this](int topic) { showHelp(topic); };
+    ctx.redrawIndicator = [this] { shell.redrawAll(); };
+    return ctx;
+  };
+  commands_[430] = [this, dispatcherContext] {
+    DispatcherListContext ctx = dispatcherContext();
+    runDispatcherList(ctx);
+  };
+  commands_[448] = [this, dispatcherContext] {
+    DispatcherListContext ctx = dispatcherContext();
+    runDispatcherOptions(ctx);
+  };
+  for (int id : {449, 450, 451}) {
+    commands_[id] = [this, dispatcherContext, id] {
+      DispatcherListContext ctx = dispatcherContext();
+      runDispatcherKinds(ctx, id == 449 ? 0 : id == 450 ? 1 : 2);
+    };
+  }
 }
 
 void Program::installFollowing() {
+  // The options file has been read by now: the dispatcher's settings.
+  dispatcherSettingsFromOptions(trains().dispatcher, options);
+  trains().dispatcher.onChanged = [this] { shell.redrawAll(); };
   trains().onControlChanged = [this](const Train* t) {
     if (!views) return;
     if (t) {

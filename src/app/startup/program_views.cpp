@@ -251,7 +251,7 @@ bool Program::commandEnabled(int id) const {
     case 338: case 339: case 401: return v != nullptr;
     case 321: case 322: case 324: return views && views->selection().visible;
     case 323: case 509: return v != nullptr;
-    case 502: case 504: return trainAtCursor() != nullptr;
+    case 501: case 502: case 504: return trainAtCursor() != nullptr;
     case 505: return trains().controlledTrain() != nullptr;
     case kCommandUndo: return editLog && editLog->canUndo();
     case kCommandRedo: return editLog && editLog->canRedo();

@@ -18,6 +18,7 @@
 #include "app/platform/qt/qt_keys.h"
 #include "app/platform/qt/qt_text.h"
 #include "app/commands/menu_model.h"
+#include "app/commands/dispatcher_list.h"
 #include "app/commands/status_fields.h"
 #include "base/format.h"
 #include "app/startup/program.h"
@@ -221,11 +222,19 @@ void QtStatusWindow::paintEvent(QPaintEvent*) {
     p.setPen(dark);
     p.drawRect(r);
   }
+  // The envelope: colour 101 without messages, 102 with read ones, 103
+  // with unread ones and 104 for a full list; a mark for unread and full.
   const QRect env = fieldRect(28).adjusted(3, 3, -4, -4);
-  p.setPen(colour(g, 101));
+  const int state = dispatcherIndicator(g.trains().dispatcher);
+  p.setPen(QPen(colour(g, 101 + state), state ? 2 : 1));
   p.drawRect(env);
   p.drawLine(env.topLeft(), env.center());
   p.drawLine(env.topRight(), env.center());
+  if (state >= 2) {
+    p.setBrush(colour(g, 101 + state));
+    p.drawEllipse(QRect(env.right() - 3, env.top() - 3, 6, 6));
+    p.setBrush(Qt::NoBrush);
+  }
 }
 
 void QtStatusWindow::command(int id) {
