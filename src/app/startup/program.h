@@ -266,6 +266,7 @@ class Program : private TrainsInEveryWorld {
   void registerCommands();
   void registerViewCommands();
   void registerEditCommands();
+  void registerDialogCommands();
   void registerTrainCommands();
   void installFollowing();
   void followControlledTrain();
