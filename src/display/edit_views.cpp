@@ -525,6 +525,10 @@ bool EditViews::prefixKey(int slot, char16_t key) {
     const NamedPosition& m = general_.positions[static_cast<size_t>(key - u'0')];
     return setViewCursor(slot, m.pos.x, m.pos.y, m.pos.level);
   }
+  if (key == u'F' && openTextSearch) {
+    openTextSearch();
+    return true;
+  }
   if (key == u'B') return setViewCursor(slot, selection_.min.x, selection_.min.y, v->level);
   if (key == u'K') return setViewCursor(slot, selection_.max.x, selection_.max.y, v->level);
   return false;
@@ -711,6 +715,31 @@ void EditViews::arrange(const WindowRect& area) {
     host_.setRect(open[i], rects[i]);
     resized(open[i]);
   }
+}
+
+std::optional<GridPos> findSymbolInGrid(const TrackGrid& grid, uint16_t word, const std::optional<GridPos>& after,
+                                        std::optional<int> level) {
+  // Levels 0 first, then rows and columns; one key orders the whole grid.
+  auto order = [](int x, int y, int l) {
+    return (static_cast<int64_t>(-l) << 30) | (static_cast<int64_t>(y) << 15) | static_cast<int64_t>(x);
+  };
+  const int64_t from = after ? order(after->x, after->y, after->level) : -1;
+  int64_t best = INT64_MAX;
+  std::optional<GridPos> hit;
+  grid.forEachBlockInFileOrder([&](const TrackGrid::BlockRef& b) {
+    if (level && b.level != *level) return;
+    // The block's first cell already lies after the best hit: nothing better here.
+    if (order(b.x0, b.y0, b.level) >= best) return;
+    for (int i = 0; i < 1024; ++i) {
+      const int x = b.x0 + (i & 31), y = b.y0 + (i >> 5);
+      const int64_t key = order(x, y, b.level);
+      if (key <= from || key >= best) continue;
+      if (b.cells[i] == kCellEmpty || grid.symbol(x, y, b.level) != word) continue;
+      best = key;
+      hit = GridPos{x, y, b.level};
+    }
+  });
+  return hit;
 }
 
 }  // namespace velk

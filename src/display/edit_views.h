@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,12 @@ enum : int { kSelHide = 0, kSelShow = 1, kSelToggle = 2, kSelQuery = 3 };
 // 2 side by side, 3 three columns (c, W - 2c - 1, c with c = W / 3), 4 a
 // 2 x 2 grid, 5 two halves above three columns, 6 three columns in two rows.
 std::vector<WindowRect> tileWindows(int count, const WindowRect& area);
+
+// The first cell whose symbol is `word`, in the searches' order (levels 0
+// down to -4, rows top to bottom, cells left to right), strictly after
+// `after` or from the beginning; only on `level` when one is given.
+std::optional<GridPos> findSymbolInGrid(const TrackGrid& grid, uint16_t word, const std::optional<GridPos>& after,
+                                        std::optional<int> level);
 
 class EditViews {
  public:
@@ -148,6 +155,8 @@ class EditViews {
   std::function<void()> cursorChanged;
   // Clipboard steps of the block prefix ("V" paste, "C" copy); not set: nothing.
   std::function<void(int slot)> pasteAtCursor, copySelection;
+  // The go-to prefix's "F": the text search; not set: nothing.
+  std::function<void()> openTextSearch;
 
   // Layout change: views show the layout's saved origin again.
   void placeAll();

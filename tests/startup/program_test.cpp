@@ -381,7 +381,7 @@ TEST_F(MainLoop, ClockCommandsAndTheBusyLoop) {
   EXPECT_FALSE(program->busyLooping());  // timing mode T: paced again
   EXPECT_TRUE(program->command(384));   // run / STOP
   EXPECT_FALSE(program->clock.running());
-  EXPECT_FALSE(program->command(312));  // not a clock command
+  EXPECT_FALSE(program->command(9999));  // no such command
 }
 
 TEST(InstanceLock, SecondHolderIsSecondInstance) {

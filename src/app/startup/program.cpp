@@ -433,6 +433,7 @@ void Program::showMenuHelp(bool index, int contextTopic) {
 void Program::registerCommands() {
   registerViewCommands();
   registerEditCommands();
+  registerDialogCommands();
   registerTrainCommands();
   registerBuildingCommands();
   registerInterchangeCommands();

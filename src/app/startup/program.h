@@ -276,6 +276,7 @@ class Program : private TrainsInEveryWorld {
   void registerCommands();
   void registerViewCommands();
   void registerEditCommands();
+  void registerDialogCommands();
   void registerTrainCommands();
   void installFollowing();
   void followControlledTrain();

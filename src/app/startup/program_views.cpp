@@ -44,6 +44,7 @@ void Program::createViews() {
   createEditLog();
   installFollowing();
   views->cursorChanged = [this] { shell.redrawAll(); };
+  views->openTextSearch = [this] { command(325); };  // the go-to prefix's "F"
   clock.hooks.redrawAllViews = [this] {
     applyDrawSettings();
     display->RedrawAllViews(kRedrawEveryView);

@@ -1,0 +1,93 @@
+// The program's dialogs around the edit windows: the named positions and
+// the go-to dialog, the text and symbol searches.
+#include <memory>
+
+#include "app/commands/position_dialogs.h"
+#include "app/commands/search.h"
+#include "app/startup/program.h"
+
+namespace velk {
+
+void Program::registerDialogCommands() {
+  // The active view's slot, or -1. From the status window the last edit
+  // window is activated first when `activateLast` is set.
+  auto viewSlot = [this](bool activateLast) {
+    if (!views) return -1;
+    int s = views->active();
+    if (s < 0 && activateLast && views->previousActive() >= 0 && views->isOpen(views->previousActive()))
+      s = views->previousActive();
+    if (s >= 0 && activateLast) {
+      platform.views().activate(s);
+      views->activate(s);
+    }
+    return s;
+  };
+  auto cursorOf = [this](int slot) {
+    const View* v = display->view(slot);
+    return GridPos{v->cursorX, v->cursorY, v->level};
+  };
+  auto goTo = [this](int slot, const GridPos& p) { views->setViewCursor(slot, p.x, p.y, p.level); };
+
+  commands_[311] = [this, viewSlot, cursorOf, goTo] {
+    const int s = viewSlot(false);
+    if (s < 0) return;
+    PositionDialogContext ctx{messages.dialogs(), messages, world.general, cursorOf(s),
+                              [this](int topic) { showHelp(topic); }};
+    const MarksDialogResult r = runMarksDialog(ctx);
+    if (r.changed) world.markModified();
+    if (r.goTo) goTo(s, *r.goTo);
+  };
+  auto goToDialog = [this, viewSlot, cursorOf, goTo] {
+    const int s = viewSlot(true);
+    if (s < 0) return;
+    PositionDialogContext ctx{messages.dialogs(), messages, world.general, cursorOf(s),
+                              [this](int topic) { showHelp(topic); }};
+    if (const std::optional<GridPos> p = runGoToDialog(ctx)) goTo(s, *p);
+  };
+  commands_[312] = goToDialog;
+  commands_[582] = goToDialog;
+
+  // The searches: the last one run is repeated by 327.
+  auto last = std::make_shared<LastSearch>(LastSearch::None);
+  auto search = [this, viewSlot, cursorOf, goTo, last](LastSearch kind, bool repeat) {
+    const int s = viewSlot(false);
+    if (s < 0) return;
+    const GridPos cursor = cursorOf(s);
+    SearchContext ctx{messages.dialogs(), messages, options, cursor};
+    ctx.folding = &texts.equivalences();
+    // The texts of the layout that have a cell: so far the names of the
+    // position marks (layout texts and info points have no module yet).
+    ctx.markNames = [this] {
+      std::vector<TextObject> out;
+      for (const NamedPosition& m : world.general.positions)
+        if (!m.name.empty()) out.push_back({m.pos, m.name});
+      return out;
+    };
+    ctx.findSymbol = [this](uint16_t word, const std::optional<GridPos>& after, std::optional<int> level) {
+      return findSymbolInGrid(world.grid, word, after, level);
+    };
+    ctx.symbolAtCursor = world.grid.symbolInRange(cursor.x, cursor.y, cursor.level);
+    ctx.openInfo = [this](int label, int title) { infoBoxes.open(texts.text(label), texts.text(title), 0, true); };
+    ctx.closeInfo = [this] { infoBoxes.close(); };
+    ctx.help = [this](int topic) { showHelp(topic); };
+    std::optional<GridPos> hit;
+    if (repeat) {
+      hit = repeatSearch(ctx, *last);
+    } else {
+      // Only a search that was chosen in its dialog can be repeated.
+      bool ran = false;
+      hit = kind == LastSearch::Text ? runTextSearch(ctx, &ran) : runSymbolSearch(ctx, &ran);
+      if (ran) *last = kind;
+    }
+    if (hit) goTo(s, *hit);
+  };
+  commands_[325] = [search] { search(LastSearch::Text, false); };
+  commands_[326] = [search] { search(LastSearch::Symbol, false); };
+  commands_[327] = [search, last] {
+    // Nothing searched yet in this session: the text search dialog.
+    if (*last == LastSearch::None) search(LastSearch::Text, false);
+    else search(*last, true);
+  };
+}
+
+}  // namespace velk
