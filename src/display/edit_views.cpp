@@ -101,6 +101,7 @@ void EditViews::closeView(int slot) {
   slots_[static_cast<size_t>(slot)] = SlotState{};
   if (active_ == slot) active_ = -1;
   if (previous_ == slot) previous_ = -1;
+  if (edgeSlot_ == slot) endEdgeScroll();
   if (followSlot_ == slot) {
     stopFollowing();
     if (followViewClosed) followViewClosed();
@@ -621,6 +622,43 @@ void EditViews::mouseMove(int slot, int px, int py, bool leftHeld, bool panWithL
   ss.downX = px;
   ss.downY = py;
   redraw(slot);
+}
+
+int EditViews::edgeDirections(int slot, int px, int py) const {
+  const View* v = view(slot);
+  if (!v || v->width < 2 || v->height < 2) return 0;
+  // The buffer is one pixel larger than the window's client area.
+  const int w = v->width - 1, h = v->height - 1;
+  int dirs = 0;
+  if (px < 16) dirs |= 1;
+  else if (px >= w - 16) dirs |= 2;
+  if (py < 12) dirs |= 4;
+  else if (py >= h - 12) dirs |= 8;
+  return dirs;
+}
+
+bool EditViews::startEdgeScroll(int slot, int px, int py) {
+  const int dirs = edgeDirections(slot, px, py);
+  if (!dirs) return false;
+  activate(slot);
+  if (slot == followSlot_) followPaused_ = true;
+  int x, y;
+  if (cellAt(slot, px, py, x, y)) moveViewCursor(slot, x, y);
+  edgeSlot_ = slot;
+  edgeDirs_ = dirs;
+  return true;
+}
+
+void EditViews::endEdgeScroll() {
+  edgeSlot_ = -1;
+  edgeDirs_ = 0;
+}
+
+void EditViews::edgeScrollStep() {
+  if (edgeSlot_ < 0 || !isOpen(edgeSlot_)) return endEdgeScroll();
+  const int dx = (edgeDirs_ & 1) ? -1 : (edgeDirs_ & 2) ? 1 : 0;
+  const int dy = (edgeDirs_ & 4) ? -1 : (edgeDirs_ & 8) ? 1 : 0;
+  stepViewCursor(edgeSlot_, dx, dy);
 }
 
 void EditViews::mouseUp(int slot, int, int) {

@@ -148,6 +148,17 @@ class EditViews {
   void mouseMove(int slot, int px, int py, bool leftHeld, bool panWithLeft);
   void mouseUp(int slot, int px, int py);
   void wheel(int slot, int steps, bool ctrl);
+  // Edge scrolling: a right button pressed within 16 pixels of the left or
+  // right edge or 12 of the top or bottom edge scrolls the view that way
+  // (directions 1 left, 2 right, 4 up, 8 down) until it is released.
+  int edgeDirections(int slot, int px, int py) const;
+  // Starts edge scrolling when the pointer is near an edge (the cursor goes
+  // to the cell under it); false elsewhere.
+  bool startEdgeScroll(int slot, int px, int py);
+  void endEdgeScroll();
+  bool edgeScrolling() const { return edgeSlot_ >= 0; }
+  // One step of edge scrolling: the cursor one cell in each direction.
+  void edgeScrollStep();
   // The selection edge under a pointer: 0 none, 2 left, 3 right, 4 top, 5 bottom.
   int selectionEdgeAt(int slot, int px, int py) const;
 
@@ -195,6 +206,7 @@ class EditViews {
   int prefix_ = 0;
   bool recording_ = true;
   int followSlot_ = -1;
+  int edgeSlot_ = -1, edgeDirs_ = 0;
   bool followPaused_ = false;
 };
 

@@ -117,6 +117,31 @@ TEST_F(Views, CursorRecentresOnAJumpAndScrollsNearTheEdgeOnSteps) {
   EXPECT_EQ(u8(views.cursorText()), "20021 20000 +0[1]");
 }
 
+// The right button near an edge scrolls the view that way, one cell per
+// step, until it is released; elsewhere it does nothing.
+TEST_F(Views, EdgeScrollingStepsTowardsTheEdge) {
+  ASSERT_EQ(views.openView(1, desktop), 0);
+  View& view = v(0);
+  ASSERT_TRUE(views.setViewCursor(0, 20000, 20000, 0));
+  const int w = view.width - 1, h = view.height - 1;
+  struct Case {
+    int px, py, dirs;
+  };
+  const Case cases[] = {{5, h / 2, 1}, {w - 3, h / 2, 2}, {w / 2, 4, 4}, {w / 2, h - 2, 8}, {3, 3, 5}, {w / 2, h / 2, 0}};
+  for (const Case& c : cases) EXPECT_EQ(views.edgeDirections(0, c.px, c.py), c.dirs) << c.px << "," << c.py;
+  EXPECT_FALSE(views.startEdgeScroll(0, w / 2, h / 2));
+  EXPECT_FALSE(views.edgeScrolling());
+
+  ASSERT_TRUE(views.startEdgeScroll(0, w - 3, h / 2));
+  const int origin = view.originX, cursor = view.cursorX;
+  for (int i = 0; i < 5; ++i) views.edgeScrollStep();
+  EXPECT_EQ(view.cursorX, cursor + 5);
+  EXPECT_EQ(view.originX, origin + 5);  // the cursor sits at the edge: every step scrolls
+  views.endEdgeScroll();
+  views.edgeScrollStep();
+  EXPECT_EQ(view.cursorX, cursor + 5);
+}
+
 TEST_F(Views, HistoryGoesBackByAStepOrAJump) {
   ASSERT_EQ(views.openView(1, desktop), 0);
   views.setViewCursor(0, 20000, 20000, 0);

@@ -307,6 +307,7 @@ class Program : private TrainsInEveryWorld {
   BuildingState building_;
   bool buildingRead_ = false;
   int mouseEntry_ = -1, lastMouseEntry_ = -1;
+  uint32_t lastEdgeStep_ = 0;
   void reloadBackupCountdown();
 
   std::unique_ptr<GeneralOwners> owners_;  // the clock's share of the general section

@@ -43,6 +43,14 @@ void Program::createViews() {
   trainPainter->attach(display.get());
   createEditLog();
   installFollowing();
+  // Edge scrolling: the view steps one cell every MausRBr milliseconds.
+  modules.dragScrollStep = [this] {
+    if (!views || !views->edgeScrolling()) return;
+    const uint32_t now = platform.system().tickCount();
+    if (now - lastEdgeStep_ < uint32_t(std::max(10, options.edgeScrollMs))) return;
+    lastEdgeStep_ = now;
+    views->edgeScrollStep();
+  };
   views->cursorChanged = [this] { shell.redrawAll(); };
   views->openTextSearch = [this] { command(325); };  // the go-to prefix's "F"
   clock.hooks.redrawAllViews = [this] {

@@ -67,6 +67,10 @@ class QtViewWidget : public QWidget {
     if (!program_.views || QApplication::activeModalWidget()) return;
     program_.views->activate(slot_);
     if (e->button() == Qt::LeftButton) program_.views->mouseDown(slot_, e->position().x(), e->position().y());
+    // The right button near an edge scrolls the view that way (option
+    // MausRR) instead of opening the context menu.
+    if (e->button() == Qt::RightButton && program_.mouseBuildingEntry() < 0 && program_.options.raw("MausRR") == u"R")
+      edgeScroll_ = program_.views->startEdgeScroll(slot_, int(e->position().x()), int(e->position().y()));
     update();
   }
   void mouseMoveEvent(QMouseEvent* e) override {
@@ -81,6 +85,10 @@ class QtViewWidget : public QWidget {
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (program_.views && e->button() == Qt::LeftButton)
       program_.views->mouseUp(slot_, int(e->position().x()), int(e->position().y()));
+    if (program_.views && e->button() == Qt::RightButton && edgeScroll_) {
+      program_.views->endEdgeScroll();
+      edgeScroll_ = false;
+    }
   }
   void wheelEvent(QWheelEvent* e) override {
     if (!program_.views) return;
@@ -110,6 +118,7 @@ class QtViewWidget : public QWidget {
       program_.endMouseBuilding();
       return;
     }
+    if (edgeScroll_) return;  // the right button scrolls at the edge
     // The commands at the cursor; those of modules not built yet are shown
     // disabled. The simulation pauses while it is open.
     QMenu menu(this);
@@ -135,6 +144,7 @@ class QtViewWidget : public QWidget {
  private:
   Program& program_;
   int slot_;
+  bool edgeScroll_ = false;
 };
 
 QtEditWindow::QtEditWindow(Program& program, int slot) : program_(program), slot_(slot) {
