@@ -513,7 +513,8 @@ bool EditViews::prefixKey(int slot, char16_t key) {
   if (key >= u'a' && key <= u'z') key = static_cast<char16_t>(key - 32);
   const GridPos cursor{v->cursorX, v->cursorY, v->level};
   if (prefix == 560) {
-    if (key >= u'0' && key <= u'9') setMark(key - u'0', cursor, 0xFFFF, u"");
+    // The mark's value is stored as a time of day: a mark set by key gets 0.
+    if (key >= u'0' && key <= u'9') setMark(key - u'0', cursor, 0, u"");
     else if (key == u'B') setSelection(cursor, selection_.second, true);
     else if (key == u'K') setSelection(selection_.first, cursor, true);
     else if (key == u'H') selectionVisibility(kSelToggle);

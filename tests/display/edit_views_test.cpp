@@ -200,7 +200,7 @@ TEST_F(Views, PrefixKeysSetAndUseMarksAndTheSelection) {
   views.startBlockPrefix();
   EXPECT_TRUE(views.prefixKey(0, u'4'));
   EXPECT_EQ(general.positions[4].pos, (GridPos{12000, 13000, 0}));
-  EXPECT_EQ(general.positions[4].time, 0xFFFFu);
+  EXPECT_EQ(general.positions[4].time, 0u);  // a valid time, not 00:FF:FF
   views.startBlockPrefix();
   EXPECT_TRUE(views.prefixKey(0, u'b'));
   views.setViewCursor(0, 12010, 13005, 0);
