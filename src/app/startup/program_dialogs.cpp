@@ -1,7 +1,10 @@
 // The program's dialogs around the edit windows: the named positions and
-// the go-to dialog, the text and symbol searches.
+// the go-to dialog, the text and symbol searches; the display options, the
+// layout's scale and its graphic-file lists.
 #include <memory>
 
+#include "app/commands/display_dialogs.h"
+#include "app/commands/graphic_lists.h"
 #include "app/commands/position_dialogs.h"
 #include "app/commands/search.h"
 #include "app/startup/program.h"
@@ -88,6 +91,33 @@ void Program::registerDialogCommands() {
     if (*last == LastSearch::None) search(LastSearch::Text, false);
     else search(*last, true);
   };
+
+  commands_[340] = [this] {
+    DisplayDialogContext ctx{messages.dialogs(), messages, options, views && views->selection().visible,
+                             [this](int topic) { showHelp(topic); }};
+    if (!runDisplayOptionsDialog(ctx)) return;
+    if (views && views->selection().visible != ctx.selectionVisible)
+      views->selectionVisibility(ctx.selectionVisible ? kSelShow : kSelHide);
+    applyDrawSettings();
+    shell.refreshMenus();
+    shell.redrawAll();
+  };
+  commands_[388] = [this] {
+    ScaleDialogContext ctx{messages.dialogs(), messages, world.general, [this](int topic) { showHelp(topic); }};
+    if (!runScaleDialog(ctx)) return;
+    world.markModified();
+    // The trains' time per cell follows the scale.
+    trains().scaleChanged();
+  };
+  for (int id = 480; id <= 483; ++id) {
+    commands_[id] = [this, id] {
+      GraphicListContext ctx{messages.dialogs(), world.general, fileDialog.chooser(),
+                             [this](int topic) { showHelp(topic); }};
+      if (!runGraphicListDialog(ctx, static_cast<GraphicList>(id))) return;
+      world.markModified();
+      shell.redrawAll();
+    };
+  }
 }
 
 }  // namespace velk
