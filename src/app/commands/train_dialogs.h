@@ -19,9 +19,9 @@
 namespace velk {
 
 enum : int {
-  kTrainFormDialog = 310,
-  kConsistDialog = 311,
-  kTrainAskDialog = 312,
+  kTrainFormDialog = 320,
+  kConsistDialog = 321,
+  kTrainAskDialog = 322,
   kHelpTrainForm = 43510,
   kHelpConsistEditor = 43511,
   kHelpTrainAsk = 43512,
