@@ -188,6 +188,26 @@ int Depots::removeTrack(uint16_t id, int number) {
   return 0;
 }
 
+int Depots::rename(uint16_t id, std::u16string_view rawName) {
+  std::u16string_view name = nameCore(rawName);
+  name = name.substr(0, std::min(name.find_first_of(u", :"), name.size()));
+  switch (checkName(name, kDepotNameMax)) {
+    case 1: return 5;
+    case 2: return 6;
+    case 3: return 7;
+    default: break;
+  }
+  Depot* d = byId(id);
+  if (!d) return 1;
+  for (const Depot& c : depots_) {
+    if (c.id != id && (sameName(c.name, name) || sameName(c.shortName, name))) return 2;
+  }
+  d->name = std::u16string(name);
+  sortDepots();
+  rebuildIndex();
+  return 0;
+}
+
 void Depots::clear() {
   depots_.clear();
   index_.clear();

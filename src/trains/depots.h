@@ -72,6 +72,10 @@ class Depots {
   // Removes the track (the caller checked the trains); a depot without
   // tracks disappears. 0 or 1 no such track.
   int removeTrack(uint16_t id, int number);
+  // A new full name (ended like a created track's name); the short name
+  // stays. 0 done, 1 no such depot, 2 another depot has the name as its
+  // name or short name, 5/6/7 name empty/bad/too long.
+  int rename(uint16_t id, std::u16string_view name);
   void clear();
 
   int write(WriteSlot& w) const;

@@ -1,6 +1,8 @@
 // The train commands of the edit windows (at the cursor cell) and the edit
 // window that follows the train under manual control.
+#include "app/commands/depot_dialogs.h"
 #include "app/commands/dispatcher_list.h"
+#include "app/commands/line_dialogs.h"
 #include "app/commands/train_dialogs.h"
 #include "app/startup/program.h"
 
@@ -119,6 +121,38 @@ void Program::registerTrainCommands() {
       runDispatcherKinds(ctx, id == 449 ? 0 : id == 450 ? 1 : 2);
     };
   }
+
+  auto redraw = [this] {
+    if (display) display->RedrawAllViews(kRedrawEveryView);
+    shell.redrawAll();
+  };
+  // The line list with its new, rename/move, text and delete dialogs (305
+  // and 422).
+  for (int id : {305, 422}) {
+    commands_[id] = [this, redraw] {
+      LineDialogContext ctx{messages.dialogs(), messages, trains(), {}, redraw};
+      ctx.help = [this](int topic) { showHelp(topic); };
+      runLineList(ctx);
+    };
+  }
+  // The depot list (421): new tracks go on the depot symbol at the cursor
+  // of the current edit window.
+  commands_[421] = [this, redraw] {
+    DepotDialogContext ctx{messages.dialogs(), messages, trains(), timeText, {}, redraw, {}};
+    ctx.help = [this](int topic) { showHelp(topic); };
+    ctx.cursor = [this](int& x, int& y, int& level) {
+      if (!views) return false;
+      const int slot = views->active() >= 0 ? views->active() : views->previousActive();
+      if (slot < 0 || !views->isOpen(slot)) return false;
+      const View* v = display->view(slot);
+      if (!v) return false;
+      x = v->cursorX;
+      y = v->cursorY;
+      level = v->level;
+      return true;
+    };
+    runDepotList(ctx);
+  };
 }
 
 void Program::installFollowing() {
