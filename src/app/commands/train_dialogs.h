@@ -19,9 +19,9 @@
 namespace velk {
 
 enum : int {
-  kTrainFormDialog = 320,
-  kConsistDialog = 321,
-  kTrainAskDialog = 322,
+  kTrainFormDialog = 340,
+  kConsistDialog = 341,
+  kTrainAskDialog = 342,
   kHelpTrainForm = 43510,
   kHelpConsistEditor = 43511,
   kHelpTrainAsk = 43512,
