@@ -206,6 +206,9 @@ QtEditWindow::QtEditWindow(Program& program, int slot) : program_(program), slot
 QWidget* QtEditWindow::viewWidget() const { return view_; }
 
 void QtEditWindow::frame() {
+  // A frame rate changed in the options reaches the open windows at once.
+  const int interval = 1000 / std::clamp(program_.options.frameRate, 1, 60);
+  if (frames_.interval() != interval) frames_.setInterval(interval);
   const View* v = program_.display ? program_.display->view(slot_) : nullptr;
   if (!dirty_ || !v || !v->ready) return;
   dirty_ = false;
