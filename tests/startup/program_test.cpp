@@ -619,5 +619,18 @@ TEST_F(StartUp, MouseBuildingBuildsWhereTheButtonGoes) {
   EXPECT_EQ(v.cursorX, x1);
 }
 
+TEST_F(StartUp, FrameRateUpAndDownStayInRange) {
+  ASSERT_TRUE(start("/Q /STOP")) << shown();
+  struct Case {
+    int from, command, to;
+  };
+  const Case cases[] = {{25, 578, 26}, {25, 579, 24}, {60, 578, 60}, {1, 579, 1}};
+  for (const Case& c : cases) {
+    program->options.frameRate = c.from;
+    ASSERT_TRUE(program->command(c.command));
+    EXPECT_EQ(program->options.frameRate, c.to) << c.from << " " << c.command;
+  }
+}
+
 }  // namespace
 }  // namespace velk

@@ -492,6 +492,15 @@ void Program::registerCommands() {
       {466, [this] {
          if (help && help->chooseFile(texts, fileDialog.chooser())) syncSettingsToOptions();
        }},
+      // Frame rate up and down (1..60 frames a second).
+      {578, [this] {
+         options.frameRate = std::min(60, options.frameRate + 1);
+         shell.redrawAll();
+       }},
+      {579, [this] {
+         options.frameRate = std::max(1, options.frameRate - 1);
+         shell.redrawAll();
+       }},
       {580, [this] { clock.set_speed(-1); }},
       {581, [this] { clock.set_speed(-2); }},
       {398, [this] {
