@@ -10,6 +10,7 @@
 #include "app/startup/info_dialogs.h"
 #include "app/startup/instance_lock.h"
 #include "app/commands/menu_model.h"
+#include "app/commands/train_dialogs.h"
 #include "app/startup/program.h"
 #include "app/texts/language_files.h"
 #include "base/utf.h"
@@ -630,6 +631,26 @@ TEST_F(StartUp, FrameRateUpAndDownStayInRange) {
     ASSERT_TRUE(program->command(c.command));
     EXPECT_EQ(program->options.frameRate, c.to) << c.from << " " << c.command;
   }
+}
+
+// The object action (a double click) on a train opens the train form; on
+// an empty cell it is not offered.
+TEST_F(StartUp, ObjectActionOnATrainOpensItsForm) {
+  ASSERT_TRUE(start("/Q")) << shown();
+  ASSERT_TRUE(program->views && program->views->count() == 1);
+  const Train& t = *program->trains().trains().front();
+  int guard = 0;
+  while ((t.cells.empty() || !t.cells.front().covers()) && ++guard < 100000) program->idleStep();
+  ASSERT_TRUE(t.cells.front().covers());
+  ASSERT_TRUE(program->views->setViewCursor(0, t.cells.front().x, t.cells.front().y - 3, 0));
+  EXPECT_FALSE(program->commandEnabled(576));
+  ASSERT_TRUE(program->views->setViewCursor(0, t.cells.front().x, t.cells.front().y, 0));
+  EXPECT_TRUE(program->commandEnabled(576));
+  platform.script().shown.clear();
+  ASSERT_TRUE(program->command(576));
+  bool formShown = false;
+  for (const ShownItem& item : platform.script().shown) formShown |= item.templateNumber == kTrainFormDialog;
+  EXPECT_TRUE(formShown) << shown();
 }
 
 }  // namespace

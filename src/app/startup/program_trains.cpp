@@ -83,6 +83,16 @@ void Program::registerTrainCommands() {
     runEditTrain(ctx, *t);
   };
 
+  // The object action at the cursor: a double click (action 1, with Ctrl
+  // 2) on a train opens its dialog. The installations' dialogs come with
+  // their modules; on other cells nothing opens yet.
+  auto objectAction = [this] {
+    if (trainAtCursor()) command(501);
+  };
+  commands_[496] = objectAction;
+  commands_[576] = objectAction;
+  commands_[577] = objectAction;
+
   // The dispatcher message list (430), its options (448) and the three
   // kind settings dialogs (449 movement, 450 coupling, 451 depots).
   auto dispatcherContext = [this] {

@@ -260,6 +260,7 @@ bool Program::commandEnabled(int id) const {
     case 338: case 339: case 401: return v != nullptr;
     case 321: case 322: case 324: return views && views->selection().visible;
     case 323: case 509: return v != nullptr;
+    case 496: case 576: case 577:  // the object action: trains are the objects that exist so far
     case 501: case 502: case 504: return trainAtCursor() != nullptr;
     case 505: return trains().controlledTrain() != nullptr;
     case kCommandUndo: return editLog && editLog->canUndo();

@@ -82,6 +82,14 @@ class QtViewWidget : public QWidget {
     const int edge = left ? 0 : program_.views->selectionEdgeAt(slot_, px, py);
     setCursor(edge == 2 || edge == 3 ? Qt::SizeHorCursor : edge ? Qt::SizeVerCursor : Qt::ArrowCursor);
   }
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    if (!program_.views || QApplication::activeModalWidget() || e->button() != Qt::LeftButton) return;
+    // In mouse building a double click builds twice, as two clicks.
+    program_.views->mouseDown(slot_, int(e->position().x()), int(e->position().y()));
+    if (program_.mouseBuildingEntry() >= 0) return;
+    program_.views->mouseUp(slot_, int(e->position().x()), int(e->position().y()));
+    program_.command(e->modifiers() & Qt::ControlModifier ? 577 : 576);  // the object action
+  }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (program_.views && e->button() == Qt::LeftButton)
       program_.views->mouseUp(slot_, int(e->position().x()), int(e->position().y()));
