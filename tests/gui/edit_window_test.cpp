@@ -65,14 +65,25 @@ struct Desktop {
   QStringList unexpected;
 };
 
-// The widget shows exactly the core's buffer (its top-left client part).
-bool showsBuffer(QtEditWindow* w, const View& v) {
+// The widget shows exactly the core's buffer (its top-left client part),
+// apart from the cursor frame painted over it.
+QRect cursorFrameOf(const Program& p, const View& v) {
+  for (int s = 0; s < kViewSlots; ++s) {
+    int l = 0, t = 0, w = 0, h = 0;
+    if (p.display->view(s) == &v && p.cursorFrame(s, l, t, w, h)) return QRect(l, t, w, h).adjusted(-2, -2, 2, 2);
+  }
+  return {};
+}
+
+bool showsBuffer(QtEditWindow* w, const View& v, const QRect& skip = {}) {
   QWidget* view = w->viewWidget();
   const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
   if (shown.width() > v.width || shown.height() > v.height) return false;
   for (int y = 0; y < shown.height(); y += 7)
     for (int x = 0; x < shown.width(); x += 5)
-      if ((shown.pixel(x, y) & 0xFFFFFF) != (v.pixels[size_t(y) * size_t(v.width) + size_t(x)] & 0xFFFFFF)) return false;
+      if (!skip.contains(x, y) &&
+          (shown.pixel(x, y) & 0xFFFFFF) != (v.pixels[size_t(y) * size_t(v.width) + size_t(x)] & 0xFFFFFF))
+        return false;
   return true;
 }
 
@@ -98,7 +109,7 @@ class EditWindowTest : public QObject {
     QCOMPARE(w->menuBar()->actions().size(), 7);  // the seven popups of the main menu
     const View& v = *d.program.display->view(0);
     QTRY_VERIFY(v.ready);
-    QTRY_VERIFY(showsBuffer(w, v));
+    QTRY_VERIFY(showsBuffer(w, v, cursorFrameOf(d.program, v)));
     shoot(w, "edit_window_track_zoom1");
 
     // Keys: the arrow keys move the cursor; the status field shows it.
@@ -122,12 +133,12 @@ class EditWindowTest : public QObject {
     for (int z : {2, 4}) {
       QVERIFY(d.program.command(336));
       QCOMPARE(d.program.display->view(0)->zoom, z);
-      QTRY_VERIFY(showsBuffer(w, *d.program.display->view(0)));
+      QTRY_VERIFY(showsBuffer(w, *d.program.display->view(0), cursorFrameOf(d.program, *d.program.display->view(0))));
       shoot(w, QString("edit_window_track_zoom%1").arg(z));
     }
     QVERIFY(d.program.command(349));  // overview zoom 1
     QCOMPARE(d.program.display->view(0)->kind, ViewKind::Overview);
-    QTRY_VERIFY(showsBuffer(w, *d.program.display->view(0)));
+    QTRY_VERIFY(showsBuffer(w, *d.program.display->view(0), cursorFrameOf(d.program, *d.program.display->view(0))));
     shoot(w, "edit_window_overview");
     QVERIFY(d.program.command(355));  // map zoom 4
     QCOMPARE(d.program.display->view(0)->kind, ViewKind::Map);
@@ -161,11 +172,18 @@ class EditWindowTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(t.cells.front().x != start.x || t.cells.front().y != start.y, 20000);
     QVERIFY(d.program.trainPainter->piecesAt(t.cells.front().x, t.cells.front().y, t.cells.front().level));
     QVERIFY(d.program.trainPainter->builds() > 0);
-    QTRY_VERIFY(showsBuffer(w, v));
+    QTRY_VERIFY(showsBuffer(w, v, cursorFrameOf(d.program, v)));
     shoot(w, "edit_window_trains");
+    d.program.runControl(1);  // stopped, so the picture shows the head where the cursor is
     QVERIFY(d.program.command(346));  // track view zoom 4, on the train
     d.program.views->setViewCursor(0, t.cells.front().x, t.cells.front().y, t.cells.front().level);
-    QTRY_VERIFY(showsBuffer(w, v));
+    QTRY_VERIFY(showsBuffer(w, v, cursorFrameOf(d.program, v)));
+    // The train labels are painted over the picture.
+    const QImage unlabelled = w->viewWidget()->grab().toImage();
+    d.program.options.setRaw("ZugTxte", u"1");
+    QVERIFY(!d.program.trainLabels(0).empty());
+    w->viewWidget()->repaint();
+    QVERIFY(w->viewWidget()->grab().toImage() != unlabelled);
     shoot(w, "edit_window_trains_zoom4");
     QVERIFY2(d.unexpected.isEmpty(), qPrintable(d.unexpected.join("; ")));
   }

@@ -653,5 +653,31 @@ TEST_F(StartUp, ObjectActionOnATrainOpensItsForm) {
   EXPECT_TRUE(formShown) << shown();
 }
 
+// Train labels (option ZugTxte): the line and number at the head cell of
+// each train in a track view, cut to ZugTxteZei characters; none when off.
+TEST_F(StartUp, TrainLabelsAtTheHeadCells) {
+  ASSERT_TRUE(start("/Q")) << shown();
+  const Train& t = *program->trains().trains().front();
+  int guard = 0;
+  while ((t.cells.empty() || !t.cells.front().covers()) && ++guard < 100000) program->idleStep();
+  ASSERT_TRUE(program->views->setViewCursor(0, t.cells.front().x, t.cells.front().y, 0));
+  program->options.setRaw("ZugTxte", u"0");
+  EXPECT_TRUE(program->trainLabels(0).empty());
+  program->options.setRaw("ZugTxte", u"1");
+  program->options.setRaw("ZugTxteZei", u"8");
+  std::vector<TrainLabel> labels = program->trainLabels(0);
+  ASSERT_FALSE(labels.empty());
+  bool found = false;
+  for (const TrainLabel& l : labels) found |= l.text == u"S1 " + std::u16string(1, char16_t(u'0' + t.number)) + u".";
+  EXPECT_TRUE(found);
+  program->options.setRaw("ZugTxteZei", u"2");
+  for (const TrainLabel& l : program->trainLabels(0)) EXPECT_EQ(l.text.size(), 2u);
+  // Overviews only with bit 0x20.
+  ASSERT_TRUE(program->command(349));
+  EXPECT_TRUE(program->trainLabels(0).empty());
+  program->options.setRaw("ZugTxte", u"21");
+  EXPECT_FALSE(program->trainLabels(0).empty());
+}
+
 }  // namespace
 }  // namespace velk

@@ -109,6 +109,12 @@ struct TrainsInEveryWorld {
   TrainsInEveryWorld();
 };
 
+// A train's label in a view (option ZugTxte).
+struct TrainLabel {
+  int x = 0, y = 0;
+  std::u16string text;
+};
+
 class Program : private TrainsInEveryWorld {
  public:
   Program(Platform& platform, Shell& shell);
@@ -144,6 +150,10 @@ class Program : private TrainsInEveryWorld {
   const TrainSystem& trains() const;
   // The train on the active view's cursor cell, or null.
   Train* trainAtCursor() const;
+  // The cursor frame a view shows over its picture; false for none.
+  bool cursorFrame(int slot, int& left, int& top, int& width, int& height) const;
+  // The train labels a view shows: text centred on (x, y) in its pixels.
+  std::vector<TrainLabel> trainLabels(int slot) const;
   // The drawing of the layout and its edit windows (after the data load).
   std::unique_ptr<Display> display;
   std::unique_ptr<EditViews> views;

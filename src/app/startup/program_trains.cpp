@@ -4,7 +4,9 @@
 #include "app/commands/dispatcher_list.h"
 #include "app/commands/line_dialogs.h"
 #include "app/commands/train_dialogs.h"
+#include "app/commands/display_toggles.h"
 #include "app/startup/program.h"
+#include "base/format.h"
 
 namespace velk {
 
@@ -32,6 +34,45 @@ Train* Program::trainAtCursor() const {
   if (!views || views->active() < 0) return nullptr;
   const View* v = display->view(views->active());
   return v ? trains().trainAt(v->cursorX, v->cursorY, v->level) : nullptr;
+}
+
+// The train labels of a view (option ZugTxte): bit 0x01 the line name and
+// the number, bit 0x02 also the seconds a waiting train has waited, bit
+// 0x20 in overviews too; at most ZugTxteZei characters, centred on the
+// head cell.
+std::vector<TrainLabel> Program::trainLabels(int slot) const {
+  std::vector<TrainLabel> out;
+  const View* v = display ? display->view(slot) : nullptr;
+  const unsigned bits = trainLabelBits(options);
+  if (!v || !(bits & 0x03) || v->kind == ViewKind::Map || (v->kind == ViewKind::Overview && !(bits & 0x20))) return out;
+  int maxChars = 0;
+  for (char16_t c : options.raw("ZugTxteZei")) maxChars = c >= u'0' && c <= u'9' ? std::min(255, maxChars * 10 + (c - u'0')) : 255;
+  if (maxChars == 0) return out;
+  const int z = v->zoom;
+  for (const auto& tp : trains().trains()) {
+    const Train& t = *tp;
+    if (t.cells.empty() || !t.cells.front().covers()) continue;
+    const CellEntry& h = t.cells.front();
+    if (h.level != v->level || h.x < v->originX - 1 || h.x > v->originX + v->cellsWide || h.y < v->originY - 1 ||
+        h.y > v->originY + v->cellsHigh)
+      continue;
+    std::u16string line;
+    trains().lines.name(t.line ? t.line : t.homeLine, line);
+    std::u16string text = line + format(u" %d.", t.number);
+    if ((bits & 0x02) && t.waitCount > 0) text += format(u" %ds", t.waitCount);
+    if (text.size() > size_t(maxChars)) text.resize(size_t(maxChars));
+    TrainLabel label;
+    if (v->kind == ViewKind::Track) {
+      label.x = ((h.x - v->originX) * 32 + v->offsetX + 16) * z;
+      label.y = ((h.y - v->originY) * 16 + v->offsetY + 8) * z;
+    } else {
+      label.x = ((h.x - v->originX) * 16 + v->offsetX + 8) / z - 8 / z;
+      label.y = ((h.y - v->originY) * 16 + v->offsetY + 8) / z;
+    }
+    label.text = std::move(text);
+    out.push_back(std::move(label));
+  }
+  return out;
 }
 
 void Program::followControlledTrain() {

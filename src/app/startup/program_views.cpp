@@ -136,6 +136,26 @@ int Program::openEditWindow(int mode) {
   return r;
 }
 
+// The cursor frame of a track view or an overview, in the view's pixels:
+// drawn over the picture when it is shown (the map view draws its own
+// cross into the picture).
+bool Program::cursorFrame(int slot, int& left, int& top, int& width, int& height) const {
+  const View* v = display ? display->view(slot) : nullptr;
+  if (!v || v->cursorX < 0 || v->kind == ViewKind::Map) return false;
+  const int z = v->zoom;
+  if (v->kind == ViewKind::Track) {
+    left = ((v->cursorX - v->originX) * 32 + v->offsetX) * z;
+    top = ((v->cursorY - v->originY) * 16 + v->offsetY) * z;
+    width = 32 * z;
+    height = 16 * z;
+  } else {
+    left = ((v->cursorX - v->originX) * 16 + v->offsetX) / z;
+    top = ((v->cursorY - v->originY) * 16 + v->offsetY) / z;
+    width = height = std::max(1, 16 / z);
+  }
+  return left + width > 0 && top + height > 0 && left < v->width && top < v->height;
+}
+
 void Program::registerViewCommands() {
   // A command on the current edit window: nothing while none is current.
   auto onView = [this](std::function<void(int slot)> f) {

@@ -56,6 +56,29 @@ class QtViewWidget : public QWidget {
     const QImage image(reinterpret_cast<const uchar*>(v->pixels.data()), v->width, v->height, v->width * 4,
                        QImage::Format_RGB32);
     p.drawImage(0, 0, image);
+    // The cursor frame (colour 106).
+    int cl = 0, ct = 0, cw = 0, ch = 0;
+    if (program_.cursorFrame(slot_, cl, ct, cw, ch)) {
+      const uint32_t c = program_.options.colours[106];
+      p.setPen(QPen(QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF), cw >= 16 ? 2 : 1));
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(QRect(cl, ct, cw, ch).adjusted(0, 0, -1, -1));
+    }
+    // The train labels: light text on a dark box, centred on the head cell.
+    const std::vector<TrainLabel> labels = program_.trainLabels(slot_);
+    if (labels.empty()) return;
+    QFont font = p.font();
+    font.setPointSize(7);
+    p.setFont(font);
+    const QFontMetrics fm(font);
+    for (const TrainLabel& l : labels) {
+      const QString text = qs(l.text);
+      QRect box = fm.boundingRect(text).adjusted(-2, -1, 2, 1);
+      box.moveCenter(QPoint(l.x, l.y));
+      p.fillRect(box, QColor(0x20, 0x20, 0x30, 0xC0));
+      p.setPen(QColor(0xF0, 0xF0, 0xE0));
+      p.drawText(box, Qt::AlignCenter, text);
+    }
   }
   void resizeEvent(QResizeEvent*) override {
     if (program_.views) program_.views->resized(slot_);
