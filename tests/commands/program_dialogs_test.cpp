@@ -3,82 +3,18 @@
 // prefix's "F", each through the command the menu or a key runs.
 #include <gtest/gtest.h>
 
+#include "started_program.h"
+
 #include "app/commands/dialog_fields.h"
-
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-
 #include "app/commands/position_dialogs.h"
 #include "app/commands/search.h"
-#include "app/platform/headless/headless_platform.h"
-#include "app/startup/program.h"
-#include "base/utf.h"
-#include "vehicles/title_pictures.h"
 
 namespace velk {
 namespace {
 
-namespace fs = std::filesystem;
 using A = DialogAction;
 
-struct QuietShell : Shell {
-  bool createStatusWindow() override { return true; }
-  bool startTimers() override { return true; }
-  void stopTimers() override {}
-  bool createTitleWindow(const TitlePicture&) override { return true; }
-  void showStatusWindow() override {}
-  void openFirstEditWindow(int) override {}
-  void updateTitle() override {}
-  void refreshMenus() override {}
-  void redrawClock(unsigned) override {}
-  void closeWindowsAtExit() override {}
-  bool modalOpen() const override { return false; }
-};
-
-// A program directory with the files start-up needs.
-struct ProgramDir {
-  fs::path dir;
-  ProgramDir() {
-    dir = fs::temp_directory_path() / ("velk-dialogs-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-    write("velk.lng", "1000\tfirst\n.\n");
-    write("velk.lnv", "40000\tsecondary\n.\n");
-    for (const char* f : {"velk.html", "velk.fzg", "velk.fm1", "velk.fx1", "velk.fw1"}) write(f, "x");
-    write("velk.lnx", "\xEF\xBB\xBF" "a: \xC3\xA4\n");
-    TitlePicture t;
-    t.width = 1;
-    t.height = 1;
-    t.pixels = {1};
-    const std::vector<uint8_t> bytes = writeTitlePictures({t});
-    write("velk.tbd", std::string(bytes.begin(), bytes.end()));
-  }
-  ~ProgramDir() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  void write(const std::string& name, const std::string& content) { std::ofstream(dir / name, std::ios::binary) << content; }
-};
-
-struct ProgramDialogs : ::testing::Test {
-  ProgramDir files;
-  HeadlessPlatform platform;
-  QuietShell shell;
-  Program program{platform, shell};
-  void SetUp() override {
-    program.modules.loadVehicles = [] { return 0; };
-    StartEnvironment env;
-    env.commandLine = u"velk /Q /STOP";
-    env.executablePath = u16((files.dir / "velk").string());
-    env.currentDirectory = u16(files.dir.string());
-    ASSERT_TRUE(program.start(env)) << platform.script().describe();
-    ASSERT_EQ(program.views->count(), 1);
-  }
-  const View& view() { return *program.display->view(program.views->active()); }
-  GridPos cursor() { return GridPos{view().cursorX, view().cursorY, view().level}; }
-};
+using ProgramDialogs = test::StartedProgram;
 
 TEST_F(ProgramDialogs, MarksAndGoTo) {
   for (int id : {311, 312, 582, 325, 326, 327}) EXPECT_TRUE(program.commandEnabled(id)) << id;
