@@ -1,4 +1,5 @@
 #include "app/commands/depot_dialogs.h"
+#include "app/commands/dialog_fields.h"
 
 #include <algorithm>
 
@@ -39,48 +40,37 @@ constexpr int kTextMoved = 19822;
 // down/up, down-right/up-left, down-left/up-right.
 constexpr uint32_t kPairs[4][2] = {{8, 4}, {2, 1}, {16, 32}, {64, 128}};
 
-ControlTemplate ctl(ControlKind kind, int id, int x, int y, int w, int h = 12, uint32_t style = 0) {
-  return {id, kind, x, y, w, h, style, u""};
-}
-
-void addButtons(DialogTemplate& t, bool withOk) {
-  const int y = t.height - 20;
-  if (withOk) t.controls.push_back(ctl(ControlKind::DefaultButton, kCtlOk, 8, y, 50, 14));
-  t.controls.push_back(ctl(ControlKind::Button, kCtlCancel, withOk ? 64 : 8, y, 50, 14));
-  t.controls.push_back(ctl(ControlKind::Button, kCtlHelp, t.width - 58, y, 50, 14));
-}
-
 DialogTemplate makeList() {
   DialogTemplate t{kDepotListDialog, 380, 236, u"", {}};
-  t.controls.push_back(ctl(ControlKind::Label, kCtlDepHeader, 8, 6, 364, 10, kStyleFixedFont));
-  t.controls.push_back(ctl(ControlKind::ListBox, kCtlDepList, 8, 18, 364, 170, kStyleFixedFont));
-  for (int i = 0; i < 4; ++i) t.controls.push_back(ctl(ControlKind::Button, kCtlDepNew + i, 8 + 92 * i, 194, 86, 14));
-  addButtons(t, false);
+  t.controls.push_back(dialogControl(ControlKind::Label, kCtlDepHeader, 8, 6, 364, 10, kStyleFixedFont));
+  t.controls.push_back(dialogControl(ControlKind::ListBox, kCtlDepList, 8, 18, 364, 170, kStyleFixedFont));
+  for (int i = 0; i < 4; ++i) t.controls.push_back(dialogControl(ControlKind::Button, kCtlDepNew + i, 8 + 92 * i, 194, 86, 14));
+  addButtonRow(t, false);
   return t;
 }
 
 DialogTemplate makeTrack() {
   DialogTemplate t{kDepotTrackDialog, 300, 222, u"", {}};
   auto& c = t.controls;
-  c.push_back(ctl(ControlKind::Label, 230, 8, 10, 170, 10));
-  c.push_back(ctl(ControlKind::Edit, kCtlDepName, 180, 8, 112));
-  c.push_back(ctl(ControlKind::Label, 231, 8, 26, 170, 10));
-  c.push_back(ctl(ControlKind::Edit, kCtlDepNumber, 180, 24, 40));
-  c.push_back(ctl(ControlKind::Label, kCtlDepPosition, 8, 42, 284, 10));
-  c.push_back(ctl(ControlKind::Label, 232, 8, 58, 120, 10));
-  c.push_back(ctl(ControlKind::RadioButton, kCtlDepDirFirst, 130, 58, 80, 10, kStyleGroupStart));
-  c.push_back(ctl(ControlKind::RadioButton, kCtlDepDirSecond, 212, 58, 80, 10));
-  c.push_back(ctl(ControlKind::Label, 233, 8, 74, 170, 10));
-  c.push_back(ctl(ControlKind::Edit, kCtlDepSpeed, 180, 72, 60));
-  for (int i = 0; i < 7; ++i) c.push_back(ctl(ControlKind::CheckBox, kCtlDepOption + i, 8, 92 + 14 * i, 284, 10));
-  addButtons(t, true);
+  c.push_back(dialogControl(ControlKind::Label, 230, 8, 10, 170, 10));
+  c.push_back(dialogControl(ControlKind::Edit, kCtlDepName, 180, 8, 112));
+  c.push_back(dialogControl(ControlKind::Label, 231, 8, 26, 170, 10));
+  c.push_back(dialogControl(ControlKind::Edit, kCtlDepNumber, 180, 24, 40));
+  c.push_back(dialogControl(ControlKind::Label, kCtlDepPosition, 8, 42, 284, 10));
+  c.push_back(dialogControl(ControlKind::Label, 232, 8, 58, 120, 10));
+  c.push_back(dialogControl(ControlKind::RadioButton, kCtlDepDirFirst, 130, 58, 80, 10, kStyleGroupStart));
+  c.push_back(dialogControl(ControlKind::RadioButton, kCtlDepDirSecond, 212, 58, 80, 10));
+  c.push_back(dialogControl(ControlKind::Label, 233, 8, 74, 170, 10));
+  c.push_back(dialogControl(ControlKind::Edit, kCtlDepSpeed, 180, 72, 60));
+  for (int i = 0; i < 7; ++i) c.push_back(dialogControl(ControlKind::CheckBox, kCtlDepOption + i, 8, 92 + 14 * i, 284, 10));
+  addButtonRow(t, true);
   return t;
 }
 
 DialogTemplate makeRename() {
   DialogTemplate t{kDepotRenameDialog, 240, 58, u"", {}};
-  t.controls = {ctl(ControlKind::Label, 230, 8, 10, 100, 10), ctl(ControlKind::Edit, kCtlDepNewName, 110, 8, 122)};
-  addButtons(t, true);
+  t.controls = {dialogControl(ControlKind::Label, 230, 8, 10, 100, 10), dialogControl(ControlKind::Edit, kCtlDepNewName, 110, 8, 122)};
+  addButtonRow(t, true);
   return t;
 }
 

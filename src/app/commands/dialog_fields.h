@@ -1,5 +1,6 @@
 // Small helpers of the dialogs in this folder: whole numbers typed in
-// fields, and the OK / Cancel / Help row every one of them ends with.
+// fields, controls of templates, and the OK / Cancel / Help row every one
+// of them ends with.
 #pragma once
 #include <string>
 
@@ -35,6 +36,21 @@ enum : int { kCtlDialogOk = 1, kCtlDialogCancel = 2, kCtlDialogHelp = 100 };
 inline void addDialogButtons(TemplateBuilder& b, int width, int height) {
   const int y = height - 20;
   b.defaultButton(kCtlDialogOk, 8, y).button(kCtlDialogCancel, 64, y).button(kCtlDialogHelp, width - 58, y);
+}
+
+// A control of a template with no text of its own (labels and buttons take
+// theirs from the language texts when the dialog opens).
+inline ControlTemplate dialogControl(ControlKind kind, int id, int x, int y, int w, int h = 12, uint32_t style = 0) {
+  return {id, kind, x, y, w, h, style, u""};
+}
+
+// The bottom row of a template: OK (unless `withOk` is false) and Cancel at
+// the left, Help at the right.
+inline void addButtonRow(DialogTemplate& t, bool withOk = true) {
+  const int y = t.height - 20;
+  if (withOk) t.controls.push_back(dialogControl(ControlKind::DefaultButton, kCtlDialogOk, 8, y, 50, 14));
+  t.controls.push_back(dialogControl(ControlKind::Button, kCtlDialogCancel, withOk ? 64 : 8, y, 50, 14));
+  t.controls.push_back(dialogControl(ControlKind::Button, kCtlDialogHelp, t.width - 58, y, 50, 14));
 }
 
 }  // namespace velk

@@ -1,4 +1,5 @@
 #include "app/commands/dispatcher_list.h"
+#include "app/commands/dialog_fields.h"
 
 #include "base/format.h"
 #include "base/strings.h"
@@ -20,36 +21,25 @@ constexpr int kCaptionKinds[3] = {1202, 1204, 1203};
 constexpr int kTextDayNames = 17020;
 constexpr int kTextKindNames = 4500;
 
-ControlTemplate control(ControlKind kind, int id, int x, int y, int w, int h, uint32_t style = 0) {
-  return {id, kind, x, y, w, h, style, u""};
-}
-
-void addButtons(DialogTemplate& t, bool withOk) {
-  const int y = t.height - 20;
-  if (withOk) t.controls.push_back(control(ControlKind::DefaultButton, kCtlOk, 8, y, 50, 14));
-  t.controls.push_back(control(ControlKind::Button, kCtlCancel, withOk ? 64 : 8, y, 50, 14));
-  t.controls.push_back(control(ControlKind::Button, kCtlHelp, t.width - 58, y, 50, 14));
-}
-
 DialogTemplate makeList() {
   DialogTemplate t{kDispatcherListDialog, 470, 250, u"", {}};
-  t.controls.push_back(control(ControlKind::ListBox, kCtlDispList, 8, 8, 454, 170, kStyleFixedFont));
+  t.controls.push_back(dialogControl(ControlKind::ListBox, kCtlDispList, 8, 8, 454, 170, kStyleFixedFont));
   for (int i = 0; i < 5; ++i)
-    t.controls.push_back(control(ControlKind::Button, kCtlDispGoTo + i, 8 + 92 * i, 184, 86, 14));
+    t.controls.push_back(dialogControl(ControlKind::Button, kCtlDispGoTo + i, 8 + 92 * i, 184, 86, 14));
   for (int i = 0; i < 4; ++i)
-    t.controls.push_back(control(ControlKind::Button, kCtlDispOptions + i, 8 + 116 * i, 202, 110, 14));
-  addButtons(t, false);
+    t.controls.push_back(dialogControl(ControlKind::Button, kCtlDispOptions + i, 8 + 116 * i, 202, 110, 14));
+  addButtonRow(t, false);
   return t;
 }
 
 DialogTemplate makeOptions() {
   DialogTemplate t{kDispatcherOptionsDialog, 240, 122, u"", {}};
   for (int i = 0; i < 3; ++i)
-    t.controls.push_back(control(ControlKind::RadioButton, kCtlDispStopEvery + i, 8, 8 + 14 * i, 224, 10,
+    t.controls.push_back(dialogControl(ControlKind::RadioButton, kCtlDispStopEvery + i, 8, 8 + 14 * i, 224, 10,
                                  i == 0 ? kStyleGroupStart : 0u));
-  t.controls.push_back(control(ControlKind::CheckBox, kCtlDispStopFull, 8, 56, 224, 10));
-  t.controls.push_back(control(ControlKind::CheckBox, kCtlDispSound, 8, 72, 224, 10));
-  addButtons(t, true);
+  t.controls.push_back(dialogControl(ControlKind::CheckBox, kCtlDispStopFull, 8, 56, 224, 10));
+  t.controls.push_back(dialogControl(ControlKind::CheckBox, kCtlDispSound, 8, 72, 224, 10));
+  addButtonRow(t, true);
   return t;
 }
 
@@ -58,13 +48,13 @@ DialogTemplate makeKinds() {
   DialogTemplate t{kDispatcherKindsDialog, 380, 24 + 14 * rows + 28, u"", {}};
   for (int r = 0; r < rows; ++r) {
     const int y = 22 + 14 * r;
-    t.controls.push_back(control(ControlKind::Label, kCtlKindLabel + r, 8, y, 190, 10));
+    t.controls.push_back(dialogControl(ControlKind::Label, kCtlKindLabel + r, 8, y, 190, 10));
     for (int c = 0; c < 3; ++c)
-      t.controls.push_back(control(ControlKind::RadioButton, kCtlKindRadio + 3 * r + c, 204 + 58 * c, y, 56, 10,
+      t.controls.push_back(dialogControl(ControlKind::RadioButton, kCtlKindRadio + 3 * r + c, 204 + 58 * c, y, 56, 10,
                                    c == 0 ? kStyleGroupStart : 0u));
   }
-  for (int c = 0; c < 3; ++c) t.controls.push_back(control(ControlKind::Label, 190 + c, 204 + 58 * c, 8, 56, 10));
-  addButtons(t, true);
+  for (int c = 0; c < 3; ++c) t.controls.push_back(dialogControl(ControlKind::Label, 190 + c, 204 + 58 * c, 8, 56, 10));
+  addButtonRow(t, true);
   return t;
 }
 

@@ -1,4 +1,5 @@
 #include "app/commands/line_dialogs.h"
+#include "app/commands/dialog_fields.h"
 
 #include <algorithm>
 
@@ -24,49 +25,38 @@ constexpr int kTextTextCaption = 19775;
 constexpr int kTextInUse = 19776;
 constexpr int kTextHeader = 19779;
 
-ControlTemplate ctl(ControlKind kind, int id, int x, int y, int w, int h = 12, uint32_t style = 0) {
-  return {id, kind, x, y, w, h, style, u""};
-}
-
-void addButtons(DialogTemplate& t, bool withOk) {
-  const int y = t.height - 20;
-  if (withOk) t.controls.push_back(ctl(ControlKind::DefaultButton, kCtlOk, 8, y, 50, 14));
-  t.controls.push_back(ctl(ControlKind::Button, kCtlCancel, withOk ? 64 : 8, y, 50, 14));
-  t.controls.push_back(ctl(ControlKind::Button, kCtlHelp, t.width - 58, y, 50, 14));
-}
-
 DialogTemplate makeList() {
   DialogTemplate t{kLineListDialog, 320, 236, u"", {}};
-  t.controls.push_back(ctl(ControlKind::Label, kCtlLinHeader, 8, 6, 304, 10, kStyleFixedFont));
-  t.controls.push_back(ctl(ControlKind::ListBox, kCtlLinList, 8, 18, 304, 170, kStyleFixedFont));
-  for (int i = 0; i < 4; ++i) t.controls.push_back(ctl(ControlKind::Button, kCtlLinRename + i, 8 + 76 * i, 194, 70, 14));
-  addButtons(t, false);
+  t.controls.push_back(dialogControl(ControlKind::Label, kCtlLinHeader, 8, 6, 304, 10, kStyleFixedFont));
+  t.controls.push_back(dialogControl(ControlKind::ListBox, kCtlLinList, 8, 18, 304, 170, kStyleFixedFont));
+  for (int i = 0; i < 4; ++i) t.controls.push_back(dialogControl(ControlKind::Button, kCtlLinRename + i, 8 + 76 * i, 194, 70, 14));
+  addButtonRow(t, false);
   return t;
 }
 
 DialogTemplate makeNew() {
   DialogTemplate t{kLineNewDialog, 240, 74, u"", {}};
-  t.controls = {ctl(ControlKind::Label, 190, 8, 10, 140, 10), ctl(ControlKind::Edit, kCtlLinName, 150, 8, 82),
-                ctl(ControlKind::Label, 191, 8, 26, 140, 10), ctl(ControlKind::Edit, kCtlLinBehind, 150, 24, 82)};
-  addButtons(t, true);
+  t.controls = {dialogControl(ControlKind::Label, 190, 8, 10, 140, 10), dialogControl(ControlKind::Edit, kCtlLinName, 150, 8, 82),
+                dialogControl(ControlKind::Label, 191, 8, 26, 140, 10), dialogControl(ControlKind::Edit, kCtlLinBehind, 150, 24, 82)};
+  addButtonRow(t, true);
   return t;
 }
 
 DialogTemplate makeRename() {
   DialogTemplate t{kLineRenameDialog, 240, 126, u"", {}};
-  t.controls = {ctl(ControlKind::Label, 190, 8, 10, 140, 10), ctl(ControlKind::Edit, kCtlLinName, 150, 8, 82)};
+  t.controls = {dialogControl(ControlKind::Label, 190, 8, 10, 140, 10), dialogControl(ControlKind::Edit, kCtlLinName, 150, 8, 82)};
   for (int i = 0; i < 4; ++i)
-    t.controls.push_back(ctl(ControlKind::RadioButton, kCtlLinStay + i, 8, 28 + 14 * i, 140, 10,
+    t.controls.push_back(dialogControl(ControlKind::RadioButton, kCtlLinStay + i, 8, 28 + 14 * i, 140, 10,
                              i == 0 ? kStyleGroupStart : 0u));
-  t.controls.push_back(ctl(ControlKind::Edit, kCtlLinBehind, 150, 68, 82));
-  addButtons(t, true);
+  t.controls.push_back(dialogControl(ControlKind::Edit, kCtlLinBehind, 150, 68, 82));
+  addButtonRow(t, true);
   return t;
 }
 
 DialogTemplate makeText() {
   DialogTemplate t{kLineTextDialog, 300, 150, u"", {}};
-  t.controls = {ctl(ControlKind::Edit, kCtlLinTextEdit, 8, 8, 284, 112, kStyleMultiline)};
-  addButtons(t, true);
+  t.controls = {dialogControl(ControlKind::Edit, kCtlLinTextEdit, 8, 8, 284, 112, kStyleMultiline)};
+  addButtonRow(t, true);
   return t;
 }
 

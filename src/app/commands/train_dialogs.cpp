@@ -1,4 +1,5 @@
 #include "app/commands/train_dialogs.h"
+#include "app/commands/dialog_fields.h"
 
 #include <algorithm>
 
@@ -31,10 +32,6 @@ constexpr int kTextStatus = 19380;
 constexpr int kTextHasText = 19377;
 constexpr uint32_t kPlaceholderVehicle = 0x1000;
 
-ControlTemplate ctl(ControlKind kind, int id, int x, int y, int w, int h = 12, uint32_t style = 0) {
-  return {id, kind, x, y, w, h, style, u""};
-}
-
 DialogTemplate makeForm() {
   DialogTemplate t{kTrainFormDialog, 420, 330, u"", {}};
   auto& c = t.controls;
@@ -42,60 +39,60 @@ DialogTemplate makeForm() {
                         kCtlDecel,    kCtlDwellMin, kCtlDwellMax, kCtlLead, kCtlWaitLimit};
   for (int i = 0; i < 11; ++i) {
     const int col = i < 6 ? 0 : 1, row = i < 6 ? i : i - 6;
-    c.push_back(ctl(ControlKind::Label, 230 + i, 8 + 206 * col, 10 + 16 * row, 120, 10));
-    c.push_back(ctl(ControlKind::Edit, fields[i], 130 + 206 * col, 8 + 16 * row, 70));
+    c.push_back(dialogControl(ControlKind::Label, 230 + i, 8 + 206 * col, 10 + 16 * row, 120, 10));
+    c.push_back(dialogControl(ControlKind::Edit, fields[i], 130 + 206 * col, 8 + 16 * row, 70));
   }
-  c.push_back(ctl(ControlKind::Label, 201 + 100, 214, 90, 70, 10));  // 301: category group
-  c.push_back(ctl(ControlKind::DropList, kCtlGroup, 290, 88, 50));
-  c.push_back(ctl(ControlKind::DropList, kCtlCategory, 344, 88, 30));
-  c.push_back(ctl(ControlKind::DropList, kCtlClass, 378, 88, 34));
-  c.push_back(ctl(ControlKind::CheckBox, kCtlChecksWay, 8, 106, 200, 10));
-  c.push_back(ctl(ControlKind::CheckBox, kCtlNoSplit, 214, 106, 198, 10));
-  c.push_back(ctl(ControlKind::Label, 202 + 100, 8, 122, 200, 10));  // 302: departures
-  c.push_back(ctl(ControlKind::Label, 203 + 100, 214, 122, 198, 10));  // 303: calls
+  c.push_back(dialogControl(ControlKind::Label, 201 + 100, 214, 90, 70, 10));  // 301: category group
+  c.push_back(dialogControl(ControlKind::DropList, kCtlGroup, 290, 88, 50));
+  c.push_back(dialogControl(ControlKind::DropList, kCtlCategory, 344, 88, 30));
+  c.push_back(dialogControl(ControlKind::DropList, kCtlClass, 378, 88, 34));
+  c.push_back(dialogControl(ControlKind::CheckBox, kCtlChecksWay, 8, 106, 200, 10));
+  c.push_back(dialogControl(ControlKind::CheckBox, kCtlNoSplit, 214, 106, 198, 10));
+  c.push_back(dialogControl(ControlKind::Label, 202 + 100, 8, 122, 200, 10));  // 302: departures
+  c.push_back(dialogControl(ControlKind::Label, 203 + 100, 214, 122, 198, 10));  // 303: calls
   for (int r = 0; r < 6; ++r) {
     const int y = 134 + 15 * r;
-    c.push_back(ctl(ControlKind::Edit, kCtlDepTime + r, 8, y, 120));
-    c.push_back(ctl(ControlKind::Edit, kCtlDepDepot + r, 132, y, 72));
-    c.push_back(ctl(ControlKind::Edit, kCtlCallTime + r, 214, y, 120));
-    c.push_back(ctl(ControlKind::Edit, kCtlCallDepot + r, 338, y, 74));
+    c.push_back(dialogControl(ControlKind::Edit, kCtlDepTime + r, 8, y, 120));
+    c.push_back(dialogControl(ControlKind::Edit, kCtlDepDepot + r, 132, y, 72));
+    c.push_back(dialogControl(ControlKind::Edit, kCtlCallTime + r, 214, y, 120));
+    c.push_back(dialogControl(ControlKind::Edit, kCtlCallDepot + r, 338, y, 74));
   }
-  c.push_back(ctl(ControlKind::Picture, kCtlPicture, 8, 226, 404, 24));
-  c.push_back(ctl(ControlKind::Label, kCtlStatus, 8, 254, 404, 10));
+  c.push_back(dialogControl(ControlKind::Picture, kCtlPicture, 8, 226, 404, 24));
+  c.push_back(dialogControl(ControlKind::Label, kCtlStatus, 8, 254, 404, 10));
   const int b = 270;
-  c.push_back(ctl(ControlKind::Button, kCtlConsist, 8, b, 64, 14));
-  c.push_back(ctl(ControlKind::Button, kCtlDepotAction, 76, b, 80, 14));
-  c.push_back(ctl(ControlKind::Button, kCtlDelete, 160, b, 80, 14));
-  c.push_back(ctl(ControlKind::Button, kCtlStopContinue, 244, b, 80, 14));
-  c.push_back(ctl(ControlKind::Button, kCtlReverse, 328, b, 40, 14));
-  c.push_back(ctl(ControlKind::Button, kCtlRelease, 372, b, 40, 14));
-  c.push_back(ctl(ControlKind::DefaultButton, kCtlOk, 8, 306, 60, 14));
-  c.push_back(ctl(ControlKind::Button, kCtlPutOnLayout, 72, 306, 110, 14));
-  c.push_back(ctl(ControlKind::Button, kCtlCancel, 186, 306, 60, 14));
-  c.push_back(ctl(ControlKind::Button, kCtlHelp, 352, 306, 60, 14));
+  c.push_back(dialogControl(ControlKind::Button, kCtlConsist, 8, b, 64, 14));
+  c.push_back(dialogControl(ControlKind::Button, kCtlDepotAction, 76, b, 80, 14));
+  c.push_back(dialogControl(ControlKind::Button, kCtlDelete, 160, b, 80, 14));
+  c.push_back(dialogControl(ControlKind::Button, kCtlStopContinue, 244, b, 80, 14));
+  c.push_back(dialogControl(ControlKind::Button, kCtlReverse, 328, b, 40, 14));
+  c.push_back(dialogControl(ControlKind::Button, kCtlRelease, 372, b, 40, 14));
+  c.push_back(dialogControl(ControlKind::DefaultButton, kCtlOk, 8, 306, 60, 14));
+  c.push_back(dialogControl(ControlKind::Button, kCtlPutOnLayout, 72, 306, 110, 14));
+  c.push_back(dialogControl(ControlKind::Button, kCtlCancel, 186, 306, 60, 14));
+  c.push_back(dialogControl(ControlKind::Button, kCtlHelp, 352, 306, 60, 14));
   return t;
 }
 
 DialogTemplate makeConsist() {
   DialogTemplate t{kConsistDialog, 400, 260, u"", {}};
   auto& c = t.controls;
-  c.push_back(ctl(ControlKind::ListBox, kCtlVehicleList, 8, 8, 220, 150));
-  c.push_back(ctl(ControlKind::ListBox, kCtlConsistList, 236, 8, 156, 150));
-  c.push_back(ctl(ControlKind::Picture, kCtlConsistPicture, 8, 162, 384, 24));
-  for (int i = 0; i < 6; ++i) c.push_back(ctl(ControlKind::Button, kCtlAppend + i, 8 + 64 * i, 192, 60, 14));
-  c.push_back(ctl(ControlKind::Label, kCtlTurnState, 8, 212, 384, 10));
-  c.push_back(ctl(ControlKind::DefaultButton, kCtlOk, 8, 238, 50, 14));
-  c.push_back(ctl(ControlKind::Button, kCtlCancel, 64, 238, 50, 14));
-  c.push_back(ctl(ControlKind::Button, kCtlHelp, 342, 238, 50, 14));
+  c.push_back(dialogControl(ControlKind::ListBox, kCtlVehicleList, 8, 8, 220, 150));
+  c.push_back(dialogControl(ControlKind::ListBox, kCtlConsistList, 236, 8, 156, 150));
+  c.push_back(dialogControl(ControlKind::Picture, kCtlConsistPicture, 8, 162, 384, 24));
+  for (int i = 0; i < 6; ++i) c.push_back(dialogControl(ControlKind::Button, kCtlAppend + i, 8 + 64 * i, 192, 60, 14));
+  c.push_back(dialogControl(ControlKind::Label, kCtlTurnState, 8, 212, 384, 10));
+  c.push_back(dialogControl(ControlKind::DefaultButton, kCtlOk, 8, 238, 50, 14));
+  c.push_back(dialogControl(ControlKind::Button, kCtlCancel, 64, 238, 50, 14));
+  c.push_back(dialogControl(ControlKind::Button, kCtlHelp, 342, 238, 50, 14));
   return t;
 }
 
 DialogTemplate makeAsk() {
   DialogTemplate t{kTrainAskDialog, 200, 70, u"", {}};
-  t.controls = {ctl(ControlKind::Label, 190, 8, 10, 100, 10), ctl(ControlKind::Edit, kCtlAskLine, 110, 8, 82),
-                ctl(ControlKind::Label, 191, 8, 26, 100, 10), ctl(ControlKind::Edit, kCtlAskNumber, 110, 24, 82),
-                ctl(ControlKind::DefaultButton, kCtlOk, 8, 50, 50, 14), ctl(ControlKind::Button, kCtlCancel, 64, 50, 50, 14),
-                ctl(ControlKind::Button, kCtlHelp, 142, 50, 50, 14)};
+  t.controls = {dialogControl(ControlKind::Label, 190, 8, 10, 100, 10), dialogControl(ControlKind::Edit, kCtlAskLine, 110, 8, 82),
+                dialogControl(ControlKind::Label, 191, 8, 26, 100, 10), dialogControl(ControlKind::Edit, kCtlAskNumber, 110, 24, 82),
+                dialogControl(ControlKind::DefaultButton, kCtlOk, 8, 50, 50, 14), dialogControl(ControlKind::Button, kCtlCancel, 64, 50, 50, 14),
+                dialogControl(ControlKind::Button, kCtlHelp, 142, 50, 50, 14)};
   return t;
 }
 
