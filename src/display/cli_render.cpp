@@ -9,6 +9,7 @@
 #include "app/options/ini_file.h"
 #include "app/options/options.h"
 #include "app/texts/texts.h"
+#include "base/json_text.h"
 #include "base/png_writer.h"
 #include "base/process.h"
 #include "base/utf.h"
@@ -48,20 +49,6 @@ struct RenderArgs {
   int landscape = -1;  // -1: the saved setting
 };
 
-std::string jsonText(const std::string& s) {
-  std::string o = "\"";
-  for (char c : s) {
-    if (static_cast<unsigned char>(c) < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(c));
-      o += buf;
-      continue;
-    }
-    if (c == '"' || c == '\\') o += '\\';
-    o += c;
-  }
-  return o + "\"";
-}
 
 // A whole decimal number (optionally negative); false for anything else.
 bool number(const std::string& s, int& out) {
@@ -263,7 +250,7 @@ int cliRender(const std::vector<std::string>& args) {
   std::printf(
       "{\"out\": %s, \"width\": %d, \"height\": %d, \"kind\": \"%c\", \"zoom\": %d, \"level\": %d, "
       "\"origin\": [%d, %d], \"time\": \"%d,%02d:%02d\", \"light\": %u, \"landscape\": %d}\n",
-      jsonText(r.out).c_str(), v.width, v.height, r.kindLetter, r.zoom, r.level, v.originX, v.originY, clock.day_of_week,
+      jsonString(r.out).c_str(), v.width, v.height, r.kindLetter, r.zoom, r.level, v.originX, v.originY, clock.day_of_week,
       clock.hours, clock.minutes, s.shading ? s.light.flags : 0u, v.landscape ? 1 : 0);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/json_text.h"
 #include "edit/area.h"
 #include "edit/edit_log.h"
 #include "trains/cli_context.h"
@@ -87,7 +88,7 @@ int cliPaste(const std::vector<std::string>& args) {
     std::fprintf(stderr, "velk-cli paste: %s: cannot write the layout (result %d)\n", out.c_str(), w);
     return 1;
   }
-  std::printf("{\"out\": \"%s\", \"cells\": %d}\n", out.c_str(), r.cells);
+  std::printf("{\"out\": %s, \"cells\": %d}\n", jsonString(out).c_str(), r.cells);
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/options/options.h"
+#include "base/json_text.h"
 #include "edit/edit_log.h"
 #include "interchange/export_file.h"
 #include "interchange/list_export.h"
@@ -102,7 +103,7 @@ int cliExportPicture(const std::vector<std::string>& args) {
     printMessage("export-picture", ctx, m.message, m.text);
     return 1;
   }
-  std::printf("{\"out\": \"%s\", \"width\": %d, \"height\": %d, \"area\": [%d, %d, %d, %d]}\n", out.c_str(),
+  std::printf("{\"out\": %s, \"width\": %d, \"height\": %d, \"area\": [%d, %d, %d, %d]}\n", jsonString(out).c_str(),
               (area.x2 - area.x1) / int(scale) + 1, (area.y2 - area.y1) / int(scale) + 1, area.x1, area.y1, area.x2,
               area.y2);
   return 0;
@@ -131,7 +132,7 @@ int cliExportList(const std::vector<std::string>& args) {
     printMessage("export-list", ctx, m.message, m.text);
     return 1;
   }
-  std::printf("{\"out\": \"%s\", \"options\": \"%llX\"}\n", out.c_str(), bits);
+  std::printf("{\"out\": %s, \"options\": \"%llX\"}\n", jsonString(out).c_str(), bits);
   return 0;
 }
 
@@ -161,7 +162,7 @@ int cliImport(const std::vector<std::string>& args) {
     std::fprintf(stderr, "velk-cli import: %s: cannot write the layout (result %d)\n", out.c_str(), w);
     return 1;
   }
-  std::printf("{\"out\": \"%s\", \"lines\": %d, \"warnings\": %d, \"blocks\": %d}\n", out.c_str(), r.lines, r.warnings,
+  std::printf("{\"out\": %s, \"lines\": %d, \"warnings\": %d, \"blocks\": %d}\n", jsonString(out).c_str(), r.lines, r.warnings,
               world.grid.blockCount());
   return 0;
 }

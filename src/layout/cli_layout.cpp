@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/texts/texts.h"
+#include "base/json_text.h"
 #include "base/format.h"
 #include "base/process.h"
 #include "base/utf.h"
@@ -51,24 +52,6 @@ int load(CliContext& ctx, World& world, const std::string& file) {
   }
   if (report.refused) std::printf("embedded files not extracted: %d\n", report.refused);
   return r;
-}
-
-std::string jsonString(const std::u16string& s) {
-  std::string out = "\"";
-  for (char c : u8(s)) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", u);
-      out += buf;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
 }
 
 std::string jsonPos(const GridPos& p) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/texts/texts.h"
+#include "base/json_text.h"
 #include "base/process.h"
 #include "base/utf.h"
 #include "layout/layout_commands.h"
@@ -83,23 +84,6 @@ const bool attached = [] {
   return true;
 }();
 
-std::string json(const std::u16string& s) {
-  std::string out = "\"";
-  for (char c : u8(s)) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", u);
-      out += buf;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
 
 const char* collectionName(Collection c) {
   switch (c) {
@@ -137,8 +121,8 @@ std::string TrainSystem::dumpJson() const {
   bool first = true;
   for (const Line& l : s.lines.lines()) {
     LineUsage u = s.lineUsage(l.id);
-    o += std::string(first ? "\n" : ",\n") + "    {\"id\": " + n(l.id) + ", \"name\": " + json(l.name) +
-         ", \"text\": " + json(l.text) + ", \"home_trains\": " + n(u.home) + ", \"stored_as_home\": " +
+    o += std::string(first ? "\n" : ",\n") + "    {\"id\": " + n(l.id) + ", \"name\": " + jsonString(l.name) +
+         ", \"text\": " + jsonString(l.text) + ", \"home_trains\": " + n(u.home) + ", \"stored_as_home\": " +
          n(u.storedAsHome) + ", \"running_as_other\": " + n(u.homeRunningOther) + ", \"others_running_as_this\": " +
          n(u.othersRunningThis) + "}";
     first = false;
@@ -147,8 +131,8 @@ std::string TrainSystem::dumpJson() const {
   o += "  \"depots\": [";
   first = true;
   for (const Depot& d : s.depots.depots()) {
-    o += std::string(first ? "\n" : ",\n") + "    {\"id\": " + n(d.id) + ", \"name\": " + json(d.name) +
-         ", \"short\": " + json(d.shortName) + ", \"tracks\": [";
+    o += std::string(first ? "\n" : ",\n") + "    {\"id\": " + n(d.id) + ", \"name\": " + jsonString(d.name) +
+         ", \"short\": " + jsonString(d.shortName) + ", \"tracks\": [";
     bool ft = true;
     for (const DepotTrack& t : d.tracks) {
       o += std::string(ft ? "" : ", ") + "{\"track\": " + n(t.number) + ", \"position\": [" + n(t.x) + ", " + n(t.y) +
@@ -171,12 +155,12 @@ std::string TrainSystem::dumpJson() const {
     const CellEntry& h = t.cells[0];
     char flags[16];
     std::snprintf(flags, sizeof flags, "0x%x", t.flags);
-    o += std::string(first ? "\n" : ",\n") + "    {\"line\": " + json(home) + ", \"number\": " + n(t.number) +
-         ", \"runs_as\": " + json(line) + ", \"flags\": \"" + flags + "\", \"state\": \"" + collectionName(t.in) +
+    o += std::string(first ? "\n" : ",\n") + "    {\"line\": " + jsonString(home) + ", \"number\": " + n(t.number) +
+         ", \"runs_as\": " + jsonString(line) + ", \"flags\": \"" + flags + "\", \"state\": \"" + collectionName(t.in) +
          "\", \"head\": [" + n(h.x) + ", " + n(h.y) + ", " + n(h.level) + "], \"direction\": [" + n(t.dx) + ", " +
          n(t.dy) + ", " + n(t.dz) + "], \"cells\": " + n(t.cellCount()) + ", \"vehicles\": " + n(t.vehicleCount()) +
          ", \"length\": " + n(t.length) + ", \"speed\": " + n(t.speed) + ", \"max_speed\": " + n(t.maxSpeed) +
-         ", \"home_depot\": " + json(depot) + "}";
+         ", \"home_depot\": " + jsonString(depot) + "}";
     first = false;
   }
   o += first ? "]\n}" : "\n  ]\n}";
@@ -218,7 +202,7 @@ int cliExample(const std::vector<std::string>& args) {
     std::fprintf(stderr, "velk-cli example: %s: cannot write the layout (result %d)\n", out.c_str(), w);
     return 1;
   }
-  std::printf("{\"file\":\"%s\",\"trains\":%d,\"lines\":%d,\"depots\":%d}\n", out.c_str(), trains.trainCount(),
+  std::printf("{\"file\":%s,\"trains\":%d,\"lines\":%d,\"depots\":%d}\n", jsonString(out).c_str(), trains.trainCount(),
               trains.lines.count(), trains.depots.count());
   return 0;
 }
