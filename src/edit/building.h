@@ -19,8 +19,6 @@ constexpr int kTrackKinds = 23;
 constexpr int kPageEntries = 16;
 constexpr uint16_t kLandscapeFirst = 0xD900;
 constexpr uint16_t kGraphicFirst = 12800;
-constexpr int kGraphicWords = 1800;     // 12800-14599
-constexpr int kLandscapeWords = 9900;   // 110 packs of 90
 
 // Page flags of sets 0-2.
 enum : int { kPageTurn = 1, kPageEvenKinds = 2 };
@@ -34,8 +32,8 @@ struct BuildingPage {
 
 // The pages of set 0, 1 or 2 (empty for other sets).
 const std::vector<BuildingPage>& buildingPages(int set);
-// Number of pages of a set: the table's for sets 0-2; sets 3 and 4 have as
-// many pages of nine symbol pairs as their word ranges hold.
+// Number of pages of a set: the table's for sets 0-2; sets 3 and 4 have
+// pages of nine symbol pairs up to the last pair our graphic packs draw.
 int buildingPageCount(int set);
 // Text number of a page's name (sets 0-2), of the set's name (3, 4).
 int buildingPageText(int set, int page);
