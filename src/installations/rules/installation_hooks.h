@@ -1,0 +1,43 @@
+// What the installation modules ask of the program around them: the
+// clock's time, the simulation's random numbers, dispatcher messages, cell
+// redraws and a trace of state changes. The owner of the installations
+// fills the hooks; an empty hook answers "nothing" (time 0, random 0).
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "trains/installation_port.h"
+
+namespace velk {
+
+struct InstallationHooks {
+  // The clock's current time word (one day bit).
+  std::function<uint32_t()> now;
+  // The simulation's random numbers: 0 .. n-1 for n > 0.
+  std::function<uint32_t(uint32_t n)> random;
+  // A status event for the dispatcher list (kinds of the dispatcher), at a
+  // cell, for a train (may be null).
+  std::function<void(int kind, int x, int y, int level, const TrainFilter* train)> post;
+  // A cell's look changed (the views redraw it).
+  std::function<void(int x, int y, int level)> redraw;
+  // A state change worth a line in `velk-cli simulate --events`, such as
+  // "switch 12 exit 2" or "signal S12 448->440".
+  std::function<void(const std::string& event)> trace;
+  // Whether the simulation clock runs (blinking and bells only then).
+  std::function<bool()> running;
+
+  uint32_t timeNow() const { return now ? now() : 0; }
+  uint32_t draw(uint32_t n) const { return random && n ? random(n) : 0; }
+  void event(int kind, int x, int y, int level, const TrainFilter* t) const {
+    if (post) post(kind, x, y, level, t);
+  }
+  void cellChanged(int x, int y, int level) const {
+    if (redraw) redraw(x, y, level);
+  }
+  void traced(const std::string& e) const {
+    if (trace) trace(e);
+  }
+};
+
+}  // namespace velk
