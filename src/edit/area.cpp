@@ -115,11 +115,19 @@ std::u16string copyAreaText(const World& world, const TrainSystem* trains, const
   }
   tw.flush();
   tw.endLine();
-  if (trains) {
-    // Blocks in their fixed order; modules that do not exist write nothing.
-    writeLineBlock(*trains, cb, lines);
-    writeDepotBlock(*trains, cb, lines);
-    writeTrainBlock(*trains, cb, lines);
+  // Blocks in their fixed order; modules that do not exist write nothing.
+  const int box[6] = {b.x1, b.y1, b.l1, b.x2, b.y2, b.l2};
+  for (std::u16string_view tag : kAreaBlockOrder) {
+    if (tag == u"LIN" || tag == u"DEP" || tag == u"ZUG") {
+      if (!trains) continue;
+      if (tag == u"LIN") writeLineBlock(*trains, cb, lines);
+      if (tag == u"DEP") writeDepotBlock(*trains, cb, lines);
+      if (tag == u"ZUG") writeTrainBlock(*trains, cb, lines);
+      continue;
+    }
+    for (const auto& m : world.modules) {
+      if (m->writeAreaBlock(tag, box, lines)) break;
+    }
   }
   lines.push_back(u"");
   std::u16string text;
@@ -288,14 +296,16 @@ PasteReport pasteAreaText(EditLog& log, TrainSystem* trains, std::u16string_view
   const size_t linesBefore = trains ? trains->lines.lines().size() : 0;
   const int depotsBefore = trains ? trains->depots.trackCount() : 0;
   const int trainsBefore = trains ? trains->trainCount() : 0;
+  // One undo step for the cells and the installation objects of the blocks.
+  log.beginStep();
   {
-    EditStepGuard step(log);
     for (const Run& r : runs) {
       for (uint64_t i = r.first; i < r.first + r.count; ++i) {
         int x, y, l;
         place(i, x, y, l);
         if (log.setCell(x, y, l, r.word) != 0) {
           log.rollbackStep();
+          log.endStep();
           return refused(kPasteNoMemory, 910, 8005, u"out of memory");
         }
         ++rep.cells;
@@ -304,30 +314,59 @@ PasteReport pasteAreaText(EditLog& log, TrainSystem* trains, std::u16string_view
   }
 
   // The module blocks, in their order; blocks of modules this program does
-  // not have are passed over.
-  if (trains) {
-    std::vector<std::u16string> rest(lines.begin() + static_cast<long>(li), lines.end());
-    PasteLines in{rest};
+  // not have are passed over. The objects of installation modules are one
+  // undo step with the cells (their sections are recorded); lines, depots
+  // and trains cannot be replayed, so making them clears the history.
+  std::vector<std::u16string> rest(lines.begin() + static_cast<long>(li), lines.end());
+  PasteLines in{rest};
+  {
+    for (const auto& m : log.world().modules) {
+      for (const std::string& tag : m->editSections()) log.recordSection(tag);
+    }
     std::u16string s;
     while (in.peek(s) && !s.empty()) {
-      if (s == u"LIN_A") {
+      const bool trainBlock = s == u"LIN_A" || s == u"DEP_A" || s == u"ZUG_A";
+      if (trains && s == u"LIN_A") {
         rep.lineResult = readLineBlock(*trains, in, [](const std::u16string&) { return NewLineChoice::CreateAll; });
-      } else if (s == u"DEP_A") {
+        continue;
+      }
+      if (trains && s == u"DEP_A") {
         rep.depotResult = readDepotBlock(*trains, in, dx, dy, dl);
-      } else if (s == u"ZUG_A") {
+        continue;
+      }
+      if (trains && s == u"ZUG_A") {
         rep.trainResult = readTrainBlock(*trains, in, dx, dy, dl);
-      } else if (s.size() > 2 && s.compare(s.size() - 2, 2, u"_A") == 0) {
-        const std::u16string endTag = s.substr(0, s.size() - 2) + u"_E";
+        continue;
+      }
+      const bool blockStart = s.size() > 2 && s.compare(s.size() - 2, 2, u"_A") == 0;
+      if (!blockStart) {
+        in.next(s);  // a stray line between blocks
+        continue;
+      }
+      const std::u16string tag = s.substr(0, s.size() - 2);
+      int result = -1;
+      if (!trainBlock) {
+        for (const auto& m : log.world().modules) {
+          result = m->readAreaBlock(tag, rest, in.at, dx, dy, dl);
+          if (result >= 0) break;
+        }
+      }
+      if (result < 0) {
+        const std::u16string endTag = tag + u"_E";
         in.next(s);
         while (in.next(s) && s != endTag) {
         }
-      } else {
-        in.next(s);  // a stray line between blocks
+        continue;
       }
+      if (result > 0) rep.moduleResults.push_back({tag, result});
+      if (result >= 100) break;
     }
-    rep.objectsMade = trains->lines.lines().size() != linesBefore || trains->depots.trackCount() != depotsBefore ||
-                      trains->trainCount() != trainsBefore;
-    if (rep.objectsMade) log.clearHistory();
+  }
+  log.endStep();
+  if (trains && (trains->lines.lines().size() != linesBefore || trains->depots.trackCount() != depotsBefore ||
+                 trains->trainCount() != trainsBefore)) {
+    rep.objectsMade = true;
+    log.clearHistory();
   }
   return rep;
 }

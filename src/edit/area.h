@@ -49,8 +49,19 @@ struct PasteReport {
   // Results of the module blocks (lines, depots, trains): nonzero entries
   // are warnings; objects made by them cannot be undone.
   int lineResult = 0, depotResult = 0, trainResult = 0;
+  // Nonzero results of the installation blocks, by tag ("WEI", ...).
+  struct ModuleResult {
+    std::u16string tag;
+    int result = 0;
+  };
+  std::vector<ModuleResult> moduleResults;
   bool objectsMade = false;
 };
+
+// The blocks of an area copy in their fixed order.
+inline constexpr std::u16string_view kAreaBlockOrder[] = {
+    u"LIN", u"SIGANL", u"DEP", u"WEI", u"RP", u"TP", u"DWX", u"SIGELEM",
+    u"HST", u"LFST", u"INFO", u"LOG", u"PRELL", u"SOUNDP", u"STRING", u"ZUG"};
 
 // Most non-empty cells one paste writes.
 constexpr int64_t kMaxPasteCells = int64_t(1) << 22;

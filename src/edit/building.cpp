@@ -285,6 +285,14 @@ int putSymbol(EditLog& log, const TrainSystem* trains, int x, int y, int level, 
     error(509, 2106);
     return static_cast<int>(kBuildWriteFailed);
   };
+  const unsigned made = after & ~before & ~kInstDepot;
+  if (made && host.createObjects && !host.createObjects(made, x, y, level, b)) {
+    log.rollbackStep();
+    return kBuildCancelled;
+  }
+  const unsigned gone = before & ~installationsOf(b) & ~kInstDepot;
+  if (gone && host.removeObjects) host.removeObjects(gone, x, y, level, e);
+  if (b == e) return kBuildUnchanged;
   if (const int r = log.setCell(x, y, level, b)) return fail(r);
   if (level >= -3) {
     // The counterpart below is touched only while the cell below holds

@@ -101,6 +101,14 @@ struct BuildHost {
   std::function<bool(int message, int text)> ask;  // a yes/no question; true = yes
   std::function<void(int message, int text)> error;
   std::function<void()> beep;
+  // The installations of the cell, inside the building step (their sections
+  // are recorded for undo by the hook). createObjects makes the objects the
+  // new word carries and the old does not (kinds: installationsOf bits),
+  // usually through their dialogs: false refuses the building; it may set
+  // `word` to kCellEmpty (the cell is to be emptied). removeObjects removes
+  // those the old word carried and the new does not.
+  std::function<bool(unsigned kinds, int x, int y, int level, uint16_t& word)> createObjects;
+  std::function<void(unsigned kinds, int x, int y, int level, uint16_t oldWord)> removeObjects;
 };
 
 enum BuildResult : int {
@@ -112,6 +120,7 @@ enum BuildResult : int {
   kBuildDeclined = 5,     // an overwrite question was not answered yes
   kBuildWriteFailed = 6,  // message 509
   kBuildOutside = 7,      // no such cell
+  kBuildCancelled = 8,    // an installation's dialog was cancelled
 };
 
 struct BuildOptions {

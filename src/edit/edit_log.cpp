@@ -1,6 +1,8 @@
 #include "edit/edit_log.h"
 
+#include "layout/file_io.h"
 #include "layout/grid.h"
+#include "layout/layout_file.h"
 #include "layout/world.h"
 #include "trains/train_system.h"
 
@@ -64,10 +66,50 @@ void EditLog::finishCells(bool cleared) {
   if (cleared) world_.grid.recomputeExtent();
 }
 
+std::vector<uint8_t> EditLog::sectionBytes(const std::string& tag) const {
+  LayoutSection* sec = world_.section(tag);
+  if (!sec || !sec->write) return {};
+  WriteSlot w;
+  if (w.openMemory(0) != 0) return {};
+  sec->write(w, world_);
+  if (w.close() != 0) return {};
+  return w.take();
+}
+
+// Puts a section's objects back from their recorded bytes, then resolves
+// its references as after a load.
+int EditLog::restoreSection(const std::string& tag, const std::vector<uint8_t>& bytes) {
+  LayoutSection* sec = world_.section(tag);
+  if (!sec || !sec->read) return 2;
+  if (sec->clear) sec->clear(world_);
+  ReadSlot r;
+  if (r.openMemory(bytes.data(), bytes.size(), 0) != 0) return 2;
+  int e = sec->read(r, kCurrentFileVersion, world_);
+  r.close();
+  if (e == 0 && sec->afterLoad) e = sec->afterLoad(world_, kCurrentFileVersion);
+  world_.grid.setChanged();
+  return e ? 2 : 0;
+}
+
+bool EditLog::recordSection(const std::string& tag) {
+  if (depth_ == 0 || !world_.section(tag)) return false;
+  for (const SectionChange& c : open_.sections) {
+    if (c.tag == tag) return true;
+  }
+  open_.sections.push_back(SectionChange{tag, sectionBytes(tag), {}});
+  return true;
+}
+
 void EditLog::endStep() {
   if (depth_ == 0 || --depth_ > 0) return;
   finishCells(clearedInStep_);
-  if (open_.cells.empty()) return;
+  // Sections whose objects did not change are not kept.
+  for (size_t i = open_.sections.size(); i-- > 0;) {
+    SectionChange& c = open_.sections[i];
+    c.after = sectionBytes(c.tag);
+    if (c.after == c.before) open_.sections.erase(open_.sections.begin() + static_cast<long>(i));
+  }
+  if (open_.empty()) return;
   undo_.push_back(std::move(open_));
   open_ = EditStep();
   while (undo_.size() > kMaxSteps) undo_.pop_front();
@@ -78,9 +120,15 @@ void EditLog::endStep() {
 void EditLog::rollbackStep() {
   for (auto it = open_.cells.rbegin(); it != open_.cells.rend(); ++it) write(it->x, it->y, it->level, it->before);
   open_.cells.clear();
+  for (auto it = open_.sections.rbegin(); it != open_.sections.rend(); ++it) {
+    if (sectionBytes(it->tag) != it->before) restoreSection(it->tag, it->before);
+  }
+  open_.sections.clear();
 }
 
 int EditLog::replay(const EditStep& step, bool forward) {
+  // Objects first, so that cells that come back find their objects.
+  for (const SectionChange& c : step.sections) restoreSection(c.tag, forward ? c.after : c.before);
   clearedInStep_ = false;
   size_t done = 0;
   int result = 0;

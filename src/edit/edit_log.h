@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace velk {
@@ -21,8 +22,17 @@ struct CellChange {
   uint16_t before = 0, after = 0;
 };
 
+// The objects of one file section before and after a step, in the
+// section's own file form.
+struct SectionChange {
+  std::string tag;
+  std::vector<uint8_t> before, after;
+};
+
 struct EditStep {
   std::vector<CellChange> cells;
+  std::vector<SectionChange> sections;
+  bool empty() const { return cells.empty() && sections.empty(); }
 };
 
 class EditLog {
@@ -55,8 +65,16 @@ class EditLog {
   void beginStep();
   void endStep();
   // Throws away the changes of the open step after restoring their old
-  // words (a failed operation leaves the layout as it was).
+  // words and section objects (a failed operation leaves the layout as it
+  // was).
   void rollbackStep();
+
+  // Object edits (installations): records the objects of file section `tag`
+  // as they are now, before the open step changes them; their state after
+  // is taken when the step ends, and undo and redo put the section back.
+  // Needs an open step; a tag recorded twice in a step keeps its first
+  // state. False when no step is open or there is no such section.
+  bool recordSection(const std::string& tag);
 
   bool canUndo() const { return !undo_.empty(); }
   bool canRedo() const { return !redo_.empty(); }
@@ -73,6 +91,8 @@ class EditLog {
  private:
   int write(int x, int y, int level, uint16_t word);
   int replay(const EditStep& step, bool forward);
+  std::vector<uint8_t> sectionBytes(const std::string& tag) const;
+  int restoreSection(const std::string& tag, const std::vector<uint8_t>& bytes);
   void finishCells(bool cleared);
 
   World& world_;

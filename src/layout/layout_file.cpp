@@ -438,6 +438,12 @@ int readBody(World& world, ReadSlot& r, int v, LayoutIo* io, LoadReport& report)
       world.grid.recomputeExtent();
     }
   }
+  // References into sections read later (signals named by switches and
+  // stops) are resolved once every section is in.
+  for (const LayoutSection& s : world.sections) {
+    if (!s.afterLoad) continue;
+    if (int e = s.afterLoad(world, v)) return fail(s.errorBase + e);
+  }
   uint8_t trailer[16];
   if (r.readBytes(trailer, 16) != 16) return fail(11);
   if (world.general.flags & kFlagEmbedFiles) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/text_source.h"
@@ -27,6 +28,23 @@ struct WorldModule {
   // module holds; no name when it has nothing to show.
   virtual const char* dumpName() const { return nullptr; }
   virtual std::string dumpJson() const { return {}; }
+  // The file sections whose objects the user edits through this module:
+  // undo records them around every such edit.
+  virtual std::vector<std::string> editSections() const { return {}; }
+  // Area copies. Appends the module's block `tag` ("WEI" for "WEI_A" ..
+  // "WEI_E") for the objects inside the box (corners sorted: x1, y1,
+  // level1, x2, y2, level2); false when the module has no such block.
+  virtual bool writeAreaBlock(std::u16string_view /*tag*/, const int* /*box*/, std::vector<std::u16string>& /*out*/) const {
+    return false;
+  }
+  // Reads its block `tag` starting at lines[at] (the "_A" line) for a paste
+  // moved by (dx, dy, dlevel), leaving `at` behind the "_E" line. -1 when
+  // the module has no such block; else 0 done, 1..99 a warning, 100 and up
+  // a failure that ends the paste.
+  virtual int readAreaBlock(std::u16string_view /*tag*/, const std::vector<std::u16string>& /*lines*/, size_t& /*at*/,
+                            int /*dx*/, int /*dy*/, int /*dlevel*/) {
+    return -1;
+  }
 };
 
 // One section of the layout file, in file order.
@@ -39,6 +57,10 @@ struct LayoutSection {
   // 3 invalid content, 4 out of memory. The train section may return a
   // negative count of trains it had to change.
   std::function<int(ReadSlot&, int, World&)> read;
+  // Run after every section was read (file version v): resolves references
+  // into other sections. 0, or an error code as `read` returns them. May be
+  // empty.
+  std::function<int(World&, int)> afterLoad;
   // Forgets the module's objects (before loading, new layout).
   std::function<void(World&)> clear;
   // Number of objects, for reports.
