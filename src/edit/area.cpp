@@ -396,6 +396,12 @@ int deleteArea(EditLog& log, const TrainSystem* trains, const CopyBox& cb) {
     }
   }
   EditStepGuard step(log);
+  // The installations in the box go first, in one step with the cells.
+  const int box[6] = {b.x1, b.y1, b.l1, b.x2, b.y2, b.l2};
+  for (const auto& m : log.world().modules) {
+    for (const std::string& tag : m->editSections()) log.recordSection(tag);
+    m->deleteAreaObjects(box);
+  }
   for (const GridPos& p : cells) {
     if (log.setCell(p.x, p.y, p.level, kCellEmpty) != 0) {
       log.rollbackStep();

@@ -31,6 +31,9 @@ struct WorldModule {
   // The file sections whose objects the user edits through this module:
   // undo records them around every such edit.
   virtual std::vector<std::string> editSections() const { return {}; }
+  // Block delete: removes the module's objects inside the box (corners
+  // sorted as for writeAreaBlock).
+  virtual void deleteAreaObjects(const int* /*box*/) {}
   // Area copies. Appends the module's block `tag` ("WEI" for "WEI_A" ..
   // "WEI_E") for the objects inside the box (corners sorted: x1, y1,
   // level1, x2, y2, level2); false when the module has no such block.
