@@ -285,15 +285,26 @@ int putSymbol(EditLog& log, const TrainSystem* trains, int x, int y, int level, 
     error(509, 2106);
     return static_cast<int>(kBuildWriteFailed);
   };
-  const unsigned made = after & ~before & ~kInstDepot;
-  if (made && host.createObjects && !host.createObjects(made, x, y, level, b)) {
-    log.rollbackStep();
-    return kBuildCancelled;
-  }
-  const unsigned gone = before & ~installationsOf(b) & ~kInstDepot;
+  // The old word's objects go first; the new word's objects are made on
+  // the written cell (their modules check the cell), and a refusal there
+  // undoes the whole step.
+  const unsigned gone = before & ~after & ~kInstDepot;
   if (gone && host.removeObjects) host.removeObjects(gone, x, y, level, e);
-  if (b == e) return kBuildUnchanged;
   if (const int r = log.setCell(x, y, level, b)) return fail(r);
+  const unsigned made = after & ~before & ~kInstDepot;
+  if (made && host.createObjects) {
+    uint16_t word = b;
+    if (!host.createObjects(made, x, y, level, word)) {
+      log.rollbackStep();
+      return kBuildCancelled;
+    }
+    if (word != b) {
+      // The cell is to be emptied after all.
+      if (host.removeObjects) host.removeObjects(made, x, y, level, b);
+      b = word;
+      if (const int r = log.setCell(x, y, level, b)) return fail(r);
+    }
+  }
   if (level >= -3) {
     // The counterpart below is touched only while the cell below holds
     // exactly the old portal's counterpart (or is empty, for a new one).

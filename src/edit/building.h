@@ -101,12 +101,13 @@ struct BuildHost {
   std::function<bool(int message, int text)> ask;  // a yes/no question; true = yes
   std::function<void(int message, int text)> error;
   std::function<void()> beep;
-  // The installations of the cell, inside the building step (their sections
-  // are recorded for undo by the hook). createObjects makes the objects the
-  // new word carries and the old does not (kinds: installationsOf bits),
-  // usually through their dialogs: false refuses the building; it may set
-  // `word` to kCellEmpty (the cell is to be emptied). removeObjects removes
-  // those the old word carried and the new does not.
+  // The installations of the cell, inside the building step (the hooks
+  // record their sections for undo). removeObjects removes the objects the
+  // old word carried and the new does not, before the cell is written;
+  // createObjects then makes those the new word carries and the old did not
+  // (kinds: installationsOf bits), usually through their dialogs: false
+  // refuses the building (the step is undone); it may set `word` to
+  // kCellEmpty (the cell is to be emptied).
   std::function<bool(unsigned kinds, int x, int y, int level, uint16_t& word)> createObjects;
   std::function<void(unsigned kinds, int x, int y, int level, uint16_t oldWord)> removeObjects;
 };
