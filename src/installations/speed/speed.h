@@ -1,0 +1,197 @@
+// Speed-limit installations and buffer stops. A speed-limit installation
+// gives a train that passes it a limit by its category group and category
+// (three tables of ten speeds), in force until another installation sets a
+// new one; a buffer stop ends a track and holds the time a train waits
+// before it is turned. Each kind keeps its records with a position index,
+// its file section ("LFST", "PRLB"), its clipboard block ("LFST_A",
+// "PRELL_A") and the display state of its cells.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "display/sources.h"
+#include "installations/rules/installation_hooks.h"
+#include "installations/rules/rule_list.h"
+#include "layout/world.h"
+#include "trains/copy_blocks.h"
+#include "trains/installation_port.h"
+
+namespace velk {
+
+class TextSource;
+
+constexpr size_t kMaxSpeedLimits = 40000;
+constexpr size_t kMaxBufferStops = 40000;
+constexpr uint32_t kMaxSpeedValue = 600000;  // 600 km/h in the train speed unit
+constexpr int32_t kMaxBufferTime = 960;       // the dialog's range in seconds
+
+// Flags of a speed-limit installation.
+enum : uint32_t {
+  kLimitStateGroup3 = 0x01,  // trains in states 0x0400 and 0x8000 use the group-3 table
+  kLimitDepotGroup3 = 0x02,  // depot runs with 0x8000 use the group-3 table
+  kLimitHidden = 0x04,
+  kLimitRulesOnly = 0x08,    // only trains matching the rule list
+  kLimitRulesNot = 0x10,     // not the trains matching it
+};
+
+struct SpeedLimit {
+  int x = 0, y = 0, level = 0;
+  uint32_t flags = 0;
+  // speeds[group - 1][category - 1], 0 .. 600000; 0 lifts the limit.
+  std::array<std::array<uint32_t, 10>, 3> speeds{};
+  uint16_t directions = 0;
+  uint32_t form = 0;
+  RuleWords rules;  // with kLimitRulesOnly or kLimitRulesNot
+  bool operator==(const SpeedLimit&) const = default;
+};
+
+struct BufferStop {
+  int x = 0, y = 0, level = 0;
+  int32_t time = 0;  // seconds before the train is turned; <= 0 at once
+  uint32_t form = 0;
+  bool operator==(const BufferStop&) const = default;
+};
+
+bool isSpeedLimitCell(uint16_t word);
+bool isBufferStopCell(uint16_t word);
+// Form ranges by the cell word's band.
+void speedLimitFormRange(uint16_t word, uint32_t& lo, uint32_t& hi);
+void bufferStopFormRange(uint16_t word, uint32_t& lo, uint32_t& hi);
+
+// Answers of the speed query besides a speed.
+enum : int32_t { kSpeedNone = -1, kSpeedWrongDirection = -2, kSpeedExcluded = -3 };
+
+class SpeedLimits : public CellObjects {
+ public:
+  SpeedLimits(World& world, const InstallationHooks& hooks);
+
+  // "Lfst=A" shows hidden installations like all others; the form of new
+  // installations ("BauformLfst").
+  struct Settings {
+    bool showHidden = false;
+    uint32_t buildForm = 0;
+  };
+  Settings settings;
+
+  void clear();
+  size_t size() const { return list_.size(); }
+  const std::vector<SpeedLimit>& limits() const { return list_; }
+  const SpeedLimit* at(int x, int y, int level) const;
+  uint16_t cellWord(int x, int y, int level) const { return world_.grid.symbol(x, y, level); }
+
+  // The speed for the train: a speed (0 lifts the limit), kSpeedNone,
+  // kSpeedWrongDirection or kSpeedExcluded; kSpeedNone also for a category
+  // or group out of range.
+  int32_t speed(int x, int y, int level, unsigned dirBit, const TrainFilter& train) const;
+  // What train movement takes: a speed, or -1 for "no change".
+  int32_t speedLimit(int x, int y, int level, unsigned dirBit, const TrainFilter& train) const;
+
+  // The form; 0 without an installation; hidden 100 + (form & 1) unless
+  // settings.showHidden.
+  int displayState(int x, int y, int level) const;
+  bool look(int x, int y, int level, uint16_t word, CellLook& look) const override;
+
+  // 0 done (or changed), 1 full, 2 no speed-limit cell there, 3 invalid values.
+  int create(const SpeedLimit& s);
+  int remove(int x, int y, int level);  // 0, 1 none there
+  int removeArea(const CopyBox& box);
+  int moveArea(const CopyBox& box, int dx, int dy, int dlevel);  // 0, 1 outside the grid
+
+  int countLine(uint32_t line) const;
+  int findLine(uint32_t line, size_t from) const;
+  void removeLine(uint32_t line);
+  void renumberLine(uint32_t oldLine, uint32_t newLine);
+  void removeDepot(uint16_t depot, uint16_t track);
+  void renumberDepot(uint16_t depot, uint16_t oldTrack, uint16_t newTrack);
+
+  // Section "LFST" (error base 110). Files older than 14344 hold speed
+  // limits as grid symbols this program cannot convert: refused with 3.
+  LayoutSection section();
+  int writeSection(WriteSlot& w) const;
+  int readSection(ReadSlot& r, int version);
+  // Drops installations that stand on no speed-limit cell. Returns 0.
+  int afterLoad(int version);
+
+  void writeCopyBlock(const CopyBox& box, const RuleTextContext& rules, std::vector<std::u16string>& out) const;
+  // 0 done, 1 an installation could not be created (its cell was emptied),
+  // 2 a malformed line (the paste ends).
+  int readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const RuleTextContext& rules);
+
+  std::u16string listTable(const TextSource& texts, const RuleTextContext* rules,
+                           const std::function<std::u16string(int, int, int)>& info) const;
+  std::string dumpJson() const;
+  std::string checkInvariants() const;
+
+ private:
+  int readRecords(ReadSlot& r, int version);
+  int indexOf(int x, int y, int level) const;
+  void rebuildIndex();
+  void add(SpeedLimit s);
+
+  World& world_;
+  const InstallationHooks& hooks_;
+  std::vector<SpeedLimit> list_;
+  std::array<std::vector<uint32_t>, 256> chains_;
+};
+
+class BufferStops : public CellObjects {
+ public:
+  BufferStops(World& world, const InstallationHooks& hooks);
+
+  struct Settings {
+    uint32_t buildForm = 0;  // "BauformPrell"
+  };
+  Settings settings;
+
+  void clear();
+  size_t size() const { return list_.size(); }
+  const std::vector<BufferStop>& stops() const { return list_; }
+  const BufferStop* at(int x, int y, int level) const;
+  uint16_t cellWord(int x, int y, int level) const { return world_.grid.symbol(x, y, level); }
+
+  // The turn-around time, -1 when the cell has no buffer stop (the train
+  // is turned at once then, as with a time of 0).
+  int32_t bufferStop(int x, int y, int level) const;
+
+  // The form; 0 without a buffer stop.
+  int displayState(int x, int y, int level) const;
+  bool look(int x, int y, int level, uint16_t word, CellLook& look) const override;
+
+  // 0 done (or changed), 1 full, 2 no buffer-stop cell there.
+  int create(const BufferStop& b);
+  int remove(int x, int y, int level);
+  int removeArea(const CopyBox& box);
+  int moveArea(const CopyBox& box, int dx, int dy, int dlevel);
+
+  // Section "PRLB" (error base 170, from version 14166).
+  LayoutSection section();
+  int writeSection(WriteSlot& w) const;
+  int readSection(ReadSlot& r, int version);
+  // Files older than 14374 get a buffer stop with time 0 on every
+  // buffer-stop cell without one; buffer stops on other cells are dropped.
+  int afterLoad(int version);
+
+  void writeCopyBlock(const CopyBox& box, std::vector<std::u16string>& out) const;
+  // 0 done, 1 a buffer stop could not be created (its cell was emptied),
+  // 2 a malformed line (the paste ends).
+  int readCopyBlock(PasteLines& in, int dx, int dy, int dlevel);
+
+  std::string dumpJson() const;
+  std::string checkInvariants() const;
+
+ private:
+  int readRecords(ReadSlot& r, int version);
+  int indexOf(int x, int y, int level) const;
+  void rebuildIndex();
+  void add(BufferStop b);
+
+  World& world_;
+  const InstallationHooks& hooks_;
+  std::vector<BufferStop> list_;
+  std::array<std::vector<uint32_t>, 256> chains_;
+};
+
+}  // namespace velk
