@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/platform/font_chooser.h"
+
 namespace velk {
 
 enum class ControlKind {
@@ -96,6 +98,8 @@ class DialogControls {
   virtual void setCaretPosition(int id, int position) { (void)id, (void)position; }
   virtual void setVisible(int id, bool visible) { (void)id, (void)visible; }
   virtual bool visible(int id) const { return has(id); }
+  // Shows a control's text in one of the program's fonts (a sample line).
+  virtual void setCustomFont(int id, const FontSpec& font) { (void)id, (void)font; }
   // The range and position of a spin control (min > max: empty range).
   virtual void setSpinRange(int id, int min, int max, int position) {
     (void)id, (void)min, (void)max, (void)position;

@@ -4,6 +4,7 @@
 #pragma once
 #include "app/platform/dialog_host.h"
 #include "app/platform/file_dialog.h"
+#include "app/platform/font_chooser.h"
 #include "app/platform/help_viewer.h"
 #include "app/platform/message_box.h"
 #include "app/platform/system_services.h"
@@ -17,6 +18,7 @@ class Platform {
   virtual MessageBoxHost& boxes() = 0;
   virtual DialogHost& dialogs() = 0;
   virtual FileDialogHost& files() = 0;
+  virtual FontChooser& fonts() = 0;
   virtual HelpViewer& help() = 0;
   virtual SystemServices& system() = 0;
   // The windows of the views of the layout (edit windows).

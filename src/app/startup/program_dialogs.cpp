@@ -1,9 +1,12 @@
 // The program's dialogs around the edit windows: the named positions and
 // the go-to dialog, the text and symbol searches; the display options, the
-// layout's scale and its graphic-file lists.
+// layout's scale and its graphic-file lists; the background picture and
+// the program's fonts.
 #include <memory>
 
+#include "app/commands/background_dialog.h"
 #include "app/commands/display_dialogs.h"
+#include "app/commands/font_dialog.h"
 #include "app/commands/graphic_lists.h"
 #include "app/commands/position_dialogs.h"
 #include "app/commands/search.h"
@@ -108,6 +111,34 @@ void Program::registerDialogCommands() {
     world.markModified();
     // The trains' time per cell follows the scale.
     trains().scaleChanged();
+  };
+  // Every view drawn and shown again (background picture, fonts).
+  auto redrawViews = [this] {
+    shell.redrawAll();
+    if (!display) return;
+    display->RedrawAllViews(kRedrawEveryView);
+    for (int s = 0; s < kViewSlots; ++s)
+      if (display->view(s)) platform.views().present(s);
+  };
+  commands_[389] = [this, redrawViews] {
+    if (!display) return;
+    BackgroundDialogContext ctx{messages.dialogs(),
+                                messages,
+                                world.general,
+                                world.backgroundPicture,
+                                options,
+                                display->settings.background,
+                                world.file.named ? world.file.name : std::u16string(),
+                                fileDialog.chooser(),
+                                [this](int topic) { showHelp(topic); }};
+    const BackgroundDialogResult r = runBackgroundDialog(ctx);
+    if (r.layoutChanged) world.markModified();
+    if (r.pictureChanged) redrawViews();
+  };
+  platform.fonts().onHelp = [this](int topic) { showHelp(topic); };
+  commands_[392] = [this, redrawViews] {
+    FontDialogContext ctx{messages.dialogs(), options, platform.fonts(), [this](int topic) { showHelp(topic); }};
+    if (runFontDialog(ctx)) redrawViews();
   };
   for (int id = 480; id <= 483; ++id) {
     commands_[id] = [this, id] {

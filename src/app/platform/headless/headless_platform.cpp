@@ -48,6 +48,10 @@ class MemoryControls : public DialogControls {
     return s ? (s->caret < 0 ? static_cast<int>(s->text.size()) : s->caret) : 0;
   }
   void setFont(int, DialogFont) override {}
+  void setCustomFont(int id, const FontSpec& font) override {
+    if (has(id)) fonts_[id] = font;
+  }
+  const std::map<int, FontSpec>& fonts() const { return fonts_; }
   void setEnabled(int id, bool enabled) override {
     if (State* s = find(id)) s->enabled = enabled;
   }
@@ -194,6 +198,7 @@ class MemoryControls : public DialogControls {
 
   std::u16string caption_;
   std::map<int, State> controls_;
+  std::map<int, FontSpec> fonts_;
   std::vector<int> order_;
   int focus_ = -1;
   bool ended_ = false;
@@ -275,6 +280,19 @@ void HeadlessScript::cancelFile() {
   answers_.push_back(std::move(a));
 }
 
+void HeadlessScript::answerFont(FontSpec font) {
+  ScriptedAnswer a;
+  a.kind = ScriptedAnswer::Kind::Font;
+  a.font = std::move(font);
+  answers_.push_back(std::move(a));
+}
+
+void HeadlessScript::cancelFont() {
+  ScriptedAnswer a;
+  a.kind = ScriptedAnswer::Kind::Font;
+  answers_.push_back(std::move(a));
+}
+
 std::optional<ScriptedAnswer> HeadlessScript::next(ScriptedAnswer::Kind kind) {
   // A message box run as a dialog takes box answers too: both are "press a
   // button" to the scripted user.
@@ -332,6 +350,34 @@ std::string HeadlessScript::load(const std::string& content) {
       if (rest.empty()) return fail("file needs a path or cancel");
       if (rest == "cancel") cancelFile();
       else answerFile(utf8ToUtf16(rest));
+    } else if (verb == "font") {
+      std::string first;
+      if (!(words >> first)) return fail("font needs a size and a face name, or cancel");
+      if (first == "cancel") {
+        cancelFont();
+        continue;
+      }
+      int points = 0;
+      try {
+        size_t used = 0;
+        points = std::stoi(first, &used);
+        if (used != first.size()) points = 0;
+      } catch (...) {
+        points = 0;
+      }
+      if (points <= 0 || points > 1000) return fail("font needs a size in points first");
+      FontSpec f;
+      f.values = {fontHeightForPoints(points), 0, 400, 0, 0, 0};
+      std::string w, face;
+      while (words >> w) {
+        if (face.empty() && w == "bold") f.values[2] = 700;
+        else if (face.empty() && w == "italic") f.values[3] = 1;
+        else face += (face.empty() ? "" : " ") + w;
+      }
+      if (face.size() >= 2 && face.front() == '"' && face.back() == '"') face = face.substr(1, face.size() - 2);
+      if (face.empty()) return fail("font needs a face name");
+      f.face = utf8ToUtf16(face);
+      answerFont(std::move(f));
     } else if (verb == "dialog") {
       std::vector<DialogAction> actions;
       std::string w;
@@ -442,6 +488,7 @@ std::string HeadlessScript::describe() const {
       case ShownItem::Kind::FileDialog: out += "file dialog"; break;
       case ShownItem::Kind::HelpIndex: out += "help index"; break;
       case ShownItem::Kind::HelpTopic: out += "help topic"; break;
+      case ShownItem::Kind::FontDialog: out += s.fixedOnly ? "font dialog (fixed pitch)" : "font dialog"; break;
     }
     out += " [" + utf16ToUtf8(s.caption) + "] " + utf16ToUtf8(s.text) + " -> " + std::to_string(s.result) + "\n";
   }
@@ -522,6 +569,8 @@ int HeadlessPlatform::run(DialogRun& run) {
   if (!controls.ended()) controls.end(2);
   item.after = controls.snapshot();
   item.disabled = controls.disabled();
+  item.fonts = controls.fonts();
+  item.focus = controls.focused();
   run.procedure->onDestroy(controls);
   item.result = controls.code();
   script_.shown.push_back(std::move(item));
@@ -547,6 +596,25 @@ bool HeadlessPlatform::run(FileDialogRequest& request) {
     request.filterIndex = otherExtension ? 2 : 1;
   }
   item.result = chosen ? 1 : 0;
+  script_.shown.push_back(std::move(item));
+  return chosen;
+}
+
+std::optional<FontSpec> HeadlessPlatform::chooseFont(const FontSpec& current, bool fixedOnly, int minPoints,
+                                                     int maxPoints, int helpTopic) {
+  ShownItem item;
+  item.kind = ShownItem::Kind::FontDialog;
+  item.caption = current.face;
+  item.font = current;
+  item.fixedOnly = fixedOnly;
+  item.minPoints = minPoints;
+  item.maxPoints = maxPoints;
+  item.helpTopic = helpTopic;
+  std::optional<ScriptedAnswer> a = script_.next(ScriptedAnswer::Kind::Font);
+  std::optional<FontSpec> chosen;
+  if (a && a->font) chosen = clampFontSize(*a->font, minPoints, maxPoints);
+  item.result = chosen ? 1 : 0;
+  if (chosen) item.text = chosen->face;
   script_.shown.push_back(std::move(item));
   return chosen;
 }

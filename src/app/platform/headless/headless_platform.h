@@ -39,16 +39,17 @@ struct DialogAction {
 
 // An answer for the next box or dialog shown.
 struct ScriptedAnswer {
-  enum class Kind { Box, Dialog, File } kind = Kind::Box;
+  enum class Kind { Box, Dialog, File, Font } kind = Kind::Box;
   int button = 1;                        // Box: BoxResult or dialog button id (1 OK, 6 yes, 7 no, 2 cancel)
   std::vector<DialogAction> actions;     // Dialog: done in order; then closed with cancel unless ended
   std::optional<std::u16string> file;    // File: chosen path; empty optional = cancel
+  std::optional<FontSpec> font;          // Font: the chosen font; empty optional = cancel
   std::function<void(DialogControls&)> inspect;  // Dialog: called after init, before the actions
 };
 
 // A record of something shown to the user.
 struct ShownItem {
-  enum class Kind { SystemBox, Dialog, FileDialog, HelpIndex, HelpTopic } kind = Kind::Dialog;
+  enum class Kind { SystemBox, Dialog, FileDialog, HelpIndex, HelpTopic, FontDialog } kind = Kind::Dialog;
   int templateNumber = 0;
   MessageInfo message;
   std::u16string caption;
@@ -56,7 +57,14 @@ struct ShownItem {
   std::map<int, std::u16string> controls; // dialog: text of every control after init
   std::map<int, std::u16string> after;    // dialog: text of every control when it ended
   std::set<int> disabled;                 // dialog: controls disabled when it ended
+  std::map<int, FontSpec> fonts;          // dialog: controls shown in one of the program's fonts
+  int focus = -1;                         // dialog: the control that had the focus when it ended
   int result = 0;                         // the raw code the dialog ended with
+  // Font dialog: the font it started on (face in `caption`), whether only
+  // fixed-pitch faces were offered, the size limits and the help topic.
+  FontSpec font;
+  bool fixedOnly = false;
+  int minPoints = 0, maxPoints = 0, helpTopic = 0;
 };
 
 // A step a scripted user takes in the program after start-up: a key in
@@ -80,10 +88,15 @@ class HeadlessScript {
   void answerDialog(std::function<void(DialogControls&)> inspect, std::vector<DialogAction> actions = {});
   void answerFile(std::u16string path);                   // next file dialog chooses this
   void cancelFile();
+  // Next font dialog: choose this font (its size is kept within the
+  // dialog's limits, as the real dialog offers no other sizes), or cancel.
+  void answerFont(FontSpec font);
+  void cancelFont();
 
   // Reads an answer file: one answer per line.
   //   box ok|yes|no|cancel|<number>
   //   file <path> | file cancel
+  //   font <points> [bold] [italic] <face name> | font cancel
   //   dialog [set <id> "<text>"] [check <id>] [uncheck <id>] [select <id> <index>]
   //          [caret <id> <position>] [key|shift+key|ctrl+key up|down|pageup|pagedown|f1|<code>]
   //          [spin <id> up|down|pageup|pagedown|top|bottom] [press <id>] ...
@@ -146,7 +159,8 @@ class HeadlessViewHost : public ViewHost {
 };
 
 class HeadlessPlatform : public Platform, private MessageBoxHost, private DialogHost,
-                         private FileDialogHost, private HelpViewer, private SystemServices {
+                         private FileDialogHost, private FontChooser, private HelpViewer,
+                         private SystemServices {
  public:
   HeadlessPlatform();
   HeadlessScript& script() { return script_; }
@@ -154,6 +168,7 @@ class HeadlessPlatform : public Platform, private MessageBoxHost, private Dialog
   MessageBoxHost& boxes() override { return *this; }
   DialogHost& dialogs() override { return *this; }
   FileDialogHost& files() override { return *this; }
+  FontChooser& fonts() override { return *this; }
   HelpViewer& help() override { return *this; }
   SystemServices& system() override { return *this; }
   ViewHost& views() override { return viewHost; }
@@ -175,6 +190,8 @@ class HeadlessPlatform : public Platform, private MessageBoxHost, private Dialog
   int show(const SystemBox& box) override;
   int run(DialogRun& run) override;
   bool run(FileDialogRequest& request) override;
+  std::optional<FontSpec> chooseFont(const FontSpec& current, bool fixedOnly, int minPoints, int maxPoints,
+                                     int helpTopic) override;
   bool showIndex(const std::u16string& helpFile) override;
   bool showTopic(const std::u16string& helpFile, const std::u16string& page) override;
   bool canRead(const std::u16string& helpFile) override;

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <map>
 #include "app/platform/qt/qt_keys.h"
+#include "app/platform/qt/qt_fonts.h"
 #include "app/platform/qt/qt_text.h"
 
 namespace velk {
@@ -239,6 +240,9 @@ class QtControls : public DialogControls {
     } else {
       x->setFont(QApplication::font(x));
     }
+  }
+  void setCustomFont(int id, const FontSpec& font) override {
+    if (QWidget* x = w(id)) x->setFont(qtFont(font));
   }
   void setEnabled(int id, bool enabled) override {
     if (QWidget* x = w(id)) {

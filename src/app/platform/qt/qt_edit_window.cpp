@@ -14,7 +14,9 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "app/commands/font_dialog.h"
 #include "app/commands/menu_model.h"
+#include "app/platform/qt/qt_fonts.h"
 #include "app/platform/qt/qt_keys.h"
 #include "app/platform/qt/qt_menu_help.h"
 #include "app/platform/qt/qt_menus.h"
@@ -67,8 +69,9 @@ class QtViewWidget : public QWidget {
     // The train labels: light text on a dark box, centred on the head cell.
     const std::vector<TrainLabel> labels = program_.trainLabels(slot_);
     if (labels.empty()) return;
-    QFont font = p.font();
-    font.setPointSize(7);
+    // The small font of the options (the font dialog changes it).
+    const FontSetting& small = program_.options.fonts[kFontSmall];
+    const QFont font = qtFont(small.face, small.values);
     p.setFont(font);
     const QFontMetrics fm(font);
     for (const TrainLabel& l : labels) {

@@ -19,6 +19,7 @@
 #include "app/platform/qt/qt_text.h"
 #include "app/platform/qt/qt_dialogs.h"
 #include "app/platform/qt/qt_edit_window.h"
+#include "app/platform/qt/qt_fonts.h"
 #include "app/platform/qt/qt_help.h"
 #include "app/platform/qt/qt_input.h"
 
@@ -168,10 +169,11 @@ struct QtPlatform::Impl {
   QtBoxes boxes;
   QtDialogHost dialogs;
   QtFiles files;
+  QtFontChooser fonts;
   QtHelpViewer help;
   QtSystem system;
   QtViewHost views;
-  explicit Impl(const std::function<QWidget*()>& owner) : boxes(owner), dialogs(owner), files(owner) {}
+  explicit Impl(const std::function<QWidget*()>& owner) : boxes(owner), dialogs(owner), files(owner), fonts(owner) {}
 };
 
 QtPlatform::QtPlatform() : impl_(std::make_unique<Impl>([this] { return ownerWindow(); })) {
@@ -182,6 +184,7 @@ QtPlatform::~QtPlatform() = default;
 MessageBoxHost& QtPlatform::boxes() { return impl_->boxes; }
 DialogHost& QtPlatform::dialogs() { return impl_->dialogs; }
 FileDialogHost& QtPlatform::files() { return impl_->files; }
+FontChooser& QtPlatform::fonts() { return impl_->fonts; }
 HelpViewer& QtPlatform::help() { return impl_->help; }
 SystemServices& QtPlatform::system() { return impl_->system; }
 ViewHost& QtPlatform::views() { return impl_->views; }

@@ -18,6 +18,7 @@ class QtPlatform : public Platform {
   MessageBoxHost& boxes() override;
   DialogHost& dialogs() override;
   FileDialogHost& files() override;
+  FontChooser& fonts() override;
   HelpViewer& help() override;
   SystemServices& system() override;
   ViewHost& views() override;

@@ -16,9 +16,11 @@
 #include "app/platform/qt/qt_menu_help.h"
 #include "app/platform/qt/qt_menus.h"
 #include "app/platform/qt/qt_keys.h"
+#include "app/platform/qt/qt_fonts.h"
 #include "app/platform/qt/qt_text.h"
 #include "app/commands/menu_model.h"
 #include "app/commands/dispatcher_list.h"
+#include "app/commands/font_dialog.h"
 #include "app/commands/status_fields.h"
 #include "base/format.h"
 #include "app/startup/program.h"
@@ -116,6 +118,12 @@ bool QtStatusWindow::event(QEvent* e) {
 void QtStatusWindow::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const Program& g = program_;
+  // The status fields are written in the small fixed-pitch font of the
+  // options (the font dialog changes it).
+  const FontSetting& statusFont = g.options.fonts[kFontFixedSmall];
+  QFont font = qtFont(statusFont.face, statusFont.values);
+  font.setStyleHint(QFont::TypeWriter);
+  p.setFont(font);
   const TextSource& t = g.texts;
   p.fillRect(rect(), colour(g, 32));
   const QColor labelColour = colour(g, 33);
