@@ -72,7 +72,7 @@ std::string TrainSystem::checkInvariants() const {
   for (int b = 0; b < 10; ++b) {
     if (std::string e = walk(buckets_[b], Collection::Bucket, b); !e.empty()) return e;
   }
-  std::set<uint64_t> covered;
+  std::set<uint64_t> covered, reservedSeen;
   for (const auto& tp : trains_) {
     const Train& t = *tp;
     if (collectionOfFlags(t.flags) != t.in) return where(t) + ": flags and collection differ";
@@ -98,7 +98,11 @@ std::string TrainSystem::checkInvariants() const {
       if (trainAt(e.x, e.y, e.level) != &t) return where(t) + ": its cell finds another train";
     }
     if (((t.flags & kTrainReserving) != 0) != !t.reservation.empty()) return where(t) + ": reservation flag and list differ";
+    if (!t.reservation.empty() && (t.flags & (kTrainStored | kTrainAtExit | kTrainParked))) {
+      return where(t) + ": holds a reservation while off the layout or parked";
+    }
     for (const GridKey& k : t.reservation) {
+      if (!reservedSeen.insert(gridKey(k.x, k.y, k.level)).second) return where(t) + ": a cell reserved twice";
       auto it = reserved_.find(gridKey(k.x, k.y, k.level));
       if (it == reserved_.end() || it->second != &t) return where(t) + ": reserved cell not owned";
       if (!(world.grid.get(k.x, k.y, k.level) & kReservationMark)) return where(t) + ": reserved cell without its mark";

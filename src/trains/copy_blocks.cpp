@@ -107,12 +107,24 @@ std::u16string depotName(const TrainSystem& s, uint16_t id) {
 
 // ---- lines ----
 
-void writeLineBlock(const TrainSystem& s, const CopyBox& box, std::vector<std::u16string>& out) {
+bool trainInBox(const Train& t, const CopyBox& box) {
+  bool stored = t.flags & kTrainStored;
+  bool inside = true, any = false;
+  for (const CellEntry& e : t.cells) {
+    if (!stored && !e.covers()) continue;
+    any = true;
+    if (!box.contains(e.x, e.y, e.level)) inside = false;
+  }
+  if (!any) inside = !t.cells.empty() && box.contains(t.cells.front().x, t.cells.front().y, t.cells.front().level);
+  return inside;
+}
+
+void writeLineBlock(const TrainSystem& s, const CopyBox& box, std::vector<std::u16string>& out,
+                    const std::vector<uint32_t>& moreLines) {
   out.push_back(u"LIN_A");
-  std::set<uint32_t> used;
+  std::set<uint32_t> used(moreLines.begin(), moreLines.end());
   for (const auto& t : s.trains()) {
-    const CellEntry& h = t->cells[0];
-    if (!box.contains(h.x, h.y, h.level)) continue;
+    if (!trainInBox(*t, box)) continue;
     used.insert(t->homeLine);
     if (t->line) used.insert(t->line);
   }
@@ -165,22 +177,37 @@ int readLineBlock(TrainSystem& s, PasteLines& in, const std::function<NewLineCho
 
 // ---- depots ----
 
-void writeDepotBlock(const TrainSystem& s, const CopyBox& box, std::vector<std::u16string>& out) {
+void writeDepotBlock(const TrainSystem& s, const CopyBox& box, std::vector<std::u16string>& out,
+                     const InstallationTexts* texts) {
   out.push_back(u"DEP_A");
   for (const Depot& d : s.depots.depots()) {
     for (const DepotTrack& t : d.tracks) {
       if (!box.contains(t.x, t.y, t.level)) continue;
-      // Conditions and installation lists name signal installations, which
-      // travel with their own blocks; they are not carried here yet.
+      // The condition and the lists name signal installations; they travel
+      // by name when the installations can say them.
+      std::u16string lines[3];
+      const std::vector<uint32_t>* parts[3] = {&t.condition, &t.exitList, &t.entryList};
+      int counts[3] = {0, 0, 0};
+      for (int k = 0; k < 3; ++k) {
+        const auto& say = k == 0 ? (texts ? texts->conditionText : nullptr) : (texts ? texts->listText : nullptr);
+        if (parts[k]->empty() || !say) continue;
+        lines[k] = say(*parts[k]);
+        // A text longer than a line holds is not carried.
+        if (lines[k].empty() || lines[k].size() > (k == 0 ? 2100u : 1050u)) continue;
+        counts[k] = static_cast<int>(parts[k]->size());
+      }
       out.push_back(format(u"%x,%x,%d,%d,%x,%d,%x,%d,%d,%d,%d,", t.x, t.y, t.level, t.number, t.direction, t.speed,
-                           t.options, 0, 0, 0, static_cast<int>(d.id)) +
+                           t.options, counts[0], counts[1], counts[2], static_cast<int>(d.id)) +
                     u"\"" + d.name + u"\",\"" + d.shortName + u"\"");
+      for (int k = 0; k < 3; ++k) {
+        if (counts[k]) out.push_back(lines[k]);
+      }
     }
   }
   out.push_back(u"DEP_E");
 }
 
-int readDepotBlock(TrainSystem& s, PasteLines& in, int dx, int dy, int dlevel) {
+int readDepotBlock(TrainSystem& s, PasteLines& in, int dx, int dy, int dlevel, const InstallationTexts* texts) {
   std::u16string line;
   if (!in.next(line) || !isTag(line, u"DEP_A")) return 3;
   int result = 0;
@@ -190,6 +217,24 @@ int readDepotBlock(TrainSystem& s, PasteLines& in, int dx, int dy, int dlevel) {
     size_t pos = line.find(u'"');
     std::u16string name, shortName;
     if (pos == std::u16string::npos || !quoted(line, pos, name) || !quoted(line, pos, shortName)) return 3;
+    // The condition and list lines that follow, each checked for its count
+    // and length before use.
+    const long long limits[3] = {100, 50, 50};
+    std::vector<uint32_t> parts[3];
+    bool partsRead = true;
+    for (int k = 0; k < 3; ++k) {
+      long long count = n[static_cast<size_t>(7 + k)];
+      if (count < 0 || count > limits[k]) return 3;
+      if (count == 0) continue;
+      std::u16string text;
+      if (!in.next(text) || text == u"DEP_E" || text.size() > (k == 0 ? 2100u : 1050u)) return 3;
+      const auto& read = k == 0 ? (texts ? texts->readCondition : nullptr) : (texts ? texts->readList : nullptr);
+      if (!read || !read(text, parts[k]) || parts[k].size() > static_cast<size_t>(limits[k])) {
+        parts[k].clear();
+        partsRead = false;
+      }
+    }
+    if (!partsRead) result = 1;
     int x = static_cast<int>(n[0]) + dx, y = static_cast<int>(n[1]) + dy, level = static_cast<int>(n[2]) + dlevel;
     int number = static_cast<int>(n[3]);
     if (!inGridRange(x, y, level)) {
@@ -216,6 +261,9 @@ int readDepotBlock(TrainSystem& s, PasteLines& in, int dx, int dy, int dlevel) {
       if (dir && dir <= 0x80 && (dir & (dir - 1)) == 0) t->direction = dir;
       t->speed = static_cast<int32_t>(std::clamp<long long>(n[5], 0, kMaxSpeed));
       t->options = static_cast<uint32_t>(n[6]);
+      t->condition = std::move(parts[0]);
+      t->exitList = std::move(parts[1]);
+      t->entryList = std::move(parts[2]);
     }
   }
   return result;
@@ -227,18 +275,8 @@ void writeTrainBlock(const TrainSystem& s, const CopyBox& box, std::vector<std::
   out.push_back(u"ZUG_A");
   for (const auto& tp : s.trains()) {
     const Train& t = *tp;
-    // A train belongs to the block when every cell it covers (stored: every
-    // cell) lies in the box; one that covers none yet, waiting at a depot
-    // exit, by its head cell.
-    bool stored = t.flags & kTrainStored;
-    bool inside = true, any = false;
-    for (const CellEntry& e : t.cells) {
-      if (!stored && !e.covers()) continue;
-      any = true;
-      if (!box.contains(e.x, e.y, e.level)) inside = false;
-    }
-    if (!any) inside = !t.cells.empty() && box.contains(t.cells.front().x, t.cells.front().y, t.cells.front().level);
-    if (!inside) continue;
+    const bool stored = t.flags & kTrainStored;
+    if (!trainInBox(t, box)) continue;
     std::u16string home, line;
     s.lines.name(t.homeLine, home);
     s.lines.name(t.line ? t.line : t.homeLine, line);

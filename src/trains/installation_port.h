@@ -3,6 +3,7 @@
 // overrides the questions of its kind when it lands.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 namespace velk {
 
@@ -13,6 +14,18 @@ struct TrainFilter {
   uint32_t category = 1, categoryGroup = 1;
   uint32_t flags = 0, flags2 = 0;
   uint16_t targetDepot = 0, targetTrack = 0;
+};
+
+// What a reversing point hands to the train besides its action word.
+struct ReversingValues {
+  uint32_t line = 0;       // the current line to take (0 = keep the effective line)
+  int32_t number = 0;      // the new number of a split part: absolute, or with
+                           // 0x40000000 the next free at or above, 0x20000000 the
+                           // last free at or below the low bits; 0 = choose one
+  int32_t splitIndex = 0;  // > 0 from the front, < 0 from the rear, 0 = lead vehicle
+  int32_t parkDelay = 0;   // seconds a combined train waits after coupling
+  int32_t frontWait = 0, rearWait = 0;  // seconds the parts of a split wait
+  int32_t reverseWait = 0;              // seconds a reversed train waits
 };
 
 class InstallationPort {
@@ -26,6 +39,19 @@ class InstallationPort {
     limit = 0;
     return 0;
   }
+  // Kinds 4 and 5 in the path check: the exit the switch would give this
+  // train now, without advancing counters or draws. Answers as for
+  // switchFacing, with 0x8000 added when the answer is not final (it may
+  // differ when the train arrives). With `remember` a switch that can keep
+  // its answer for the train's arrival keeps it.
+  virtual uint32_t switchLookAhead(int, int, int, int /*kind*/, unsigned /*dirBit*/, const TrainFilter&,
+                                   bool /*remember*/, int32_t& limit) {
+    limit = 0;
+    return 0;
+  }
+  // A reservation through this switch cell was given up before the train
+  // arrived: the switch forgets an answer it kept for it.
+  virtual void forgetRoute(int, int, int) {}
   // Kinds 6 and 7, asked at sub-step 0: true when a stop is there; dwell in
   // seconds (0 = does not stop) and a speed limit (-1 = none).
   virtual bool stop(int, int, int, unsigned /*dirBit*/, const TrainFilter&, int32_t& dwell, int32_t& limit) {
@@ -40,9 +66,26 @@ class InstallationPort {
     speed = 0;
     return 11;
   }
+  // A train's passed-signal mark at the cell, or a depot track's contact
+  // list. `code`: 0x02 a signal cell, 0x04 a contact cell, plus 0x10 when
+  // the train passes along the element, else 0x08; with neither 0x02 nor
+  // 0x04 the depot track given in filter.targetDepot / targetTrack: 0x30
+  // its exit list, 0x10 its entry list. `amount` is the vehicle count (of
+  // the cell, or of the train). 7 no element (the default), 5 does not
+  // apply, 1 amount 0, 0 done, 8 no such depot track, 9 its list is empty;
+  // 256 added when the contact counts every vehicle group (the mark stays).
+  virtual int contact(int, int, int, unsigned /*code*/, int /*amount*/, const TrainFilter&) { return 7; }
+  // The value of a condition over signal installations (a depot track's exit
+  // condition): 3 true, 2 false, 0 cannot be evaluated (the default).
+  virtual int conditionValue(const std::vector<uint32_t>& /*tokens*/) { return 0; }
+  // Kind 19: 0 the train passes (the default, also when there is no point);
+  // else the action word with bit 0x01 and the values; 0x10000 the user
+  // paused the simulation.
+  virtual uint32_t reversingPoint(int, int, int, unsigned /*dirBit*/, const TrainFilter&, ReversingValues&) { return 0; }
   // Kind 10: 1 = pass without change.
   virtual int signalPass(int, int, int, unsigned /*dirBit*/, const TrainFilter&) { return 1; }
-  // Kind 21: 1 pass, 2 pass with a speed to keep (in `speed`), else stop.
+  // Kind 21: 1 pass, 2 pass with a speed to keep (in `speed`), 11 no
+  // element (pass), else stop.
   virtual int mainAspect(int, int, int, unsigned /*dirBit*/, const TrainFilter&, int32_t& speed) {
     speed = 0;
     return 1;

@@ -31,6 +31,27 @@ const std::array<bool, 512>& stopForms() {
   return table;
 }
 
+// Whether a track word (low nine bits) is a switch cell that asks a switch
+// (kinds 4 and 5): a reservation given up forgets the routes kept there.
+const std::array<bool, 512>& switchForms() {
+  static const std::array<bool, 512> table = [] {
+    std::array<bool, 512> t{};
+    for (uint16_t v = 0; v < 512; ++v) {
+      for (int d = 0; d < 8; ++d) {
+        int k = Exit(v, d).kind;
+        if (k == 4 || k == 5) t[v] = true;
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
+bool isSwitchCell(uint16_t w) {
+  uint16_t b = static_cast<uint16_t>(w & ~kReservationMark);
+  return w <= kTrackMax && b < 12800 && switchForms()[b & 511];
+}
+
 int exitCodeOfBit(uint32_t bit) {
   for (int c = 0; c < 8; ++c) {
     if (bit == (1u << c)) return c;
@@ -143,65 +164,132 @@ bool TrainSystem::reserve(Train& t, const std::vector<GridKey>& cells) {
   return true;
 }
 
-// Every end of a reservation gives up all of the train's remaining cells.
+// Every end of a reservation gives up all of the train's remaining cells,
+// and the switches on them forget the routes they kept for the train.
 void TrainSystem::releaseReservation(Train& t) {
-  for (const GridKey& k : t.reservation) {
+  if (t.reservation.empty()) {
+    t.reservedCells = 0;
+    t.flags &= ~kTrainReserving;
+    return;
+  }
+  // The port may call back (a switch resetting releases paths): work on
+  // the list taken out of the train.
+  std::vector<GridKey> cells;
+  cells.swap(t.reservation);
+  t.reservedCells = 0;
+  t.flags &= ~kTrainReserving;
+  for (const GridKey& k : cells) {
     auto it = reserved_.find(gridKey(k.x, k.y, k.level));
     if (it == reserved_.end() || it->second != &t) continue;
     reserved_.erase(it);
     uint16_t w = world.grid.get(k.x, k.y, k.level);
-    if (isTrackWord(w) && (w & kReservationMark)) world.grid.set(k.x, k.y, k.level, static_cast<uint16_t>(w & ~kReservationMark));
+    if (isTrackWord(w) && (w & kReservationMark)) {
+      w = static_cast<uint16_t>(w & ~kReservationMark);
+      world.grid.set(k.x, k.y, k.level, w);
+    }
+    if (isSwitchCell(w)) port_->forgetRoute(k.x, k.y, k.level);
   }
-  t.reservation.clear();
-  t.reservedCells = 0;
-  t.flags &= ~kTrainReserving;
+  // Keep the capacity for the next reservation.
+  cells.clear();
+  if (t.reservation.empty()) t.reservation.swap(cells);
+}
+
+int TrainSystem::releaseReservationsThrough(int x, int y, int level) {
+  Train* t = reservedBy(x, y, level);
+  if (!t) return 0;
+  releaseReservation(*t);
+  return 1;
+}
+
+Train* TrainSystem::crossingTrain(const Train& t, int x, int y, int level, int dx, int dy) const {
+  Train* a = trainAt(x + dx, y, level);
+  Train* b = trainAt(x, y + dy, level);
+  if (!a) a = reservedBy(x + dx, y, level);
+  if (!b) b = reservedBy(x, y + dy, level);
+  return a && a == b && a != &t ? a : nullptr;
 }
 
 // Walks ahead of the head over the cells the train will need: another
-// train or a foreign reservation fails; a non-track cell fails (event 3);
-// a signal kind or a reversing point ends it successfully, a buffer stop
-// when allowed, and so does having walked the train's length past the
-// last cell that needed the check. Success over two or more cells reserves
-// them.
+// train or a foreign reservation fails (a parked train met face to face, to
+// be coupled, and the train's own rear end the walk); a non-track cell fails
+// (event 3); switches answer their look-ahead and keep that answer for the
+// train; a main signal ends it when it lets the train pass and fails when
+// it shows stop; other signal kinds, a depot entry or a reversing point end
+// it successfully, a buffer stop when allowed, and so does having walked
+// the train's length past the last cell that needed the check. Success
+// over two or more cells reserves them; switches whose answer is not used
+// forget it.
 bool TrainSystem::pathCheck(Train& t, bool allowBufferStop) {
   if (t.flags & (kTrainStored | kTrainAtExit)) return true;
   const CellEntry& head = t.cells[0];
   int x = head.x, y = head.y, level = head.level;
   int dx = t.dx, dy = t.dy, dz = t.dz;
-  std::vector<GridKey> walked;
+  std::vector<GridKey>& walked = walked_;
+  std::vector<GridKey>& remembered = remembered_;
+  walked.clear();
+  remembered.clear();
+  const TrainFilter f = filterOf(t);
   int clear = 0;  // cells walked since the last check cell
   bool ok = false;
+  bool overrun = true;
   for (int guard = 0; guard < 10000; ++guard) {
+    const int px = x, py = y;
     x += dx;
     y += dy;
     if (dz == -1) --level;
     dz = 0;
+    overrun = false;
     if (!inGridRange(x, y, level)) break;
     uint16_t w = world.grid.get(x, y, level);
-    if (isTrainMark(w)) {
-      Train* o = trainAt(x, y, level);
-      if (o != &t) return false;
-      w = symbolUnderTrain(x, y, level);
-    }
-    if (!isTrackWord(w)) {
-      post(3, &t, x, y, level);
-      return false;
-    }
-    if (Train* o = reservedBy(x, y, level); (o && o != &t) || (!o && (w & kReservationMark))) return false;
     int dir = directionCodeOf(dx, dy);
     int exit, kind;
     bool check;
+    bool climbed = false;
+    if (isTrackWord(w) && exitFor(t, w, dir, exit, kind, check) && kind == 18) {
+      // The foot of a ramp up: the walk goes on in the piece above it.
+      if (level >= 0) break;
+      int e2, k2;
+      bool c2;
+      exitFor(t, world.grid.get(x, y, level + 1), dir, e2, k2, c2);
+      if (k2 != 17 || e2 != exit) break;
+      ++level;
+      w = world.grid.get(x, y, level);
+      climbed = true;
+    }
+    if (isTrainMark(w)) {
+      int entry = -1;
+      Train* o = trainAt(x, y, level, &entry);
+      if (o == &t || ((o && (o->flags & kTrainParked)) && entry == 0 && o->dx == -dx && o->dy == -dy)) ok = true;
+      break;
+    }
+    if (!isTrackWord(w)) {
+      post(3, &t, x, y, level);
+      break;
+    }
+    if (Train* o = reservedBy(x, y, level); (o && o != &t) || (!o && (w & kReservationMark))) break;
+    if (dir >= 4 && crossingTrain(t, px, py, level, dx, dy)) break;
     exitFor(t, w, dir, exit, kind, check);
+    if (climbed) kind = 0;  // the ramp's upper piece, reached from its foot
+    if (kind == 17 || kind == 18) break;
     if (kind == 4 || kind == 5) {
-      int32_t limit;
-      uint32_t bit = port_->switchFacing(x, y, level, kind, directionBit(dir), filterOf(t), limit);
-      exit = (bit & 0x8000) || bit == 0 ? kExitNone : exitCodeOfBit(bit & 0xFF);
+      int32_t limit = 0;
+      uint32_t bit = port_->switchLookAhead(x, y, level, kind, directionBit(dir), f, true, limit);
+      remembered.push_back({x, y, level});
+      // No switch, no exit now or a pause: the train waits before the way.
+      // An answer that is not final is followed; should the switch decide
+      // otherwise on arrival, the reservation ends there.
+      exit = (bit & 0x10000) || (bit & 0xFF) == 0 ? kExitNone : exitCodeOfBit(bit & 0xFF);
     }
     if (kind == 14) {
       ok = allowBufferStop;
       break;
     }
     if (exit == kExitNone) break;
+    if (kind == 21) {
+      int32_t speed = 0;
+      int r = port_->mainAspect(x, y, level, directionBit(dir), f, speed);
+      if (r != 1 && r != 2 && r != 11) break;
+    }
     walked.push_back({x, y, level});
     if (kind == 10 || kind == 11 || kind == 21 || kind == 24 || kind == 19) {
       ok = true;
@@ -218,13 +306,18 @@ bool TrainSystem::pathCheck(Train& t, bool allowBufferStop) {
       dx = s.dx;
       dy = s.dy;
     }
+    if (kind == 16) dz = -1;
+    overrun = true;
+  }
+  bool reserved = ok && walked.size() >= 2 && reserve(t, walked);
+  if (!reserved) {
+    for (const GridKey& k : remembered) port_->forgetRoute(k.x, k.y, k.level);
   }
   if (!ok) {
-    if (walked.size() >= 10000 && ++t.overrunCount % 100 == 0) post(11, &t, head.x, head.y, head.level);
+    if (overrun && ++t.overrunCount % 100 == 0) post(11, &t, head.x, head.y, head.level);
     return false;
   }
-  if (walked.size() >= 2) return reserve(t, walked);
-  return true;
+  return walked.size() < 2 || reserved;
 }
 
 // ---- the per-tick walk ----
@@ -398,20 +491,67 @@ void TrainSystem::cellStep(Train& t) {
   cover(t, head);
   t.substep = 28;
   freeRear(t);
-  // Passed-signal marks: with no contact installed the mark is done at once.
-  for (int i = 0; i < n; ++i) t.cells[static_cast<size_t>(i)].flags &= 0x7F;
+  passMarks(t);
   if (onCellStep) onCellStep(t);
   if (onTrainRedraw) onTrainRedraw(t);
 }
 
+// The contacts at the train's passed-signal marks: each is triggered with
+// the vehicles in its cell; one that counts every vehicle group keeps the
+// mark, which moves back along the train with the cells.
+void TrainSystem::passMarks(Train& t) {
+  const int n = t.cellCount();
+  bool filtered = false;
+  TrainFilter f;
+  for (int i = 0; i < n; ++i) {
+    CellEntry& e = t.cells[static_cast<size_t>(i)];
+    if (!(e.flags & 0x80)) continue;
+    if (!filtered) {
+      f = filterOf(t);
+      filtered = true;
+    }
+    uint16_t w = e.covers() ? e.saved : world.grid.get(e.x, e.y, e.level);
+    if (w <= kTrackMax) w = static_cast<uint16_t>(w & ~kReservationMark);
+    // The element's class by its cell (contacts apart from signals), and
+    // whether the train passed along the element's direction: the step
+    // into this cell came from the entry behind it.
+    unsigned code = (w <= kTrackMax && (w & 511) >= 392 && (w & 511) <= 399) ? 0x04 : 0x02;
+    const CellEntry& b = t.cells[static_cast<size_t>(i + 1)];
+    int dir = directionCodeOf(std::clamp(e.x - b.x, -1, 1), std::clamp(e.y - b.y, -1, 1));
+    if (dir < 0) dir = t.directionCode();
+    code |= dir == (w & 7) ? 0x10 : 0x08;
+    int r = port_->contact(e.x, e.y, e.level, code, e.flags & 7, f);
+    if (!(r & 0xFF00)) e.flags &= 0x7F;
+  }
+}
+
+void TrainSystem::depotContact(Train& t, uint16_t depot, int track, unsigned code) {
+  const DepotTrack* dt = depots.track(depot, track);
+  if (!dt) return;
+  TrainFilter f = filterOf(t);
+  f.targetDepot = depot;
+  f.targetTrack = static_cast<uint16_t>(track);
+  port_->contact(dt->x, dt->y, dt->level, code, t.vehicleCount(), f);
+}
+
 // A train put on the layout at a depot exit starts covering its head cell
-// once that cell is free of other trains and foreign reservations.
+// once that cell is free of other trains and foreign reservations and the
+// track's exit condition lets it go; a track without a condition, or with
+// one that holds, triggers its exit contacts.
 int TrainSystem::attachAtExit(Train& t) {
   CellEntry& h = t.cells[0];
   uint16_t w = world.grid.get(h.x, h.y, h.level);
   if (isTrainMark(w) || w == kCellEmpty || !isTrackWord(w)) return 0;
   Train* owner = reservedBy(h.x, h.y, h.level);
   if ((owner && owner != &t) || (!owner && (w & kReservationMark))) return 0;
+  uint16_t depot;
+  int track;
+  if (depots.at(h.x, h.y, h.level, depot, track)) {
+    const DepotTrack* dt = depots.track(depot, track);
+    int value = dt && !dt->condition.empty() ? port_->conditionValue(dt->condition) : 3;
+    if (value == 2) return 0;
+    if (value == 3) depotContact(t, depot, track, 0x30);
+  }
   t.flags &= ~kTrainAtExit;
   toRunning(t, false);
   assignCode(t);
@@ -444,6 +584,7 @@ bool TrainSystem::depotEntry(Train& t, int x, int y, int level) {
     }
   }
   if (!planned) post(10, &t, x, y, level);
+  depotContact(t, id, number, 0x10);
   enterDepot(t, id, number);
   return true;
 }
@@ -555,6 +696,24 @@ int TrainSystem::lookAhead(Train& t, CellEntry& nh) {
       post(12, &t, nx, ny, nl);
       return 0;
     }
+    if (o->flags & kTrainParked) {
+      // Coupling: face to face at the parked train's head, or running the
+      // way it points onto its rearmost covered cell.
+      int last = o->cellCount();
+      while (last > 0 && !o->cells[static_cast<size_t>(last)].covers()) --last;
+      bool atHead = entry == 0 && o->dx == -t.dx && o->dy == -t.dy;
+      bool atRear = !atHead && entry == last && o->dx == t.dx && o->dy == t.dy;
+      if (!atHead && !atRear) return 0;
+      int r = couple(*o, t, atHead);
+      if (r == 0) return 2;
+      int event = 20;
+      if (r == 2) event = 16;
+      else if (r == 3) event = 18;
+      else if (r == 4) event = 19;
+      else if (r >= 8 && r <= 10) event = 25;
+      post(event, &t, nx, ny, nl, r);
+      return 0;
+    }
     if (entry == 0 && o->dx == -t.dx && o->dy == -t.dy) {
       post(7, &t, nx, ny, nl);
       return 0;
@@ -611,6 +770,7 @@ int TrainSystem::lookAhead(Train& t, CellEntry& nh) {
     }
     ++nl;
     w = up;
+    kind = 0;
   }
   // Reservations: only the owner enters a reserved cell.
   if (w & kReservationMark) {
@@ -620,11 +780,7 @@ int TrainSystem::lookAhead(Train& t, CellEntry& nh) {
   }
   // A diagonal move may not cut across one other train.
   if (dir >= 4 && t.dz == 0) {
-    Train* a = trainAt(head.x + t.dx, head.y, head.level);
-    Train* b = trainAt(head.x, head.y + t.dy, head.level);
-    if (!a) a = reservedBy(head.x + t.dx, head.y, head.level);
-    if (!b) b = reservedBy(head.x, head.y + t.dy, head.level);
-    if (a && a == b && a != &t) {
+    if (Train* a = crossingTrain(t, head.x, head.y, head.level, t.dx, t.dy)) {
       if (a->flags & kTrainStopped) post(12, &t, nx, ny, nl);
       return 0;
     }
@@ -670,6 +826,21 @@ int TrainSystem::lookAhead(Train& t, CellEntry& nh) {
     case 11:
       if (depotEntry(t, nx, ny, nl)) return 1;
       break;
+    case 19: {
+      ReversingValues v;
+      uint32_t action = port_->reversingPoint(nx, ny, nl, bit, f, v);
+      if (action == 0) break;
+      if (action & 0x10000) return 3;
+      int r = reversingPointAction(t, action, v);
+      if (r == 0) return 2;
+      if (r == 11 || r == 13) break;
+      int event = r == 3 ? 21 : r == 5 ? 24 : r == 6 ? 22 : r == 7 ? 23 : 0;
+      if (event) {
+        post(event, &t, nx, ny, nl, r);
+        return 0;
+      }
+      return 3;
+    }
     case 12: mark = true; break;
     case 14: {
       if (!reverse(t, false)) {
@@ -714,6 +885,8 @@ int TrainSystem::lookAhead(Train& t, CellEntry& nh) {
     case 21: {
       int32_t speed = 0;
       int r = port_->mainAspect(nx, ny, nl, bit, f, speed);
+      // A signal cell without its element does not hold trains.
+      if (r == 11) r = 1;
       if (r != 1) {
         t.limitSignal = 0;
         limitsChanged = true;

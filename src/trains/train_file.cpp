@@ -649,7 +649,9 @@ int TrainSystem::FileAccess::readRunState(TrainSystem& s, ReadSlot& r, int versi
   s.lastCode_ = static_cast<int>(code);
   for (uint32_t i = 0; i < count; ++i) {
     Train* t = byIndex[i];
+    // A parked train holds no way ahead.
     if (!wasReserving[i] || reservations[i].empty()) continue;
+    if (t->flags & (kTrainParked | kTrainStored | kTrainAtExit)) continue;
     if (s.reserve(*t, reservations[i])) t->reservedCells = std::min<uint32_t>(wasReserving[i], t->reservedCells);
   }
   return 0;

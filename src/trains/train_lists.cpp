@@ -483,7 +483,8 @@ int TrainSystem::applyTrainValues(Train& t, const Train& v) {
   if (v.homeDepot != 0 && !depots.track(v.homeDepot, v.homeTrack)) return 3;
   const bool identity = v.line != t.line || v.number != t.number || v.category != t.category ||
                         v.categoryGroup != t.categoryGroup || v.flags2 != t.flags2 || v.vehicleClass != t.vehicleClass;
-  if (identity && (t.flags & kTrainReserving)) releaseReservation(t);
+  const bool recheck = identity && (t.flags & kTrainReserving);
+  if (recheck) releaseReservation(t);
   t.homeLine = v.homeLine;
   t.line = v.line;
   t.number = v.number;
@@ -513,6 +514,8 @@ int TrainSystem::applyTrainValues(Train& t, const Train& v) {
   t.vehicleClass = v.vehicleClass;
   t.flags2 = v.flags2;
   t.text = v.text;
+  // The way ahead is looked for anew with the new values.
+  if (recheck && !(t.flags2 & 0x8)) pathCheck(t, true);
   sortTrains();
   world.markModified();
   return 0;
@@ -710,6 +713,8 @@ int TrainSystem::park(Train& t) {
   for (int i = 0; i < t.cellCount(); ++i) {
     if (!t.cells[static_cast<size_t>(i)].covers()) return 3;
   }
+  // A parked train holds no way ahead.
+  releaseReservation(t);
   if (t.flags & kTrainStopped) {
     t.flags &= ~kTrainStopped;
   } else {

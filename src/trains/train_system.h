@@ -174,6 +174,44 @@ class TrainSystem : public WorldModule {
   void depotCallStep();
   void depotDepartureStep();
 
+  // --- reservations, coupling and splitting ---
+  // The train whose reserved path ahead passes the cell gives it up, so that
+  // its switches are decided anew (a switch's timed reset calls this).
+  // 1 a reservation was given up, 0 none passes the cell.
+  int releaseReservationsThrough(int x, int y, int level);
+  // Couples `arriving` onto `parked` (at the parked train's head when the two
+  // meet face to face, else at its rear). 0 coupled: both trains are gone
+  // and the combined one is returned through `combined`. Refusals, in the
+  // order they are tested (both trains stay as they were): 1 either train is
+  // stored or off the layout; 5 `parked` is not parked for coupling; 10 the
+  // vehicle classes differ; 6 `parked`, 7 `arriving` does not cover all its
+  // cells; 8 the arriving train's front vehicle, 9 the parked train's vehicle
+  // at that end has no coupler there; 4 more than 200 vehicles or longer
+  // than 6400 units together; 3 no memory; 11 the trains do not touch at
+  // that end.
+  int couple(Train& parked, Train& arriving, bool atHead, Train** combined = nullptr);
+  // What a reversing point asks of a train (low byte of `action`: 0x40
+  // split, 0x80 park for coupling, 0x20 go on when a split is impossible,
+  // 0x08 the rear part keeps the old number; 0x100 reverse before parking;
+  // 0x200 keep the consist when reversing). Results: 9 reversed; 10 parked;
+  // 0 split (the train is gone: its parts are returned through `front` and
+  // `rear`); 3 no memory; 5 split at the lead vehicle, which is 0; 6 the
+  // train does not cover all its cells, cannot reverse here, or the cell
+  // behind has no room for the rear part; 7 no free number; 11 one vehicle
+  // (or a train that may not be split), 13 an index outside the consist,
+  // with 0x20 (the train goes on); 12 and 14 the same without 0x20 (the
+  // train reversed instead).
+  int reversingPointAction(Train& t, uint32_t action, const ReversingValues& v, Train** front = nullptr,
+                           Train** rear = nullptr);
+  // The user's split: 0 done; 2 the train is stored, off the layout or
+  // parked; 4 one vehicle; 5 the train may not be split (flags2 0x4); 6 the
+  // index lies beyond the consist (outside -(m-1)..m-1); 3 no memory; 7 no
+  // free number; 8 index 0 and no lead vehicle; 9 the train cannot be
+  // divided where it stands (it does not cover all its cells, or the cell
+  // behind it has no room for the rear part). `options`: 0x08 gives the old
+  // number to the rear part. The train is released and continued first.
+  int splitCommand(Train& t, int32_t index, uint32_t options = 0, Train** front = nullptr, Train** rear = nullptr);
+
   // --- movement (the clock calls these) ---
   void movementStep();
   void bucketStep(int phase);
@@ -240,6 +278,19 @@ class TrainSystem : public WorldModule {
   // reservations
   bool reserve(Train& t, const std::vector<GridKey>& cells);
   void releaseReservation(Train& t);
+  // The other train that covers or reserves both side cells of a diagonal
+  // step from (x, y), or null.
+  Train* crossingTrain(const Train& t, int x, int y, int level, int dx, int dy) const;
+  // After a cell step: the contacts at the train's passed-signal marks.
+  void passMarks(Train& t);
+  // A depot track's contact list (code 0x30 exit, 0x10 entry).
+  void depotContact(Train& t, uint16_t depot, int track, unsigned code);
+  // coupling and splitting
+  bool coversAll(const Train& t) const;
+  Train* adopt(std::unique_ptr<Train> tp);
+  void startAfter(Train& t, int32_t wait);
+  int32_t numberByRule(uint32_t line, int32_t word) const;
+  int reverseAction(Train& t, uint32_t action, const ReversingValues& v, int result);
   // movement
   void subStep(Train& t);
   void cellStep(Train& t);
@@ -280,6 +331,8 @@ class TrainSystem : public WorldModule {
   // train among a 256th of the trains.
   std::array<std::vector<Train*>, 256> codeBuckets_;
   std::unordered_map<uint64_t, Train*> reserved_;  // cell -> reserving train
+  // The path check's walk, kept to spare allocations.
+  std::vector<GridKey> walked_, remembered_;
   bool fileHasTrains_ = false;
   std::vector<LayoutSection> replaced_;
 };

@@ -130,3 +130,98 @@ TEST(CopyBlocks, MalformedTrainLinesEndTheBlock) {
 
 }  // namespace
 }  // namespace velk
+
+namespace velk {
+namespace {
+
+// Installation texts as the signal installations give them: names "I<n>",
+// conditions as names joined by "&", lists as signed names.
+InstallationTexts namedInstallations() {
+  InstallationTexts t;
+  auto join = [](const std::vector<uint32_t>& v, const char16_t* sep, bool sign) {
+    std::u16string out;
+    for (uint32_t r : v) {
+      if (!out.empty()) out += sep;
+      int32_t s = static_cast<int32_t>(r);
+      if (sign && s < 0) out += u"-";
+      out += u"I" + std::u16string(1, static_cast<char16_t>(u'0' + (s < 0 ? -s : s)));
+    }
+    return out;
+  };
+  auto split = [](std::u16string_view text, char16_t sep, bool sign, std::vector<uint32_t>& out) {
+    out.clear();
+    size_t at = 0;
+    while (at <= text.size()) {
+      size_t end = text.find(sep, at);
+      std::u16string_view part = text.substr(at, end == std::u16string_view::npos ? std::u16string_view::npos : end - at);
+      bool negative = sign && !part.empty() && part[0] == u'-';
+      if (negative) part.remove_prefix(1);
+      if (part.size() != 2 || part[0] != u'I' || part[1] < u'1' || part[1] > u'9') return false;
+      int32_t v = part[1] - u'0';
+      out.push_back(static_cast<uint32_t>(negative ? -v : v));
+      if (end == std::u16string_view::npos) break;
+      at = end + 1;
+    }
+    return true;
+  };
+  t.conditionText = [=](const std::vector<uint32_t>& v) { return join(v, u"&", false); };
+  t.listText = [=](const std::vector<uint32_t>& v) { return join(v, u",", true); };
+  t.readCondition = [=](std::u16string_view s, std::vector<uint32_t>& v) { return split(s, u'&', false, v); };
+  t.readList = [=](std::u16string_view s, std::vector<uint32_t>& v) { return split(s, u',', true, v); };
+  return t;
+}
+
+TEST(CopyBlocks, DepotConditionsAndListsTravelByNameAndLinesByUse) {
+  Sim a;
+  const uint16_t depotWord = Sim::form(3, kExitKeep, 11);
+  a.put(1000, 1000, depotWord);
+  a.put(1005, 1000, depotWord);
+  ASSERT_EQ(a.trains.createDepotTrack(1000, 1000, 0, 1, u"Yard"), 0);
+  ASSERT_EQ(a.trains.createDepotTrack(1005, 1000, 0, 2, u"Yard"), 0);
+  uint16_t id = static_cast<uint16_t>(a.trains.depots.find(u"Yard", 1));
+  DepotTrack* t1 = a.trains.depots.track(id, 1);
+  t1->condition = {1, 2};
+  t1->exitList = {3, static_cast<uint32_t>(-4)};
+  t1->entryList = {5};
+  uint32_t used = a.line(u"Used"), unused = a.line(u"Other");
+  (void)unused;
+  const InstallationTexts texts = namedInstallations();
+  CopyBox box{990, 990, 0, 1010, 1010, 0};
+  std::vector<std::u16string> lines;
+  writeLineBlock(a.trains, box, lines, {used});
+  writeDepotBlock(a.trains, box, lines, &texts);
+  EXPECT_EQ(lines, (std::vector<std::u16string>{u"LIN_A", u"\"Used\",0", u"LIN_E", u"DEP_A",
+                                                 u"3e8,3e8,0,1,8,0,0,2,2,1,1,\"Yard\",\"Yard\"", u"I1&I2", u"I3,-I4",
+                                                 u"I5", u"3ed,3e8,0,2,8,0,0,0,0,0,1,\"Yard\",\"Yard\"", u"DEP_E"}));
+
+  // Pasted elsewhere with the texts the lists come back; without them the
+  // tracks arrive without (result 1); a damaged count or line is refused.
+  for (bool withTexts : {true, false}) {
+    Sim b;
+    b.put(1100, 1000, depotWord);
+    b.put(1105, 1000, depotWord);
+    PasteLines in{lines};
+    ASSERT_EQ(readLineBlock(b.trains, in, {}), 0);
+    ASSERT_EQ(readDepotBlock(b.trains, in, 100, 0, 0, withTexts ? &texts : nullptr), withTexts ? 0 : 1);
+    uint16_t bid = static_cast<uint16_t>(b.trains.depots.find(u"Yard", 1));
+    const DepotTrack* p = b.trains.depots.track(bid, 1);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->condition, withTexts ? t1->condition : std::vector<uint32_t>{});
+    EXPECT_EQ(p->exitList, withTexts ? t1->exitList : std::vector<uint32_t>{});
+    EXPECT_EQ(p->entryList, withTexts ? t1->entryList : std::vector<uint32_t>{});
+    ASSERT_NE(b.trains.depots.track(bid, 2), nullptr);
+  }
+  for (auto [at, bad] : {std::pair{4, u"3e8,3e8,0,1,8,0,0,101,0,0,1,\"Yard\",\"Yard\""},
+                         std::pair{5, u"I1&I2"}}) {
+    std::vector<std::u16string> damaged(lines.begin() + 3, lines.end());
+    damaged[static_cast<size_t>(at - 3)] = bad;
+    if (at == 5) damaged[2] = std::u16string(2101, u'I');
+    Sim b;
+    b.put(1100, 1000, depotWord);
+    PasteLines in{damaged};
+    EXPECT_EQ(readDepotBlock(b.trains, in, 100, 0, 0, &texts), 3) << at;
+  }
+}
+
+}  // namespace
+}  // namespace velk

@@ -68,3 +68,58 @@ TEST(Soak, TrainsSharingACodeAreFoundByTheirCells) {
 
 }  // namespace
 }  // namespace velk
+
+#include "net_port.h"
+
+namespace velk {
+namespace {
+
+// Two trains on a loop of three block signals and a shuttle crossing the
+// loop twice: the invariants, the blocks and the crossings hold for two
+// simulated hours, everybody keeps moving, and the run repeats exactly.
+uint64_t routingSoak(int seconds, bool check) {
+  test::BlockLoop f(true);
+  std::map<uint64_t, int> index;
+  for (size_t i = 0; i < f.cells.size(); ++i) index[test::cellKey(f.cells[i].x, f.cells[i].y)] = static_cast<int>(i);
+  std::map<int32_t, int> steps;
+  f.s.trains.onCellStep = [&](const Train& t) { ++steps[t.number]; };
+  int reserving = 0;
+  for (int tick = 0; tick < seconds * 100; tick += 10) {
+    f.s.ticks(10);
+    for (const auto& t : f.s.trains.trains()) reserving += (t->flags & kTrainReserving) != 0;
+    if (!check) continue;
+    std::string e = f.s.trains.checkInvariants();
+    EXPECT_EQ(e, "") << "tick " << tick;
+    if (!e.empty()) break;
+    int holder[3] = {0, 0, 0};
+    bool apart = true;
+    for (const auto& t : f.s.trains.trains()) {
+      if (t->number == 3) continue;  // the shuttle
+      for (const CellEntry& c : t->cells) {
+        auto it = index.find(test::cellKey(c.x, c.y));
+        if (!c.covers() || it == index.end()) continue;
+        int b = f.blockOf[static_cast<size_t>(it->second)];
+        apart = apart && (holder[b] == 0 || holder[b] == t->number);
+        holder[b] = t->number;
+      }
+    }
+    EXPECT_TRUE(apart) << "tick " << tick;
+    if (!apart) break;
+  }
+  // Each train went round or to and fro many times, and the crossings were
+  // reserved.
+  EXPECT_GT(steps[1], 1000);
+  EXPECT_GT(steps[2], 1000);
+  EXPECT_GT(steps[3], 1000);
+  EXPECT_GT(reserving, 0);
+  EXPECT_GT(f.port.stopsShown, 0);
+  return f.s.trains.stateHash();
+}
+
+TEST(Soak, BlockSignalsCrossingsAndAShuttleForTwoHours) {
+  uint64_t first = routingSoak(7200, true);
+  EXPECT_EQ(routingSoak(7200, false), first);
+}
+
+}  // namespace
+}  // namespace velk
