@@ -127,8 +127,6 @@ void EditLog::rollbackStep() {
 }
 
 int EditLog::replay(const EditStep& step, bool forward) {
-  // Objects first, so that cells that come back find their objects.
-  for (const SectionChange& c : step.sections) restoreSection(c.tag, forward ? c.after : c.before);
   clearedInStep_ = false;
   size_t done = 0;
   int result = 0;
@@ -157,6 +155,10 @@ int EditLog::replay(const EditStep& step, bool forward) {
   }
   finishCells(clearedInStep_);
   clearedInStep_ = false;
+  // The objects after the cells: their sections check the cells they stand on.
+  if (result == 0) {
+    for (const SectionChange& c : step.sections) restoreSection(c.tag, forward ? c.after : c.before);
+  }
   world_.markModified();
   return result;
 }

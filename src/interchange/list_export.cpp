@@ -96,10 +96,10 @@ std::u16string listExportText(const World& world, const TrainSystem* trains, con
     if (b & kListDepots) depotsTable(out, *trains, sep);
     if (b & kListTrains) trainsTable(out, *trains, sep);
   }
-  // The installation tables follow here in the order time points,
-  // changers, switches, reversing points, signal installations, signal
-  // elements, stops, speed-limit installations and log points, written by
-  // those modules once a layout can hold them.
+  // The installation tables follow in the order time points, changers,
+  // switches, reversing points, signal installations, signal elements,
+  // stops, speed-limit installations and log points.
+  for (const auto& m : world.modules) out += m->listTables(b, texts);
   return out;
 }
 

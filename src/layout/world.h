@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/text_source.h"
@@ -31,6 +32,17 @@ struct WorldModule {
   // The file sections whose objects the user edits through this module:
   // undo records them around every such edit.
   virtual std::vector<std::string> editSections() const { return {}; }
+  // Empty when the module's objects are consistent, else the first fault
+  // found (soak runs check it as they go).
+  virtual std::string checkInvariants() const { return {}; }
+  // State changes of the module's objects for simulation traces (velk-cli
+  // simulate --events): switched on, then taken as (clock tick, text).
+  virtual void traceStateChanges(bool /*on*/) {}
+  virtual std::vector<std::pair<uint64_t, std::string>> stateChanges() const { return {}; }
+  // The list export: the module's tables that the export bits ask for
+  // (their order is the module's), with the texts of info points when the
+  // bits include them.
+  virtual std::u16string listTables(uint32_t /*bits*/, const TextSource& /*texts*/) const { return {}; }
   // Block delete: removes the module's objects inside the box (corners
   // sorted as for writeAreaBlock).
   virtual void deleteAreaObjects(const int* /*box*/) {}

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "installations/installations.h"
 #include "main/cli_commands.h"
 
 namespace {
@@ -28,6 +29,8 @@ void printUsage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Every layout velk-cli reads or writes carries its trains and installations.
+  velk::attachInstallationsToEveryWorld();
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     printUsage();

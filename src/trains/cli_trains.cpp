@@ -1,5 +1,6 @@
 // velk-cli commands of the trains: example (write the start example) and
 // simulate (run a layout headlessly), and the train part of a dump.
+#include <algorithm>
 #include <unistd.h>
 
 #include <cinttypes>
@@ -192,7 +193,7 @@ int cliExample(const std::vector<std::string>& args) {
   TrainSystem& trains = *trainsOf(world);
   world.general.flags |= kFlagFixedSeed;
   int r = loops ? buildLoopField(trains, static_cast<int>(loops), static_cast<int>(perLoop), 150, 50)
-                : buildStartExample(trains);
+                : buildExample(world);
   if (r != 0) {
     std::fprintf(stderr, "velk-cli example: the example could not be built\n");
     return 1;
@@ -249,6 +250,7 @@ int cliSimulate(const std::vector<std::string>& args) {
   clockFromGeneral(clock, world.general);
   trains.attachClock(clock);
   trains.dispatcher.traceEvents = !eventsOut.empty();
+  for (const auto& m : world.modules) m->traceStateChanges(!eventsOut.empty());
   std::string trace;
   if (!traceOut.empty()) {
     trace = "tick,train,x,y,level,speed\n";
@@ -287,7 +289,10 @@ int cliSimulate(const std::vector<std::string>& args) {
       std::fprintf(stderr, "day %lld: resident %ld KiB\n", (s + 1) / 86400, residentKiB());
     }
     if (checkEvery > 0 && (s + 1) % checkEvery == 0) {
-      std::string e = trains.checkInvariants();
+      std::string e;
+      for (const auto& m : world.modules) {
+        if (e.empty()) e = m->checkInvariants();
+      }
       if (!e.empty()) {
         std::fprintf(stderr, "velk-cli simulate: %s: invariant broken after %lld s: %s\n", file.c_str(), s + 1, e.c_str());
         return fail();
@@ -311,13 +316,25 @@ int cliSimulate(const std::vector<std::string>& args) {
   }
   if (!eventsOut.empty()) {
     std::string ev = "tick,kind,x,y,level,number,line,home_line,key,result\n";
+    // Dispatcher messages and the installations' state changes ("state"
+    // rows with the change as their result text), in tick order.
+    std::vector<std::pair<uint64_t, std::string>> rows;
     for (const PostedEvent& p : trains.dispatcher.trace) {
       const DispatcherMessage& m = p.message;
-      ev += std::to_string(p.tick) + "," + std::to_string(m.kind) + "," + std::to_string(m.x) + "," +
-            std::to_string(m.y) + "," + std::to_string(m.level) + "," + std::to_string(m.number) + "," +
-            std::to_string(m.line) + "," + std::to_string(m.homeLine) + "," + std::to_string(m.key) + "," +
-            std::to_string(p.result) + "\n";
+      rows.emplace_back(p.tick, std::to_string(p.tick) + "," + std::to_string(m.kind) + "," + std::to_string(m.x) + "," +
+                                    std::to_string(m.y) + "," + std::to_string(m.level) + "," + std::to_string(m.number) +
+                                    "," + std::to_string(m.line) + "," + std::to_string(m.homeLine) + "," +
+                                    std::to_string(m.key) + "," + std::to_string(p.result) + "\n");
     }
+    for (const auto& m : world.modules) {
+      for (const auto& [tick, text] : m->stateChanges()) {
+        std::string quoted;
+        for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+        rows.emplace_back(tick, std::to_string(tick) + ",state,,,,,,,,\"" + quoted + "\"\n");
+      }
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& r : rows) ev += r.second;
     if (!writeText(eventsOut, ev)) {
       std::fprintf(stderr, "velk-cli simulate: %s: cannot write the events\n", eventsOut.c_str());
       return fail();

@@ -7,6 +7,8 @@
 
 namespace velk {
 
+class Clock;
+
 // The train values installations filter on.
 struct TrainFilter {
   uint32_t line = 0;
@@ -96,6 +98,9 @@ class InstallationPort {
   virtual int32_t bufferStop(int, int, int) { return -1; }
   // Kind 15: a speed limit, -1 = none.
   virtual int32_t speedLimit(int, int, int, unsigned /*dirBit*/, const TrainFilter&) { return -1; }
+  // The installations' own clock steps (timers, resets, countdowns) join
+  // the clock the trains run on.
+  virtual void attachClock(Clock&) {}
 };
 
 }  // namespace velk

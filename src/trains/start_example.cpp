@@ -128,6 +128,21 @@ int buildStartExample(TrainSystem& s, VehicleLibrary* library) {
   return 0;
 }
 
+namespace {
+ExampleBuilder& exampleBuilder() {
+  static ExampleBuilder builder = nullptr;
+  return builder;
+}
+}  // namespace
+
+void setExampleBuilder(ExampleBuilder builder) { exampleBuilder() = builder; }
+
+int buildExample(World& world, VehicleLibrary* library) {
+  if (exampleBuilder()) return exampleBuilder()(world, library);
+  TrainSystem* s = trainsOf(world);
+  return s ? buildStartExample(*s, library) : 1;
+}
+
 int buildLoopField(TrainSystem& s, int loops, int trainsPerLoop, int w, int h, VehicleLibrary* library) {
   uint32_t line = 0;
   if (s.lines.create(u"F1", 0, &line) != 0) return 1;

@@ -838,8 +838,14 @@ TrainSystem::~TrainSystem() {
   std::erase_if(world.sections, [](const LayoutSection& s) { return s.tag == "ZUGX"; });
 }
 
+void TrainSystem::setInstallations(InstallationPort* port) {
+  port_ = port ? port : &noElements_;
+  if (clock_) port_->attachClock(*clock_);
+}
+
 void TrainSystem::attachClock(Clock& clock) {
   clock_ = &clock;
+  port_->attachClock(clock);
   ClockSchedule& s = clock.schedule;
   s.add(ClockStep::DepartureQueue, std::function<void()>([this] { departureQueueStep(); }));
   s.add(ClockStep::HaltQueue, std::function<void()>([this] { haltQueueStep(); }));

@@ -76,7 +76,8 @@ class TrainSystem : public WorldModule {
   SimRandom random;
 
   // The installations' answers; the defaults answer "no element".
-  void setInstallations(InstallationPort* port) { port_ = port ? port : &noElements_; }
+  // They join the clock the trains are attached to.
+  void setInstallations(InstallationPort* port);
 
   // --- the clock ---
   // Registers the train steps in the clock's schedule and takes its time
@@ -224,7 +225,7 @@ class TrainSystem : public WorldModule {
   // --- checks ---
   // Empty when every invariant holds, else a description of the first
   // violation found.
-  std::string checkInvariants() const;
+  std::string checkInvariants() const override;
   // A digest of the whole simulation state.
   uint64_t stateHash() const;
   // Approximate heap bytes of the train records and of their cells.

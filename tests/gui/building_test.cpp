@@ -117,7 +117,11 @@ class BuildingTest : public QObject {
     QTest::keyClick(view, Qt::Key_1);
     const uint16_t signal = p.world.grid.get(x, y, level);
     QCOMPARE(signal, uint16_t(440));
-    QVERIFY(d.unexpected.isEmpty());
+    // The new signal's element dialog opened (closed here, the element
+    // keeps its default settings).
+    QCOMPARE(d.unexpected.size(), 1);
+    QVERIFY(p.installations().signals.signalAt(x, y, level));
+    d.unexpected.clear();
     p.options.warnOverwrite = true;
     QVERIFY(p.views->setViewCursor(0, x, y, level));
     p.buildingState().set = 0;
@@ -125,6 +129,7 @@ class BuildingTest : public QObject {
     QTest::keyClick(view, Qt::Key_1);
     QCOMPARE(d.unexpected.size(), 1);
     QCOMPARE(p.world.grid.get(x, y, level), signal);
+    QVERIFY(p.installations().signals.signalAt(x, y, level));
   }
 
  private:

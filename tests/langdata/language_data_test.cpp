@@ -309,6 +309,14 @@ const std::vector<ComputedRange>& computedRanges() {
       {8100, span(0, 7), "dialog buttons"},
       {5581, span(0, 3), "texts of generic vehicles"},
       {18460, span(0, 15), "labels of the clock dialogs"},
+      {19600, span(0, 9), "speed-limit table: category labels, 19600 + category - 1"},
+      {19615, span(0, 2), "speed-limit table: group labels, 19615 + group - 1"},
+      {19800, span(0, 7), "directions, 19800 + direction code"},
+      {19957, span(0, 2), "stop dialog: closing up choices"},
+      {19963, span(0, 2), "stop dialog: rule list choices"},
+      {19977, span(0, 2), "speed-limit dialog: rule list choices"},
+      {22048, span(0, 8), "signal installation dialog: field labels"},
+      {22057, span(0, 1), "signal installation dialog: copy and paste timer"},
   };
   return ranges;
 }

@@ -489,7 +489,8 @@ TEST_F(StartUp, BlockCommandsUndoAndRedo) {
   ASSERT_TRUE(start("/Q /STOP")) << shown();
   ASSERT_TRUE(program->views && program->views->count() == 1);
   const TrackGrid& g = program->world.grid;
-  const int y = 16378, x0 = 16364, x1 = 16403;
+  // The bottom side of the start example: plain track.
+  const int y = 16389, x0 = 16364, x1 = 16403;
   auto row = [&](int at) {
     std::vector<uint16_t> r;
     for (int x = x0; x <= x1; ++x) r.push_back(g.get(x, at, 0));
@@ -524,18 +525,18 @@ TEST_F(StartUp, BlockCommandsUndoAndRedo) {
   ASSERT_TRUE(program->command(kCommandUndo));
   EXPECT_EQ(row(y), track);
 
-  // The copy pasted ten rows higher, then taken back.
-  ASSERT_TRUE(program->views->setViewCursor(0, x0, y - 10, 0));
+  // The copy pasted ten rows lower, then taken back.
+  ASSERT_TRUE(program->views->setViewCursor(0, x0, y + 10, 0));
   ASSERT_TRUE(program->command(323));
-  EXPECT_EQ(row(y - 10), track);
+  EXPECT_EQ(row(y + 10), track);
   ASSERT_TRUE(program->command(kCommandUndo));
-  EXPECT_EQ(row(y - 10), empty);
+  EXPECT_EQ(row(y + 10), empty);
 
   // A clipboard that holds no area is refused and changes nothing.
   platform.system().setClipboardText(u"hello");
   ASSERT_TRUE(program->command(323));
   EXPECT_TRUE(platform.script().findMessage(616)) << shown();
-  EXPECT_EQ(row(y - 10), empty);
+  EXPECT_EQ(row(y + 10), empty);
   // Opening another layout forgets the steps.
   EXPECT_TRUE(program->commandEnabled(kCommandRedo));
   program->layoutCommands.hooks.redraw(true);

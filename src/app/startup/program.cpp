@@ -1,4 +1,5 @@
 #include "app/startup/program.h"
+#include "installations/installations.h"
 
 #include <algorithm>
 #include <climits>
@@ -401,7 +402,8 @@ void Program::titleClosed() {
 // --------------------------------------------------------------- main loop
 
 void Program::idleStep() {
-  if (clock.running()) clock.clock_tick();
+  // A switch decision dialog opened inside a clock step: no tick meanwhile.
+  if (clock.running() && !installationDialogOpen()) clock.clock_tick();
   if (animationRequest.exchange(false) && modules.animateSymbols) modules.animateSymbols();
   if (signalAnimationCount.exchange(0) != 0 && modules.animateSignals) modules.animateSignals();
   if (backupCountdown <= 0 && !shell.modalOpen()) {
@@ -436,6 +438,7 @@ void Program::registerCommands() {
   registerDialogCommands();
   registerTrainCommands();
   registerBuildingCommands();
+  registerInstallationCommands();
   registerInterchangeCommands();
   auto clockDialog = [this](int (*run)(ClockDialogContext&)) {
     return [this, run] {
@@ -622,7 +625,7 @@ std::u16string Program::usageTimeText(std::time_t now) const {
   return text + texts.text(1361);
 }
 
-TrainsInEveryWorld::TrainsInEveryWorld() { attachTrainsToEveryWorld(); }
+TrainsInEveryWorld::TrainsInEveryWorld() { attachInstallationsToEveryWorld(); }
 
 TrainSystem& Program::trains() { return *trainsOf(world); }
 const TrainSystem& Program::trains() const { return *trainsOf(const_cast<World&>(world)); }
@@ -630,7 +633,8 @@ const TrainSystem& Program::trains() const { return *trainsOf(const_cast<World&>
 void Program::installTrains() {
   TrainSystem& t = trains();
   t.attachClock(clock);
-  modules.buildStartExample = [this](World&) { buildStartExample(trains(), &vehicles->library); };
+  installInstallations();
+  modules.buildStartExample = [this](World&) { buildExample(world, &vehicles->library); };
   modules.reattachTrains = [this] { trains().reattachTrains(); };
   // After a load: the vehicle check of the library and of the trains.
   auto vehicleCheck = layoutIo.completeVehiclesAndTrains;

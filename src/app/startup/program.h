@@ -26,6 +26,10 @@
 #include "display/edit_views.h"
 #include "edit/building.h"
 #include "edit/edit_log.h"
+#include "installations/installations.h"
+#include "installations/signals/signal_dialogs.h"
+#include "installations/stops/stop_dialog.h"
+#include "installations/switches/switch_dialogs.h"
 #include "trains/copy_blocks.h"
 #include "trains/train_drawing.h"
 #include "trains/train_system.h"
@@ -104,7 +108,8 @@ enum : int {
 };
 
 // Every World made from here on carries the train system (lines, depots,
-// trains); as the first base it is in place before the program's layout.
+// trains) and the installations; as the first base it is in place before
+// the program's layout.
 struct TrainsInEveryWorld {
   TrainsInEveryWorld();
 };
@@ -145,6 +150,10 @@ class Program : private TrainsInEveryWorld {
   // Created by the data load (they need the program directory).
   std::unique_ptr<VehicleData> vehicles;
   std::unique_ptr<HelpSystem> help;
+  // The layout's installations (switches, signals, stops, speed limits,
+  // buffer stops) and the options they follow.
+  Installations& installations();
+  void applyInstallationOptions();
   // The layout's trains, lines and depots.
   TrainSystem& trains();
   const TrainSystem& trains() const;
@@ -301,6 +310,23 @@ class Program : private TrainsInEveryWorld {
   void pasteClipboard();
   void createViews();
   void installTrains();
+  // The installations (program_installations.cpp).
+  void installInstallations();
+  void attachInstallationCells();
+  bool installationDialogOpen();
+  void registerInstallationCommands();
+  SwitchDialogContext switchDialogContext();
+  SignalDialogContext signalDialogContext();
+  StopDialogContext stopDialogContext(const RuleTextContext& rules);
+  void installationsChanged();
+  void recordInstallationSections();
+  bool createInstallationObjects(unsigned kinds, int x, int y, int level);
+  // The object action's dialog on an installation cell; false when the
+  // cell has none.
+  bool openInstallationAt(int x, int y, int level);
+  std::unique_ptr<RuleTextContext> ruleTextForDialogs_;
+  std::unique_ptr<SwitchTextContext> switchTextForDialogs_;
+  StopDialogMemory stopMemory_;
   void saveViewSettings();
   void openFirstEditWindow(int zoom);
 

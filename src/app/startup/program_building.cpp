@@ -4,6 +4,7 @@
 // The choice is kept in option N ("group,element,kind bits,S or k").
 #include "app/commands/status_fields.h"
 #include "app/startup/program.h"
+#include "installations/installations.h"
 #include "edit/building.h"
 #include "edit/edit_log.h"
 #include "layout/forms.h"
@@ -78,6 +79,13 @@ bool Program::buildDigit(int digit, bool advance) {
   host.ask = [this](int m, int t) { return messages.question(m, t) == kAnswerYes; };
   host.error = [this](int m, int t) { messages.error(m, t); };
   host.beep = [this] { platform.system().beep(); };
+  host.createObjects = [this](unsigned kinds, int x, int y, int level, uint16_t&) {
+    return createInstallationObjects(kinds, x, y, level);
+  };
+  host.removeObjects = [this](unsigned kinds, int x, int y, int level, uint16_t) {
+    recordInstallationSections();
+    installations().removeObjects(kinds, x, y, level);
+  };
   BuildOptions o;
   o.warnOverwrite = options.warnOverwrite;
   const int r = putSymbol(*editLog, &trains(), v->cursorX, v->cursorY, v->level, b, o, host);

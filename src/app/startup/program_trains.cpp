@@ -125,10 +125,14 @@ void Program::registerTrainCommands() {
   };
 
   // The object action at the cursor: a double click (action 1, with Ctrl
-  // 2) on a train opens its dialog. The installations' dialogs come with
-  // their modules; on other cells nothing opens yet.
+  // 2) on a train opens its dialog, on an installation the installation's.
   auto objectAction = [this] {
-    if (trainAtCursor()) command(501);
+    if (trainAtCursor()) {
+      command(501);
+      return;
+    }
+    if (!views || views->active() < 0) return;
+    if (const View* v = display->view(views->active())) openInstallationAt(v->cursorX, v->cursorY, v->level);
   };
   commands_[496] = objectAction;
   commands_[576] = objectAction;

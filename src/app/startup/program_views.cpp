@@ -3,7 +3,9 @@
 // and the menu states that depend on them.
 #include <algorithm>
 
+#include "app/commands/background_dialog.h"
 #include "app/startup/program.h"
+#include "installations/installations.h"
 #include "app/commands/menu_model.h"
 #include "display/draw_settings.h"
 
@@ -41,6 +43,7 @@ void Program::createViews() {
   display->needGraphics = [this](int zoom) { vehicles->ensureZoom(zoom); };
   trainPainter = std::make_unique<TrainPainter>(trains(), vehicles->library);
   trainPainter->attach(display.get());
+  attachInstallationCells();
   createEditLog();
   installFollowing();
   // Edge scrolling: the view steps one cell every MausRBr milliseconds.
@@ -63,6 +66,9 @@ void Program::createViews() {
   // A layout opened or made new: the views show its saved place.
   layoutCommands.hooks.redraw = [this](bool) {
     editLog->clearHistory();  // the steps belong to the layout that was open
+    // The layout's own background picture (none for a new layout).
+    applyLayoutBackground(world.general, world.backgroundPicture, world.file.named ? world.file.name : u"", options,
+                          display->settings.background);
     views->placeAll();
     display->RedrawAllViews(kRedrawEveryView);
     for (int s = 0; s < kViewSlots; ++s)
@@ -104,6 +110,7 @@ void Program::saveViewSettings() {
 }
 
 void Program::applyDrawSettings() {
+  if (installationsOf(world)) applyInstallationOptions();
   if (!display) return;
   applyOptions(display->settings, options);
   applyClock(display->settings, clock);

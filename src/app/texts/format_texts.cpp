@@ -12,6 +12,8 @@ const std::vector<FormatText>& formatTexts() {
       {8401, "i"},     // key name of a function key: its number
       {10000, "i"},    // bytes read or written so far
       {11120, "ss"},   // options file not writable: folder, file name
+      {14024, "ii"},   // signal list export: capacity and threshold
+      {14025, "i"},    // signal list export: count
       {18491, "ii"},   // alarm: hour, minute
   };
   return table;

@@ -1,0 +1,259 @@
+// The installations in the program: their options, the cells they own in
+// the views, their dialogs when a symbol is built or a cell is opened (the
+// object action), their lists and the commands at the cursor. Every edit of
+// an installation is one undo step.
+#include "app/startup/program.h"
+#include "edit/area.h"
+#include "edit/building.h"
+#include "edit/edit_log.h"
+#include "installations/installations.h"
+#include "installations/signals/signal_dialogs.h"
+#include "installations/speed/speed_dialogs.h"
+#include "installations/stops/stop_dialog.h"
+#include "installations/switches/switch_dialogs.h"
+
+namespace velk {
+
+namespace {
+
+// Places of the Bauform... keys in the options' form list.
+enum { kFormStop = 0, kFormSpeed = 1, kFormBuffer = 3, kFormSwitch = 7 };
+
+std::vector<std::u16string> clipboardLines(const std::u16string& text) { return splitPasteLines(text); }
+
+}  // namespace
+
+Installations& Program::installations() { return *installationsOf(world); }
+
+// The options that installations follow: showing hidden objects, the forms
+// of new objects, the signal animation and the time separator.
+void Program::applyInstallationOptions() {
+  Installations& inst = installations();
+  const auto formOf = [this](int k) { return options.buildForms[static_cast<size_t>(k)]; };
+  inst.stops.settings.showHidden = options.raw("AnzHst") == u"A";
+  inst.stops.settings.buildForm = static_cast<uint32_t>(formOf(kFormStop));
+  inst.speedLimits.settings.showHidden = options.raw("Lfst") == u"A";
+  inst.speedLimits.settings.buildForm = static_cast<uint32_t>(formOf(kFormSpeed));
+  inst.bufferStops.settings.buildForm = static_cast<uint32_t>(formOf(kFormBuffer));
+  inst.switches.defaultForm = formOf(kFormSwitch);
+  SignalOptions& so = inst.signals.options;
+  so.showHidden = options.raw("Sige") == u"A";
+  so.animation = options.signalAnimation();
+  const std::u16string h = options.raw("H");
+  so.contactsShown = !h.empty() && h[0] == u'K';
+  so.storeLast = options.raw("Store_SigA") == u"S";
+  inst.timeText.separator = timeText.separator;
+}
+
+void Program::installInstallations() {
+  Installations& inst = installations();
+  applyInstallationOptions();
+  inst.redrawCell = [this](int x, int y, int level) {
+    if (display) display->RedrawCell(x, y, level, kRedrawEveryView);
+  };
+  modules.animateSignals = [this] { installations().signals.blinkStep(); };
+  // The decision dialog of trains under manual switching opens inside the
+  // clock step: the idle step does not tick while it is open.
+  inst.switches.askManual = [this](const ManualSwitchQuestion& q) {
+    SwitchDialogContext ctx = switchDialogContext();
+    return runManualSwitchDialog(ctx, q);
+  };
+  inst.switches.pauseSimulation = [this] { clock.set_running(1); };
+}
+
+void Program::attachInstallationCells() {
+  Installations& inst = installations();
+  for (const CellObjects* o : std::initializer_list<const CellObjects*>{&inst.switches, &inst.signals, &inst.stops,
+                                                                          &inst.speedLimits, &inst.bufferStops})
+    display->addCellObjects(o);
+}
+
+bool Program::installationDialogOpen() { return installations().switches.manualDialogOpen(); }
+
+// ---- dialog contexts ----
+
+SwitchDialogContext Program::switchDialogContext() {
+  Installations& inst = installations();
+  ruleTextForDialogs_ = std::make_unique<RuleTextContext>(inst.ruleText(&messages));
+  switchTextForDialogs_ = std::make_unique<SwitchTextContext>(inst.switchText(*ruleTextForDialogs_));
+  SwitchDialogContext ctx{messages.dialogs(), messages, inst.switches, timeText, switchTextForDialogs_.get(),
+                          {}, {}, {}, {}, {}, {}};
+  ctx.help = [this](int topic) { showHelp(topic); };
+  ctx.changed = [this] { installationsChanged(); };
+  ctx.copySettings = [this](const std::vector<std::u16string>& lines) {
+    std::u16string text = copyHeader(u'V');
+    for (const std::u16string& l : lines) text += u"\r\n" + l;
+    platform.system().setClipboardText(text + u"\r\n");
+  };
+  ctx.pasteSettings = [this] {
+    std::vector<std::u16string> lines = clipboardLines(platform.system().clipboardText());
+    if (!lines.empty() && (lines[0] == copyHeader(u'V') || lines[0] == copyHeader(u'R'))) lines.erase(lines.begin());
+    else lines.clear();
+    return lines;
+  };
+  return ctx;
+}
+
+SignalDialogContext Program::signalDialogContext() {
+  Installations& inst = installations();
+  ruleTextForDialogs_ = std::make_unique<RuleTextContext>(inst.ruleText(&messages));
+  SignalDialogContext ctx{messages.dialogs(), messages, inst.signals, ruleTextForDialogs_.get(), {}, {}, {}, {}};
+  ctx.help = [this](int topic) { showHelp(topic); };
+  ctx.changed = [this] { installationsChanged(); };
+  ctx.copyTimer = [this](const std::vector<std::u16string>& lines) {
+    std::u16string text = copyHeader(u'A');
+    for (const std::u16string& l : lines) text += u"\r\n" + l;
+    platform.system().setClipboardText(text + u"\r\n");
+  };
+  ctx.pasteTimer = [this](char& type, std::vector<std::u16string>& lines) {
+    lines = clipboardLines(platform.system().clipboardText());
+    for (char t : {'A', 'T', 'D'}) {
+      if (!lines.empty() && lines[0] == copyHeader(static_cast<char16_t>(t))) {
+        type = t;
+        lines.erase(lines.begin());
+        return true;
+      }
+    }
+    return false;
+  };
+  return ctx;
+}
+
+// After a dialog changed installations: the views show the new states.
+void Program::installationsChanged() {
+  if (display) display->RedrawAllViews(kRedrawEveryView);
+  shell.redrawAll();
+}
+
+// ---- building and the object action ----
+
+void Program::recordInstallationSections() {
+  if (!editLog) return;
+  for (const std::string& tag : installations().editSections()) editLog->recordSection(tag);
+}
+
+// The objects a newly built word carries, each through its dialog; a
+// cancelled dialog refuses the building.
+bool Program::createInstallationObjects(unsigned kinds, int x, int y, int level) {
+  Installations& inst = installations();
+  recordInstallationSections();
+  if (kinds & kInstSwitch) {
+    SwitchDialogContext ctx = switchDialogContext();
+    if (!runNewSwitch(ctx, x, y, level)) return false;
+  }
+  if (kinds & kInstSignal) {
+    if (inst.signals.createElement(x, y, level, 0) != 0) return false;
+    SignalDialogContext ctx = signalDialogContext();
+    runSignalElement(ctx, x, y, level);
+  }
+  if (kinds & kInstStop) {
+    const RuleTextContext rules = inst.ruleText(&messages);
+    StopDialogContext ctx = stopDialogContext(rules);
+    if (!runStopDialog(ctx, x, y, level)) return false;
+  }
+  if (kinds & (kInstSpeedLimit | kInstBufferStop)) {
+    const RuleTextContext rules = inst.ruleText(&messages);
+    SpeedDialogContext ctx{messages.dialogs(), messages, inst.speedLimits, inst.bufferStops, rules, {}, {}};
+    ctx.help = [this](int topic) { showHelp(topic); };
+    ctx.changed = [this] { installationsChanged(); };
+    if ((kinds & kInstSpeedLimit) && !runSpeedLimitDialog(ctx, x, y, level)) return false;
+    if ((kinds & kInstBufferStop) && !runBufferStopDialog(ctx, x, y, level)) return false;
+  }
+  return true;
+}
+
+StopDialogContext Program::stopDialogContext(const RuleTextContext& rules) {
+  Installations& inst = installations();
+  StopDialogContext ctx{messages.dialogs(), messages, inst.stops, rules, {}, {}, {}, {}, true, stopMemory_};
+  ctx.help = [this](int topic) { showHelp(topic); };
+  ctx.changed = [this] { installationsChanged(); };
+  ctx.findDepartureSignal = [this](std::u16string_view name) -> uint32_t {
+    const Signals& s = installations().signals;
+    const uint32_t n = s.elementNamed(name);
+    const SignalElement* e = s.element(n);
+    return e && (e->kind == kSignalMain || e->kind == kSignalCombined || e->kind == kSignalCrossing) ? n : 0;
+  };
+  ctx.signalName = [this](uint32_t n) {
+    const SignalElement* e = installations().signals.element(n);
+    return e ? e->name : std::u16string();
+  };
+  ctx.storeLast = options.raw("Store_Hst") == u"H";
+  return ctx;
+}
+
+// The object action on an installation cell: its dialog, as one undo step.
+// True when the cell holds an installation.
+bool Program::openInstallationAt(int x, int y, int level) {
+  if (!editLog) return false;
+  const unsigned kinds = installationsOf(editLog->word(x, y, level));
+  if (!(kinds & (kInstSwitch | kInstSignal | kInstStop | kInstSpeedLimit | kInstBufferStop))) return false;
+  Installations& inst = installations();
+  EditStepGuard step(*editLog);
+  recordInstallationSections();
+  if (kinds & kInstSwitch) {
+    SwitchDialogContext ctx = switchDialogContext();
+    const SwitchElement* e = inst.switches.find(x, y, level, -1);
+    if (!e) {
+      runNewSwitch(ctx, x, y, level);
+    } else if (!runSwitchSettings(ctx, x, y, level, e->index)) {
+      // Manual and fixed switches have no settings: their type and number.
+      runNewSwitch(ctx, x, y, level);
+    }
+  }
+  if (kinds & kInstSignal) {
+    if (!inst.signals.elementAt(x, y, level)) inst.signals.createElement(x, y, level, 0);
+    SignalDialogContext ctx = signalDialogContext();
+    runSignalElement(ctx, x, y, level);
+  }
+  if (kinds & kInstStop) {
+    const RuleTextContext rules = inst.ruleText(&messages);
+    StopDialogContext ctx = stopDialogContext(rules);
+    runStopDialog(ctx, x, y, level);
+  }
+  if (kinds & (kInstSpeedLimit | kInstBufferStop)) {
+    const RuleTextContext rules = inst.ruleText(&messages);
+    SpeedDialogContext ctx{messages.dialogs(), messages, inst.speedLimits, inst.bufferStops, rules, {}, {}};
+    ctx.help = [this](int topic) { showHelp(topic); };
+    ctx.changed = [this] { installationsChanged(); };
+    if (kinds & kInstSpeedLimit) runSpeedLimitDialog(ctx, x, y, level);
+    if (kinds & kInstBufferStop) runBufferStopDialog(ctx, x, y, level);
+  }
+  return true;
+}
+
+void Program::registerInstallationCommands() {
+  // The signal-installation list (425) and the element at the cursor (426).
+  commands_[425] = [this] {
+    EditStepGuard step(*editLog);
+    recordInstallationSections();
+    SignalDialogContext ctx = signalDialogContext();
+    runSignalInstallationList(ctx);
+  };
+  commands_[426] = [this] {
+    if (!views || views->active() < 0) return;
+    const View* v = display->view(views->active());
+    if (!v || !installations().signals.elementAt(v->cursorX, v->cursorY, v->level)) {
+      platform.system().beep();
+      return;
+    }
+    openInstallationAt(v->cursorX, v->cursorY, v->level);
+  };
+  // 529-531: the installations of the signal element at the cursor: toggle,
+  // count 0, count = capacity.
+  const int modes[3] = {2, 0, 1};
+  for (int i = 0; i < 3; ++i) {
+    commands_[529 + i] = [this, mode = modes[i]] {
+      if (!views || views->active() < 0) return;
+      const View* v = display->view(views->active());
+      Signals& s = installations().signals;
+      const SignalElement* e = v ? s.elementAt(v->cursorX, v->cursorY, v->level) : nullptr;
+      if (!e || s.setInstallations(e->number, mode) != 0) {
+        platform.system().beep();
+        return;
+      }
+      installationsChanged();
+    };
+  }
+}
+
+}  // namespace velk

@@ -1,0 +1,415 @@
+#include "installations/installations.h"
+
+#include <set>
+
+#include "base/json_text.h"
+#include "edit/building.h"
+#include "installations/signals/signal_texts.h"
+#include "installations/railway_example.h"
+#include "sim/clock.h"
+#include "trains/start_example.h"
+#include "trains/train_system.h"
+
+namespace velk {
+
+namespace {
+
+CopyBox boxOf(const int* b) { return CopyBox{b[0], b[1], b[2], b[3], b[4], b[5]}; }
+
+}  // namespace
+
+Installations::Installations(World& w)
+    : world(w),
+      signals(w, hooks),
+      switches(w, hooks),
+      stops(w, hooks),
+      speedLimits(w, hooks),
+      bufferStops(w, hooks),
+      timeText(w.texts()) {
+  trains_ = trainsOf(w);
+  hooks.now = [this] { return clock_ ? clock_->now() : 0u; };
+  hooks.random = [this](uint32_t n) { return trains_ ? trains_->random.next(n) : 0u; };
+  hooks.post = [this](int kind, int x, int y, int level, const TrainFilter* t) {
+    if (!trains_) return;
+    trains_->dispatcher.post(kind, x, y, 0, t ? t->number : 0, t ? static_cast<int32_t>(t->line) : 0,
+                             t ? static_cast<int32_t>(t->line) : 0, level);
+  };
+  hooks.redraw = [this](int x, int y, int level) {
+    if (redrawCell) redrawCell(x, y, level);
+  };
+  hooks.trace = [this](const std::string& text) {
+    if (traceEvents) events.push_back({trains_ ? trains_->ticks() : 0, text});
+  };
+  hooks.running = [this] { return clock_ && clock_->running(); };
+  wireModules();
+  installSections();
+  if (trains_) trains_->setInstallations(this);
+}
+
+Installations::~Installations() = default;
+
+void Installations::wireModules() {
+  switches.evaluate = [this](const std::vector<uint32_t>& tokens) { return signals.evaluate(tokens); };
+  stops.departureSignal = [this](uint32_t signal, unsigned, const TrainFilter& f, int32_t& speed) {
+    return signals.departure(signal, f, speed);
+  };
+  stops.departureSignalValid = [this](uint32_t number) {
+    const SignalElement* e = signals.element(number);
+    return e && (e->kind == kSignalMain || e->kind == kSignalCombined || e->kind == kSignalCrossing);
+  };
+  signals.onElementDeleted = [this](uint32_t number) { stops.dropSignal(number); };
+  signals.switchReferences = [this](uint32_t installation) { return switches.countUsingInstallation(installation); };
+  if (trains_) {
+    TrainSystem* t = trains_;
+    signals.depots = &t->depots;
+    signals.setSymbolUnderTrain = [t](int x, int y, int level, uint16_t word) {
+      return t->setSymbolUnderTrain(x, y, level, word);
+    };
+    switches.releaseThrough = [t](int x, int y, int level) { t->releaseReservationsThrough(x, y, level); };
+  }
+}
+
+// The module's sections replace the placeholders; after a load each
+// resolves its references once all sections are in.
+void Installations::installSections() {
+  auto put = [this](LayoutSection s, std::function<int(int)> after) {
+    s.afterLoad = [after](World&, int version) { return after(version); };
+    if (LayoutSection* old = world.section(s.tag)) *old = std::move(s);
+  };
+  put(switches.section(), [this](int v) { return switches.afterLoad(v); });
+  put(signals.section(), [this](int v) { return signals.afterLoad(v); });
+  put(stops.section(), [this](int v) { return stops.afterLoad(v); });
+  put(speedLimits.section(), [this](int v) { return speedLimits.afterLoad(v); });
+  put(bufferStops.section(), [this](int v) { return bufferStops.afterLoad(v); });
+}
+
+std::vector<std::string> Installations::editSections() const { return {"WEIN", "SIGS", "HSTP", "LFST", "PRLB"}; }
+
+void Installations::deleteAreaObjects(const int* box) { deleteInBox(boxOf(box)); }
+
+void Installations::attachClock(Clock& clock) {
+  clock_ = &clock;
+  ClockSchedule& s = clock.schedule;
+  s.add(ClockStep::Signals, std::function<void()>([this] { signals.perSecond(); }));
+  s.add(ClockStep::SignalCountdown, std::function<void()>([this] { signals.countdownStep(); }));
+  s.add(ClockStep::SwitchTimers, std::function<void()>([this] { switches.minuteStep(clock_->now()); }));
+  s.add(ClockStep::ClockSet, std::function<void()>([this] { signals.clockSet(); }));
+}
+
+RuleTextContext Installations::ruleText(Messages* messages) const {
+  static const LineTable noLines;
+  RuleTextContext ctx{world.texts(), timeText, trains_ ? trains_->lines : noLines,
+                      trains_ ? &trains_->depots : nullptr, messages, {}};
+  return ctx;
+}
+
+SwitchTextContext Installations::switchText(const RuleTextContext& rules) const {
+  SwitchTextContext ctx{rules, {}, {}};
+  ctx.expressionText = [this](const std::vector<uint32_t>& tokens) { return expressionText(signals, tokens); };
+  ctx.readExpression = [this](std::u16string_view text, std::vector<uint32_t>& out) {
+    NameReading names;
+    return readExpressionText(signals, text, out, names);
+  };
+  return ctx;
+}
+
+// ---- building ----
+
+int Installations::createDefaults(unsigned kinds, int x, int y, int level, uint16_t word) {
+  if (kinds & kInstSwitch) {
+    const SwitchLegs legs = defaultSwitchLegs(word);
+    int lo = 0, hi = -1;
+    switchFormRange(word, lo, hi);
+    const int form = switches.defaultForm >= lo && switches.defaultForm <= hi ? switches.defaultForm : lo;
+    const int kind = switchCellKind(word);
+    const int32_t number = switches.nextFreeNumber();
+    if (kind >= 3) {
+      // Crossing switches: one sub-element per entry of the cell.
+      for (int index = 1; index <= (kind == 4 ? 4 : 2); ++index) {
+        if (int r = switches.create(x, y, level, form, legs, number, kSwitchFixed1, index)) return r;
+      }
+    } else if (int r = switches.create(x, y, level, form, legs, number, kSwitchFixed1, 0)) {
+      return r;
+    }
+  }
+  if (kinds & kInstSignal) {
+    if (int r = signals.createElement(x, y, level, 0)) return r;
+  }
+  if (kinds & kInstStop) {
+    Stop s;
+    s.x = x;
+    s.y = y;
+    s.level = level;
+    s.categories = 0x3FF;
+    s.directions = 0xFF;
+    uint32_t lo = 0, hi = 0;
+    stopFormRange(word, lo, hi);
+    s.form = stops.settings.buildForm >= lo && stops.settings.buildForm <= hi ? stops.settings.buildForm : lo;
+    if (int r = stops.create(s)) return r;
+  }
+  if (kinds & kInstSpeedLimit) {
+    SpeedLimit s;
+    s.x = x;
+    s.y = y;
+    s.level = level;
+    uint32_t lo = 0, hi = 0;
+    speedLimitFormRange(word, lo, hi);
+    s.form = lo;
+    if (int r = speedLimits.create(s)) return r;
+  }
+  if (kinds & kInstBufferStop) {
+    BufferStop b;
+    b.x = x;
+    b.y = y;
+    b.level = level;
+    uint32_t lo = 0, hi = 0;
+    bufferStopFormRange(word, lo, hi);
+    b.form = lo;
+    if (int r = bufferStops.create(b)) return r;
+  }
+  return 0;
+}
+
+void Installations::removeObjects(unsigned kinds, int x, int y, int level) {
+  if (kinds & kInstBufferStop) bufferStops.remove(x, y, level);
+  if (kinds & kInstStop) stops.remove(x, y, level);
+  if (kinds & kInstSpeedLimit) speedLimits.remove(x, y, level);
+  if (kinds & kInstSwitch) {
+    while (switches.find(x, y, level, -1)) {
+      const SwitchElement* e = switches.find(x, y, level, -1);
+      if (switches.remove(x, y, level, e->index) != 0) break;
+    }
+  }
+  if (kinds & kInstSignal) signals.deleteElement(x, y, level);
+}
+
+void Installations::deleteInBox(const CopyBox& box) {
+  switches.removeInArea(box);
+  signals.deleteArea(box);
+  stops.removeArea(box);
+  speedLimits.removeArea(box);
+  bufferStops.removeArea(box);
+}
+
+void Installations::moveInBox(const CopyBox& box, int dx, int dy, int dlevel) {
+  switches.moveInArea(box, dx, dy, dlevel);
+  signals.moveArea(box, dx, dy, dlevel);
+  stops.moveArea(box, dx, dy, dlevel);
+  speedLimits.moveArea(box, dx, dy, dlevel);
+  bufferStops.moveArea(box, dx, dy, dlevel);
+}
+
+// ---- maintenance ----
+
+void Installations::lineRemoved(uint32_t line) {
+  switches.removeLine(line);
+  signals.removeLine(line);
+  stops.removeLine(line);
+  speedLimits.removeLine(line);
+}
+
+void Installations::lineRenumbered(uint32_t oldLine, uint32_t newLine) {
+  switches.renumberLine(oldLine, newLine);
+  signals.renumberLine(oldLine, newLine);
+  stops.renumberLine(oldLine, newLine);
+  speedLimits.renumberLine(oldLine, newLine);
+}
+
+void Installations::depotTrackRemoved(uint16_t depot, uint16_t track) {
+  switches.removeDepot(depot, track);
+  signals.removeDepot(depot, track);
+  stops.removeDepot(depot, track);
+  speedLimits.removeDepot(depot, track);
+}
+
+// ---- checks and dump ----
+
+std::string Installations::checkInvariants() const {
+  for (std::string e : {switches.checkInvariants(), signals.checkInvariants(), stops.checkInvariants(),
+                        speedLimits.checkInvariants(), bufferStops.checkInvariants()}) {
+    if (!e.empty()) return e;
+  }
+  return {};
+}
+
+size_t Installations::objectCount() const {
+  return switches.size() + signals.size() + stops.size() + speedLimits.size() + bufferStops.size();
+}
+
+std::string Installations::dumpJson() const {
+  return "{\"switches\":" + switches.dumpJson() + ",\"signals\":" + signals.dumpJson() +
+         ",\"stops\":" + stops.dumpJson() + ",\"speed_limits\":" + speedLimits.dumpJson() +
+         ",\"buffer_stops\":" + bufferStops.dumpJson() + "}";
+}
+
+std::vector<std::pair<uint64_t, std::string>> Installations::stateChanges() const {
+  std::vector<std::pair<uint64_t, std::string>> out;
+  out.reserve(events.size());
+  for (const InstallationEvent& e : events) out.emplace_back(e.tick, e.text);
+  return out;
+}
+
+// ---- list export ----
+
+std::u16string Installations::listTables(uint32_t bits, const TextSource& texts) const {
+  const bool withTexts = bits & 0x400;
+  const RuleTextContext rules = ruleText();
+  const auto noInfo = [](int, int, int) { return std::u16string(); };
+  std::u16string out;
+  if (bits & 0x20) out += switches.listTable(texts, switchText(rules), withTexts, noInfo);
+  if (bits & (0x80 | 0x200)) {
+    SignalListContext ctx{texts, signalTextContext(rules, trains_ ? &trains_->depots : nullptr), withTexts, noInfo, {}};
+    ctx.scheduleText = [this, &rules](const ScheduleBytes& s) {
+      std::u16string text;
+      for (int day = 1; day <= 7; ++day) {
+        for (const std::u16string& l : scheduleDayLines(s, day, rules)) text += l + u" ";
+      }
+      return text;
+    };
+    out += signalListTables(signals, bits, ctx);
+  }
+  if (bits & 0x800) out += stops.listTable(texts, &rules, noInfo);
+  if (bits & 0x1000) out += speedLimits.listTable(texts, &rules, noInfo);
+  return out;
+}
+
+// ---- area copies ----
+
+bool Installations::writeAreaBlock(std::u16string_view tag, const int* b, std::vector<std::u16string>& out) const {
+  const CopyBox box = boxOf(b);
+  const RuleTextContext rules = ruleText();
+  if (tag == u"SIGANL") {
+    // With the installations that signal-state switches in the box name.
+    std::set<uint32_t> also;
+    for (const auto& e : switches.elements()) {
+      if (e->type != kSwitchSignalState || !box.contains(e->x, e->y, e->level)) continue;
+      for (const auto& tokens : e->expressions) {
+        for (uint32_t t : tokens) {
+          if (!isOperatorToken(t)) also.insert(t);
+        }
+      }
+    }
+    writeSignalInstallationBlock(signals, box, also, out);
+  } else if (tag == u"WEI") {
+    switches.writeCopyBlock(box, switchText(rules), out);
+  } else if (tag == u"SIGELEM") {
+    writeSignalElementBlock(signals, box, signalTextContext(rules, trains_ ? &trains_->depots : nullptr), out);
+  } else if (tag == u"HST") {
+    stops.writeCopyBlock(box, rules, out);
+  } else if (tag == u"LFST") {
+    speedLimits.writeCopyBlock(box, rules, out);
+  } else if (tag == u"PRELL") {
+    bufferStops.writeCopyBlock(box, out);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+int Installations::readAreaBlock(std::u16string_view tag, const std::vector<std::u16string>& lines, size_t& at,
+                                 int dx, int dy, int dlevel) {
+  PasteLines in{lines, at};
+  const RuleTextContext rules = ruleText();
+  int r = -1;
+  if (tag == u"SIGANL") {
+    r = readSignalInstallationBlock(signals, in);
+    if (r & 2) r = 100;  // a malformed line ends the paste
+  } else if (tag == u"WEI") {
+    r = switches.readCopyBlock(in, dx, dy, dlevel, switchText(rules));
+    if (r == 4) r = 100;  // a malformed line ends the paste
+  } else if (tag == u"SIGELEM") {
+    r = readSignalElementBlock(signals, in, dx, dy, dlevel,
+                               signalTextContext(rules, trains_ ? &trains_->depots : nullptr), pasteCounter_);
+    if (r & 2) r = 100;
+  } else if (tag == u"HST") {
+    r = stops.readCopyBlock(in, dx, dy, dlevel, rules);
+    if (r == 2) r = 100;
+  } else if (tag == u"LFST") {
+    r = speedLimits.readCopyBlock(in, dx, dy, dlevel, rules);
+    if (r == 2) r = 100;
+  } else if (tag == u"PRELL") {
+    r = bufferStops.readCopyBlock(in, dx, dy, dlevel);
+    if (r == 2) r = 100;
+  }
+  if (r >= 0) at = in.at;
+  return r;
+}
+
+// ---- the answers to train movement ----
+
+int32_t Installations::switchTrailing(int x, int y, int level, unsigned dirBit, const TrainFilter&) {
+  return switches.trailingLimit(x, y, level, dirBit);
+}
+
+uint32_t Installations::switchFacing(int x, int y, int level, int kind, unsigned dirBit, const TrainFilter& f,
+                                     int32_t& limit) {
+  limit = 0;
+  if (kind == 5) return switches.decideCrossing(f, x, y, level, dirBit, limit);
+  return switches.decideFacing(f, x, y, level, limit);
+}
+
+uint32_t Installations::switchLookAhead(int x, int y, int level, int kind, unsigned dirBit, const TrainFilter& f,
+                                        bool remember, int32_t& limit) {
+  limit = 0;
+  if (kind == 5) return switches.lookAheadCrossing(f, x, y, level, dirBit, remember, limit);
+  return switches.lookAheadFacing(f, x, y, level, remember, limit);
+}
+
+void Installations::forgetRoute(int x, int y, int level) { switches.forgetAt(x, y, level); }
+
+int Installations::contact(int x, int y, int level, unsigned code, int amount, const TrainFilter& f) {
+  return signals.contact(x, y, level, code, amount, f);
+}
+
+int Installations::conditionValue(const std::vector<uint32_t>& tokens) { return signals.evaluate(tokens); }
+
+bool Installations::stop(int x, int y, int level, unsigned dirBit, const TrainFilter& f, int32_t& dwell,
+                         int32_t& limit) {
+  return stops.stop(x, y, level, dirBit, f, dwell, limit);
+}
+
+int Installations::departure(int x, int y, int level, unsigned dirBit, const TrainFilter& f, int32_t& speed) {
+  return stops.departure(x, y, level, dirBit, f, speed);
+}
+
+int Installations::signalPass(int x, int y, int level, unsigned dirBit, const TrainFilter& f) {
+  return signals.signalPass(x, y, level, dirBit, f);
+}
+
+int Installations::mainAspect(int x, int y, int level, unsigned dirBit, const TrainFilter& f, int32_t& speed) {
+  return signals.mainAspect(x, y, level, dirBit, f, speed);
+}
+
+int32_t Installations::caution(int x, int y, int level, int kind, unsigned dirBit, const TrainFilter& f) {
+  return signals.caution(x, y, level, kind, dirBit, f);
+}
+
+int32_t Installations::bufferStop(int x, int y, int level) { return bufferStops.bufferStop(x, y, level); }
+
+int32_t Installations::speedLimit(int x, int y, int level, unsigned dirBit, const TrainFilter& f) {
+  return speedLimits.speedLimit(x, y, level, dirBit, f);
+}
+
+// ---- module maker ----
+
+Installations* installationsOf(World& world) {
+  for (auto& m : world.modules) {
+    if (auto* i = dynamic_cast<Installations*>(m.get())) return i;
+  }
+  return nullptr;
+}
+
+void attachInstallationsToEveryWorld() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  attachTrainsToEveryWorld();
+  World::addModuleMaker([](World& w) -> std::unique_ptr<WorldModule> { return std::make_unique<Installations>(w); });
+  setExampleBuilder([](World& w, VehicleLibrary* library) {
+    TrainSystem* t = trainsOf(w);
+    Installations* i = installationsOf(w);
+    return t && i ? buildRailwayExample(*t, *i, library) : 1;
+  });
+}
+
+}  // namespace velk

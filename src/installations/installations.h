@@ -1,0 +1,135 @@
+// The track installations of a layout as one object: switches, signals,
+// stops, speed limits and buffer stops, tied to each other (signals decide
+// switches of the signal-state type and stops' departures), to the trains
+// (the answers train movement asks for, releasing reservations, writing
+// under trains) and to the clock (timers, resets, countdowns). One object
+// per World, made by its module maker; it replaces the placeholder file
+// sections of its kinds and answers the area copy blocks.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "installations/rules/installation_hooks.h"
+#include "installations/rules/rule_list.h"
+#include "installations/signals/signals.h"
+#include "installations/speed/speed.h"
+#include "installations/stops/stops.h"
+#include "installations/switches/switches.h"
+#include "layout/world.h"
+#include "sim/time_text.h"
+#include "trains/installation_port.h"
+
+namespace velk {
+
+class Clock;
+class Messages;
+class TrainSystem;
+
+// A line of the state-change trace: the clock tick and the text.
+struct InstallationEvent {
+  uint64_t tick = 0;
+  std::string text;
+};
+
+class Installations : public WorldModule, public InstallationPort {
+ public:
+  explicit Installations(World& world);
+  ~Installations() override;
+  Installations(const Installations&) = delete;
+  Installations& operator=(const Installations&) = delete;
+
+  World& world;
+  // The layout's trains (null in a world without them).
+  TrainSystem* trains() const { return trains_; }
+
+  InstallationHooks hooks;
+  Signals signals;
+  Switches switches;
+  Stops stops;
+  SpeedLimits speedLimits;
+  BufferStops bufferStops;
+  // Time texts of the rule lists and schedules (the program sets its
+  // separators from the options).
+  TimeText timeText;
+
+  // A cell's look changed: the program redraws it in its views.
+  std::function<void(int x, int y, int level)> redrawCell;
+  // The trace of state changes, kept while traceEvents is on.
+  bool traceEvents = false;
+  std::vector<InstallationEvent> events;
+
+  // The rule-list text forms with this layout's lines and depots; with
+  // messages for dialogs, without for pastes.
+  RuleTextContext ruleText(Messages* messages = nullptr) const;
+  SwitchTextContext switchText(const RuleTextContext& rules) const;
+
+  // --- building ---
+  // Creates default objects for the installations a newly built word
+  // carries (kinds as installationsOf bits): 0 done, else the failing
+  // kind's result.
+  int createDefaults(unsigned kinds, int x, int y, int level, uint16_t word);
+  // Removes the objects of the kinds at the cell.
+  void removeObjects(unsigned kinds, int x, int y, int level);
+  // Deletes or moves the objects in a box (block delete, cut, moves).
+  void deleteInBox(const CopyBox& box);
+  void moveInBox(const CopyBox& box, int dx, int dy, int dlevel);
+
+  // --- line and depot maintenance ---
+  void lineRemoved(uint32_t line);
+  void lineRenumbered(uint32_t oldLine, uint32_t newLine);
+  void depotTrackRemoved(uint16_t depot, uint16_t track);
+
+  // --- checks ---
+  // Empty when every module is consistent, else the first fault.
+  std::string checkInvariants() const override;
+  size_t objectCount() const;
+
+  // --- WorldModule ---
+  const char* dumpName() const override { return "installations"; }
+  std::string dumpJson() const override;
+  std::vector<std::string> editSections() const override;
+  void deleteAreaObjects(const int* box) override;
+  std::u16string listTables(uint32_t bits, const TextSource& texts) const override;
+  void traceStateChanges(bool on) override { traceEvents = on; }
+  std::vector<std::pair<uint64_t, std::string>> stateChanges() const override;
+  bool writeAreaBlock(std::u16string_view tag, const int* box, std::vector<std::u16string>& out) const override;
+  int readAreaBlock(std::u16string_view tag, const std::vector<std::u16string>& lines, size_t& at, int dx, int dy,
+                    int dlevel) override;
+
+  // --- InstallationPort ---
+  void attachClock(Clock& clock) override;
+  int32_t switchTrailing(int x, int y, int level, unsigned dirBit, const TrainFilter& f) override;
+  uint32_t switchFacing(int x, int y, int level, int kind, unsigned dirBit, const TrainFilter& f,
+                        int32_t& limit) override;
+  uint32_t switchLookAhead(int x, int y, int level, int kind, unsigned dirBit, const TrainFilter& f, bool remember,
+                           int32_t& limit) override;
+  void forgetRoute(int x, int y, int level) override;
+  int contact(int x, int y, int level, unsigned code, int amount, const TrainFilter& f) override;
+  int conditionValue(const std::vector<uint32_t>& tokens) override;
+  bool stop(int x, int y, int level, unsigned dirBit, const TrainFilter& f, int32_t& dwell, int32_t& limit) override;
+  int departure(int x, int y, int level, unsigned dirBit, const TrainFilter& f, int32_t& speed) override;
+  int signalPass(int x, int y, int level, unsigned dirBit, const TrainFilter& f) override;
+  int mainAspect(int x, int y, int level, unsigned dirBit, const TrainFilter& f, int32_t& speed) override;
+  int32_t caution(int x, int y, int level, int kind, unsigned dirBit, const TrainFilter& f) override;
+  int32_t bufferStop(int x, int y, int level) override;
+  int32_t speedLimit(int x, int y, int level, unsigned dirBit, const TrainFilter& f) override;
+
+ private:
+  void installSections();
+  void wireModules();
+
+  TrainSystem* trains_ = nullptr;
+  Clock* clock_ = nullptr;
+  unsigned pasteCounter_ = 0;  // makes the names of pasted signal elements unique
+};
+
+// The installations attached to a World by their module maker, or null.
+Installations* installationsOf(World& world);
+// Makes every World created from now on carry trains and installations.
+void attachInstallationsToEveryWorld();
+
+}  // namespace velk
