@@ -196,8 +196,9 @@ int buildRailwayExample(TrainSystem& s, Installations& inst, VehicleLibrary* lib
     if (s.putOnLayout(*raw, 0, 0, false) != 0) return 1;
   }
 
+  // The views open on the passing loop, the cursor between its tracks.
   GeneralSettings& g = world.general;
-  g.viewCursor = GridPos{x0 + w / 2, y0 + h / 2, 0};
+  g.viewCursor = GridPos{(xw + xe) / 2, yl, 0};
   g.viewOriginX = static_cast<uint32_t>(x0 - 2);
   g.viewOriginY = static_cast<uint32_t>(y0 - 4);
   world.grid.recomputeExtent();
