@@ -372,6 +372,10 @@ int Installations::departure(int x, int y, int level, unsigned dirBit, const Tra
   return stops.departure(x, y, level, dirBit, f, speed);
 }
 
+bool Installations::closeUp(int x, int y, int level, bool behindClosedUp) {
+  return stops.closeUp(x, y, level, behindClosedUp);
+}
+
 int Installations::signalPass(int x, int y, int level, unsigned dirBit, const TrainFilter& f) {
   return signals.signalPass(x, y, level, dirBit, f);
 }

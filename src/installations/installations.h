@@ -112,6 +112,7 @@ class Installations : public WorldModule, public InstallationPort {
   int conditionValue(const std::vector<uint32_t>& tokens) override;
   bool stop(int x, int y, int level, unsigned dirBit, const TrainFilter& f, int32_t& dwell, int32_t& limit) override;
   int departure(int x, int y, int level, unsigned dirBit, const TrainFilter& f, int32_t& speed) override;
+  bool closeUp(int x, int y, int level, bool behindClosedUp) override;
   int signalPass(int x, int y, int level, unsigned dirBit, const TrainFilter& f) override;
   int mainAspect(int x, int y, int level, unsigned dirBit, const TrainFilter& f, int32_t& speed) override;
   int32_t caution(int x, int y, int level, int kind, unsigned dirBit, const TrainFilter& f) override;

@@ -98,6 +98,10 @@ class InstallationPort {
   virtual int32_t bufferStop(int, int, int) { return -1; }
   // Kind 15: a speed limit, -1 = none.
   virtual int32_t speedLimit(int, int, int, unsigned /*dirBit*/, const TrainFilter&) { return -1; }
+  // A train that comes to stand behind a train halted at the stop on this
+  // cell halts as well (closes up)? `behindClosedUp`: the train in front
+  // itself halted by closing up.
+  virtual bool closeUp(int, int, int, bool /*behindClosedUp*/) { return true; }
   // The installations' own clock steps (timers, resets, countdowns) join
   // the clock the trains run on.
   virtual void attachClock(Clock&) {}

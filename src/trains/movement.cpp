@@ -720,7 +720,7 @@ int TrainSystem::lookAhead(Train& t, CellEntry& nh) {
     }
     // Closing up behind a train that halts at a stop or stands blocked,
     // pointing the same way: a stop under it that applies to this train
-    // makes this one halt as well.
+    // and lets trains close up makes this one halt as well.
     if ((o->flags & (kTrainHalted | kTrainBlocked)) && !(o->flags & (kTrainStopped | kTrainParked)) && o->dx == t.dx &&
         o->dy == t.dy) {
       TrainFilter f = filterOf(t);
@@ -731,6 +731,7 @@ int TrainSystem::lookAhead(Train& t, CellEntry& nh) {
         bool ch;
         exitFor(t, c.saved, dir, e, k, ch);
         if ((k != 6 && k != 7) || !port_->stop(c.x, c.y, c.level, directionBit(dir), f, dwell, limit) || dwell == 0) continue;
+        if (!port_->closeUp(c.x, c.y, c.level, (o->flags & kTrainCloseUp) != 0)) continue;
         if (limit >= 0) {
           t.limitTrack = limit;
           t.updateTargetSpeed();

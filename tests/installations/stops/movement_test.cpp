@@ -27,6 +27,7 @@ struct Port : InstallationPort {
   int departure(int x, int y, int l, unsigned d, const TrainFilter& f, int32_t& speed) override {
     return stops.departure(x, y, l, d, f, speed);
   }
+  bool closeUp(int x, int y, int l, bool behindClosedUp) override { return stops.closeUp(x, y, l, behindClosedUp); }
   int32_t bufferStop(int x, int y, int l) override { return buffers.bufferStop(x, y, l); }
   int32_t speedLimit(int x, int y, int l, unsigned d, const TrainFilter& f) override {
     return limits.speedLimit(x, y, l, d, f);
@@ -161,6 +162,30 @@ TEST_F(Line, BufferStopWithTimeZeroTurnsAtOnce) {
   ASSERT_GT(guard, 0);
   EXPECT_EQ(t->in, Collection::Running);
   EXPECT_EQ(t->dx, -1);
+}
+
+// A second train that comes to stand behind the first, halted at the stop,
+// halts as well only where the stop lets trains close up.
+TEST_F(Line, ClosingUpBehindAHaltedTrainFollowsTheStopsFlags) {
+  for (uint32_t flags : {0u, uint32_t(kStopCloseUpHalted)}) {
+    SCOPED_TRACE(flags);
+    struct Fresh : Line {
+      void TestBody() override {}
+    } f;
+    f.build(40);
+    Stop st = f.stopAt();
+    st.flags = kStopHasDwells | flags;
+    st.dwells = {{900, 1}};
+    ASSERT_EQ(f.stops.create(st), 0);
+    Train* first = f.start();
+    ASSERT_TRUE(f.untilHalted(first));
+    Train* second = f.s.train(f.line, 2, f.depot, 1);
+    ASSERT_EQ(f.s.trains.putOnLayout(*second, 0, 0, false), 0);
+    f.s.seconds(120);
+    ASSERT_TRUE(first->flags & kTrainHalted);
+    EXPECT_EQ((second->flags & kTrainHalted) != 0, flags != 0);
+    EXPECT_EQ((second->flags & kTrainCloseUp) != 0, flags != 0);
+  }
 }
 
 }  // namespace
