@@ -120,8 +120,14 @@ std::u16string copyAreaText(const World& world, const TrainSystem* trains, const
   for (std::u16string_view tag : kAreaBlockOrder) {
     if (tag == u"LIN" || tag == u"DEP" || tag == u"ZUG") {
       if (!trains) continue;
-      if (tag == u"LIN") writeLineBlock(*trains, cb, lines);
-      if (tag == u"DEP") writeDepotBlock(*trains, cb, lines);
+      if (tag == u"LIN") {
+        std::vector<uint32_t> more;
+        for (const auto& m : world.modules) {
+          for (uint32_t id : m->linesUsedIn(box)) more.push_back(id);
+        }
+        writeLineBlock(*trains, cb, lines, more);
+      }
+      if (tag == u"DEP") writeDepotBlock(*trains, cb, lines, trains->installationTexts);
       if (tag == u"ZUG") writeTrainBlock(*trains, cb, lines);
       continue;
     }
@@ -331,7 +337,7 @@ PasteReport pasteAreaText(EditLog& log, TrainSystem* trains, std::u16string_view
         continue;
       }
       if (trains && s == u"DEP_A") {
-        rep.depotResult = readDepotBlock(*trains, in, dx, dy, dl);
+        rep.depotResult = readDepotBlock(*trains, in, dx, dy, dl, trains->installationTexts);
         continue;
       }
       if (trains && s == u"ZUG_A") {

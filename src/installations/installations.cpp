@@ -61,6 +61,24 @@ void Installations::wireModules() {
   signals.switchReferences = [this](uint32_t installation) { return switches.countUsingInstallation(installation); };
   if (trains_) {
     TrainSystem* t = trains_;
+    // Depot tracks name signal installations in their exit condition and
+    // lists; area copies carry them by name.
+    depotTexts_.conditionText = [this](const std::vector<uint32_t>& tokens) { return expressionText(signals, tokens); };
+    depotTexts_.readCondition = [this](std::u16string_view text, std::vector<uint32_t>& out) {
+      NameReading names;
+      return readExpressionText(signals, text, out, names) == 0;
+    };
+    depotTexts_.listText = [this](const std::vector<uint32_t>& refs) {
+      return listText(signals, std::vector<int32_t>(refs.begin(), refs.end()));
+    };
+    depotTexts_.readList = [this](std::u16string_view text, std::vector<uint32_t>& out) {
+      NameReading names;
+      std::vector<int32_t> refs;
+      if (readListText(signals, text, refs, names) != 0) return false;
+      out.assign(refs.begin(), refs.end());
+      return true;
+    };
+    t->installationTexts = &depotTexts_;
     signals.depots = &t->depots;
     signals.setSymbolUnderTrain = [t](int x, int y, int level, uint16_t word) {
       return t->setSymbolUnderTrain(x, y, level, word);
@@ -86,6 +104,36 @@ void Installations::installSections() {
 std::vector<std::string> Installations::editSections() const { return {"WEIN", "SIGS", "HSTP", "LFST", "PRLB"}; }
 
 void Installations::deleteAreaObjects(const int* box) { deleteInBox(boxOf(box)); }
+
+std::vector<uint32_t> Installations::linesUsedIn(const int* b) const {
+  std::vector<uint32_t> out;
+  if (!trains_) return out;
+  const CopyBox box = boxOf(b);
+  std::vector<const RuleWords*> lists;
+  for (const auto& e : switches.elements()) {
+    if (box.contains(e->x, e->y, e->level)) {
+      for (const RuleWords& r : e->rules) lists.push_back(&r);
+    }
+  }
+  for (const auto& e : signals.elements()) {
+    if (box.contains(e->x, e->y, e->level)) lists.push_back(&e->rules);
+  }
+  for (const Stop& s : stops.stops()) {
+    if (box.contains(s.x, s.y, s.level)) lists.push_back(&s.rules);
+  }
+  for (const SpeedLimit& s : speedLimits.limits()) {
+    if (box.contains(s.x, s.y, s.level)) lists.push_back(&s.rules);
+  }
+  for (const Line& l : trains_->lines.lines()) {
+    for (const RuleWords* r : lists) {
+      if (rulesContainLine(*r, l.id)) {
+        out.push_back(l.id);
+        break;
+      }
+    }
+  }
+  return out;
+}
 
 void Installations::attachClock(Clock& clock) {
   clock_ = &clock;

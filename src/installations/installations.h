@@ -93,6 +93,7 @@ class Installations : public WorldModule, public InstallationPort {
   std::string dumpJson() const override;
   std::vector<std::string> editSections() const override;
   void deleteAreaObjects(const int* box) override;
+  std::vector<uint32_t> linesUsedIn(const int* box) const override;
   std::u16string listTables(uint32_t bits, const TextSource& texts) const override;
   void traceStateChanges(bool on) override { traceEvents = on; }
   std::vector<std::pair<uint64_t, std::string>> stateChanges() const override;
@@ -126,6 +127,7 @@ class Installations : public WorldModule, public InstallationPort {
   TrainSystem* trains_ = nullptr;
   Clock* clock_ = nullptr;
   unsigned pasteCounter_ = 0;  // makes the names of pasted signal elements unique
+  InstallationTexts depotTexts_;  // depot exit conditions and lists in copies
 };
 
 // The installations attached to a World by their module maker, or null.

@@ -43,6 +43,9 @@ struct WorldModule {
   // (their order is the module's), with the texts of info points when the
   // bits include them.
   virtual std::u16string listTables(uint32_t /*bits*/, const TextSource& /*texts*/) const { return {}; }
+  // Area copies: the lines the module's objects inside the box name (the
+  // copy's line block carries them).
+  virtual std::vector<uint32_t> linesUsedIn(const int* /*box*/) const { return {}; }
   // Block delete: removes the module's objects inside the box (corners
   // sorted as for writeAreaBlock).
   virtual void deleteAreaObjects(const int* /*box*/) {}

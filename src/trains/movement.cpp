@@ -730,8 +730,11 @@ int TrainSystem::lookAhead(Train& t, CellEntry& nh) {
         int e, k;
         bool ch;
         exitFor(t, c.saved, dir, e, k, ch);
-        if ((k != 6 && k != 7) || !port_->stop(c.x, c.y, c.level, directionBit(dir), f, dwell, limit) || dwell == 0) continue;
+        if (k != 6 && k != 7) continue;
+        // Asked before the stop draws its dwell, so a stop that does not
+        // let trains close up draws nothing.
         if (!port_->closeUp(c.x, c.y, c.level, (o->flags & kTrainCloseUp) != 0)) continue;
+        if (!port_->stop(c.x, c.y, c.level, directionBit(dir), f, dwell, limit) || dwell == 0) continue;
         if (limit >= 0) {
           t.limitTrack = limit;
           t.updateTargetSpeed();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "layout/world.h"
+#include "trains/copy_blocks.h"
 #include "trains/depots.h"
 #include "trains/dispatcher.h"
 #include "trains/installation_port.h"
@@ -74,6 +75,10 @@ class TrainSystem : public WorldModule {
   Depots depots;
   Dispatcher dispatcher;
   SimRandom random;
+
+  // The text forms of the depot tracks' exit conditions and contact lists
+  // in area copies (the signals provide them; null: not carried).
+  const InstallationTexts* installationTexts = nullptr;
 
   // The installations' answers; the defaults answer "no element".
   // They join the clock the trains are attached to.
