@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "app/commands/train_commands.h"
+#include "app/commands/vehicle_group_dialogs.h"
 #include "base/format.h"
 #include "trains/train_drawing.h"
 
@@ -30,6 +32,8 @@ constexpr int kTextNoSplit = 19737;
 constexpr int kTextMarker = 19000;
 constexpr int kTextStatus = 19380;
 constexpr int kTextHasText = 19377;
+constexpr int kTextSplitButton = 19900;
+constexpr int kTextParkButton = 19901;
 constexpr uint32_t kPlaceholderVehicle = 0x1000;
 
 DialogTemplate makeForm() {
@@ -66,6 +70,9 @@ DialogTemplate makeForm() {
   c.push_back(dialogControl(ControlKind::Button, kCtlStopContinue, 244, b, 80, 14));
   c.push_back(dialogControl(ControlKind::Button, kCtlReverse, 328, b, 40, 14));
   c.push_back(dialogControl(ControlKind::Button, kCtlRelease, 372, b, 40, 14));
+  c.push_back(dialogControl(ControlKind::Button, kCtlSplit, 8, b + 18, 64, 14));
+  c.push_back(dialogControl(ControlKind::Button, kCtlPark, 76, b + 18, 80, 14));
+  c.push_back(dialogControl(ControlKind::Button, kCtlManual, 160, b + 18, 80, 14));
   c.push_back(dialogControl(ControlKind::DefaultButton, kCtlOk, 8, 306, 60, 14));
   c.push_back(dialogControl(ControlKind::Button, kCtlPutOnLayout, 72, 306, 110, 14));
   c.push_back(dialogControl(ControlKind::Button, kCtlCancel, 186, 306, 60, 14));
@@ -388,7 +395,7 @@ class FormDialog : public DialogProcedure {
     }
     writeControls(c, ctx_.fields);
     c.setEnabled(kCtlLine, train_ != nullptr);
-    for (int id : {kCtlDepotAction, kCtlDelete, kCtlStopContinue, kCtlReverse, kCtlRelease})
+    for (int id : {kCtlDepotAction, kCtlDelete, kCtlStopContinue, kCtlReverse, kCtlRelease, kCtlSplit, kCtlPark, kCtlManual})
       c.setVisible(id, train_ != nullptr);
     c.setVisible(kCtlPutOnLayout, train_ == nullptr);
     updateButtons(c);
@@ -412,7 +419,8 @@ class FormDialog : public DialogProcedure {
       default: break;
     }
     if (id != kCtlOk && id != kCtlPutOnLayout && id != kCtlDepotAction && id != kCtlDelete &&
-        id != kCtlStopContinue && id != kCtlReverse && id != kCtlRelease)
+        id != kCtlStopContinue && id != kCtlReverse && id != kCtlRelease && id != kCtlSplit && id != kCtlPark &&
+        id != kCtlManual)
       return;
     readControls(c, ctx_.fields);
     if (!train_) {
@@ -462,6 +470,14 @@ class FormDialog : public DialogProcedure {
     c.setEnabled(kCtlReverse, !stored);
     c.setText(kCtlRelease, t.text(kTextRelease));
     c.setEnabled(kCtlRelease, tr.flags & (kTrainHalted | kTrainHeld | kTrainStopped | kTrainParked | kTrainBufferWait));
+    // Split: all cells covered, not parked, two vehicles or more, and
+    // splitting allowed; park for coupling: all cells covered, not parked.
+    const bool placed = trainCoversAll(tr) && !(tr.flags & kTrainParked);
+    c.setText(kCtlSplit, t.text(kTextSplitButton));
+    c.setEnabled(kCtlSplit, placed && tr.vehicleCount() >= 2 && !(tr.flags2 & 0x4));
+    c.setText(kCtlPark, t.text(kTextParkButton));
+    c.setEnabled(kCtlPark, placed);
+    c.setText(kCtlManual, t.text(ctx_.trains.controlledTrain() == &tr ? 19394u : 19393u));
     std::u16string status = t.text(kTextStatus);
     if (!tr.text.empty()) status += u" " + t.text(kTextHasText);
     c.setText(kCtlStatus, status);
@@ -549,8 +565,8 @@ class FormDialog : public DialogProcedure {
           c.focus(kCtlHomeDepot);
           return;
         } else {
-          t.flags |= kTrainMarker;
-          ctx_.trains.sendToDepot(t, -1);
+          ctx_.trains.sendToDepot(t, -1);  // sets up the run without the marker
+          if (t.flags & kTrainTarget) t.flags |= kTrainMarker;
         }
         break;
       case kCtlDelete:
@@ -565,6 +581,23 @@ class FormDialog : public DialogProcedure {
         if (ctx_.trains.stop(t) == 1) ctx_.trains.continueTrain(t);
         break;
       case kCtlReverse: ctx_.trains.reverseCommand(t); break;
+      case kCtlPark: ctx_.trains.park(t); break;
+      case kCtlSplit:
+        if (runSplitDialog(ctx_, t)) {
+          train_ = nullptr;
+          result = 1;
+        }
+        break;
+      case kCtlManual:
+        if (ctx_.trains.controlledTrain() == &t) {
+          ctx_.trains.releaseControl();
+        } else {
+          const int a = ctx_.messages.questionWithCaption(458, 19420, ctx_.dialogs.texts().text(19421));
+          if (a != kAnswerYes && a != kAnswerNo) return;
+          ctx_.trains.takeControl(t);
+          if (a == kAnswerYes) t.flags |= kTrainManualSwitches;
+        }
+        break;
       case kCtlRelease:
         if (t.flags & kTrainParked) {
           ctx_.trains.stop(t);
@@ -768,6 +801,23 @@ TrainFormFields& trainFormFields() {
 std::vector<VehicleEntry>& trainConsistBuffer() {
   static std::vector<VehicleEntry> consist;
   return consist;
+}
+
+uint32_t readTrainLine(TrainDialogContext& ctx, const std::u16string& field, bool offerCreate) {
+  return readLine(ctx, field, offerCreate);
+}
+bool readTrainNumber(std::u16string_view field, long& value) { return readInt(field, value); }
+std::u16string trainDepotText(const TrainDialogContext& ctx, uint16_t depot, uint16_t track) {
+  return depotText(ctx, depot, track);
+}
+bool paintTrainConsist(const TrainDialogContext& ctx, const std::vector<VehicleEntry>& vehicles, PaintRequest& r) {
+  return paintConsist(ctx, vehicles, r);
+}
+bool trainCoversAll(const Train& t) {
+  if (t.cellCount() < 1 || (t.flags & (kTrainStored | kTrainAtExit))) return false;
+  for (int i = 0; i < t.cellCount(); ++i)
+    if (!t.cells[static_cast<size_t>(i)].covers()) return false;
+  return true;
 }
 
 int32_t firstFreeTrainNumber(const TrainSystem& trains, uint32_t line) { return trains.nextFreeNumber(line, 1); }
@@ -1010,9 +1060,9 @@ bool runConsistEditor(TrainDialogContext& ctx, const std::vector<VehicleEntry>* 
   if (ctx.library.groupCount() == 0) {
     if (ctx.messages.questionWithCaption(429, kTextCaptionQuestion, ctx.dialogs.texts().text(19071)) != kAnswerYes)
       return false;
-    // The groups of the main library.
-    for (uint32_t v = ctx.library.nextVehicleGroup(0); v != 0; v = ctx.library.nextVehicleGroup(v))
-      ctx.library.loadVehicle(v);
+    // Yes opens the group choice; the editor runs once a group is loaded.
+    VehicleGroupContext groups{ctx.dialogs, ctx.messages, ctx.library, ctx.trains, ctx.help};
+    if (!runChooseGroup(groups) || ctx.library.groupCount() == 0) return false;
   }
   ensure(ctx.dialogs, kConsistDialog, makeConsist);
   ConsistDialog d(ctx, current);

@@ -58,6 +58,9 @@ enum : int {
   kCtlStopContinue = 223,
   kCtlReverse = 224,
   kCtlRelease = 225,
+  kCtlSplit = 226,
+  kCtlPark = 227,
+  kCtlManual = 228,
 };
 
 // Controls of the consist editor.
@@ -123,6 +126,16 @@ int runEditTrain(TrainDialogContext& ctx, Train& train);
 // Asks for a line and a number (0: every train of the line in turn) and
 // edits them.
 void runEditTrainsByNumber(TrainDialogContext& ctx);
+// Field readers the train commands share with the form: a line name (0
+// after its message; with `offerCreate` an unknown name may be created), a
+// whole number with blanks around it, a depot reference as the form shows
+// it, and the consist drawn into a picture control.
+uint32_t readTrainLine(TrainDialogContext& ctx, const std::u16string& field, bool offerCreate);
+bool readTrainNumber(std::u16string_view field, long& value);
+std::u16string trainDepotText(const TrainDialogContext& ctx, uint16_t depot, uint16_t track);
+bool paintTrainConsist(const TrainDialogContext& ctx, const std::vector<VehicleEntry>& vehicles, PaintRequest& r);
+// Whether the train covers every one of its cells.
+bool trainCoversAll(const Train& t);
 // The consist editor on the buffer; true when accepted.
 bool runConsistEditor(TrainDialogContext& ctx, const std::vector<VehicleEntry>* current);
 

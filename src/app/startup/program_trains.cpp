@@ -3,7 +3,9 @@
 #include "app/commands/depot_dialogs.h"
 #include "app/commands/dispatcher_list.h"
 #include "app/commands/line_dialogs.h"
+#include "app/commands/train_commands.h"
 #include "app/commands/train_dialogs.h"
+#include "app/commands/vehicle_group_dialogs.h"
 #include "app/commands/display_toggles.h"
 #include "app/startup/program.h"
 #include "base/format.h"
@@ -117,6 +119,51 @@ void Program::registerTrainCommands() {
     TrainDialogContext ctx = trainContext();
     runEditTrainsByNumber(ctx);
   };
+  // The train commands of the Vehicles menu: the train table (373),
+  // manual control (374), put on the layout (375), send to the depot
+  // (376), delete trains (377).
+  auto commandRun = [this, trainContext](void (*run)(TrainCommandContext&)) {
+    TrainDialogContext tctx = trainContext();
+    TrainCommandContext ctx{tctx, trainCommandFields(), {}, {}};
+    ctx.follow = [this](bool follow) {
+      if (!views) return;
+      if (follow) {
+        if (views->followSlot() < 0) views->startFollowing(views->active() >= 0 ? views->active() : 0);
+        followControlledTrain();
+      } else {
+        views->stopFollowing();
+      }
+    };
+    ctx.show = [this](int x, int y, int level) {
+      if (!views) return false;
+      const int slot = views->active() >= 0 ? views->active() : views->previousActive();
+      if (slot < 0 || !views->isOpen(slot)) return false;
+      views->activate(slot);
+      views->setViewCursor(slot, x, y, level);
+      shell.redrawAll();
+      return true;
+    };
+    run(ctx);
+  };
+  // The vehicle groups: load one (368), unload them (369), the vehicle
+  // list with the trains' use (370).
+  auto groupRun = [this](void (*run)(VehicleGroupContext&)) {
+    if (!vehicles) return;
+    VehicleGroupContext ctx{messages.dialogs(), messages, vehicles->library, trains(), {}};
+    ctx.help = [this](int topic) { showHelp(topic); };
+    run(ctx);
+  };
+  commands_[368] = [groupRun] { groupRun([](VehicleGroupContext& ctx) { runChooseGroup(ctx); }); };
+  commands_[369] = [groupRun] { groupRun(runUnloadGroups); };
+  commands_[370] = [groupRun] { groupRun(runVehicleList); };
+  commands_[373] = [this, commandRun] {
+    if (!vehicles) return;
+    commandRun([](TrainCommandContext& ctx) { runTrainTable(ctx, TrainTableFilter{}); });
+  };
+  commands_[374] = [commandRun] { commandRun(runManualControl); };
+  commands_[375] = [commandRun] { commandRun(runPutOnLayout); };
+  commands_[376] = [commandRun] { commandRun(runSendToDepot); };
+  commands_[377] = [commandRun] { commandRun(runDeleteTrains); };
   commands_[501] = [this, trainContext] {
     Train* t = trainAtCursor();
     if (!t || !vehicles) return;
