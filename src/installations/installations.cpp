@@ -451,6 +451,24 @@ Installations* installationsOf(World& world) {
   return nullptr;
 }
 
+const Installations* installationsOf(const World& world) {
+  for (const auto& m : world.modules) {
+    if (const auto* i = dynamic_cast<const Installations*>(m.get())) return i;
+  }
+  return nullptr;
+}
+
+std::optional<bool> installationCommandEnabled(const Installations& inst, int command) {
+  switch (command) {
+    case 425: return true;
+    case 426:
+    case 328: return !inst.signals.elements().empty();
+    case 427:
+    case 329: return inst.switches.size() > 0;
+    default: return std::nullopt;
+  }
+}
+
 void attachInstallationsToEveryWorld() {
   static bool done = false;
   if (done) return;

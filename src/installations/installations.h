@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -132,6 +133,14 @@ class Installations : public WorldModule, public InstallationPort {
 
 // The installations attached to a World by their module maker, or null.
 Installations* installationsOf(World& world);
+const Installations* installationsOf(const World& world);
+
+// Whether a command about installations can be chosen now: the lists of
+// signal elements (426) and of switches (427) and their searches (328,
+// 329) when such objects exist; the list of signal installations (425)
+// always. Nothing for any other command.
+std::optional<bool> installationCommandEnabled(const Installations& inst, int command);
+
 // Makes every World created from now on carry trains and installations.
 void attachInstallationsToEveryWorld();
 

@@ -2,15 +2,19 @@
 // the views, their dialogs when a symbol is built or a cell is opened (the
 // object action), their lists and the commands at the cursor. Every edit of
 // an installation is one undo step.
+#include <memory>
+
 #include "app/startup/program.h"
 #include "edit/area.h"
 #include "edit/building.h"
 #include "edit/edit_log.h"
 #include "installations/installations.h"
+#include "installations/signals/element_list.h"
 #include "installations/signals/signal_dialogs.h"
 #include "installations/speed/speed_dialogs.h"
 #include "installations/stops/stop_dialog.h"
 #include "installations/switches/switch_dialogs.h"
+#include "installations/switches/switch_list.h"
 
 namespace velk {
 
@@ -193,12 +197,10 @@ bool Program::openInstallationAt(int x, int y, int level) {
   if (kinds & kInstSwitch) {
     SwitchDialogContext ctx = switchDialogContext();
     const SwitchElement* e = inst.switches.find(x, y, level, -1);
-    if (!e) {
-      runNewSwitch(ctx, x, y, level);
-    } else if (!runSwitchSettings(ctx, x, y, level, e->index)) {
-      // Manual and fixed switches have no settings: their type and number.
-      runNewSwitch(ctx, x, y, level);
-    }
+    // Manual and fixed switches have no settings: their type and number.
+    // A cancelled settings dialog leaves the switch as it is.
+    if (!e) runNewSwitch(ctx, x, y, level);
+    else runEditSwitch(ctx, x, y, level, e->index);
   }
   if (kinds & kInstSignal) {
     if (!inst.signals.elementAt(x, y, level)) inst.signals.createElement(x, y, level, 0);
@@ -222,21 +224,66 @@ bool Program::openInstallationAt(int x, int y, int level) {
 }
 
 void Program::registerInstallationCommands() {
-  // The signal-installation list (425) and the element at the cursor (426).
+  // Puts the current edit window's cursor on a cell (from the status window
+  // the last edit window is activated first); false without an edit window.
+  auto editSlot = [this] {
+    if (!views) return -1;
+    const int slot = views->active() >= 0 ? views->active() : views->previousActive();
+    return slot >= 0 && views->isOpen(slot) ? slot : -1;
+  };
+  auto goTo = [this, editSlot](int x, int y, int level) {
+    const int slot = editSlot();
+    if (slot < 0) return false;
+    views->activate(slot);
+    views->setViewCursor(slot, x, y, level);
+    shell.redrawAll();
+    return true;
+  };
+  // The lists: signal installations (425), signal elements (426) and
+  // switches (427); the edits made from one list are one undo step.
   commands_[425] = [this] {
     EditStepGuard step(*editLog);
     recordInstallationSections();
     SignalDialogContext ctx = signalDialogContext();
     runSignalInstallationList(ctx);
   };
-  commands_[426] = [this] {
-    if (!views || views->active() < 0) return;
-    const View* v = display->view(views->active());
-    if (!v || !installations().signals.elementAt(v->cursorX, v->cursorY, v->level)) {
-      platform.system().beep();
-      return;
-    }
-    openInstallationAt(v->cursorX, v->cursorY, v->level);
+  commands_[426] = [this, goTo] {
+    EditStepGuard step(*editLog);
+    recordInstallationSections();
+    SignalDialogContext ctx = signalDialogContext();
+    runSignalElementList(ctx, goTo);
+  };
+  commands_[427] = [this, goTo] {
+    EditStepGuard step(*editLog);
+    recordInstallationSections();
+    SwitchDialogContext ctx = switchDialogContext();
+    runSwitchList(ctx, goTo);
+  };
+  // The searches of the edit menu: signal elements by name and kind (328),
+  // switches by control type (329). Each keeps its choices for the next
+  // run, which goes on after the object found.
+  auto cursor = [this, editSlot](CellPosition& at) {
+    const int slot = editSlot();
+    const View* v = slot >= 0 ? display->view(slot) : nullptr;
+    if (!v) return false;
+    at = {v->cursorX, v->cursorY, v->level};
+    return true;
+  };
+  auto elementSearch = std::make_shared<ElementSearchSettings>();
+  commands_[328] = [this, cursor, goTo, elementSearch] {
+    CellPosition at;
+    if (!cursor(at)) return;
+    SignalDialogContext ctx = signalDialogContext();
+    if (const std::optional<CellPosition> hit = runSignalElementSearch(ctx, *elementSearch, at))
+      goTo(hit->x, hit->y, hit->level);
+  };
+  auto switchSearch = std::make_shared<SwitchSearchSettings>();
+  commands_[329] = [this, cursor, goTo, switchSearch] {
+    CellPosition at;
+    if (!cursor(at)) return;
+    SwitchDialogContext ctx = switchDialogContext();
+    if (const std::optional<CellPosition> hit = runSwitchTypeSearch(ctx, *switchSearch, at))
+      goTo(hit->x, hit->y, hit->level);
   };
   // 529-531: the installations of the signal element at the cursor: toggle,
   // count 0, count = capacity.

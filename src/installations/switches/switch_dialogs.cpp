@@ -165,10 +165,16 @@ class NewDialog : public DialogProcedure {
     c.setText(kCtlSwNumber - 100, label(ctx_, kTextNumber));
     c.setText(kCtlSwForm - 100, label(ctx_, kTextForm));
     c.setText(kCtlSwIndex - 100, label(ctx_, kTextSubElement));
-    for (int type : kTypes) c.addEntry(kCtlSwTypeList, label(ctx_, kTextTypeName + type), type);
-    c.select(kCtlSwTypeList, 0);
-    // A further sub-element of a crossing takes the cell's number.
+    // A switch that is there already starts from its own type.
     const SwitchElement* here = ctx_.switches.find(x_, y_, level_, -1);
+    int selected = 0, i = 0;
+    for (int type : kTypes) {
+      c.addEntry(kCtlSwTypeList, label(ctx_, kTextTypeName + type), type);
+      if (here && here->type == type) selected = i;
+      ++i;
+    }
+    c.select(kCtlSwTypeList, selected);
+    // A further sub-element of a crossing takes the cell's number.
     c.setText(kCtlSwNumber, format(u"%d", here ? here->number : ctx_.switches.nextFreeNumber()));
     int lo, hi;
     switchFormRange(word_, lo, hi);
