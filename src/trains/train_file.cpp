@@ -825,6 +825,7 @@ TrainSystem::TrainSystem(World& w) : world(w) {
       break;
     }
   }
+  installVehicleListSection();
   world.grid.savedWord = [this](int x, int y, int level) { return symbolUnderTrain(x, y, level); };
   random.seed(0);
 }

@@ -314,6 +314,8 @@ class TrainSystem : public WorldModule {
   bool exitFor(const Train& t, uint16_t word, int dirCode, int& exit, int& kind, bool& check) const;
   void sortTrains();
   int afterLoad();
+  // The vehicle section with the vehicles the trains use (vehicle_list_section.cpp).
+  void installVehicleListSection();
   std::unique_ptr<Train> takeOut(Train& t);
 
   Train* controlled_ = nullptr;

@@ -12,6 +12,7 @@
 #include "app/commands/menu_model.h"
 #include "app/commands/train_dialogs.h"
 #include "app/startup/program.h"
+#include "installations/installations.h"
 #include "app/texts/language_files.h"
 #include "base/utf.h"
 #include "vehicles/title_pictures.h"
@@ -485,6 +486,24 @@ TEST_F(StartUp, StatusInformationListsTheLayoutAndCopiesItsLines) {
 // the clipboard, delete asks and clears it, undo and redo (also by Ctrl+Z
 // and Ctrl+Y) restore and clear it again, and a paste at the cursor builds
 // the copied row elsewhere as one more undoable step.
+// Save as writes the layout the program shows, with its trains, lines,
+// depots and installations: a fresh reader gets them all back.
+TEST_F(StartUp, SaveAsKeepsTrainsAndInstallations) {
+  ASSERT_TRUE(start("/Q /STOP")) << shown();
+  const std::string path = (files.dir / "saved.nt3").string();
+  platform.script().answerFile(u16(path));
+  ASSERT_TRUE(program->command(259));
+  World back(program->texts);
+  LoadReport report;
+  ASSERT_EQ(readLayout(back, program->layoutIo, path, report), 0) << shown();
+  ASSERT_NE(trainsOf(back), nullptr);
+  EXPECT_EQ(trainsOf(back)->trainCount(), program->trains().trainCount());
+  EXPECT_EQ(trainsOf(back)->depots.count(), program->trains().depots.count());
+  ASSERT_NE(installationsOf(back), nullptr);
+  EXPECT_EQ(installationsOf(back)->objectCount(), program->installations().objectCount());
+  EXPECT_GT(program->installations().objectCount(), 0u);
+}
+
 TEST_F(StartUp, BlockCommandsUndoAndRedo) {
   ASSERT_TRUE(start("/Q /STOP")) << shown();
   ASSERT_TRUE(program->views && program->views->count() == 1);

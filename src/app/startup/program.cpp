@@ -279,7 +279,9 @@ int Program::loadData() {
   if (e == 6) vehicleWarning = 6;
   else if (e != 0) return 20 + e;
 
-  registerDefaultSections(world);  // the layout file's module tables
+  // The world's sections are in place since it was made (the modules of
+  // trains and installations replaced theirs then); the vehicles section
+  // needs the library.
   installVehicleSection(world, layoutIo, *vehicles, [this] { return trains().vehicleNumbers(); });
   installTrains();
   options.resetToDefaults(&texts);  // hot-key letters come from texts 920 and 921

@@ -275,6 +275,8 @@ void Program::registerViewCommands() {
 
 bool Program::commandEnabled(int id) const {
   if (!handles(id)) return false;
+  if (const Installations* inst = installationsOf(world))
+    if (const std::optional<bool> on = installationCommandEnabled(*inst, id)) return *on;
   const View* v = views && views->active() >= 0 ? display->view(views->active()) : nullptr;
   switch (id) {
     case 336: return v && !(v->kind == ViewKind::Track && v->zoom == 8);
@@ -287,8 +289,12 @@ bool Program::commandEnabled(int id) const {
     case 338: case 339: case 401: return v != nullptr;
     case 321: case 322: case 324: return views && views->selection().visible;
     case 323: case 509: return v != nullptr;
-    case 496: case 576: case 577:  // the object action: trains are the objects that exist so far
+    case 496: case 576: case 577:  // the object action: a train or an installation at the cursor
+      return trainAtCursor() != nullptr ||
+             (v && editLog && installationsOf(editLog->word(v->cursorX, v->cursorY, v->level)) != 0);
     case 501: case 502: case 504: return trainAtCursor() != nullptr;
+    // The vehicle-library commands need the library.
+    case 369: case 370: case 371: case 372: case 373: case 374: case 377: return vehicles != nullptr;
     case 505: return trains().controlledTrain() != nullptr;
     case kCommandUndo: return editLog && editLog->canUndo();
     case kCommandRedo: return editLog && editLog->canRedo();

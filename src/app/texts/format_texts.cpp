@@ -15,6 +15,10 @@ const std::vector<FormatText>& formatTexts() {
       {14024, "ii"},   // signal list export: capacity and threshold
       {14025, "i"},    // signal list export: count
       {18491, "ii"},   // alarm: hour, minute
+      {19077, "ii"},   // split index out of range: lowest and highest index
+      {19562, "i"},    // split hints: vehicles, leading vehicle, vehicles
+      {19563, "i"},
+      {19564, "i"},
   };
   return table;
 }
