@@ -13,6 +13,36 @@ namespace velk {
 
 namespace {
 
+// ---- train changers (kind 20) ----
+// The values a train changer may rewrite, taken from the train.
+TrainChange trainChangeOf(const Train& t) {
+  TrainChange c;
+  c.line = t.line;
+  c.number = t.number;
+  c.category = t.category;
+  c.categoryGroup = t.categoryGroup;
+  c.flags = t.flags;
+  c.flags2 = t.flags2;
+  c.targetDepot = t.targetDepot;
+  c.targetTrack = t.targetTrack;
+  c.homeLine = t.homeLine;
+  c.homeDepot = t.homeDepot;
+  c.homeTrack = t.homeTrack;
+  c.vehicleClass = t.vehicleClass;
+  c.maxSpeed = t.maxSpeed;
+  c.leadVehicle = t.leadVehicle;
+  c.waitLimit = t.waitLimit;
+  c.dwellMin = t.dwellMin;
+  c.dwellMax = t.dwellMax;
+  c.acceleration = t.acceleration;
+  c.deceleration = t.deceleration;
+  for (size_t i = 0; i < 6; ++i) {
+    c.departures[i] = {t.departures[i].time, t.departures[i].depot, t.departures[i].track};
+    c.calls[i] = {t.calls[i].time, t.calls[i].depot, t.calls[i].track};
+  }
+  return c;
+}
+
 bool isTrackWord(uint16_t w) { return w <= kTrackMax; }
 
 // Whether a track word (low nine bits) is a form with a stop: only those are
@@ -844,6 +874,53 @@ int TrainSystem::lookAhead(Train& t, CellEntry& nh) {
         return 0;
       }
       return 3;
+    }
+    case 20: {
+      // A train changer: the train takes over the values it hands back.
+      TrainChange c = trainChangeOf(t);
+      if (port_->trainChanger(nx, ny, nl, bit, c) != 0) break;
+      Train v = t;
+      if (c.line == 0 || lines.exists(c.line)) v.line = c.line;
+      if (c.number == -1) {
+        post(28, &t, nx, ny, nl);  // the line has no free number
+      } else if (c.number > 0 && c.number != t.number) {
+        if (find(t.homeLine, c.number)) post(29, &t, nx, ny, nl, c.number);
+        else v.number = c.number;
+      }
+      v.category = c.category;
+      v.categoryGroup = c.categoryGroup;
+      v.flags2 = c.flags2;
+      v.vehicleClass = c.vehicleClass;
+      if (c.maxSpeed > 0) v.maxSpeed = c.maxSpeed;
+      if (c.dwellMin <= c.dwellMax) {
+        v.dwellMin = c.dwellMin;
+        v.dwellMax = c.dwellMax;
+      }
+      v.acceleration = c.acceleration;
+      v.deceleration = c.deceleration;
+      for (size_t i = 0; i < 6; ++i) {
+        v.departures[i].time = c.departures[i].time;
+        v.departures[i].depot = c.departures[i].depot;
+        v.departures[i].track = c.departures[i].track;
+        v.calls[i].time = c.calls[i].time;
+        v.calls[i].depot = c.calls[i].depot;
+        v.calls[i].track = c.calls[i].track;
+      }
+      // A lead vehicle counted from the rear (v < 0) or the front applies
+      // only within the consist.
+      const int m = t.vehicleCount();
+      if (c.leadVehicle < 0 && -c.leadVehicle < m) v.leadVehicle = m + c.leadVehicle;
+      else if (c.leadVehicle >= 0 && c.leadVehicle < m) v.leadVehicle = c.leadVehicle;
+      v.waitLimit = c.waitLimit;
+      if (applyTrainValues(t, v) == 0) {
+        constexpr uint32_t kTargetFlags = kTrainTarget | kTrainMarker | kTrainLeftByTimetable;
+        t.flags = (t.flags & ~kTargetFlags) | (c.flags & kTargetFlags);
+        t.targetDepot = c.targetDepot;
+        t.targetTrack = c.targetTrack;
+        if (onTrainRedraw) onTrainRedraw(t);
+      }
+      f = filterOf(t);
+      break;
     }
     case 12: mark = true; break;
     case 14: {

@@ -1,0 +1,212 @@
+// The reversing points' clipboard block "RP_A", the settings copy of their
+// dialog and their table of the list export.
+#include <algorithm>
+#include <cstdlib>
+
+#include "base/format.h"
+#include "base/text_source.h"
+#include "installations/reversing/reversing.h"
+#include "layout/grid.h"
+
+namespace velk {
+
+namespace {
+
+// Comma-separated numbers, each in its own base (10 or 16; base -10 a
+// signed decimal); false unless the whole line is read and every number
+// fits 32 bits.
+bool numberFields(std::u16string_view line, const std::vector<int>& bases, std::vector<int64_t>& out) {
+  out.clear();
+  size_t i = 0;
+  for (size_t k = 0; k < bases.size(); ++k) {
+    const int base = std::abs(bases[k]);
+    bool negative = false;
+    if (bases[k] < 0 && i < line.size() && (line[i] == u'-' || line[i] == u'+')) negative = line[i++] == u'-';
+    int64_t v = 0;
+    size_t digits = 0;
+    while (i < line.size()) {
+      const char16_t c = line[i];
+      int d = -1;
+      if (c >= u'0' && c <= u'9') d = c - u'0';
+      else if (base == 16 && c >= u'a' && c <= u'f') d = c - u'a' + 10;
+      else if (base == 16 && c >= u'A' && c <= u'F') d = c - u'A' + 10;
+      if (d < 0) break;
+      v = v * base + d;
+      if (++digits > 10 || v > 0xFFFFFFFFLL) return false;
+      ++i;
+    }
+    if (digits == 0) return false;
+    out.push_back(negative ? -v : v);
+    if (k + 1 < bases.size()) {
+      if (i >= line.size() || line[i] != u',') return false;
+      ++i;
+    }
+  }
+  return i == line.size();
+}
+
+}  // namespace
+
+void ReversingPoints::writeCopyBlock(const CopyBox& box, const RuleTextContext& rules, const DepotListTexts& depots,
+                                     std::vector<std::u16string>& out) const {
+  out.push_back(u"RP_A");
+  for (const ReversingPoint& p : list_) {
+    if (!box.contains(p.x, p.y, p.level)) continue;
+    // Lists whose text form is not available travel as empty.
+    const bool depotText = static_cast<bool>(depots.text);
+    const size_t n3 = depotText ? p.depotExcluded.size() : 0, n4 = depotText ? p.depotSelected.size() : 0;
+    out.push_back(format(u"%x,%x,%i,%u,%x,%x", static_cast<unsigned>(p.x), static_cast<unsigned>(p.y), p.level,
+                         p.type, static_cast<unsigned>(p.directions), p.form));
+    out.push_back(format(u"%u,%u,%u,%u,%x,%x,%u,%u,%u,%u,%x", static_cast<unsigned>(p.excluded.size()),
+                         static_cast<unsigned>(p.selected.size()), static_cast<unsigned>(n3),
+                         static_cast<unsigned>(n4), p.action, static_cast<uint32_t>(p.splitIndex), p.parkDelay,
+                         p.frontWait, p.rearWait, p.reverseWait, p.decision));
+    if (!p.excluded.empty()) out.push_back(rulesText(p.excluded, rules));
+    if (!p.selected.empty()) out.push_back(rulesText(p.selected, rules));
+    if (n3) out.push_back(depots.text(p.depotExcluded));
+    if (n4) out.push_back(depots.text(p.depotSelected));
+  }
+  out.push_back(u"RP_E");
+}
+
+int ReversingPoints::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const RuleTextContext& rules,
+                                   const DepotListTexts& depots) {
+  std::u16string line;
+  if (!in.next(line) || line != u"RP_A") return 2;
+  int result = 0;
+  std::vector<int64_t> head, values;
+  for (;;) {
+    if (!in.next(line)) return 2;
+    if (line == u"RP_E") break;
+    if (!numberFields(line, {16, 16, -10, 10, 16, 16}, head)) return 2;
+    if (!in.next(line) || !numberFields(line, {10, 10, 10, 10, 16, 16, 10, 10, 10, 10, 16}, values)) return 2;
+    ReversingPoint p;
+    p.x = static_cast<int>(head[0]) + dx;
+    p.y = static_cast<int>(head[1]) + dy;
+    p.level = static_cast<int>(head[2]) + dlevel;
+    p.type = static_cast<uint32_t>(head[3]);
+    p.directions = static_cast<uint16_t>(head[4] & 0xFFFF);
+    p.form = static_cast<uint32_t>(std::min<int64_t>(head[5], 3));
+    p.action = static_cast<uint32_t>(values[4]);
+    p.splitIndex = static_cast<int32_t>(static_cast<uint32_t>(values[5]));
+    p.parkDelay = static_cast<uint32_t>(values[6]);
+    p.frontWait = static_cast<uint32_t>(values[7]);
+    p.rearWait = static_cast<uint32_t>(values[8]);
+    p.reverseWait = static_cast<uint32_t>(values[9]);
+    p.decision = static_cast<uint32_t>(values[10]) & (kReversingHidden | kReversingPassOnce | kReversingActOnce);
+    // The list lines follow for the lists the head calls non-empty; a
+    // list that does not read stays empty.
+    for (int k = 0; k < 4; ++k) {
+      if (values[static_cast<size_t>(k)] == 0) continue;
+      std::u16string text;
+      if (!in.next(text)) return 2;
+      if (k < 2) {
+        RuleWords& l = k == 0 ? p.excluded : p.selected;
+        if (readRulesText(text, k == 0 ? kRulesCondition : kRulesReversing, rules, l) != 0 || !validRuleWords(l))
+          l.clear();
+      } else {
+        DepotPairs& l = k == 2 ? p.depotExcluded : p.depotSelected;
+        if (!depots.read || !depots.read(text, l) || !validDepotPairs(l)) l.clear();
+      }
+    }
+    if (create(p.x, p.y, p.level, p.directions, p.type) != 0 || setValues(p) != 0) {
+      result = 1;
+      remove(p.x, p.y, p.level);
+      if (inGridRange(p.x, p.y, p.level)) {
+        world_.grid.clear(p.x, p.y, p.level);
+        hooks_.cellChanged(p.x, p.y, p.level);
+      }
+    }
+  }
+  return result;
+}
+
+std::vector<std::u16string> ReversingPoints::settingsCopy(const ReversingPoint& p, const std::u16string (&lists)[4]) {
+  return {lists[0],
+          lists[1],
+          format(u"%u", p.action),
+          lists[2],
+          lists[3],
+          format(u"%i,%u,%u,%u,%u", p.splitIndex, p.reverseWait, p.frontWait, p.rearWait, p.parkDelay),
+          format(u"%i", static_cast<int>(p.type))};
+}
+
+void ReversingPoints::pasteSettings(const std::vector<std::u16string>& lines, ReversingPoint& p,
+                                    std::u16string (&lists)[4]) {
+  auto lineAt = [&](size_t i) { return i < lines.size() ? lines[i] : std::u16string(); };
+  lists[0] = lineAt(0);
+  lists[1] = lineAt(1);
+  lists[2] = lineAt(3);
+  lists[3] = lineAt(4);
+  std::vector<int64_t> f;
+  if (numberFields(lineAt(2), {10}, f)) p.action = static_cast<uint32_t>(f[0]);
+  if (numberFields(lineAt(5), {-10, 10, 10, 10, 10}, f) && f[0] >= INT32_MIN && f[0] <= INT32_MAX) {
+    p.splitIndex = static_cast<int32_t>(f[0]);
+    p.reverseWait = static_cast<uint32_t>(f[1]);
+    p.frontWait = static_cast<uint32_t>(f[2]);
+    p.rearWait = static_cast<uint32_t>(f[3]);
+    p.parkDelay = static_cast<uint32_t>(f[4]);
+  } else {
+    p.splitIndex = 1;
+    p.reverseWait = 0;
+    p.frontWait = 15;
+    p.rearWait = 15;
+    p.parkDelay = 30;
+  }
+  if (numberFields(lineAt(6), {10}, f) && (f[0] == kReversingSelectedOnly || f[0] == kReversingAllButExcluded))
+    p.type = static_cast<uint32_t>(f[0]);
+}
+
+std::u16string ReversingPoints::listTable(const TextSource& texts, const RuleTextContext* rules,
+                                          const DepotListTexts* depots,
+                                          const std::function<std::u16string(int, int, int)>& info) const {
+  auto t = [&](int n) { return texts.text(static_cast<uint32_t>(n)); };
+  const std::u16string separator = u"\r\n" + std::u16string(60, u'-') + u"\r\n";
+  std::u16string out = format(t(15680), static_cast<unsigned>(list_.size()));
+  out += separator;
+  auto ruleList = [&](int text, const RuleWords& l) {
+    out += t(text);
+    if (l.empty()) {
+      out += t(15645);
+    } else {
+      if (rules) out += rulesText(l, *rules);
+      out += u"\r\n";
+    }
+  };
+  auto depotList = [&](int text, const DepotPairs& l) {
+    out += t(text);
+    if (l.empty()) {
+      out += t(15645);
+    } else {
+      if (depots && depots->text) out += depots->text(l);
+      out += u"\r\n";
+    }
+  };
+  for (const ReversingPoint& p : list_) {
+    out += format(u"%s %5d,%5d,%+d\r\n", t(15640), p.x, p.y, p.level);
+    const bool split = p.action & kReversingSplit;
+    const bool park = p.action & (kReversingPark | 0x02);
+    if (split) {
+      out += format(t(15650), p.splitIndex < 0 ? -p.splitIndex : p.splitIndex);
+      out += t(p.splitIndex >= 0 ? 15651 : 15652);
+    } else {
+      out += t(park ? 15653 : 15654);
+    }
+    out += t(p.type == kReversingSelectedOnly ? 15657 : 15658);
+    out += format(u"%s %3d %s", t(15660), static_cast<int>(p.reverseWait), t(15663));
+    if (split) out += format(u"%s %3d/%3d %s", t(15661), static_cast<int>(p.frontWait), static_cast<int>(p.rearWait), t(15663));
+    if (park) out += format(u"%s %3d %s", t(15662), static_cast<int>(p.parkDelay), t(15663));
+    ruleList(15641, p.excluded);
+    ruleList(15642, p.selected);
+    depotList(15646, p.depotExcluded);
+    depotList(15648, p.depotSelected);
+    if (info) {
+      const std::u16string text = info(p.x, p.y, p.level);
+      if (!text.empty()) out += t(3820) + text + u"\r\n";
+    }
+    out += separator;
+  }
+  return out;
+}
+
+}  // namespace velk
