@@ -2,12 +2,22 @@
 // page, track kind and turn and switch cursor advance, keyboard building in
 // the active edit window, and the building display of the status window.
 // The choice is kept in option N ("group,element,kind bits,S or k").
+// The area-building commands of the Edit menu (lines, track conversion,
+// landscape and symbol fills, area transfer) are registered here too.
+#include <algorithm>
+#include <memory>
+#include <random>
+
+#include "app/commands/area_dialogs.h"
 #include "app/commands/status_fields.h"
 #include "app/startup/program.h"
 #include "installations/installations.h"
+#include "edit/area_building.h"
 #include "edit/building.h"
 #include "edit/edit_log.h"
+#include "interchange/line_builder.h"
 #include "layout/forms.h"
+#include "layout/grid.h"
 
 namespace velk {
 
@@ -162,6 +172,118 @@ void Program::registerBuildingCommands() {
   commands_[592] = [this] { chooseMouseSymbol(lastMouseEntry_ >= 0 ? lastMouseEntry_ : 1); };
   commands_[603] = change([](BuildingState& s) { s.set = 2; });
   commands_[604] = change([](BuildingState& s) { s.set = 3; });
+
+  // The area-building commands of the Edit menu. Those that work on the
+  // selection need it shown; without it (a key while the menu item is of no
+  // use) they sound the refusal and do nothing.
+  auto context = [this] {
+    return AreaDialogContext{messages.dialogs(), messages, options, [this](int topic) { showHelp(topic); }};
+  };
+  auto activeView = [this]() -> const View* {
+    return views && display && editLog && views->active() >= 0 ? display->view(views->active()) : nullptr;
+  };
+  auto report = [this](AreaMessageRef m) {
+    if (m.message) messages.error(m.message, m.text);
+  };
+  auto shownSelection = [this](CopyBox& box) {
+    if (!editLog || !selectionBox(box)) {
+      platform.system().beep();
+      return false;
+    }
+    return true;
+  };
+  // 315: a line from the selection's first corner to its second one, or,
+  // with the selection hidden, from its first corner to the cursor; on the
+  // active view's level.
+  commands_[315] = [this, context, activeView, report] {
+    const View* v = activeView();
+    if (!v) return;
+    const int level = v->level;
+    const Selection& sel = views->selection();
+    const int x1 = sel.visible ? sel.second.x : v->cursorX, y1 = sel.visible ? sel.second.y : v->cursorY;
+    AreaDialogContext ctx = context();
+    const std::optional<LineParams> p = runLineBuildDialog(ctx);
+    if (!p) return;
+    report(lineMessage(buildLineRoute(*editLog, sel.first.x, sel.first.y, x1, y1, level, *p, &buildLine)));
+  };
+  // 316: track of one kind becomes another kind in the selection.
+  commands_[316] = [this, context, shownSelection, report] {
+    CopyBox box;
+    if (!shownSelection(box)) return;
+    AreaDialogContext ctx = context();
+    const std::optional<ConvertParams> p = runConvertRouteDialog(ctx);
+    if (p) report(convertMessage(convertTrack(*editLog, box, *p).code));
+  };
+  // 317: the landscape fill of a rectangle (the shown selection's, else the
+  // stored one) on the active view's level.
+  commands_[317] = [this, context, activeView, report] {
+    const View* v = activeView();
+    if (!v) return;
+    const int level = v->level;
+    std::optional<std::array<int, 4>> area;
+    CopyBox box;
+    if (selectionBox(box))
+      area = std::array<int, 4>{std::min(box.x1, box.x2), std::min(box.y1, box.y2), std::max(box.x1, box.x2) + 1,
+                                std::max(box.y1, box.y2) + 1};
+    AreaDialogContext ctx = context();
+    const std::optional<AreaFillParams> p = runAreaBuildingDialog(ctx, area);
+    if (!p) return;
+    // The fill's own generator: the simulation's random numbers stay as they are.
+    const FillResult r = fillLandscape(*editLog, *p, level, static_cast<uint32_t>(std::random_device{}()));
+    if (r.code == 1) report({kMessageAreaNothing, kTextNoShares});
+    else if (r.code == 3) report({kMessageNoMemory, kTextNoMemory});
+  };
+  // 318: every empty cell of the selection gets a symbol of the current page.
+  auto fillChoice = std::make_shared<FillChoice>();
+  commands_[318] = [this, context, shownSelection, report, fillChoice] {
+    CopyBox box;
+    if (!shownSelection(box)) return;
+    AreaDialogContext ctx = context();
+    const std::optional<FillChoice> c = runFillSymbolDialog(ctx, *fillChoice);
+    if (!c) return;
+    *fillChoice = *c;
+    report(fillMessage(fillSymbol(*editLog, box, SymbolForDigit(buildingState(), c->digit), c->replaceLandscape).code));
+  };
+  // 319, 320 and 510, 511: the selection's content moves by an offset (the
+  // last 319 / 320 offsets are offered again); the selection moves with it.
+  auto transfer = [this, report](const CopyBox& box, const TransferChoice& t) {
+    const TransferResult r = transferArea(*editLog, &trains(), box, t.dx, t.dy, t.dl);
+    if (r.code == 7) return false;
+    if (r.code != 0) {
+      report(transferMessage(r));
+      return false;
+    }
+    const Selection& sel = views->selection();
+    auto moved = [&t](GridPos p) { return GridPos{p.x + t.dx, p.y + t.dy, std::clamp(p.level + t.dl, kLevelLowest, 0)}; };
+    views->setSelection(moved(sel.first), moved(sel.second), true);
+    return true;
+  };
+  auto lastOffsets = std::make_shared<std::array<TransferChoice, 2>>();
+  for (int levels = 0; levels < 2; ++levels) {
+    commands_[319 + levels] = [context, shownSelection, transfer, lastOffsets, levels] {
+      CopyBox box;
+      if (!shownSelection(box)) return;
+      AreaDialogContext ctx = context();
+      TransferChoice& last = (*lastOffsets)[size_t(levels)];
+      const std::optional<TransferChoice> t = runAreaTransferDialog(ctx, levels == 1, last);
+      if (!t) return;
+      last = *t;
+      transfer(box, *t);
+    };
+  }
+  // 510 / 511: one level up / down, without a dialog; the active view
+  // follows so that the content stays in sight.
+  for (int step : {1, -1}) {
+    commands_[step > 0 ? 510 : 511] = [this, shownSelection, transfer, step] {
+      CopyBox box;
+      if (!shownSelection(box)) return;
+      const int slot = views->active();
+      if (transfer(box, TransferChoice{0, 0, step}) && slot >= 0) {
+        if (step > 0) views->levelUp(slot);
+        else views->levelDown(slot);
+      }
+    };
+  }
 }
 
 }  // namespace velk
