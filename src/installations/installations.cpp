@@ -3,7 +3,9 @@
 #include <set>
 
 #include "base/json_text.h"
+#include "base/utf.h"
 #include "edit/building.h"
+#include "installations/signals/depot_targets.h"
 #include "installations/signals/signal_texts.h"
 #include "installations/railway_example.h"
 #include "sim/clock.h"
@@ -25,6 +27,8 @@ Installations::Installations(World& w)
       stops(w, hooks),
       speedLimits(w, hooks),
       bufferStops(w, hooks),
+      changers(w, hooks),
+      points(w, hooks),
       timeText(w.texts()) {
   trains_ = trainsOf(w);
   hooks.now = [this] { return clock_ ? clock_->now() : 0u; };
@@ -58,6 +62,12 @@ void Installations::wireModules() {
     return e && (e->kind == kSignalMain || e->kind == kSignalCombined || e->kind == kSignalCrossing);
   };
   signals.onElementDeleted = [this](uint32_t number) { stops.dropSignal(number); };
+  // A cell holds a switch or a reversing point, never both.
+  switches.clearOtherObjects = [this](int x, int y, int level) { points.remove(x, y, level); };
+  depotPairTexts.text = [this](const DepotPairs& l) { return depotTargetsText(l, trains_ ? &trains_->depots : nullptr); };
+  depotPairTexts.read = [this](std::u16string_view text, DepotPairs& out) {
+    return trains_ && readDepotTargetsText(text, trains_->depots, true, out) == 0;
+  };
   signals.switchReferences = [this](uint32_t installation) { return switches.countUsingInstallation(installation); };
   if (trains_) {
     TrainSystem* t = trains_;
@@ -84,6 +94,11 @@ void Installations::wireModules() {
       return t->setSymbolUnderTrain(x, y, level, word);
     };
     switches.releaseThrough = [t](int x, int y, int level) { t->releaseReservationsThrough(x, y, level); };
+    changers.actions.nextFreeNumber = [t](uint32_t line, int32_t from) { return t->nextFreeNumber(line, from); };
+    changers.actions.lastFreeNumber = [t](uint32_t line, int32_t from) { return t->lastFreeNumber(line, from); };
+    changers.actions.depotTrackExists = [t](uint16_t depot, uint16_t track) {
+      return t->depots.track(depot, track) != nullptr;
+    };
   }
 }
 
@@ -99,9 +114,13 @@ void Installations::installSections() {
   put(stops.section(), [this](int v) { return stops.afterLoad(v); });
   put(speedLimits.section(), [this](int v) { return speedLimits.afterLoad(v); });
   put(bufferStops.section(), [this](int v) { return bufferStops.afterLoad(v); });
+  put(changers.section(), [this](int v) { return changers.afterLoad(v); });
+  put(points.section(), [this](int v) { return points.afterLoad(v); });
 }
 
-std::vector<std::string> Installations::editSections() const { return {"WEIN", "SIGS", "HSTP", "LFST", "PRLB"}; }
+std::vector<std::string> Installations::editSections() const {
+  return {"WEIN", "RNGP", "DWXP", "SIGS", "HSTP", "LFST", "PRLB"};
+}
 
 void Installations::deleteAreaObjects(const int* box) { deleteInBox(boxOf(box)); }
 
@@ -205,6 +224,13 @@ int Installations::createDefaults(unsigned kinds, int x, int y, int level, uint1
     s.form = lo;
     if (int r = speedLimits.create(s)) return r;
   }
+  if (kinds & kInstChanger) {
+    const std::u16string name = u16(std::to_string(x) + "," + std::to_string(y));
+    if (int r = changers.create(x, y, level, 0, 0xFF, name)) return r;
+  }
+  if (kinds & kInstReversing) {
+    if (int r = points.create(x, y, level, 0xFF, kReversingAllButExcluded)) return r;
+  }
   if (kinds & kInstBufferStop) {
     BufferStop b;
     b.x = x;
@@ -228,6 +254,8 @@ void Installations::removeObjects(unsigned kinds, int x, int y, int level) {
       if (switches.remove(x, y, level, e->index) != 0) break;
     }
   }
+  if (kinds & kInstChanger) changers.remove(x, y, level);
+  if (kinds & kInstReversing) points.remove(x, y, level);
   if (kinds & kInstSignal) signals.deleteElement(x, y, level);
 }
 
@@ -237,6 +265,8 @@ void Installations::deleteInBox(const CopyBox& box) {
   stops.removeArea(box);
   speedLimits.removeArea(box);
   bufferStops.removeArea(box);
+  changers.removeArea(box);
+  points.removeArea(box);
 }
 
 void Installations::moveInBox(const CopyBox& box, int dx, int dy, int dlevel) {
@@ -245,6 +275,8 @@ void Installations::moveInBox(const CopyBox& box, int dx, int dy, int dlevel) {
   stops.moveArea(box, dx, dy, dlevel);
   speedLimits.moveArea(box, dx, dy, dlevel);
   bufferStops.moveArea(box, dx, dy, dlevel);
+  changers.moveArea(box, dx, dy, dlevel);
+  points.moveArea(box, dx, dy, dlevel);
 }
 
 // ---- maintenance ----
@@ -254,6 +286,8 @@ void Installations::lineRemoved(uint32_t line) {
   signals.removeLine(line);
   stops.removeLine(line);
   speedLimits.removeLine(line);
+  changers.removeLine(line);
+  points.removeLine(line);
 }
 
 void Installations::lineRenumbered(uint32_t oldLine, uint32_t newLine) {
@@ -261,6 +295,8 @@ void Installations::lineRenumbered(uint32_t oldLine, uint32_t newLine) {
   signals.renumberLine(oldLine, newLine);
   stops.renumberLine(oldLine, newLine);
   speedLimits.renumberLine(oldLine, newLine);
+  changers.renumberLine(oldLine, newLine);
+  points.renumberLine(oldLine, newLine);
 }
 
 void Installations::depotTrackRemoved(uint16_t depot, uint16_t track) {
@@ -268,26 +304,31 @@ void Installations::depotTrackRemoved(uint16_t depot, uint16_t track) {
   signals.removeDepot(depot, track);
   stops.removeDepot(depot, track);
   speedLimits.removeDepot(depot, track);
+  changers.removeDepot(depot, track);
+  points.removeDepot(depot, track);
 }
 
 // ---- checks and dump ----
 
 std::string Installations::checkInvariants() const {
   for (std::string e : {switches.checkInvariants(), signals.checkInvariants(), stops.checkInvariants(),
-                        speedLimits.checkInvariants(), bufferStops.checkInvariants()}) {
+                        speedLimits.checkInvariants(), bufferStops.checkInvariants(), changers.checkInvariants(),
+                        points.checkInvariants()}) {
     if (!e.empty()) return e;
   }
   return {};
 }
 
 size_t Installations::objectCount() const {
-  return switches.size() + signals.size() + stops.size() + speedLimits.size() + bufferStops.size();
+  return switches.size() + signals.size() + stops.size() + speedLimits.size() + bufferStops.size() + changers.size() +
+         points.size();
 }
 
 std::string Installations::dumpJson() const {
   return "{\"switches\":" + switches.dumpJson() + ",\"signals\":" + signals.dumpJson() +
          ",\"stops\":" + stops.dumpJson() + ",\"speed_limits\":" + speedLimits.dumpJson() +
-         ",\"buffer_stops\":" + bufferStops.dumpJson() + "}";
+         ",\"buffer_stops\":" + bufferStops.dumpJson() + ",\"train_changers\":" + changers.dumpJson() +
+         ",\"reversing_points\":" + points.dumpJson() + "}";
 }
 
 std::vector<std::pair<uint64_t, std::string>> Installations::stateChanges() const {
@@ -304,7 +345,9 @@ std::u16string Installations::listTables(uint32_t bits, const TextSource& texts)
   const RuleTextContext rules = ruleText();
   const auto noInfo = [](int, int, int) { return std::u16string(); };
   std::u16string out;
+  if (bits & 0x100) out += changers.listTable(texts, &rules, noInfo);
   if (bits & 0x20) out += switches.listTable(texts, switchText(rules), withTexts, noInfo);
+  if (bits & 0x40) out += points.listTable(texts, &rules, &depotPairTexts, noInfo);
   if (bits & (0x80 | 0x200)) {
     SignalListContext ctx{texts, signalTextContext(rules, trains_ ? &trains_->depots : nullptr), withTexts, noInfo, {}};
     ctx.scheduleText = [this, &rules](const ScheduleBytes& s) {
@@ -348,6 +391,10 @@ bool Installations::writeAreaBlock(std::u16string_view tag, const int* b, std::v
     speedLimits.writeCopyBlock(box, rules, out);
   } else if (tag == u"PRELL") {
     bufferStops.writeCopyBlock(box, out);
+  } else if (tag == u"DWX") {
+    changers.writeCopyBlock(box, rules, out);
+  } else if (tag == u"RP") {
+    points.writeCopyBlock(box, rules, depotPairTexts, out);
   } else {
     return false;
   }
@@ -377,6 +424,12 @@ int Installations::readAreaBlock(std::u16string_view tag, const std::vector<std:
     if (r == 2) r = 100;
   } else if (tag == u"PRELL") {
     r = bufferStops.readCopyBlock(in, dx, dy, dlevel);
+    if (r == 2) r = 100;
+  } else if (tag == u"DWX") {
+    r = changers.readCopyBlock(in, dx, dy, dlevel, rules);
+    if (r & 4) r = 100;
+  } else if (tag == u"RP") {
+    r = points.readCopyBlock(in, dx, dy, dlevel, rules, depotPairTexts);
     if (r == 2) r = 100;
   }
   if (r >= 0) at = in.at;
@@ -422,6 +475,15 @@ int Installations::departure(int x, int y, int level, unsigned dirBit, const Tra
 
 bool Installations::closeUp(int x, int y, int level, bool behindClosedUp) {
   return stops.closeUp(x, y, level, behindClosedUp);
+}
+
+int Installations::trainChanger(int x, int y, int level, unsigned dirBit, TrainChange& values) {
+  return changers.pass(x, y, level, dirBit, values);
+}
+
+uint32_t Installations::reversingPoint(int x, int y, int level, unsigned dirBit, const TrainFilter& f,
+                                       ReversingValues& values) {
+  return points.reversingPoint(x, y, level, dirBit, f, values);
 }
 
 int Installations::signalPass(int x, int y, int level, unsigned dirBit, const TrainFilter& f) {

@@ -17,6 +17,8 @@
 #include "installations/rules/installation_hooks.h"
 #include "installations/rules/rule_list.h"
 #include "installations/signals/signals.h"
+#include "installations/changers/changers.h"
+#include "installations/reversing/reversing.h"
 #include "installations/speed/speed.h"
 #include "installations/stops/stops.h"
 #include "installations/switches/switches.h"
@@ -53,6 +55,8 @@ class Installations : public WorldModule, public InstallationPort {
   Stops stops;
   SpeedLimits speedLimits;
   BufferStops bufferStops;
+  TrainChangers changers;
+  ReversingPoints points;  // reversing points
   // Time texts of the rule lists and schedules (the program sets its
   // separators from the options).
   TimeText timeText;
@@ -115,6 +119,9 @@ class Installations : public WorldModule, public InstallationPort {
   bool stop(int x, int y, int level, unsigned dirBit, const TrainFilter& f, int32_t& dwell, int32_t& limit) override;
   int departure(int x, int y, int level, unsigned dirBit, const TrainFilter& f, int32_t& speed) override;
   bool closeUp(int x, int y, int level, bool behindClosedUp) override;
+  int trainChanger(int x, int y, int level, unsigned dirBit, TrainChange& values) override;
+  uint32_t reversingPoint(int x, int y, int level, unsigned dirBit, const TrainFilter& f,
+                          ReversingValues& values) override;
   int signalPass(int x, int y, int level, unsigned dirBit, const TrainFilter& f) override;
   int mainAspect(int x, int y, int level, unsigned dirBit, const TrainFilter& f, int32_t& speed) override;
   int32_t caution(int x, int y, int level, int kind, unsigned dirBit, const TrainFilter& f) override;
@@ -129,6 +136,10 @@ class Installations : public WorldModule, public InstallationPort {
   Clock* clock_ = nullptr;
   unsigned pasteCounter_ = 0;  // makes the names of pasted signal elements unique
   InstallationTexts depotTexts_;  // depot exit conditions and lists in copies
+ public:
+  // Depot target lists of reversing points as text: lenient for pastes,
+  // strict (with messages shown by the dialog) for the dialog.
+  DepotListTexts depotPairTexts;
 };
 
 // The installations attached to a World by their module maker, or null.

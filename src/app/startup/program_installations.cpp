@@ -8,7 +8,10 @@
 #include "edit/area.h"
 #include "edit/building.h"
 #include "edit/edit_log.h"
+#include "installations/changers/changer_dialog.h"
 #include "installations/installations.h"
+#include "installations/signals/depot_targets.h"
+#include "installations/reversing/reversing_dialog.h"
 #include "installations/signals/element_list.h"
 #include "installations/signals/signal_dialogs.h"
 #include "installations/speed/speed_dialogs.h"
@@ -21,7 +24,7 @@ namespace velk {
 namespace {
 
 // Places of the Bauform... keys in the options' form list.
-enum { kFormStop = 0, kFormSpeed = 1, kFormBuffer = 3, kFormSwitch = 7 };
+enum { kFormStop = 0, kFormSpeed = 1, kFormBuffer = 3, kFormReversing = 4, kFormChanger = 5, kFormSwitch = 7 };
 
 std::vector<std::u16string> clipboardLines(const std::u16string& text) { return splitPasteLines(text); }
 
@@ -40,6 +43,10 @@ void Program::applyInstallationOptions() {
   inst.speedLimits.settings.buildForm = static_cast<uint32_t>(formOf(kFormSpeed));
   inst.bufferStops.settings.buildForm = static_cast<uint32_t>(formOf(kFormBuffer));
   inst.switches.defaultForm = formOf(kFormSwitch);
+  inst.changers.settings.showSymbol = options.raw("Lwx") == u"L";
+  inst.changers.settings.buildForm = static_cast<uint32_t>(formOf(kFormChanger));
+  inst.points.settings.drawHidden = options.raw("Rangp") != u"N";
+  inst.points.settings.buildForm = static_cast<uint32_t>(formOf(kFormReversing));
   SignalOptions& so = inst.signals.options;
   so.showHidden = options.raw("Sige") == u"A";
   so.animation = options.signalAnimation();
@@ -68,11 +75,44 @@ void Program::installInstallations() {
 void Program::attachInstallationCells() {
   Installations& inst = installations();
   for (const CellObjects* o : std::initializer_list<const CellObjects*>{&inst.switches, &inst.signals, &inst.stops,
-                                                                          &inst.speedLimits, &inst.bufferStops})
+                                                                          &inst.speedLimits, &inst.bufferStops,
+                                                                          &inst.changers, &inst.points})
     display->addCellObjects(o);
 }
 
-bool Program::installationDialogOpen() { return installations().switches.manualDialogOpen(); }
+bool Program::installationDialogOpen() {
+  return installations().switches.manualDialogOpen() || installations().points.manualDialogOpen();
+}
+
+// The dialogs of train changers and reversing points (on building and on
+// the object action): false when cancelled.
+bool Program::runChangerOrReversingDialog(unsigned kinds, int x, int y, int level) {
+  Installations& inst = installations();
+  const RuleTextContext rules = inst.ruleText(&messages);
+  if (kinds & kInstChanger) {
+    ChangerDialogContext ctx{messages.dialogs(), messages, inst.changers, rules, {}, {}};
+    ctx.help = [this](int topic) { showHelp(topic); };
+    ctx.changed = [this] { installationsChanged(); };
+    if (!runChangerDialog(ctx, x, y, level)) return false;
+  }
+  if (kinds & kInstReversing) {
+    // The dialog's reader is strict and shows what it cannot read.
+    DepotListTexts depots;
+    depots.text = inst.depotPairTexts.text;
+    depots.read = [this](std::u16string_view text, DepotPairs& out) {
+      std::u16string bad;
+      const int r = readDepotTargetsText(text, trains().depots, false, out, &bad);
+      if (r == -1) messages.error(824, 21077);
+      else if (r != 0) messages.error(832, texts.text(21029) + u" \"" + bad + u"\"");
+      return r == 0;
+    };
+    ReversingDialogContext ctx{messages.dialogs(), messages, inst.points, rules, depots, {}, {}};
+    ctx.help = [this](int topic) { showHelp(topic); };
+    ctx.changed = [this] { installationsChanged(); };
+    if (!runReversingDialog(ctx, x, y, level)) return false;
+  }
+  return true;
+}
 
 // ---- dialog contexts ----
 
@@ -163,6 +203,7 @@ bool Program::createInstallationObjects(unsigned kinds, int x, int y, int level)
     if ((kinds & kInstSpeedLimit) && !runSpeedLimitDialog(ctx, x, y, level)) return false;
     if ((kinds & kInstBufferStop) && !runBufferStopDialog(ctx, x, y, level)) return false;
   }
+  if ((kinds & (kInstChanger | kInstReversing)) && !runChangerOrReversingDialog(kinds, x, y, level)) return false;
   return true;
 }
 
@@ -190,7 +231,9 @@ StopDialogContext Program::stopDialogContext(const RuleTextContext& rules) {
 bool Program::openInstallationAt(int x, int y, int level) {
   if (!editLog) return false;
   const unsigned kinds = installationsOf(editLog->word(x, y, level));
-  if (!(kinds & (kInstSwitch | kInstSignal | kInstStop | kInstSpeedLimit | kInstBufferStop))) return false;
+  if (!(kinds & (kInstSwitch | kInstSignal | kInstStop | kInstSpeedLimit | kInstBufferStop | kInstChanger |
+                 kInstReversing)))
+    return false;
   Installations& inst = installations();
   EditStepGuard step(*editLog);
   recordInstallationSections();
@@ -220,6 +263,7 @@ bool Program::openInstallationAt(int x, int y, int level) {
     if (kinds & kInstSpeedLimit) runSpeedLimitDialog(ctx, x, y, level);
     if (kinds & kInstBufferStop) runBufferStopDialog(ctx, x, y, level);
   }
+  if (kinds & (kInstChanger | kInstReversing)) runChangerOrReversingDialog(kinds, x, y, level);
   return true;
 }
 
