@@ -8,6 +8,7 @@
 namespace velk {
 
 class Clock;
+struct TrainAttrs;
 
 // The train values installations filter on.
 struct TrainFilter {
@@ -131,6 +132,26 @@ class InstallationPort {
   // Kind 20, a train changer: 1 no changer on the cell, 2 the changer
   // leaves the train as it is, 0 the train takes over `values`.
   virtual int trainChanger(int, int, int, unsigned /*dirBit*/, TrainChange& /*values*/) { return 1; }
+  // ---- time points (kinds 8 and 9) ----
+  // A train reaches a time point's place, asked at sub-step 0 (and with
+  // `lookAhead` by the path check, which must not change anything). The
+  // answer word: 0 nothing; its low bits without 0x70 are 1 held, 2 halt as
+  // at a stop, 3 and 4 halt with the close-up of stop flags 0x01 and 0x02;
+  // 0x10 a queued slot was taken, 0x20 status event 26, 0x40 the train gets
+  // flag 0x80000. `train` holds the train's values and gets the matching
+  // rule's actions; `limit` a speed limit, -1 none; `slot` the queued
+  // slot taken with 0x10 (second of the day, 0x10000000 for the second
+  // sort), else 0.
+  virtual uint32_t timePointArrival(int, int, int, bool /*lookAhead*/, unsigned /*dirBit*/, TrainAttrs&,
+                                    int32_t& limit, uint32_t& slot) {
+    limit = -1;
+    slot = 0;
+    return 0;
+  }
+  // A train held at the time point's place on this cell was let go by
+  // other means (the user, a reversal, a depot order, its removal): the
+  // place forgets it. -1 no place, -2 it held no train.
+  virtual int timePointLeft(int, int, int) { return -1; }
   // The installations' own clock steps (timers, resets, countdowns) join
   // the clock the trains run on.
   virtual void attachClock(Clock&) {}

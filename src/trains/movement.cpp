@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "installations/rules/rule_list.h"
 #include "layout/forms.h"
 #include "trains/train_system.h"
 
@@ -59,6 +60,51 @@ const std::array<bool, 512>& stopForms() {
     return t;
   }();
   return table;
+}
+
+// Whether a track word (low nine bits) is a time-point cell for some
+// direction (kinds 8 and 9).
+const std::array<bool, 512>& timePointForms() {
+  static const std::array<bool, 512> table = [] {
+    std::array<bool, 512> t{};
+    for (uint16_t v = 0; v < 512; ++v) {
+      for (int d = 0; d < 8; ++d) {
+        int k = Exit(v, d).kind;
+        if (k == 8 || k == 9) t[v] = true;
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
+// The values a time point's rule may read and change.
+TrainAttrs timePointAttrs(const Train& t) {
+  TrainAttrs a;
+  a.line = t.line;
+  a.number = t.number;
+  a.category = t.category;
+  a.categoryGroup = t.categoryGroup;
+  a.flags = t.flags;
+  a.flags2 = t.flags2;
+  a.targetDepot = t.targetDepot;
+  a.targetTrack = t.targetTrack;
+  a.homeLine = t.homeLine;
+  a.homeDepot = t.homeDepot;
+  a.homeTrack = t.homeTrack;
+  a.vehicleClass = t.vehicleClass;
+  a.maxSpeed = t.maxSpeed;
+  a.leadVehicle = t.leadVehicle;
+  a.waitLimit = t.waitLimit;
+  a.dwellMin = t.dwellMin;
+  a.dwellMax = t.dwellMax;
+  a.acceleration = t.acceleration;
+  a.deceleration = t.deceleration;
+  for (size_t i = 0; i < 6; ++i) {
+    a.departures[i] = {t.departures[i].time, t.departures[i].depot, t.departures[i].track};
+    a.calls[i] = {t.calls[i].time, t.calls[i].depot, t.calls[i].track};
+  }
+  return a;
 }
 
 // Whether a track word (low nine bits) is a switch cell that asks a switch
@@ -325,6 +371,11 @@ bool TrainSystem::pathCheck(Train& t, bool allowBufferStop) {
       ok = true;
       break;
     }
+    // A time point that will hold the train ends the walk as a signal does.
+    if ((kind == 8 || kind == 9) && timePointWouldHold(t, x, y, level, dir)) {
+      ok = true;
+      break;
+    }
     if (check) {
       clear = 0;
     } else if (++clear > t.cellCount()) {
@@ -411,7 +462,12 @@ void TrainSystem::subStep(Train& t) {
   freeRear(t);
   if (t.substep != 0) return;
   const CellEntry& h = t.cells[0];
-  if (!h.covers() || h.saved >= 12800 || !stopForms()[h.saved & 511]) return;
+  if (!h.covers() || h.saved >= 12800) return;
+  if (timePointForms()[h.saved & 511]) {
+    timePointArrival(t);
+    return;
+  }
+  if (!stopForms()[h.saved & 511]) return;
   int exit, kind;
   bool check;
   int dir = t.directionCode();
@@ -1025,6 +1081,137 @@ int TrainSystem::lookAhead(Train& t, CellEntry& nh) {
 void TrainSystem::scaleChanged() {
   const uint32_t k = world.general.scaleFactor();
   for (auto& t : trains_) t->cellInterval = t->speed > 0 ? static_cast<int32_t>(k / static_cast<uint32_t>(t->speed)) : 0;
+}
+
+// ---- time points ----
+
+bool TrainSystem::timePointWouldHold(const Train& t, int x, int y, int level, int dir) {
+  if (t.categoryGroup == 3) return false;
+  TrainAttrs a = timePointAttrs(t);
+  int32_t limit = -1;
+  uint32_t slot = 0;
+  uint32_t answer = port_->timePointArrival(x, y, level, true, directionBit(dir), a, limit, slot);
+  return (answer & ~0x70u) == 1;
+}
+
+void TrainSystem::timePointArrival(Train& t) {
+  const CellEntry& h = t.cells[0];
+  int exit, kind;
+  bool check;
+  const int dir = t.directionCode();
+  exitFor(t, h.saved, dir, exit, kind, check);
+  // Trains of category group 3 pass time points without asking.
+  if ((kind != 8 && kind != 9) || t.categoryGroup == 3) return;
+  const int x = h.x, y = h.y, level = h.level;
+  TrainAttrs a = timePointAttrs(t);
+  int32_t limit = -1;
+  uint32_t slot = 0;
+  const uint32_t answer = port_->timePointArrival(x, y, level, false, directionBit(dir), a, limit, slot);
+  applyTimePointValues(t, a, x, y, level);
+  if (limit >= 0) {
+    t.limitTrack = limit;
+    t.updateTargetSpeed();
+  }
+  // A late departure: keyed by the slot's second of the day, it replaces
+  // the missed-departure message of that slot.
+  if (answer & 0x20) post(26, &t, x, y, level, static_cast<int32_t>(slot & 0x0FFFFFFF));
+  if (answer & 0x40) t.flags |= kTrainReverseOnDeparture;
+  const uint32_t what = answer & ~0x70u;
+  if (what == 1) {
+    leave(t);
+    t.flags &= ~(kTrainBlocked | kTrainCloseUp);
+    t.flags |= kTrainHeld;
+    t.speed = 0;
+    t.cellInterval = 0;
+    t.countdown = 0;
+    enter(t, Collection::Held);
+    if (onTrainRedraw) onTrainRedraw(t);
+  } else if (what >= 2 && what <= 4) {
+    // Halts as at a stop, for its own dwell time.
+    if (t.flags & kTrainCloseUp) {
+      t.flags &= ~kTrainCloseUp;
+    } else {
+      halt(t, 0, kind == 9);
+    }
+  }
+}
+
+void TrainSystem::applyTimePointValues(Train& t, const TrainAttrs& a, int x, int y, int level) {
+  const TrainAttrs before = timePointAttrs(t);
+  const bool same = a.line == before.line && a.number == before.number && a.category == before.category &&
+                    a.categoryGroup == before.categoryGroup && a.flags2 == before.flags2 &&
+                    a.vehicleClass == before.vehicleClass && a.maxSpeed == before.maxSpeed &&
+                    a.leadVehicle == before.leadVehicle && a.waitLimit == before.waitLimit &&
+                    a.dwellMin == before.dwellMin && a.dwellMax == before.dwellMax &&
+                    a.acceleration == before.acceleration && a.deceleration == before.deceleration &&
+                    std::equal(a.departures, a.departures + 6, before.departures,
+                               [](const auto& p, const auto& q) { return p.time == q.time && p.depot == q.depot && p.track == q.track; }) &&
+                    std::equal(a.calls, a.calls + 6, before.calls,
+                               [](const auto& p, const auto& q) { return p.time == q.time && p.depot == q.depot && p.track == q.track; });
+  if (same) return;
+  Train v = t;
+  v.line = a.line;
+  v.number = a.number;
+  v.category = a.category;
+  v.categoryGroup = a.categoryGroup;
+  v.flags2 = a.flags2;
+  v.vehicleClass = a.vehicleClass;
+  v.maxSpeed = a.maxSpeed;
+  v.leadVehicle = a.leadVehicle;
+  v.waitLimit = a.waitLimit;
+  v.dwellMin = a.dwellMin;
+  v.dwellMax = a.dwellMax;
+  v.acceleration = a.acceleration;
+  v.deceleration = a.deceleration;
+  for (size_t i = 0; i < 6; ++i) {
+    v.departures[i] = {a.departures[i].time, a.departures[i].depot, a.departures[i].track};
+    v.calls[i] = {a.calls[i].time, a.calls[i].depot, a.calls[i].track};
+  }
+  // A number the line has no room for (29) or that another train has (28)
+  // is refused; the other values are taken all the same.
+  if (v.number <= 0 || v.number > kMaxTrainNumber) {
+    post(29, &t, x, y, level, v.number);
+    v.number = t.number;
+  } else if (Train* o = find(v.homeLine, v.number); o && o != &t) {
+    post(28, &t, x, y, level, v.number);
+    v.number = t.number;
+  }
+  if (applyTrainValues(t, v) == 3) {
+    // A line that no longer exists: the train keeps its line.
+    v.line = t.line;
+    applyTrainValues(t, v);
+  }
+}
+
+int TrainSystem::releaseHeld(int x, int y, int level, int32_t elapsed, bool mark) {
+  int entry = -1;
+  Train* t = trainAt(x, y, level, &entry);
+  if (!t || entry != 0 || !(t->flags & kTrainHeld)) return 0;
+  leave(*t);
+  t->flags &= ~kTrainHeld;
+  if (mark) t->flags |= kTrainReverseOnDeparture;
+  int32_t wait = 0;
+  if (elapsed >= 0) {
+    // Its own dwell time, counted from its arrival.
+    const int lo = std::min(t->dwellMin, t->dwellMax), hi = std::max(t->dwellMin, t->dwellMax);
+    const int d = lo + static_cast<int>(random.next(static_cast<uint32_t>(hi - lo + 1)));
+    wait = d - elapsed;
+  }
+  int32_t speed = 0;
+  int answer = 11;
+  if (wait <= 0) answer = port_->departure(x, y, level, directionBit(std::max(t->directionCode(), 0)), filterOf(*t), speed);
+  if (wait > 0 || answer == 5) {
+    // It cannot leave yet: it waits in the halt queue, whose service asks
+    // the departure signal.
+    halt(*t, std::max(wait, 1), (t->flags & kTrainFarSide) != 0);
+    return 2;
+  }
+  if (answer == 2 && speed > 0 && (t->limitSignal == 0 || t->limitSignal > speed)) t->limitSignal = speed;
+  if (answer == 3 && speed > 0 && (t->limitSignal2 == 0 || t->limitSignal2 > speed)) t->limitSignal2 = speed;
+  t->updateTargetSpeed();
+  t->waitCount = 0;
+  depart(*t);
+  return 1;
 }
 
 }  // namespace velk

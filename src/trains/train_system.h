@@ -226,6 +226,12 @@ class TrainSystem : public WorldModule {
   void bufferStopQueueStep();
   // After the layout's scale changed.
   void scaleChanged();
+  // A time point lets the train held at its place on this cell go.
+  // `elapsed`: seconds since the train's arrival when its own dwell time
+  // counts from there (it waits out the rest), else -1; `mark` gives it
+  // flag 0x80000. 1 the train departed; 2 it waits in the halt queue (dwell
+  // left or a departure signal at stop); 0 no held train stands there.
+  int releaseHeld(int x, int y, int level, int32_t elapsed, bool mark);
 
   // --- checks ---
   // Empty when every invariant holds, else a description of the first
@@ -304,6 +310,11 @@ class TrainSystem : public WorldModule {
   bool pathCheck(Train& t, bool allowBufferStop);
   bool reverse(Train& t, bool keepConsist);
   void halt(Train& t, int dwell, bool farSide);
+  // Time points (kinds 8 and 9): the arrival at sub-step 0, the path
+  // check's question, and the rule's changes to the train.
+  void timePointArrival(Train& t);
+  bool timePointWouldHold(const Train& t, int x, int y, int level, int dir);
+  void applyTimePointValues(Train& t, const TrainAttrs& a, int x, int y, int level);
   void depart(Train& t);
   void enterDepot(Train& t, uint16_t depot, int track);
   bool depotEntry(Train& t, int x, int y, int level);

@@ -1,0 +1,293 @@
+#include "installations/timepoints/timepoint_dialog.h"
+
+#include <algorithm>
+#include <cwctype>
+
+#include "app/commands/dialog_fields.h"
+#include "installations/stops/field_text.h"
+#include "base/format.h"
+#include "layout/forms.h"
+#include "layout/grid.h"
+#include "sim/time_text.h"
+
+namespace velk {
+
+namespace {
+
+constexpr int kTextOk = 8100, kTextCancel = 8101, kTextHelp = 8104;
+constexpr int kTextDirections = 19800;  // + direction code
+constexpr int kTextCaption = 15200, kTextNewCaption = 15201;
+// Labels: name, capacity, limit, signal, rules, resets, trains not held.
+constexpr int kLabelTexts[7] = {15202, 15203, 15204, 15205, 15206, 15207, 15208};
+// Trains not held: pass, halt, close up behind halted trains, behind all.
+constexpr int kPassTexts[4] = {15209, 15210, 15211, 15212};
+// The check boxes in control order.
+constexpr int kCheckTexts[5] = {15213, 15214, 15215, 15216, 15217};
+
+// The direction codes for which the cell's track is a time point.
+std::vector<int> placeDirections(uint16_t word) {
+  std::vector<int> out;
+  for (int d = 0; d < 8; ++d) {
+    const int k = Exit(static_cast<uint16_t>(word & 0x1FF), d).kind;
+    if (k == 8 || k == 9) out.push_back(d);
+  }
+  return out;
+}
+
+DialogTemplate makeTimePointDialog() {
+  DialogTemplate t{kTimePointDialog, 340, 330, u"", {}};
+  auto& c = t.controls;
+  for (int i = 0; i < 7; ++i) c.push_back(dialogControl(ControlKind::Label, kCtlTpLabel + i, 8, 8 + 16 * i, 120, 10));
+  c.push_back(dialogControl(ControlKind::Edit, kCtlTpName, 130, 6, 120));
+  c.push_back(dialogControl(ControlKind::Edit, kCtlTpCapacity, 130, 22, 40));
+  c.push_back(dialogControl(ControlKind::Edit, kCtlTpLimit, 130, 38, 40));
+  c.push_back(dialogControl(ControlKind::Edit, kCtlTpSignal, 130, 54, 120));
+  for (int i = 0; i < 6; ++i) c.push_back(dialogControl(ControlKind::Edit, kCtlTpReset + i, 130 + 34 * i, 102, 32));
+  c.push_back(dialogControl(ControlKind::Edit, kCtlTpRules, 8, 120, 324, 60, kStyleMultiline));
+  for (int i = 0; i < 4; ++i)
+    c.push_back(dialogControl(ControlKind::RadioButton, kCtlTpPass + i, 8 + 82 * i, 186, 80, 10, i == 0 ? uint32_t{kStyleGroupStart} : 0u));
+  for (int i = 0; i < 5; ++i) c.push_back(dialogControl(ControlKind::CheckBox, kCtlTpNoMissed + i, 8, 202 + 12 * i, 324, 10));
+  for (int i = 0; i < 8; ++i) c.push_back(dialogControl(ControlKind::CheckBox, kCtlTpDirection + i, 8 + 40 * i, 266, 38, 10));
+  addButtonRow(t, true);
+  return t;
+}
+
+class TimePointDialog : public DialogProcedure {
+ public:
+  TimePointDialog(TimePointDialogContext& ctx, int x, int y, int level, std::vector<int> dirs)
+      : ctx_(ctx), x_(x), y_(y), level_(level), dirs_(std::move(dirs)) {}
+  bool done = false;
+
+  int onInit(DialogControls& c) override {
+    const TextSource& t = ctx_.dialogs.texts();
+    auto text = [&](int n) { return t.text(static_cast<uint32_t>(n)); };
+    const TimePoint* p = ctx_.points.pointAt(x_, y_, level_);
+    const TpPlace* q = ctx_.points.placeAt(x_, y_, level_);
+    c.setCaption(format(text(p ? kTextCaption : kTextNewCaption), x_, y_, level_));
+    for (int i = 0; i < 7; ++i) c.setText(kCtlTpLabel + i, text(kLabelTexts[i]));
+    for (int i = 0; i < 4; ++i) c.setText(kCtlTpPass + i, text(kPassTexts[i]));
+    for (int i = 0; i < 5; ++i) c.setText(kCtlTpNoMissed + i, text(kCheckTexts[i]));
+    for (int d = 0; d < 8; ++d) c.setText(kCtlTpDirection + d, text(kTextDirections + d));
+    c.setText(kCtlDialogOk, text(kTextOk));
+    c.setText(kCtlDialogCancel, text(kTextCancel));
+    c.setText(kCtlDialogHelp, text(kTextHelp));
+    c.setText(kCtlTpName, p ? p->name : std::u16string());
+    c.setText(kCtlTpCapacity, format(u"%u", p ? static_cast<unsigned>(p->capacity) : 0u));
+    c.setText(kCtlTpLimit, p && (p->flags & kTpHasLimit) ? format(u"%d", p->limit / 1000) : std::u16string());
+    std::u16string signal;
+    if (q && q->departureSignal)
+      signal = ctx_.signalName ? ctx_.signalName(q->departureSignal) : format(u"%u", q->departureSignal);
+    c.setText(kCtlTpSignal, signal);
+    for (int i = 0; i < 6; ++i)
+      c.setText(kCtlTpReset + i, p && p->resets[static_cast<size_t>(i)] ? ctx_.time.time_text(p->resets[static_cast<size_t>(i)])
+                                                                          : std::u16string());
+    c.setText(kCtlTpRules, p ? rulesText(p->rules, ctx_.rules, true) : std::u16string());
+    const uint32_t flags = p ? p->flags : 0;
+    c.setChecked((flags & kTpPassHalt)         ? kCtlTpPass + 1
+                 : (flags & kTpPassCloseUp)    ? kCtlTpPass + 2
+                 : (flags & kTpPassCloseUpAll) ? kCtlTpPass + 3
+                                               : kCtlTpPass,
+                 true);
+    c.setChecked(kCtlTpNoMissed, flags & kTpNoMissedEvent);
+    c.setChecked(kCtlTpNoLate, flags & kTpNoEvent26);
+    c.setChecked(kCtlTpQueuedPass, flags & kTpQueuedPass);
+    c.setChecked(kCtlTpDwellArrival, flags & kTpDwellFromArrival);
+    c.setChecked(kCtlTpMark, flags & kTpMarkReleased);
+    const uint32_t directions = q ? q->directions : 0xFF;
+    for (int d = 0; d < 8; ++d) {
+      const bool offered = std::find(dirs_.begin(), dirs_.end(), d) != dirs_.end();
+      c.setEnabled(kCtlTpDirection + d, offered);
+      c.setChecked(kCtlTpDirection + d, offered && (directions & directionBit(d)));
+    }
+    c.focus(kCtlTpName);
+    return 0;
+  }
+
+  void onCommand(DialogControls& c, int id, int) override {
+    if (id == kCtlDialogOk) {
+      accept(c);
+    } else if (id == kCtlDialogCancel) {
+      c.end(2);
+    } else if (id == kCtlDialogHelp && ctx_.help) {
+      ctx_.help(kHelpTimePoint);
+    }
+  }
+  void onDestroy(DialogControls&) override {}
+  int helpTopic() const override { return kHelpTimePoint; }
+
+ private:
+  // Reads and checks the fields; 0 when right, else the control to focus.
+  int read(DialogControls& c, TpPlaceValues& v) {
+    const TimePoint* p = ctx_.points.pointAt(x_, y_, level_);
+    const TpPlace* q = ctx_.points.placeAt(x_, y_, level_);
+    v.x = x_;
+    v.y = y_;
+    v.level = level_;
+    v.form = q ? q->form : ctx_.points.buildForm;
+    v.schedule = p ? p->schedule : ScheduleBytes{};
+    v.name = trimmedField(c.text(kCtlTpName));
+    const int nameCheck = checkTimePointName(v.name);
+    if (v.name.empty()) {
+      ctx_.messages.error(882, 21040);
+      return kCtlTpName;
+    }
+    if (nameCheck == 3) {
+      ctx_.messages.error(884, 21042);
+      return kCtlTpName;
+    }
+    if (nameCheck) {
+      for (char16_t ch : v.name) {
+        if (ch < 0x20 || ch == u'"' || ch == 0x7F) {
+          ctx_.messages.error(883, 21041, std::u16string(1, ch));
+          return kCtlTpName;
+        }
+      }
+      ctx_.messages.error(885, 21043);
+      return kCtlTpName;
+    }
+    long capacity = 0;
+    if (!unsignedField(trimmedField(c.text(kCtlTpCapacity)), capacity) || capacity > static_cast<long>(kMaxTpQueue)) {
+      ctx_.messages.error(878, 21061);
+      return kCtlTpCapacity;
+    }
+    if (p && static_cast<size_t>(capacity) < p->queue.size() && p->name == v.name) {
+      ctx_.messages.error(877, 21060);
+      return kCtlTpCapacity;
+    }
+    v.capacity = static_cast<uint16_t>(capacity);
+    const std::u16string limit = trimmedField(c.text(kCtlTpLimit));
+    if (!limit.empty()) {
+      long kmh = 0;
+      if (!unsignedField(limit, kmh) || kmh < 1 || kmh > kMaxTpLimit / 1000) {
+        ctx_.messages.error(786, 18038);
+        return kCtlTpLimit;
+      }
+      v.limit = static_cast<int32_t>(kmh * 1000);
+      v.flags |= kTpHasLimit;
+    }
+    const std::u16string signal = trimmedField(c.text(kCtlTpSignal));
+    if (!signal.empty()) {
+      v.departureSignal = ctx_.findDepartureSignal ? ctx_.findDepartureSignal(signal) : 0;
+      if (!v.departureSignal) {
+        ctx_.messages.error(881, 21039, signal);
+        return kCtlTpSignal;
+      }
+    }
+    for (int i = 0; i < 6; ++i) {
+      const std::u16string r = trimmedField(c.text(kCtlTpReset + i));
+      if (r.empty()) continue;
+      const TimeRead t = ctx_.time.read_time(r, true, true);
+      if (t.result != 0) return kCtlTpReset + i;
+      v.resets[static_cast<size_t>(i)] = t.time;
+    }
+    const std::u16string rules = trimmedField(c.text(kCtlTpRules));
+    if (!rules.empty() && readRulesText(rules, kRulesTimePoint, ctx_.rules, v.rules) != 0) return kCtlTpRules;
+    if (c.checked(kCtlTpPass + 1)) v.flags |= kTpPassHalt;
+    if (c.checked(kCtlTpPass + 2)) v.flags |= kTpPassCloseUp;
+    if (c.checked(kCtlTpPass + 3)) v.flags |= kTpPassCloseUpAll;
+    if (c.checked(kCtlTpNoMissed)) v.flags |= kTpNoMissedEvent;
+    if (c.checked(kCtlTpNoLate)) v.flags |= kTpNoEvent26;
+    if (c.checked(kCtlTpQueuedPass)) v.flags |= kTpQueuedPass;
+    if (c.checked(kCtlTpDwellArrival)) v.flags |= kTpDwellFromArrival;
+    if (c.checked(kCtlTpMark)) v.flags |= kTpMarkReleased;
+    for (int d : dirs_)
+      if (c.checked(kCtlTpDirection + d)) v.directions |= directionBit(d);
+    return 0;
+  }
+
+  // The name changed: all places of the point, or this place alone (which
+  // may join another point). 0 go on, 1 stay in the dialog, 2 done.
+  int rename(TpPlaceValues& v) {
+    const TimePoint* p = ctx_.points.pointAt(x_, y_, level_);
+    if (!p || p->name == v.name) return 0;
+    const TimePoint* other = ctx_.points.find(v.name);
+    bool all = false;
+    if (p->places.size() > 1) {
+      // Only the case differs: all places take it.
+      bool caseOnly = p->name.size() == v.name.size();
+      for (size_t i = 0; caseOnly && i < v.name.size(); ++i)
+        caseOnly = std::towlower(static_cast<wint_t>(p->name[i])) == std::towlower(static_cast<wint_t>(v.name[i]));
+      if (caseOnly && !other) {
+        all = true;
+      } else {
+        const int a = ctx_.messages.question(887, 21132, kQuestionCancel);
+        if (a == kAnswerOther) return 1;
+        all = a == kAnswerYes;
+      }
+    } else {
+      all = !other;
+    }
+    if (all) {
+      if (other) {
+        ctx_.messages.error(888, 21134);
+        return 1;
+      }
+      const std::u16string old = p->name;
+      if (ctx_.points.renamePoint(old, v.name) != 0) {
+        ctx_.messages.error(876, 21043);
+        return 1;
+      }
+      return 0;
+    }
+    if (other) {
+      const std::u16string text = ctx_.messages.texts().text(21135) + u" " + v.name;
+      if (ctx_.messages.question(889, text, kQuestionCancel) != kAnswerYes) return 1;
+      const std::u16string q2 = ctx_.messages.texts().text(21137) + u" " + other->name;
+      const int a = ctx_.messages.question(890, q2, kQuestionCancel);
+      if (a == kAnswerOther) return 1;
+      if (a == kAnswerNo) {
+        // The other point keeps its own settings.
+        v.rules = other->rules;
+        v.schedule = other->schedule;
+        v.flags = other->flags;
+        v.limit = other->limit;
+        v.capacity = other->capacity;
+        v.resets = other->resets;
+      }
+    }
+    return 0;
+  }
+
+  void accept(DialogControls& c) {
+    TpPlaceValues v;
+    if (const int focus = read(c, v)) {
+      c.focus(focus);
+      return;
+    }
+    const int r = rename(v);
+    if (r == 1) {
+      c.focus(kCtlTpName);
+      return;
+    }
+    const int result = ctx_.points.createPlace(v);
+    if (result == 10) ctx_.messages.error(816, 21046);
+    else if (result == 15) ctx_.messages.error(818, 21047);
+    else if (result == 5) ctx_.messages.error(877, 21060);
+    else if (result != 0) ctx_.messages.error(817, 8005);
+    if (result != 0) {
+      c.focus(kCtlTpName);
+      return;
+    }
+    done = true;
+    if (ctx_.changed) ctx_.changed();
+    c.end(1);
+  }
+
+  TimePointDialogContext& ctx_;
+  int x_, y_, level_;
+  std::vector<int> dirs_;
+};
+
+}  // namespace
+
+bool runTimePointDialog(TimePointDialogContext& ctx, int x, int y, int level) {
+  if (!inGridRange(x, y, level)) return false;
+  const uint16_t word = ctx.points.cellWordAt(x, y, level);
+  if (!isTimePointCell(word)) return false;
+  if (!ctx.dialogs.templates().find(kTimePointDialog)) ctx.dialogs.templates().add(makeTimePointDialog());
+  TimePointDialog d(ctx, x, y, level, placeDirections(word));
+  ctx.dialogs.run(DialogOwner::Default, kTimePointDialog, &d);
+  return d.done;
+}
+
+}  // namespace velk

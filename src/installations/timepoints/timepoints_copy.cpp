@@ -1,0 +1,311 @@
+// The time points' clipboard block "TP_A", their settings copy and their
+// table of the list export with the schedule in its list form.
+#include <algorithm>
+#include <set>
+
+#include "base/format.h"
+#include "base/text_source.h"
+#include "installations/timepoints/timepoints.h"
+#include "layout/grid.h"
+#include "sim/time_text.h"
+#include "sim/time_word.h"
+
+namespace velk {
+
+namespace {
+
+// Places of one copied point join one point under this marker and the
+// copied number; the paste ends by giving them free copy names.
+constexpr std::u16string_view kPasteMarker = u"__W7QC2P5X_";
+
+// Fields of a clipboard line, each 'u' decimal, 'x' hexadecimal or 'i'
+// signed decimal; false unless the whole line is read.
+bool readFields(std::u16string_view line, std::string_view kinds, std::vector<int64_t>& out) {
+  out.clear();
+  size_t i = 0;
+  for (size_t k = 0; k < kinds.size(); ++k) {
+    const bool hex = kinds[k] == 'x';
+    bool negative = false;
+    if (kinds[k] == 'i' && i < line.size() && (line[i] == u'-' || line[i] == u'+')) {
+      negative = line[i] == u'-';
+      ++i;
+    }
+    int64_t v = 0;
+    size_t digits = 0;
+    while (i < line.size()) {
+      const char16_t c = line[i];
+      int d = -1;
+      if (c >= u'0' && c <= u'9') d = c - u'0';
+      else if (hex && c >= u'a' && c <= u'f') d = c - u'a' + 10;
+      else if (hex && c >= u'A' && c <= u'F') d = c - u'A' + 10;
+      if (d < 0) break;
+      v = v * (hex ? 16 : 10) + d;
+      if (++digits > 10 || v > 0xFFFFFFFFll) return false;
+      ++i;
+    }
+    if (digits == 0) return false;
+    out.push_back(negative ? -v : v);
+    if (k + 1 < kinds.size()) {
+      if (i >= line.size() || line[i] != u',') return false;
+      ++i;
+    }
+  }
+  return i == line.size();
+}
+
+std::u16string withoutControls(std::u16string s) {
+  std::erase_if(s, [](char16_t c) { return c < 0x20; });
+  return s;
+}
+
+}  // namespace
+
+// ---- clipboard ----
+
+void TimePoints::writeCopyBlock(const CopyBox& box, const RuleTextContext& rules,
+                                std::vector<std::u16string>& out) const {
+  const int lo = std::min(box.level1, box.level2), hi = std::max(box.level1, box.level2);
+  const int y1 = std::min(box.y1, box.y2), y2 = std::max(box.y1, box.y2);
+  const int x1 = std::min(box.x1, box.x2), x2 = std::max(box.x1, box.x2);
+  // Level by level, row by row, cell by cell.
+  std::vector<std::pair<std::tuple<int, int, int>, std::pair<size_t, size_t>>> found;
+  for (size_t i = 0; i < list_.size(); ++i) {
+    for (size_t k = 0; k < list_[i].places.size(); ++k) {
+      const TpPlace& q = list_[i].places[k];
+      if (q.level >= lo && q.level <= hi && q.y >= y1 && q.y <= y2 && q.x >= x1 && q.x <= x2)
+        found.push_back({{-q.level, q.y, q.x}, {i, k}});
+    }
+  }
+  std::sort(found.begin(), found.end());
+  for (const auto& f : found) {
+    const TimePoint& p = list_[f.second.first];
+    const TpPlace& q = p.places[f.second.second];
+    out.push_back(u"TP_A");
+    out.push_back(format(u"%u,%x,%x,%x,%i,%x,%x,%u,%u,%u,%x,%x,%x,%x,%x,%x,%u", p.number, p.flags,
+                         static_cast<unsigned>(q.x), static_cast<unsigned>(q.y), q.level, q.directions, q.form,
+                         static_cast<unsigned>(p.queue.size()), static_cast<unsigned>(p.capacity),
+                         static_cast<unsigned>(p.schedule.size()), p.resets[0], p.resets[1], p.resets[2], p.resets[3],
+                         p.resets[4], p.resets[5], static_cast<unsigned>((p.flags & kTpHasLimit) ? p.limit : 0)));
+    std::u16string line;
+    for (size_t k = 0; k < p.schedule.size(); ++k) {
+      line += format(u"%02x", static_cast<unsigned>(p.schedule[k]));
+      if (k % 40 == 39 || k + 1 == p.schedule.size()) {
+        out.push_back(line);
+        line.clear();
+      } else {
+        line += u',';
+      }
+    }
+    out.push_back(rulesText(p.rules, rules));
+    out.push_back(u"TP_E");
+  }
+}
+
+int TimePoints::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const RuleTextContext& rules) {
+  std::u16string line;
+  if (!in.next(line) || line != u"TP_A") return 4;
+  std::vector<int64_t> f;
+  if (!in.next(line) || !readFields(line, "uxxxixxuuuxxxxxxu", f)) return 4;
+  const int64_t scheduleLength = f[9];
+  if (scheduleLength > 65536) return 4;
+  int result = 0;
+  TpPlaceValues v;
+  // Number modulo 100000 keeps the marker name within 16 characters.
+  v.name = std::u16string(kPasteMarker) + format(u"%05u", static_cast<unsigned>(f[0] % 100000));
+  v.flags = static_cast<uint32_t>(f[1]);
+  v.x = static_cast<int>(static_cast<int16_t>(f[2] & 0xFFFF)) + dx;
+  v.y = static_cast<int>(static_cast<int16_t>(f[3] & 0xFFFF)) + dy;
+  v.level = static_cast<int>(std::clamp<int64_t>(f[4], -128, 127)) + dlevel;
+  v.directions = static_cast<uint32_t>(f[5]);
+  v.form = static_cast<uint32_t>(std::min<int64_t>(f[6], 18));
+  // A pasted point starts with an empty queue: the entries are not copied.
+  v.capacity = static_cast<uint16_t>(std::min<int64_t>(f[8], kMaxTpQueue));
+  for (size_t k = 0; k < kTpResets; ++k) v.resets[k] = static_cast<uint32_t>(f[10 + k]);
+  for (uint32_t& r : v.resets) {
+    if (!normalizeResetTime(r)) r = 0;
+  }
+  v.limit = static_cast<int32_t>(std::min<int64_t>(f[16], kMaxTpLimit));
+  if ((v.flags & kTpHasLimit) && v.limit < 1) v.flags &= ~kTpHasLimit;
+  while (v.schedule.size() < static_cast<size_t>(scheduleLength)) {
+    if (!in.next(line)) return result | 4;
+    size_t at = 0;
+    size_t items = 0;
+    while (at <= line.size()) {
+      const size_t comma = std::min(line.find(u',', at), line.size());
+      std::vector<int64_t> b;
+      if (!readFields(std::u16string_view(line).substr(at, comma - at), "x", b) || b[0] > 0xFF) return result | 4;
+      v.schedule.push_back(static_cast<uint8_t>(b[0]));
+      if (++items > 40 || v.schedule.size() > static_cast<size_t>(scheduleLength)) return result | 4;
+      at = comma + 1;
+    }
+  }
+  if (!v.schedule.empty() && !validSchedule(v.schedule)) {
+    v.schedule.clear();
+    result |= 2;
+  }
+  if (!in.next(line)) return result | 4;
+  if (readRulesText(line, kRulesTimePoint, rules, v.rules) != 0 || !validRuleWords(v.rules)) {
+    v.rules.clear();
+    result |= 2;
+  }
+  if (!in.next(line) || line != u"TP_E") return result | 4;
+  // A point that exists under the marker keeps its queue (a later place of
+  // the same copy): the capacity is not lowered below it.
+  if (const TimePoint* p = find(v.name)) v.capacity = std::max<uint16_t>(v.capacity, static_cast<uint16_t>(p->queue.size()));
+  if (createPlace(v) != 0) {
+    result |= 1;
+    if (inGridRange(v.x, v.y, v.level)) {
+      world_.grid.clear(v.x, v.y, v.level);
+      hooks_.cellChanged(v.x, v.y, v.level);
+    }
+  }
+  return result;
+}
+
+void TimePoints::finishPaste() {
+  std::set<std::u16string> used;
+  for (const TimePoint& p : list_) used.insert(p.name);
+  for (TimePoint& p : list_) {
+    if (p.name.compare(0, kPasteMarker.size(), kPasteMarker) != 0) continue;
+    uint32_t n = p.number % 100000;
+    for (int tries = 0; tries < 100000; ++tries) {
+      const std::u16string name = format(u"_____COPY_T%05u", n);
+      if (!used.count(name)) {
+        used.erase(p.name);
+        p.name = name;
+        used.insert(name);
+        break;
+      }
+      n = n == 99999 ? 0 : n + 1;
+    }
+    world_.markModified();
+  }
+}
+
+std::vector<std::u16string> TimePoints::settingsCopy(int x, int y, int level, const RuleTextContext& rules,
+                                                     const std::function<std::u16string(uint32_t)>& signalName) const {
+  std::vector<std::u16string> out;
+  const TimePoint* p = pointAt(x, y, level);
+  const TpPlace* q = placeAt(x, y, level);
+  if (!p || !q) return out;
+  out.push_back(p->name);
+  out.push_back(withoutControls(rulesText(p->rules, rules)));
+  const std::u16string signal = q->departureSignal && signalName ? signalName(q->departureSignal) : u"";
+  out.push_back(format(u"%x,%u,%u,%x,%x,%x,%x,%x,%x,%i,\"%s\"", p->flags, static_cast<unsigned>(p->queue.size()),
+                       static_cast<unsigned>(p->capacity), p->resets[0], p->resets[1], p->resets[2], p->resets[3],
+                       p->resets[4], p->resets[5], (p->flags & kTpHasLimit) ? p->limit : -1, signal));
+  const ScheduleBytes schedule = p->schedule.empty() ? emptySchedule() : p->schedule;
+  for (int day = 1; day <= 7; ++day) {
+    for (std::u16string& l : scheduleDayLines(schedule, day, rules)) out.push_back(std::move(l));
+  }
+  out.push_back(u"");
+  return out;
+}
+
+// ---- reports ----
+
+std::u16string scheduleListText(const ScheduleBytes& s, const TextSource& texts, const TimeText& time) {
+  std::u16string out;
+  if (!validSchedule(s)) return out;
+  const std::u16string sortText = texts.text(21110);
+  const char16_t mark = sortText.empty() ? u'?' : sortText[0];
+  size_t p = 0;
+  for (;;) {
+    const uint8_t mask = s[p++];
+    if (mask == 0) break;
+    out += time.day_list_text(mask) + u"\r\n";
+    bool anyHour = false;
+    for (;;) {
+      const uint8_t h = s[p++];
+      if (h == 0xFF) break;
+      anyHour = true;
+      if (s[p] != 0xFE && (s[p] & 0x80) && s[p] != 0xFF) {
+        out += format(u"%2u-%2u: ", static_cast<unsigned>(h), static_cast<unsigned>(s[p] & 0x7F));
+        ++p;
+      } else {
+        out += format(u"   %2u: ", static_cast<unsigned>(h));
+      }
+      bool first = true;
+      for (;;) {
+        const uint8_t m = s[p++];
+        if (m == 0xFE) break;
+        bool seconds = false;
+        while ((s[p] & 0x80) && s[p] != 0xFE && s[p] != 0xFF) {
+          const uint8_t sec = s[p++];
+          if (!first) out += u",";
+          first = false;
+          out += format(u"%02u:%02u", static_cast<unsigned>(m & 0x3F), static_cast<unsigned>(sec & 0x3F));
+          if (sec & 0x40) out += mark;
+          seconds = true;
+        }
+        if (!seconds) {
+          if (!first) out += u",";
+          first = false;
+          out += format(u"%02u", static_cast<unsigned>(m & 0x3F));
+          if (m & 0x40) out += mark;
+        }
+      }
+      out += u"\r\n";
+    }
+    if (!anyHour) out += texts.text(21720);
+  }
+  return out;
+}
+
+std::u16string TimePoints::listTable(const TextSource& texts, const RuleTextContext* rules,
+                                     const std::function<std::u16string(int, int, int)>& info) const {
+  auto t = [&](int n) { return texts.text(static_cast<uint32_t>(n)); };
+  const std::u16string separator = u"\r\n" + std::u16string(60, u'-') + u"\r\n";
+  auto infoText = [&](const TpPlace& q) {
+    if (!info) return std::u16string();
+    const std::u16string text = info(q.x, q.y, q.level);
+    return text.empty() ? std::u16string() : t(3820) + text + u"\r\n";
+  };
+  TimeText fallback(texts);
+  const TimeText& time = rules ? rules->time : fallback;
+  std::u16string out = format(t(9000), static_cast<unsigned>(list_.size()));
+  out += separator;
+  for (const TimePoint& p : list_) {
+    out += t(9020);
+    out += p.name;
+    const TpPlace& first = p.places.front();
+    out += format(u"%s %5i,%5i,%+i\r\n", t(9021), first.x, first.y, first.level);
+    out += infoText(first);
+    if (p.places.size() > 1) {
+      out += format(t(9027), static_cast<unsigned>(p.places.size()));
+      for (size_t k = 1; k < p.places.size(); ++k) {
+        const TpPlace& q = p.places[k];
+        out += format(t(9028), static_cast<unsigned>(k + 1));
+        out += format(u"%5i,%5i,%+i\r\n", q.x, q.y, q.level);
+        out += infoText(q);
+      }
+    }
+    out += format(t(9029), static_cast<unsigned>(p.queue.size()), static_cast<unsigned>(p.capacity));
+    out += u"\r\n";
+    bool anyReset = false;
+    std::u16string resets = t(9030);
+    for (uint32_t r : p.resets) {
+      if (r == 0) continue;
+      anyReset = true;
+      resets += u" " + time.time_text(r);
+    }
+    out += anyReset ? resets + u"\r\n" : t(9031);
+    if (p.rules.empty()) {
+      out += t(9024);
+    } else {
+      out += t(9023);
+      if (rules) out += rulesText(p.rules, *rules);
+      out += u"\r\n";
+    }
+    if (!p.schedule.empty() && p.schedule != emptySchedule()) {
+      out += t(9026);
+      out += scheduleListText(p.schedule, texts, time);
+    } else {
+      out += t(9025);
+    }
+    out += separator;
+  }
+  return out;
+}
+
+}  // namespace velk

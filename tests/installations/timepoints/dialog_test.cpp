@@ -1,0 +1,113 @@
+// The time-point dialog run headless: a new place with its values, the
+// field refusals, and renaming all places or only one place.
+#include "installations/timepoints/timepoint_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include "app/commands/dialog_fields.h"
+#include "app/platform/headless/headless_platform.h"
+#include "app/platform/message_box.h"
+#include "base/utf.h"
+#include "sim/time_text.h"
+#include "tp_fixture.h"
+
+namespace velk {
+namespace {
+
+using A = DialogAction;
+using test::kTpX0;
+using test::kTpY;
+
+struct TpDialog : ::testing::Test {
+  test::TpWorld w;
+  HeadlessPlatform platform;
+  Messages messages{platform, w.s.texts};
+  TimeText time{w.s.texts, &messages};
+  RuleTextContext rules{w.s.texts, time, w.s.trains.lines, nullptr, &messages, {}};
+  TimePointDialogContext ctx{messages.dialogs(), messages, w.tp, rules, time, {}, {}, {}, {}};
+  int changes = 0;
+
+  TpDialog() {
+    ctx.changed = [this] { ++changes; };
+    ctx.findDepartureSignal = [](std::u16string_view name) { return name == u"S7" ? 7u : 0u; };
+    ctx.signalName = [](uint32_t n) { return n == 7 ? std::u16string(u"S7") : std::u16string(); };
+    for (int i = 0; i < 4; ++i) w.cell(i);
+  }
+  // Opens the dialog at place i with the actions; the message boxes it
+  // shows are answered with `boxes` in turn.
+  bool open(int i, std::vector<DialogAction> actions, std::vector<int> boxes = {}) {
+    platform.script().answerDialog(std::move(actions));
+    for (int b : boxes) platform.script().answerBox(b);
+    return runTimePointDialog(ctx, kTpX0 + i, kTpY, 0);
+  }
+};
+
+TEST_F(TpDialog, NewPlaceTakesTheValues) {
+  ASSERT_TRUE(open(0, {A::setText(kCtlTpName, u" Hub "), A::setText(kCtlTpCapacity, u"4"),
+                       A::setText(kCtlTpLimit, u"50"), A::setText(kCtlTpSignal, u"S7"), A::check(kCtlTpPass + 2),
+                       A::check(kCtlTpMark), A::press(kCtlDialogOk)}))
+      << platform.script().describe();
+  const TimePoint* p = w.tp.find(u"Hub");
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->capacity, 4u);
+  EXPECT_EQ(p->limit, 50000);
+  EXPECT_EQ(p->flags, uint32_t(kTpHasLimit | kTpPassCloseUp | kTpMarkReleased));
+  EXPECT_EQ(p->places[0].departureSignal, 7u);
+  EXPECT_NE(p->places[0].directions, 0u);
+  EXPECT_EQ(changes, 1);
+  // Opened again, the dialog shows the stored values.
+  platform.script().answerDialog(
+      [](DialogControls& c) {
+        EXPECT_EQ(u8(c.text(kCtlTpName)), "Hub");
+        EXPECT_EQ(u8(c.text(kCtlTpLimit)), "50");
+        EXPECT_EQ(u8(c.text(kCtlTpSignal)), "S7");
+        EXPECT_TRUE(c.checked(kCtlTpPass + 2));
+      },
+      {A::press(kCtlDialogCancel)});
+  EXPECT_FALSE(runTimePointDialog(ctx, kTpX0, kTpY, 0));
+  EXPECT_FALSE(runTimePointDialog(ctx, kTpX0 + 10, kTpY, 0));  // no time-point cell
+}
+
+TEST_F(TpDialog, FieldRefusals) {
+  struct Case {
+    int control;
+    const char16_t* text;
+    int message, textNumber;
+  } cases[] = {
+      {kCtlTpName, u"", 882, 21040},           {kCtlTpName, u"12345678901234567", 884, 21042},
+      {kCtlTpCapacity, u"61", 878, 21061},     {kCtlTpCapacity, u"x", 878, 21061},
+      {kCtlTpLimit, u"601", 786, 18038},       {kCtlTpLimit, u"0", 786, 18038},
+      {kCtlTpSignal, u"Nope", 881, 21039},
+  };
+  for (const Case& c : cases) {
+    std::vector<DialogAction> actions = {A::setText(kCtlTpName, u"Hub"), A::setText(kCtlTpCapacity, u"2")};
+    actions.push_back(A::setText(c.control, c.text));
+    actions.push_back(A::press(kCtlDialogOk));
+    EXPECT_FALSE(open(0, actions)) << c.message;
+    EXPECT_TRUE(platform.script().wasShown(c.message, c.textNumber)) << c.message << platform.script().describe();
+  }
+  EXPECT_EQ(w.tp.size(), 0u);
+  EXPECT_EQ(changes, 0);
+}
+
+TEST_F(TpDialog, RenamingAllPlacesOrOnlyThisOne) {
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(open(i, {A::setText(kCtlTpName, u"Hub"), A::press(kCtlDialogOk)}));
+  ASSERT_TRUE(open(3, {A::setText(kCtlTpName, u"Other"), A::press(kCtlDialogOk)}));
+  ASSERT_EQ(w.tp.size(), 2u);
+  // All places take the new name.
+  ASSERT_TRUE(open(0, {A::setText(kCtlTpName, u"Centre"), A::press(kCtlDialogOk)}, {kBoxYes}))
+      << platform.script().describe();
+  EXPECT_EQ(w.tp.find(u"Centre")->places.size(), 2u);
+  // All places cannot take the name of another point.
+  EXPECT_FALSE(open(0, {A::setText(kCtlTpName, u"Other"), A::press(kCtlDialogOk)}, {kBoxYes}));
+  EXPECT_TRUE(platform.script().wasShown(888, 21134));
+  // Only this place: it joins "Other", which keeps its own settings.
+  ASSERT_TRUE(open(1, {A::setText(kCtlTpName, u"Other"), A::press(kCtlDialogOk)}, {kBoxNo, kBoxYes, kBoxNo}))
+      << platform.script().describe();
+  EXPECT_EQ(w.tp.find(u"Other")->places.size(), 2u);
+  EXPECT_EQ(w.tp.find(u"Centre")->places.size(), 1u);
+  EXPECT_EQ(w.tp.checkInvariants(), "");
+}
+
+}  // namespace
+}  // namespace velk
