@@ -367,6 +367,7 @@ PasteReport pasteAreaText(EditLog& log, TrainSystem* trains, std::u16string_view
       if (result > 0) rep.moduleResults.push_back({tag, result});
       if (result >= 100) break;
     }
+    for (const auto& m : log.world().modules) m->pasteFinished();
   }
   log.endStep();
   if (trains && (trains->lines.lines().size() != linesBefore || trains->depots.trackCount() != depotsBefore ||

@@ -27,6 +27,7 @@ Installations::Installations(World& w)
       stops(w, hooks),
       speedLimits(w, hooks),
       bufferStops(w, hooks),
+      timePoints(w, hooks),
       changers(w, hooks),
       points(w, hooks),
       timeText(w.texts()) {
@@ -35,7 +36,10 @@ Installations::Installations(World& w)
   hooks.random = [this](uint32_t n) { return trains_ ? trains_->random.next(n) : 0u; };
   hooks.post = [this](int kind, int x, int y, int level, const TrainFilter* t) {
     if (!trains_) return;
-    trains_->dispatcher.post(kind, x, y, 0, t ? t->number : 0, t ? static_cast<int32_t>(t->line) : 0,
+    // A missed time-point departure (13) is keyed by its second of the day,
+    // which a late train's report (26) replaces.
+    const int32_t key = kind == 13 && t ? t->number : 0;
+    trains_->dispatcher.post(kind, x, y, key, t ? t->number : 0, t ? static_cast<int32_t>(t->line) : 0,
                              t ? static_cast<int32_t>(t->line) : 0, level);
   };
   hooks.redraw = [this](int x, int y, int level) {
@@ -61,7 +65,12 @@ void Installations::wireModules() {
     const SignalElement* e = signals.element(number);
     return e && (e->kind == kSignalMain || e->kind == kSignalCombined || e->kind == kSignalCrossing);
   };
-  signals.onElementDeleted = [this](uint32_t number) { stops.dropSignal(number); };
+  signals.onElementDeleted = [this](uint32_t number) {
+    stops.dropSignal(number);
+    timePoints.dropSignal(number);
+  };
+  timePoints.departureSignal = stops.departureSignal;
+  timePoints.departureSignalValid = stops.departureSignalValid;
   // A cell holds a switch or a reversing point, never both.
   switches.clearOtherObjects = [this](int x, int y, int level) { points.remove(x, y, level); };
   depotPairTexts.text = [this](const DepotPairs& l) { return depotTargetsText(l, trains_ ? &trains_->depots : nullptr); };
@@ -94,6 +103,14 @@ void Installations::wireModules() {
       return t->setSymbolUnderTrain(x, y, level, word);
     };
     switches.releaseThrough = [t](int x, int y, int level) { t->releaseReservationsThrough(x, y, level); };
+    timePoints.releaseTrain = [t](int x, int y, int level, int32_t elapsed, bool mark) {
+      return t->releaseHeld(x, y, level, elapsed, mark) != 0;
+    };
+    timePoints.actions.nextFreeNumber = [t](uint32_t line, int32_t from) { return t->nextFreeNumber(line, from); };
+    timePoints.actions.lastFreeNumber = [t](uint32_t line, int32_t from) { return t->lastFreeNumber(line, from); };
+    timePoints.actions.depotTrackExists = [t](uint16_t depot, uint16_t track) {
+      return t->depots.track(depot, track) != nullptr;
+    };
     changers.actions.nextFreeNumber = [t](uint32_t line, int32_t from) { return t->nextFreeNumber(line, from); };
     changers.actions.lastFreeNumber = [t](uint32_t line, int32_t from) { return t->lastFreeNumber(line, from); };
     changers.actions.depotTrackExists = [t](uint16_t depot, uint16_t track) {
@@ -114,12 +131,13 @@ void Installations::installSections() {
   put(stops.section(), [this](int v) { return stops.afterLoad(v); });
   put(speedLimits.section(), [this](int v) { return speedLimits.afterLoad(v); });
   put(bufferStops.section(), [this](int v) { return bufferStops.afterLoad(v); });
+  put(timePoints.section(), [this](int v) { return timePoints.afterLoad(v); });
   put(changers.section(), [this](int v) { return changers.afterLoad(v); });
   put(points.section(), [this](int v) { return points.afterLoad(v); });
 }
 
 std::vector<std::string> Installations::editSections() const {
-  return {"WEIN", "RNGP", "DWXP", "SIGS", "HSTP", "LFST", "PRLB"};
+  return {"WEIN", "RNGP", "TKTP", "DWXP", "SIGS", "HSTP", "LFST", "PRLB"};
 }
 
 void Installations::deleteAreaObjects(const int* box) { deleteInBox(boxOf(box)); }
@@ -157,10 +175,14 @@ std::vector<uint32_t> Installations::linesUsedIn(const int* b) const {
 void Installations::attachClock(Clock& clock) {
   clock_ = &clock;
   ClockSchedule& s = clock.schedule;
+  s.add(ClockStep::TimePoints, std::function<void()>([this] { timePoints.perSecond(clock_->now()); }));
   s.add(ClockStep::Signals, std::function<void()>([this] { signals.perSecond(); }));
   s.add(ClockStep::SignalCountdown, std::function<void()>([this] { signals.countdownStep(); }));
   s.add(ClockStep::SwitchTimers, std::function<void()>([this] { switches.minuteStep(clock_->now()); }));
-  s.add(ClockStep::ClockSet, std::function<void()>([this] { signals.clockSet(); }));
+  s.add(ClockStep::ClockSet, std::function<void()>([this] {
+    signals.clockSet();
+    timePoints.clockSet();
+  }));
 }
 
 RuleTextContext Installations::ruleText(Messages* messages) const {
@@ -224,6 +246,9 @@ int Installations::createDefaults(unsigned kinds, int x, int y, int level, uint1
     s.form = lo;
     if (int r = speedLimits.create(s)) return r;
   }
+  if (kinds & kInstTimePoint) {
+    if (int r = timePoints.createDefault(x, y, level)) return r;
+  }
   if (kinds & kInstChanger) {
     const std::u16string name = u16(std::to_string(x) + "," + std::to_string(y));
     if (int r = changers.create(x, y, level, 0, 0xFF, name)) return r;
@@ -254,6 +279,7 @@ void Installations::removeObjects(unsigned kinds, int x, int y, int level) {
       if (switches.remove(x, y, level, e->index) != 0) break;
     }
   }
+  if (kinds & kInstTimePoint) timePoints.removePlace(x, y, level);
   if (kinds & kInstChanger) changers.remove(x, y, level);
   if (kinds & kInstReversing) points.remove(x, y, level);
   if (kinds & kInstSignal) signals.deleteElement(x, y, level);
@@ -265,6 +291,7 @@ void Installations::deleteInBox(const CopyBox& box) {
   stops.removeArea(box);
   speedLimits.removeArea(box);
   bufferStops.removeArea(box);
+  timePoints.removeArea(box);
   changers.removeArea(box);
   points.removeArea(box);
 }
@@ -275,6 +302,7 @@ void Installations::moveInBox(const CopyBox& box, int dx, int dy, int dlevel) {
   stops.moveArea(box, dx, dy, dlevel);
   speedLimits.moveArea(box, dx, dy, dlevel);
   bufferStops.moveArea(box, dx, dy, dlevel);
+  timePoints.moveArea(box, dx, dy, dlevel);
   changers.moveArea(box, dx, dy, dlevel);
   points.moveArea(box, dx, dy, dlevel);
 }
@@ -286,6 +314,7 @@ void Installations::lineRemoved(uint32_t line) {
   signals.removeLine(line);
   stops.removeLine(line);
   speedLimits.removeLine(line);
+  timePoints.removeLine(line);
   changers.removeLine(line);
   points.removeLine(line);
 }
@@ -295,6 +324,7 @@ void Installations::lineRenumbered(uint32_t oldLine, uint32_t newLine) {
   signals.renumberLine(oldLine, newLine);
   stops.renumberLine(oldLine, newLine);
   speedLimits.renumberLine(oldLine, newLine);
+  timePoints.renumberLine(oldLine, newLine);
   changers.renumberLine(oldLine, newLine);
   points.renumberLine(oldLine, newLine);
 }
@@ -304,6 +334,7 @@ void Installations::depotTrackRemoved(uint16_t depot, uint16_t track) {
   signals.removeDepot(depot, track);
   stops.removeDepot(depot, track);
   speedLimits.removeDepot(depot, track);
+  timePoints.removeDepot(depot, track);
   changers.removeDepot(depot, track);
   points.removeDepot(depot, track);
 }
@@ -312,7 +343,8 @@ void Installations::depotTrackRemoved(uint16_t depot, uint16_t track) {
 
 std::string Installations::checkInvariants() const {
   for (std::string e : {switches.checkInvariants(), signals.checkInvariants(), stops.checkInvariants(),
-                        speedLimits.checkInvariants(), bufferStops.checkInvariants(), changers.checkInvariants(),
+                        speedLimits.checkInvariants(), bufferStops.checkInvariants(), timePoints.checkInvariants(),
+                        changers.checkInvariants(),
                         points.checkInvariants()}) {
     if (!e.empty()) return e;
   }
@@ -320,14 +352,14 @@ std::string Installations::checkInvariants() const {
 }
 
 size_t Installations::objectCount() const {
-  return switches.size() + signals.size() + stops.size() + speedLimits.size() + bufferStops.size() + changers.size() +
+  return switches.size() + signals.size() + stops.size() + speedLimits.size() + bufferStops.size() + timePoints.size() + changers.size() +
          points.size();
 }
 
 std::string Installations::dumpJson() const {
   return "{\"switches\":" + switches.dumpJson() + ",\"signals\":" + signals.dumpJson() +
          ",\"stops\":" + stops.dumpJson() + ",\"speed_limits\":" + speedLimits.dumpJson() +
-         ",\"buffer_stops\":" + bufferStops.dumpJson() + ",\"train_changers\":" + changers.dumpJson() +
+         ",\"buffer_stops\":" + bufferStops.dumpJson() + ",\"time_points\":" + timePoints.dumpJson() + ",\"train_changers\":" + changers.dumpJson() +
          ",\"reversing_points\":" + points.dumpJson() + "}";
 }
 
@@ -345,6 +377,7 @@ std::u16string Installations::listTables(uint32_t bits, const TextSource& texts)
   const RuleTextContext rules = ruleText();
   const auto noInfo = [](int, int, int) { return std::u16string(); };
   std::u16string out;
+  if (bits & 0x10) out += timePoints.listTable(texts, &rules, noInfo);
   if (bits & 0x100) out += changers.listTable(texts, &rules, noInfo);
   if (bits & 0x20) out += switches.listTable(texts, switchText(rules), withTexts, noInfo);
   if (bits & 0x40) out += points.listTable(texts, &rules, &depotPairTexts, noInfo);
@@ -391,6 +424,8 @@ bool Installations::writeAreaBlock(std::u16string_view tag, const int* b, std::v
     speedLimits.writeCopyBlock(box, rules, out);
   } else if (tag == u"PRELL") {
     bufferStops.writeCopyBlock(box, out);
+  } else if (tag == u"TP") {
+    timePoints.writeCopyBlock(box, rules, out);
   } else if (tag == u"DWX") {
     changers.writeCopyBlock(box, rules, out);
   } else if (tag == u"RP") {
@@ -425,6 +460,9 @@ int Installations::readAreaBlock(std::u16string_view tag, const std::vector<std:
   } else if (tag == u"PRELL") {
     r = bufferStops.readCopyBlock(in, dx, dy, dlevel);
     if (r == 2) r = 100;
+  } else if (tag == u"TP") {
+    r = timePoints.readCopyBlock(in, dx, dy, dlevel, rules);
+    if (r & 4) r = 100;
   } else if (tag == u"DWX") {
     r = changers.readCopyBlock(in, dx, dy, dlevel, rules);
     if (r & 4) r = 100;
@@ -470,11 +508,20 @@ bool Installations::stop(int x, int y, int level, unsigned dirBit, const TrainFi
 }
 
 int Installations::departure(int x, int y, int level, unsigned dirBit, const TrainFilter& f, int32_t& speed) {
-  return stops.departure(x, y, level, dirBit, f, speed);
+  if (stops.at(x, y, level)) return stops.departure(x, y, level, dirBit, f, speed);
+  return timePoints.departureAnswer(x, y, level, dirBit, f, speed);
 }
 
+uint32_t Installations::timePointArrival(int x, int y, int level, bool lookAhead, unsigned dirBit, TrainAttrs& a,
+                                         int32_t& limit, uint32_t& slot) {
+  return timePoints.arrival(x, y, level, lookAhead, dirBit, a, limit, &slot);
+}
+
+int Installations::timePointLeft(int x, int y, int level) { return timePoints.departure(x, y, level); }
+
 bool Installations::closeUp(int x, int y, int level, bool behindClosedUp) {
-  return stops.closeUp(x, y, level, behindClosedUp);
+  if (stops.at(x, y, level)) return stops.closeUp(x, y, level, behindClosedUp);
+  return timePoints.closeUp(x, y, level, behindClosedUp);
 }
 
 int Installations::trainChanger(int x, int y, int level, unsigned dirBit, TrainChange& values) {

@@ -22,6 +22,7 @@
 #include "installations/speed/speed.h"
 #include "installations/stops/stops.h"
 #include "installations/switches/switches.h"
+#include "installations/timepoints/timepoints.h"
 #include "layout/world.h"
 #include "sim/time_text.h"
 #include "trains/installation_port.h"
@@ -55,6 +56,7 @@ class Installations : public WorldModule, public InstallationPort {
   Stops stops;
   SpeedLimits speedLimits;
   BufferStops bufferStops;
+  TimePoints timePoints;
   TrainChangers changers;
   ReversingPoints points;  // reversing points
   // Time texts of the rule lists and schedules (the program sets its
@@ -99,6 +101,7 @@ class Installations : public WorldModule, public InstallationPort {
   std::vector<std::string> editSections() const override;
   void deleteAreaObjects(const int* box) override;
   std::vector<uint32_t> linesUsedIn(const int* box) const override;
+  void pasteFinished() override { timePoints.finishPaste(); }
   std::u16string listTables(uint32_t bits, const TextSource& texts) const override;
   void traceStateChanges(bool on) override { traceEvents = on; }
   std::vector<std::pair<uint64_t, std::string>> stateChanges() const override;
@@ -120,6 +123,9 @@ class Installations : public WorldModule, public InstallationPort {
   int departure(int x, int y, int level, unsigned dirBit, const TrainFilter& f, int32_t& speed) override;
   bool closeUp(int x, int y, int level, bool behindClosedUp) override;
   int trainChanger(int x, int y, int level, unsigned dirBit, TrainChange& values) override;
+  uint32_t timePointArrival(int x, int y, int level, bool lookAhead, unsigned dirBit, TrainAttrs& a, int32_t& limit,
+                            uint32_t& slot) override;
+  int timePointLeft(int x, int y, int level) override;
   uint32_t reversingPoint(int x, int y, int level, unsigned dirBit, const TrainFilter& f,
                           ReversingValues& values) override;
   int signalPass(int x, int y, int level, unsigned dirBit, const TrainFilter& f) override;

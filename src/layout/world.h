@@ -46,6 +46,8 @@ struct WorldModule {
   // Area copies: the lines the module's objects inside the box name (the
   // copy's line block carries them).
   virtual std::vector<uint32_t> linesUsedIn(const int* /*box*/) const { return {}; }
+  // After every block of a paste was read.
+  virtual void pasteFinished() {}
   // Block delete: removes the module's objects inside the box (corners
   // sorted as for writeAreaBlock).
   virtual void deleteAreaObjects(const int* /*box*/) {}

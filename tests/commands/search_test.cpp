@@ -49,7 +49,10 @@ TEST(SearchOptions, LettersOfEAndSuchSym) {
   EXPECT_EQ(back.word, 0x1A2B);
   EXPECT_TRUE(back.fromCursor);
   EXPECT_FALSE(back.allLevels);
-  for (const char16_t* bad : {u"", u"C000,AG", u"XYZW,AG", u"12345,A"}) EXPECT_EQ(symbolSearchFromOption(bad).word, 0);
+  // Nothing chosen is the empty cell's word; word 0 is a track form like any other.
+  for (const char16_t* bad : {u"", u"C000,AG", u"XYZW,AG", u"12345,A"}) EXPECT_EQ(symbolSearchFromOption(bad).word, 0xC000);
+  EXPECT_EQ(symbolSearchFromOption(u"0000,AG").word, 0);
+  EXPECT_EQ(symbolSearchOption(symbolSearchFromOption(u"0000,AG")), u"0000,AG");
 }
 
 TEST(TextSearch, OrderStartAfterAndComparison) {

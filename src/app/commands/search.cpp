@@ -71,7 +71,7 @@ bool readSymbolWord(const std::u16string& s, uint16_t& out) {
     if (d < 0) return false;
     v = v * 16 + static_cast<unsigned>(d);
   }
-  if (v == 0 || v == 0xC000) return false;
+  if (v == 0xC000) return false;  // word 0 is a track form and can be searched
   out = static_cast<uint16_t>(v);
   return true;
 }
@@ -170,10 +170,10 @@ class SymbolSearchDialog : public DialogProcedure {
     c.setText(kCtlSearchFromCursor, t.text(kLabelFromCursor));
     c.setText(kCtlSymbolAllLevels, t.text(kLabelAllLevels));
     setButtons(c, t);
-    const uint16_t word = s_.word ? s_.word : ctx_.symbolAtCursor;
-    c.setText(kCtlSymbolWord, word && word != 0xC000 ? format(u"%04X", word) : std::u16string());
+    const uint16_t word = s_.word != 0xC000 ? s_.word : ctx_.symbolAtCursor;
+    c.setText(kCtlSymbolWord, word != 0xC000 ? format(u"%04X", word) : std::u16string());
     c.setTextLimit(kCtlSymbolWord, 4);
-    c.setEnabled(kCtlSymbolAtCursor, ctx_.symbolAtCursor != 0 && ctx_.symbolAtCursor != 0xC000);
+    c.setEnabled(kCtlSymbolAtCursor, ctx_.symbolAtCursor != 0xC000);
     c.setChecked(s_.fromCursor ? kCtlSearchFromCursor : kCtlSearchFromStart, true);
     c.setChecked(kCtlSymbolAllLevels, s_.allLevels);
     c.focus(kCtlSymbolWord);
@@ -290,7 +290,7 @@ SymbolSearchSettings symbolSearchFromOption(const std::u16string& text) {
 }
 
 std::u16string symbolSearchOption(const SymbolSearchSettings& s) {
-  if (!s.word) return {};
+  if (s.word == 0xC000) return {};
   return format(u"%04X,", s.word) + std::u16string{s.fromCursor ? u'P' : u'A', s.allLevels ? u'G' : u'E'};
 }
 
@@ -347,7 +347,7 @@ std::optional<GridPos> repeatSearch(SearchContext& ctx, LastSearch last) {
   }
   if (last == LastSearch::Symbol) {
     const SymbolSearchSettings s = symbolSearchFromOption(ctx.options.raw("SuchSym"));
-    if (!s.word) return std::nullopt;
+    if (s.word == 0xC000) return std::nullopt;
     return symbolSearchFrom(ctx, s, true);
   }
   return std::nullopt;

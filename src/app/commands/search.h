@@ -62,7 +62,8 @@ TextSearchSettings textSearchFromOption(const std::u16string& e);
 std::u16string textSearchOption(const TextSearchSettings& s);
 
 struct SymbolSearchSettings {
-  uint16_t word = 0;  // 0: none chosen yet
+  // The empty cell's word (0xC000): none chosen yet. Word 0 is a track form.
+  uint16_t word = 0xC000;
   bool fromCursor = false;
   bool allLevels = true;
 };
@@ -98,7 +99,7 @@ struct SearchContext {
   // (from the beginning when none), on `level` only when given.
   std::function<std::optional<GridPos>(uint16_t word, const std::optional<GridPos>& after,
                                        std::optional<int> level)> findSymbol{};
-  uint16_t symbolAtCursor = 0;
+  uint16_t symbolAtCursor = 0xC000;  // the empty cell: nothing to take
   // The info box shown while searching (label, title); may stay unset.
   std::function<void(int label, int title)> openInfo{};
   std::function<void()> closeInfo{};

@@ -324,7 +324,7 @@ class Program : private TrainsInEveryWorld {
   // The object action's dialog on an installation cell; false when the
   // cell has none.
   bool openInstallationAt(int x, int y, int level);
-  bool runChangerOrReversingDialog(unsigned kinds, int x, int y, int level);
+  bool runTrainChangingDialogs(unsigned kinds, int x, int y, int level);
   std::unique_ptr<RuleTextContext> ruleTextForDialogs_;
   std::unique_ptr<SwitchTextContext> switchTextForDialogs_;
   StopDialogMemory stopMemory_;

@@ -16,6 +16,7 @@
 #include "installations/signals/signal_dialogs.h"
 #include "installations/speed/speed_dialogs.h"
 #include "installations/stops/stop_dialog.h"
+#include "installations/timepoints/timepoint_dialog.h"
 #include "installations/switches/switch_dialogs.h"
 #include "installations/switches/switch_list.h"
 
@@ -24,7 +25,8 @@ namespace velk {
 namespace {
 
 // Places of the Bauform... keys in the options' form list.
-enum { kFormStop = 0, kFormSpeed = 1, kFormBuffer = 3, kFormReversing = 4, kFormChanger = 5, kFormSwitch = 7 };
+enum { kFormStop = 0, kFormSpeed = 1, kFormBuffer = 3, kFormReversing = 4, kFormChanger = 5, kFormTimePoint = 6,
+       kFormSwitch = 7 };
 
 std::vector<std::u16string> clipboardLines(const std::u16string& text) { return splitPasteLines(text); }
 
@@ -47,6 +49,7 @@ void Program::applyInstallationOptions() {
   inst.changers.settings.buildForm = static_cast<uint32_t>(formOf(kFormChanger));
   inst.points.settings.drawHidden = options.raw("Rangp") != u"N";
   inst.points.settings.buildForm = static_cast<uint32_t>(formOf(kFormReversing));
+  inst.timePoints.buildForm = static_cast<uint32_t>(formOf(kFormTimePoint));
   SignalOptions& so = inst.signals.options;
   so.showHidden = options.raw("Sige") == u"A";
   so.animation = options.signalAnimation();
@@ -76,7 +79,8 @@ void Program::attachInstallationCells() {
   Installations& inst = installations();
   for (const CellObjects* o : std::initializer_list<const CellObjects*>{&inst.switches, &inst.signals, &inst.stops,
                                                                           &inst.speedLimits, &inst.bufferStops,
-                                                                          &inst.changers, &inst.points})
+                                                                          &inst.changers, &inst.points,
+                                                                          &inst.timePoints})
     display->addCellObjects(o);
 }
 
@@ -84,11 +88,21 @@ bool Program::installationDialogOpen() {
   return installations().switches.manualDialogOpen() || installations().points.manualDialogOpen();
 }
 
-// The dialogs of train changers and reversing points (on building and on
-// the object action): false when cancelled.
-bool Program::runChangerOrReversingDialog(unsigned kinds, int x, int y, int level) {
+// The dialogs of time points, train changers and reversing points (on
+// building and on the object action): false when cancelled.
+bool Program::runTrainChangingDialogs(unsigned kinds, int x, int y, int level) {
   Installations& inst = installations();
   const RuleTextContext rules = inst.ruleText(&messages);
+  if (kinds & kInstTimePoint) {
+    TimePointDialogContext ctx{messages.dialogs(), messages, inst.timePoints, rules, timeText, {}, {}, {}, {}};
+    ctx.help = [this](int topic) { showHelp(topic); };
+    ctx.changed = [this] { installationsChanged(); };
+    const RuleTextContext none = rules;
+    StopDialogContext stopCtx = stopDialogContext(none);
+    ctx.findDepartureSignal = stopCtx.findDepartureSignal;
+    ctx.signalName = stopCtx.signalName;
+    if (!runTimePointDialog(ctx, x, y, level)) return false;
+  }
   if (kinds & kInstChanger) {
     ChangerDialogContext ctx{messages.dialogs(), messages, inst.changers, rules, {}, {}};
     ctx.help = [this](int topic) { showHelp(topic); };
@@ -203,7 +217,8 @@ bool Program::createInstallationObjects(unsigned kinds, int x, int y, int level)
     if ((kinds & kInstSpeedLimit) && !runSpeedLimitDialog(ctx, x, y, level)) return false;
     if ((kinds & kInstBufferStop) && !runBufferStopDialog(ctx, x, y, level)) return false;
   }
-  if ((kinds & (kInstChanger | kInstReversing)) && !runChangerOrReversingDialog(kinds, x, y, level)) return false;
+  if ((kinds & (kInstTimePoint | kInstChanger | kInstReversing)) && !runTrainChangingDialogs(kinds, x, y, level))
+    return false;
   return true;
 }
 
@@ -231,8 +246,8 @@ StopDialogContext Program::stopDialogContext(const RuleTextContext& rules) {
 bool Program::openInstallationAt(int x, int y, int level) {
   if (!editLog) return false;
   const unsigned kinds = installationsOf(editLog->word(x, y, level));
-  if (!(kinds & (kInstSwitch | kInstSignal | kInstStop | kInstSpeedLimit | kInstBufferStop | kInstChanger |
-                 kInstReversing)))
+  if (!(kinds & (kInstSwitch | kInstSignal | kInstStop | kInstSpeedLimit | kInstBufferStop | kInstTimePoint |
+                 kInstChanger | kInstReversing)))
     return false;
   Installations& inst = installations();
   EditStepGuard step(*editLog);
@@ -263,7 +278,7 @@ bool Program::openInstallationAt(int x, int y, int level) {
     if (kinds & kInstSpeedLimit) runSpeedLimitDialog(ctx, x, y, level);
     if (kinds & kInstBufferStop) runBufferStopDialog(ctx, x, y, level);
   }
-  if (kinds & (kInstChanger | kInstReversing)) runChangerOrReversingDialog(kinds, x, y, level);
+  if (kinds & (kInstTimePoint | kInstChanger | kInstReversing)) runTrainChangingDialogs(kinds, x, y, level);
   return true;
 }
 
