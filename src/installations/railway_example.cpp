@@ -196,10 +196,11 @@ int buildRailwayExample(TrainSystem& s, Installations& inst, VehicleLibrary* lib
     if (s.putOnLayout(*raw, 0, 0, false) != 0) return 1;
   }
 
-  // The views open on the passing loop, the cursor between its tracks.
+  // The views open on the west end of the passing loop, the cursor on its
+  // lower track (inside even a narrow window).
   GeneralSettings& g = world.general;
-  g.viewCursor = GridPos{(xw + xe) / 2, yl, 0};
-  g.viewOriginX = static_cast<uint32_t>(x0 - 2);
+  g.viewCursor = GridPos{xw + 6, yl, 0};
+  g.viewOriginX = static_cast<uint32_t>(xw - 4);
   g.viewOriginY = static_cast<uint32_t>(y0 - 4);
   world.grid.recomputeExtent();
   world.file.modified = false;
