@@ -23,6 +23,24 @@ constexpr int kLabelTexts[7] = {15202, 15203, 15204, 15205, 15206, 15207, 15208}
 constexpr int kPassTexts[4] = {15209, 15210, 15211, 15212};
 // The check boxes in control order.
 constexpr int kCheckTexts[5] = {15213, 15214, 15215, 15216, 15217};
+constexpr int kTextSchedule = 15218;  // the label of the departure times
+constexpr int kTextDayNames = 17020;  // + day 1..7
+
+// The 24 hour lines of a day in the edit field and back (CR LF between).
+std::vector<std::u16string> splitHourLines(const std::u16string& s) {
+  std::vector<std::u16string> out(1);
+  for (char16_t ch : s) {
+    if (ch == u'\n') out.emplace_back();
+    else if (ch != u'\r') out.back().push_back(ch);
+  }
+  out.resize(24);
+  return out;
+}
+std::u16string joinHourLines(const std::vector<std::u16string>& lines) {
+  std::u16string s;
+  for (size_t i = 0; i < lines.size(); ++i) s += (i ? u"\r\n" : u"") + lines[i];
+  return s;
+}
 
 // The direction codes for which the cell's track is a time point.
 std::vector<int> placeDirections(uint16_t word) {
@@ -35,7 +53,7 @@ std::vector<int> placeDirections(uint16_t word) {
 }
 
 DialogTemplate makeTimePointDialog() {
-  DialogTemplate t{kTimePointDialog, 340, 330, u"", {}};
+  DialogTemplate t{kTimePointDialog, 340, 470, u"", {}};
   auto& c = t.controls;
   for (int i = 0; i < 7; ++i) c.push_back(dialogControl(ControlKind::Label, kCtlTpLabel + i, 8, 8 + 16 * i, 120, 10));
   c.push_back(dialogControl(ControlKind::Edit, kCtlTpName, 130, 6, 120));
@@ -48,6 +66,9 @@ DialogTemplate makeTimePointDialog() {
     c.push_back(dialogControl(ControlKind::RadioButton, kCtlTpPass + i, 8 + 82 * i, 186, 80, 10, i == 0 ? uint32_t{kStyleGroupStart} : 0u));
   for (int i = 0; i < 5; ++i) c.push_back(dialogControl(ControlKind::CheckBox, kCtlTpNoMissed + i, 8, 202 + 12 * i, 324, 10));
   for (int i = 0; i < 8; ++i) c.push_back(dialogControl(ControlKind::CheckBox, kCtlTpDirection + i, 8 + 40 * i, 266, 38, 10));
+  c.push_back(dialogControl(ControlKind::Label, kCtlTpScheduleLabel, 8, 284, 120, 10));
+  c.push_back(dialogControl(ControlKind::DropList, kCtlTpDay, 130, 282, 100, 80));
+  c.push_back(dialogControl(ControlKind::Edit, kCtlTpSchedule, 8, 300, 324, 130, kStyleMultiline | kStyleFixedFont));
   addButtonRow(t, true);
   return t;
 }
@@ -99,12 +120,24 @@ class TimePointDialog : public DialogProcedure {
       c.setEnabled(kCtlTpDirection + d, offered);
       c.setChecked(kCtlTpDirection + d, offered && (directions & directionBit(d)));
     }
+    // The departures, one day at a time.
+    c.setText(kCtlTpScheduleLabel, text(kTextSchedule));
+    for (int d = 1; d <= 7; ++d) c.addEntry(kCtlTpDay, text(kTextDayNames + d), d);
+    c.select(kCtlTpDay, 0);
+    schedule_ = p && validSchedule(p->schedule) ? p->schedule : emptySchedule();
+    day_ = 1;
+    showDay(c);
     c.focus(kCtlTpName);
     return 0;
   }
 
-  void onCommand(DialogControls& c, int id, int) override {
-    if (id == kCtlDialogOk) {
+  void onCommand(DialogControls& c, int id, int code) override {
+    if (id == kCtlTpDay) {
+      if (code == 1 && takeDay(c)) {
+        day_ = c.selection(kCtlTpDay) + 1;
+        showDay(c);
+      }
+    } else if (id == kCtlDialogOk) {
       accept(c);
     } else if (id == kCtlDialogCancel) {
       c.end(2);
@@ -116,6 +149,18 @@ class TimePointDialog : public DialogProcedure {
   int helpTopic() const override { return kHelpTimePoint; }
 
  private:
+  void showDay(DialogControls& c) { c.setText(kCtlTpSchedule, joinHourLines(scheduleDayLines(schedule_, day_, ctx_.rules))); }
+  // The shown day's lines into the schedule (both sorts of times): false
+  // after a message.
+  bool takeDay(DialogControls& c) {
+    if (readScheduleDay(schedule_, day_, splitHourLines(c.text(kCtlTpSchedule)), true, ctx_.rules) != 0) {
+      c.select(kCtlTpDay, day_ - 1);
+      c.focus(kCtlTpSchedule);
+      return false;
+    }
+    return true;
+  }
+
   // Reads and checks the fields; 0 when right, else the control to focus.
   int read(DialogControls& c, TpPlaceValues& v) {
     const TimePoint* p = ctx_.points.pointAt(x_, y_, level_);
@@ -124,7 +169,8 @@ class TimePointDialog : public DialogProcedure {
     v.y = y_;
     v.level = level_;
     v.form = q ? q->form : ctx_.points.buildForm;
-    v.schedule = p ? p->schedule : ScheduleBytes{};
+    if (!takeDay(c)) return kCtlTpSchedule;
+    v.schedule = schedule_;
     v.name = trimmedField(c.text(kCtlTpName));
     const int nameCheck = checkTimePointName(v.name);
     if (v.name.empty()) {
@@ -276,6 +322,8 @@ class TimePointDialog : public DialogProcedure {
   TimePointDialogContext& ctx_;
   int x_, y_, level_;
   std::vector<int> dirs_;
+  ScheduleBytes schedule_;
+  int day_ = 1;
 };
 
 }  // namespace

@@ -37,6 +37,9 @@ enum : int {
   kCtlTpMark = 219,
   kCtlTpDirection = 220,    // 220..227: direction codes 0..7 (those of the cell shown)
   kCtlTpLabel = 230,        // labels 230..236
+  kCtlTpDay = 240,          // the day whose departures are shown
+  kCtlTpSchedule = 241,     // its 24 hour lines
+  kCtlTpScheduleLabel = 242,
 };
 
 struct TimePointDialogContext {

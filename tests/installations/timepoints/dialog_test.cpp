@@ -111,3 +111,36 @@ TEST_F(TpDialog, RenamingAllPlacesOrOnlyThisOne) {
 
 }  // namespace
 }  // namespace velk
+
+namespace velk {
+namespace {
+
+// The departures are typed per day as hour lines: Monday's 07 line
+// "0,20,40" releases at 07:00, 07:20 and 07:40 on Mondays only; a minute
+// above 59 is refused and the dialog stays open.
+TEST_F(TpDialog, DeparturesAreTypedAsHourLines) {
+  std::u16string monday;
+  for (int h = 0; h < 24; ++h) monday += (h ? u"\r\n" : u"") + std::u16string(h == 7 ? u"0,20,40" : u"");
+  ASSERT_TRUE(open(0, {A::setText(kCtlTpName, u"Hub"), A::setText(kCtlTpCapacity, u"2"),
+                       A::setText(kCtlTpSchedule, monday), A::press(kCtlDialogOk)}))
+      << platform.script().describe();
+  const TimePoint* p = w.tp.find(u"Hub");
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(scheduled(p->schedule, makeTime(dayBit(1), 7, 20)), 1);
+  EXPECT_EQ(scheduled(p->schedule, makeTime(dayBit(1), 7, 30)), 0);
+  EXPECT_EQ(scheduled(p->schedule, makeTime(dayBit(2), 7, 20)), 0);
+  // Shown again as it was typed.
+  platform.script().answerDialog(
+      [](DialogControls& c) { EXPECT_NE(u8(c.text(kCtlTpSchedule)).find("0,20,40"), std::string::npos); },
+      {A::press(kCtlDialogCancel)});
+  runTimePointDialog(ctx, kTpX0, kTpY, 0);
+  // A minute above 59: refused, nothing changed.
+  std::u16string bad;
+  for (int h = 0; h < 24; ++h) bad += (h ? u"\r\n" : u"") + std::u16string(h == 8 ? u"61" : u"");
+  EXPECT_FALSE(open(0, {A::setText(kCtlTpSchedule, bad), A::press(kCtlDialogOk)}));
+  EXPECT_TRUE(platform.script().findMessage(862)) << platform.script().describe();
+  EXPECT_EQ(scheduled(w.tp.find(u"Hub")->schedule, makeTime(dayBit(1), 8, 1)), 0);
+}
+
+}  // namespace
+}  // namespace velk
