@@ -34,11 +34,8 @@ Installations::Installations(World& w)
   trains_ = trainsOf(w);
   hooks.now = [this] { return clock_ ? clock_->now() : 0u; };
   hooks.random = [this](uint32_t n) { return trains_ ? trains_->random.next(n) : 0u; };
-  hooks.post = [this](int kind, int x, int y, int level, const TrainFilter* t) {
+  hooks.post = [this](int kind, int x, int y, int level, const TrainFilter* t, int32_t key) {
     if (!trains_) return;
-    // A missed time-point departure (13) is keyed by its second of the day,
-    // which a late train's report (26) replaces.
-    const int32_t key = kind == 13 && t ? t->number : 0;
     trains_->dispatcher.post(kind, x, y, key, t ? t->number : 0, t ? static_cast<int32_t>(t->line) : 0,
                              t ? static_cast<int32_t>(t->line) : 0, level);
   };
@@ -103,6 +100,13 @@ void Installations::wireModules() {
       return t->setSymbolUnderTrain(x, y, level, word);
     };
     switches.releaseThrough = [t](int x, int y, int level) { t->releaseReservationsThrough(x, y, level); };
+    // Ending manual control or the questions in a decision dialog changes
+    // the flags of the train that asked.
+    auto changeFlags = [t](uint32_t clear, uint32_t set) {
+      if (Train* asking = t->askingTrain()) asking->flags = (asking->flags & ~clear) | set;
+    };
+    switches.changeTrainFlags = changeFlags;
+    points.changeTrainFlags = changeFlags;
     timePoints.releaseTrain = [t](int x, int y, int level, int32_t elapsed, bool mark) {
       return t->releaseHeld(x, y, level, elapsed, mark) != 0;
     };

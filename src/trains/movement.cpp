@@ -518,7 +518,10 @@ void TrainSystem::depart(Train& t) {
 
 void TrainSystem::cellStep(Train& t) {
   CellEntry nh;
+  // The installations' decision dialogs act on the train that asks.
+  asking_ = &t;
   int r = lookAhead(t, nh);
+  asking_ = nullptr;
   if (r == 0) {
     t.speed = 0;
     t.cellInterval = 0;

@@ -233,6 +233,10 @@ class TrainSystem : public WorldModule {
   // left or a departure signal at stop); 0 no held train stands there.
   int releaseHeld(int x, int y, int level, int32_t elapsed, bool mark);
 
+  // The train whose cell step is asking the installations right now (their
+  // decision dialogs change its flags), else null.
+  Train* askingTrain() const { return asking_; }
+
   // --- checks ---
   // Empty when every invariant holds, else a description of the first
   // violation found.
@@ -330,6 +334,7 @@ class TrainSystem : public WorldModule {
   std::unique_ptr<Train> takeOut(Train& t);
 
   Train* controlled_ = nullptr;
+  Train* asking_ = nullptr;
   InstallationPort noElements_;
   InstallationPort* port_ = &noElements_;
   Clock* clock_ = nullptr;

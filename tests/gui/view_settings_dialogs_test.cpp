@@ -61,13 +61,13 @@ class ViewSettingsDialogsTest : public QObject {
   }
 
   void fontsConvert() {
-    const FontSpec spec{u"DejaVu Sans Mono", {-13, 0, 700, 1, 0, 0}};
-    const QFont f = qtFont(spec);
+    const FontSpec font{u"DejaVu Sans Mono", {-13, 0, 700, 1, 0, 0}};
+    const QFont f = qtFont(font);
     QCOMPARE(f.family(), QStringLiteral("DejaVu Sans Mono"));
     QCOMPARE(f.pixelSize(), 13);
     QCOMPARE(f.weight(), QFont::Bold);
     QVERIFY(f.italic());
-    QCOMPARE(fontSpecOf(f), spec);
+    QCOMPARE(fontSpecOf(f), font);
   }
 
   void backgroundDialogShowsThePicture() {

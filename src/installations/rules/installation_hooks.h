@@ -17,8 +17,9 @@ struct InstallationHooks {
   // The simulation's random numbers: 0 .. n-1 for n > 0.
   std::function<uint32_t(uint32_t n)> random;
   // A status event for the dispatcher list (kinds of the dispatcher), at a
-  // cell, for a train (may be null).
-  std::function<void(int kind, int x, int y, int level, const TrainFilter* train)> post;
+  // cell, for a train (may be null), with the key that a later message of
+  // the same place may replace it by (0 none).
+  std::function<void(int kind, int x, int y, int level, const TrainFilter* train, int32_t key)> post;
   // A cell's look changed (the views redraw it).
   std::function<void(int x, int y, int level)> redraw;
   // A state change worth a line in `velk-cli simulate --events`, such as
@@ -29,8 +30,8 @@ struct InstallationHooks {
 
   uint32_t timeNow() const { return now ? now() : 0; }
   uint32_t draw(uint32_t n) const { return random && n ? random(n) : 0; }
-  void event(int kind, int x, int y, int level, const TrainFilter* t) const {
-    if (post) post(kind, x, y, level, t);
+  void event(int kind, int x, int y, int level, const TrainFilter* t, int32_t key = 0) const {
+    if (post) post(kind, x, y, level, t, key);
   }
   void cellChanged(int x, int y, int level) const {
     if (redraw) redraw(x, y, level);

@@ -350,7 +350,8 @@ void TimePoints::perSecond(uint32_t now) {
           TrainFilter info;
           info.line = missedLine(p, now);
           info.number = static_cast<int32_t>(secondOfDay(now));
-          hooks_.event(13, first.x, first.y, first.level, &info);
+          // Keyed by its second of the day: a late train's report replaces it.
+          hooks_.event(13, first.x, first.y, first.level, &info, info.number);
         }
         hooks_.traced(u8(u"time point " + p.name) + " missed slot " + std::to_string(secondOfDay(now)));
       }

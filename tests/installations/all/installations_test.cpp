@@ -210,3 +210,34 @@ TEST(InstallationEditing, BlockDeleteRemovesTheObjectsAndUndoRestoresThem) {
 
 }  // namespace
 }  // namespace velk
+
+namespace velk {
+namespace {
+
+// A train under manual switching that ends manual control in the decision
+// dialog loses its manual-switching flags, and the switch still sends it on.
+TEST(InstallationEditing, EndingManualControlAtASwitchClearsTheTrainsFlags) {
+  Railway r;
+  r.start();
+  const int xw = kGridCentre - 22 + 10, y0 = kGridCentre - 6;
+  ASSERT_EQ(r.inst.switches.setType(xw, y0, 0, 0, kSwitchManual), 0);
+  Train* east = nullptr;
+  for (const auto& t : r.trains.trains()) {
+    if (t->number == 1) east = t.get();
+  }
+  ASSERT_NE(east, nullptr);
+  east->flags |= 0x0300;
+  int asked = 0;
+  r.inst.switches.askManual = [&](const ManualSwitchQuestion&) {
+    ++asked;
+    return ManualSwitchChoice{ManualSwitchChoice::EndManualControl, 0};
+  };
+  for (int s = 0; s < 3600 && asked == 0; ++s) r.seconds(1);
+  ASSERT_EQ(asked, 1);
+  EXPECT_EQ(east->flags & 0x0300, 0u);
+  r.seconds(60);
+  EXPECT_EQ(asked, 1);
+}
+
+}  // namespace
+}  // namespace velk

@@ -30,7 +30,7 @@ struct SignalFixture : ::testing::Test {
 
   SignalFixture() {
     hooks.now = [this] { return now; };
-    hooks.post = [this](int kind, int x, int y, int level, const TrainFilter*) {
+    hooks.post = [this](int kind, int x, int y, int level, const TrainFilter*, int32_t) {
       events.emplace_back(kind, x, y, level);
     };
     hooks.redraw = [this](int x, int y, int level) { redraws.emplace_back(x, y, level); };

@@ -42,7 +42,7 @@ struct TpLine : ::testing::Test {
   void build(uint32_t flags = 0) {
     hooks.now = [this] { return s.clock.now(); };
     hooks.trace = [this](const std::string& e) { trace.push_back(e); };
-    hooks.post = [this](int kind, int, int, int, const TrainFilter*) { events.push_back(kind); };
+    hooks.post = [this](int kind, int, int, int, const TrainFilter*, int32_t) { events.push_back(kind); };
     tp.releaseTrain = [this](int x, int y, int l, int32_t elapsed, bool mark) {
       return s.trains.releaseHeld(x, y, l, elapsed, mark) != 0;
     };
