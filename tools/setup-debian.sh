@@ -6,6 +6,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-multimedia-dev libxkbcommon-dev libgl-dev
   libchm-dev fp-utils-3.2.2 zlib1g-dev libpng-dev
+  libsndfile1-dev sox
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
 )

@@ -107,8 +107,8 @@ void Installations::wireModules() {
     };
     switches.changeTrainFlags = changeFlags;
     points.changeTrainFlags = changeFlags;
-    timePoints.releaseTrain = [t](int x, int y, int level, int32_t elapsed, bool mark) {
-      return t->releaseHeld(x, y, level, elapsed, mark) != 0;
+    timePoints.releaseTrain = [t](int x, int y, int level, int32_t elapsed, bool mark, int32_t scheduled) {
+      return t->releaseHeld(x, y, level, elapsed, mark, scheduled) != 0;
     };
     timePoints.actions.nextFreeNumber = [t](uint32_t line, int32_t from) { return t->nextFreeNumber(line, from); };
     timePoints.actions.lastFreeNumber = [t](uint32_t line, int32_t from) { return t->lastFreeNumber(line, from); };

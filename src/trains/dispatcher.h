@@ -56,8 +56,8 @@ class Dispatcher {
   std::function<void()> stopSimulation;
   // The tick counter for the event trace.
   std::function<uint64_t()> tick;
-  // The log (when logging is on): receives the text of every message
-  // recorded, and of those a full list refuses.
+  // Receives every message recorded, and those a full list refuses (the
+  // train system hands them to its observers: the log, the sounds).
   std::function<void(const DispatcherMessage&)> log;
   // Called when the list or its unread flag changed (the envelope of the
   // status window is redrawn).

@@ -222,6 +222,16 @@ void TrainSystem::post(int kind, const Train* t, int x, int y, int level, int32_
                   t ? static_cast<int32_t>(t->homeLine) : 0, level);
 }
 
+void TrainSystem::addObserver(TrainObserver* o) {
+  if (o && std::find(observers_.begin(), observers_.end(), o) == observers_.end()) observers_.push_back(o);
+}
+
+void TrainSystem::removeObserver(TrainObserver* o) { std::erase(observers_, o); }
+
+void TrainSystem::trainEvent(const Train& t, int x, int y, int level, int kind, int32_t second) {
+  for (TrainObserver* o : observers_) o->trainEvent(t, CellPos{x, y, level}, kind, second);
+}
+
 // ---- reservations ----
 
 bool TrainSystem::reserve(Train& t, const std::vector<GridKey>& cells) {
@@ -483,14 +493,14 @@ void TrainSystem::subStep(Train& t) {
         if (t.flags & kTrainCloseUp) {
           t.flags &= ~kTrainCloseUp;
         } else {
-          halt(t, dwell, kind == 7);
+          halt(t, dwell, kind == 7, 1);
         }
       }
     }
   }
 }
 
-void TrainSystem::halt(Train& t, int dwell, bool farSide) {
+void TrainSystem::halt(Train& t, int dwell, bool farSide, uint8_t at) {
   int d = dwell > 0 ? dwell : 0;
   if (d == 0) {
     int lo = std::min(t.dwellMin, t.dwellMax), hi = std::max(t.dwellMin, t.dwellMax);
@@ -503,11 +513,21 @@ void TrainSystem::halt(Train& t, int dwell, bool farSide) {
   t.cellInterval = 0;
   t.countdown = 0;
   t.delay = std::max(d, 1);
+  t.haltAt = at;
   enter(t, Collection::HaltQueue);
+  if (at != 0) {
+    const CellEntry& h = t.cells[0];
+    trainEvent(t, h.x, h.y, h.level, at == 1 ? kEventHaltsAtStop : kEventHaltsAtPlace);
+  }
   if (onTrainRedraw) onTrainRedraw(t);
 }
 
 void TrainSystem::depart(Train& t) {
+  if (t.haltAt != 0) {
+    const CellEntry& h = t.cells[0];
+    trainEvent(t, h.x, h.y, h.level, t.haltAt == 1 ? kEventLeavesStop : kEventLeavesPlace);
+    t.haltAt = 0;
+  }
   // No train sounds here, so no departure wait: the train runs at once.
   bool reverseFirst = t.flags & kTrainReverseOnDeparture;
   t.flags &= ~(kTrainDeparting | kTrainReverseOnDeparture);
@@ -581,6 +601,11 @@ void TrainSystem::cellStep(Train& t) {
   t.substep = 28;
   freeRear(t);
   passMarks(t);
+  if (!observers_.empty() && n >= 1) {
+    const CellEntry& from = t.cells[1];
+    const unsigned bit = directionBit(std::max(t.directionCode(), 0));
+    for (TrainObserver* o : observers_) o->cellEntered(t, {from.x, from.y, from.level}, {head.x, head.y, head.level}, bit);
+  }
   if (onCellStep) onCellStep(t);
   if (onTrainRedraw) onTrainRedraw(t);
 }
@@ -829,7 +854,7 @@ int TrainSystem::lookAhead(Train& t, CellEntry& nh) {
           t.updateTargetSpeed();
         }
         t.flags |= kTrainCloseUp;
-        halt(t, dwell, false);
+        halt(t, dwell, false, 1);
         return 3;
       }
     }
@@ -1117,7 +1142,10 @@ void TrainSystem::timePointArrival(Train& t) {
   }
   // A late departure: keyed by the slot's second of the day, it replaces
   // the missed-departure message of that slot.
-  if (answer & 0x20) post(26, &t, x, y, level, static_cast<int32_t>(slot & 0x0FFFFFFF));
+  if (answer & 0x20) {
+    post(26, &t, x, y, level, static_cast<int32_t>(slot & 0x0FFFFFFF));
+    trainEvent(t, x, y, level, kEventLeavesMissedSlot, static_cast<int32_t>(slot & 0x0FFFFFFF) % 86400);
+  }
   if (answer & 0x40) t.flags |= kTrainReverseOnDeparture;
   const uint32_t what = answer & ~0x70u;
   if (what == 1) {
@@ -1127,14 +1155,16 @@ void TrainSystem::timePointArrival(Train& t) {
     t.speed = 0;
     t.cellInterval = 0;
     t.countdown = 0;
+    t.haltAt = 0;
     enter(t, Collection::Held);
+    trainEvent(t, x, y, level, kEventHeld);
     if (onTrainRedraw) onTrainRedraw(t);
   } else if (what >= 2 && what <= 4) {
     // Halts as at a stop, for its own dwell time.
     if (t.flags & kTrainCloseUp) {
       t.flags &= ~kTrainCloseUp;
     } else {
-      halt(t, 0, kind == 9);
+      halt(t, 0, kind == 9, 2);
     }
   }
 }
@@ -1186,12 +1216,14 @@ void TrainSystem::applyTimePointValues(Train& t, const TrainAttrs& a, int x, int
   }
 }
 
-int TrainSystem::releaseHeld(int x, int y, int level, int32_t elapsed, bool mark) {
+int TrainSystem::releaseHeld(int x, int y, int level, int32_t elapsed, bool mark, int32_t scheduled) {
   int entry = -1;
   Train* t = trainAt(x, y, level, &entry);
   if (!t || entry != 0 || !(t->flags & kTrainHeld)) return 0;
   leave(*t);
   t->flags &= ~kTrainHeld;
+  // Released now: it counts as departed, even when it still has to wait.
+  trainEvent(*t, x, y, level, scheduled >= 0 ? kEventReleasedScheduled : kEventLeavesPlace, scheduled);
   if (mark) t->flags |= kTrainReverseOnDeparture;
   int32_t wait = 0;
   if (elapsed >= 0) {
@@ -1206,7 +1238,7 @@ int TrainSystem::releaseHeld(int x, int y, int level, int32_t elapsed, bool mark
   if (wait > 0 || answer == 5) {
     // It cannot leave yet: it waits in the halt queue, whose service asks
     // the departure signal.
-    halt(*t, std::max(wait, 1), (t->flags & kTrainFarSide) != 0);
+    halt(*t, std::max(wait, 1), (t->flags & kTrainFarSide) != 0, 0);
     return 2;
   }
   if (answer == 2 && speed > 0 && (t->limitSignal == 0 || t->limitSignal > speed)) t->limitSignal = speed;

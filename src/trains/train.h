@@ -119,6 +119,9 @@ struct Train {
   int32_t overrunCount = 0;
   int32_t waitLimit = 0, waitCount = 0;
   int32_t dx = 1, dy = 0, dz = 0;
+  // What the train halts at while in the halt queue (not stored): 1 a
+  // stop, 2 a time point's place, 0 nothing to report when it leaves.
+  uint8_t haltAt = 0;
   int32_t soundCountdown = 0;
   int32_t nextSound = -1;
 

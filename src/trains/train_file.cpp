@@ -775,6 +775,9 @@ int TrainSystem::checkVehicles(const std::function<int(uint32_t)>& libraryLength
 // ---- the World ----
 
 TrainSystem::TrainSystem(World& w) : world(w) {
+  dispatcher.log = [this](const DispatcherMessage& m) {
+    for (TrainObserver* o : observers_) o->statusEvent(m);
+  };
   auto replace = [&](const std::string& tag, LayoutSection s) {
     LayoutSection* old = world.section(tag);
     if (old) {

@@ -664,6 +664,8 @@ int TrainSystem::deleteDepotTrack(uint16_t id, int number) {
 void TrainSystem::release(Train& t) {
   if (t.flags & kTrainHeld) {
     t.flags &= ~kTrainHeld;
+    const CellEntry& h = t.cells[0];
+    trainEvent(t, h.x, h.y, h.level, kEventLeavesPlace);
     depart(t);
   } else if (t.in == Collection::HaltQueue) {
     leave(t);

@@ -19,6 +19,7 @@
 #include "trains/installation_port.h"
 #include "trains/lines.h"
 #include "trains/train.h"
+#include "trains/train_observer.h"
 
 namespace velk {
 
@@ -231,7 +232,7 @@ class TrainSystem : public WorldModule {
   // counts from there (it waits out the rest), else -1; `mark` gives it
   // flag 0x80000. 1 the train departed; 2 it waits in the halt queue (dwell
   // left or a departure signal at stop); 0 no held train stands there.
-  int releaseHeld(int x, int y, int level, int32_t elapsed, bool mark);
+  int releaseHeld(int x, int y, int level, int32_t elapsed, bool mark, int32_t scheduled = -1);
 
   // The train whose cell step is asking the installations right now (their
   // decision dialogs change its flags), else null.
@@ -248,6 +249,13 @@ class TrainSystem : public WorldModule {
 
   // Called after every cell step of a train (traces).
   std::function<void(const Train&)> onCellStep;
+  // Observers of cell steps, train events and status events (the log, the
+  // sound points, the info points). Registered observers must outlive the
+  // trains or be removed first.
+  void addObserver(TrainObserver* o);
+  void removeObserver(TrainObserver* o);
+  // Tells the observers of a train event at (x, y, level).
+  void trainEvent(const Train& t, int x, int y, int level, int kind, int32_t second = -1);
   // Called when what a train shows on the layout changed: a cell step, a
   // reversal, a halt or departure, a stop before a blocked way, its removal
   // from the layout (the drawing redraws its cells).
@@ -313,7 +321,9 @@ class TrainSystem : public WorldModule {
   int lookAhead(Train& t, CellEntry& head);
   bool pathCheck(Train& t, bool allowBufferStop);
   bool reverse(Train& t, bool keepConsist);
-  void halt(Train& t, int dwell, bool farSide);
+  // `at`: 1 a stop, 2 a time point's place (reported as train events, and
+  // again when the train leaves), 0 a wait that reports nothing.
+  void halt(Train& t, int dwell, bool farSide, uint8_t at);
   // Time points (kinds 8 and 9): the arrival at sub-step 0, the path
   // check's question, and the rule's changes to the train.
   void timePointArrival(Train& t);
@@ -335,6 +345,7 @@ class TrainSystem : public WorldModule {
 
   Train* controlled_ = nullptr;
   Train* asking_ = nullptr;
+  std::vector<TrainObserver*> observers_;
   InstallationPort noElements_;
   InstallationPort* port_ = &noElements_;
   Clock* clock_ = nullptr;

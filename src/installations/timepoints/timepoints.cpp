@@ -253,7 +253,7 @@ void TimePoints::computeNext(TimePoint& p, uint32_t now) const {
   if (p.nextSort == 0) p.nextSort = 1;
 }
 
-bool TimePoints::releasePlace(TimePoint& p, size_t place, bool mark, uint32_t now) {
+bool TimePoints::releasePlace(TimePoint& p, size_t place, bool mark, uint32_t now, bool scheduled) {
   TpPlace& q = p.places[place];
   int32_t elapsed = -1;
   if (p.flags & kTpDwellFromArrival) {
@@ -267,7 +267,8 @@ bool TimePoints::releasePlace(TimePoint& p, size_t place, bool mark, uint32_t no
   const uint32_t number = q.number;
   emptyPlace(p, place);
   world_.markModified();
-  const bool gone = releaseTrain && !releaseTrain(x, y, level, elapsed, mark);
+  const int32_t second = scheduled ? static_cast<int32_t>(secondOfDay(now)) : -1;
+  const bool gone = releaseTrain && !releaseTrain(x, y, level, elapsed, mark, second);
   hooks_.traced(u8(u"time point " + p.name) + (gone ? " forgets train " : " releases train ") + std::to_string(number));
   return !gone;
 }
@@ -335,7 +336,7 @@ void TimePoints::perSecond(uint32_t now) {
         size_t k = 0;
         while (k < p.places.size() && p.places[k].order != 1) ++k;
         if (k == p.places.size()) break;
-        departed = releasePlace(p, k, sort == 2, now);
+        departed = releasePlace(p, k, sort == 2, now, true);
       }
       if (!departed) {
         const uint32_t entry = secondOfDay(now) | (sort == 2 ? kTpSecondSort : 0);
@@ -360,7 +361,7 @@ void TimePoints::perSecond(uint32_t now) {
     for (size_t k = 0; k < p.places.size(); ++k) {
       const TpPlace& q = p.places[k];
       if (!q.holds() || q.number == 0) continue;
-      if (!matchAnyRule(p.rules, q.heldFilter(), now)) releasePlace(p, k, (p.flags & kTpMarkReleased) != 0, now);
+      if (!matchAnyRule(p.rules, q.heldFilter(), now)) releasePlace(p, k, (p.flags & kTpMarkReleased) != 0, now, false);
     }
   }
 }
@@ -485,7 +486,7 @@ void TimePoints::letGo(TimePoint& p, size_t place) {
   if (!q.holds()) return;
   emptyPlace(p, place);
   // A train held at a place that goes away is let go, not left waiting.
-  if (releaseTrain) releaseTrain(q.x, q.y, q.level, -1, false);
+  if (releaseTrain) releaseTrain(q.x, q.y, q.level, -1, false, -1);
 }
 
 int TimePoints::createDefault(int x, int y, int level) {

@@ -133,7 +133,9 @@ class TimePoints : public CellObjects {
   // time since the train arrived when its own dwell counts from there,
   // else -1; `mark` gives the train flag 0x80000. False when no held train
   // stands there. A train that cannot leave yet waits in the halt queue.
-  std::function<bool(int x, int y, int level, int32_t elapsed, bool mark)> releaseTrain;
+  // `scheduled` is the second of the day of the scheduled time that lets it
+  // go, -1 when it goes otherwise.
+  std::function<bool(int x, int y, int level, int32_t elapsed, bool mark, int32_t scheduled)> releaseTrain;
   // The signals module answers the departure query of a signal element;
   // unset, every place answers 11 (no signal).
   std::function<int(uint32_t signal, unsigned dirBit, const TrainFilter&, int32_t& speed)> departureSignal;
@@ -246,7 +248,7 @@ class TimePoints : public CellObjects {
   void letGo(TimePoint& p, size_t place);
   // Empties the place and lets its train go: false when no held train
   // stood there any more.
-  bool releasePlace(TimePoint& p, size_t place, bool mark, uint32_t now);
+  bool releasePlace(TimePoint& p, size_t place, bool mark, uint32_t now, bool scheduled);
   void computeNext(TimePoint& p, uint32_t now) const;
   uint32_t missedLine(const TimePoint& p, uint32_t now) const;
   void redrawPoint(const TimePoint& p) const;

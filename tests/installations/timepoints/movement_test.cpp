@@ -43,8 +43,8 @@ struct TpLine : ::testing::Test {
     hooks.now = [this] { return s.clock.now(); };
     hooks.trace = [this](const std::string& e) { trace.push_back(e); };
     hooks.post = [this](int kind, int, int, int, const TrainFilter*, int32_t) { events.push_back(kind); };
-    tp.releaseTrain = [this](int x, int y, int l, int32_t elapsed, bool mark) {
-      return s.trains.releaseHeld(x, y, l, elapsed, mark) != 0;
+    tp.releaseTrain = [this](int x, int y, int l, int32_t elapsed, bool mark, int32_t scheduled) {
+      return s.trains.releaseHeld(x, y, l, elapsed, mark, scheduled) != 0;
     };
     s.clock.schedule.add(ClockStep::TimePoints, std::function<void()>([this] { tp.perSecond(s.clock.now()); }));
     s.clock.setClock(1, 7, 5, 0, true);

@@ -44,7 +44,7 @@ struct TpWorld {
     hooks.post = [this](int kind, int x, int y, int, const TrainFilter* f, int32_t) {
       posted.push_back({kind, x, y, f ? f->line : 0, f ? f->number : 0});
     };
-    tp.releaseTrain = [this](int x, int y, int level, int32_t elapsed, bool mark) {
+    tp.releaseTrain = [this](int x, int y, int level, int32_t elapsed, bool mark, int32_t) {
       released.push_back({x, y, level, elapsed, mark});
       return trainThere;
     };
