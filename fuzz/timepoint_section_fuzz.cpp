@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return h;
   }();
   static velk::TimePoints tp(*world, hooks);
-  tp.releaseTrain = [](int, int, int, int32_t, bool) { return true; };
+  tp.releaseTrain = [](int, int, int, int32_t, bool, int32_t) { return true; };
   const int span = velk::kCurrentFileVersion - velk::kOldestFileVersion + 1;
   const int version = velk::kOldestFileVersion + (data[0] | data[1] << 8) % span;
   velk::ReadSlot r;

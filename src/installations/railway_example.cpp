@@ -91,9 +91,10 @@ int buildRailwayExample(TrainSystem& s, Installations& inst, VehicleLibrary* lib
   const uint16_t signalEast = kindWord(3, 21, 2, 12), signalWest = kindWord(2, 21, 3, 12);
   const uint16_t contact = kindWord(3, 12, 2, 12);
   const uint16_t stopEast = kindWord(3, 6, 2, 7), stopWest = kindWord(2, 6, 3, 7);
+  const uint16_t timePoint = kindWord(3, 8, 2, 9);
   const uint16_t switchWest = 48, switchEast = 51;
   for (uint16_t word : {horizontal, vertical, topLeft, topRight, bottomRight, bottomLeft, loopWest, loopEast, depot,
-                        signalEast, signalWest, contact, stopEast, stopWest}) {
+                        signalEast, signalWest, contact, stopEast, stopWest, timePoint}) {
     if (word == kCellEmpty) return 1;
   }
   auto put = [&](int x, int y, uint16_t word) {
@@ -128,6 +129,8 @@ int buildRailwayExample(TrainSystem& s, Installations& inst, VehicleLibrary* lib
   put(xe - 6, yl, depot);
   put(xw + 5, yl, stopWest);
   put(xw + 2, yl, signalWest);
+  const int xt = x0 + w / 2, yt = y0 + h - 1;
+  put(xt, yt, timePoint);
 
   // Switches: each sends the trains that face it into their loop track.
   const int32_t west = inst.switches.nextFreeNumber();
@@ -167,6 +170,25 @@ int buildRailwayExample(TrainSystem& s, Installations& inst, VehicleLibrary* lib
     st.directions = k == 0 ? directionBit(3) : directionBit(2);
     st.dwells = {{30, 1}, {45, 1}};
     if (inst.stops.create(st) != 0) return 1;
+  }
+
+  // "Halt" on the far side of the line lets the trains of S1 go on every
+  // ten minutes: a clock-face timetable in both directions.
+  {
+    TpPlaceValues tp;
+    tp.x = xt;
+    tp.y = yt;
+    tp.name = u"Halt";
+    tp.rules = {1, line, 0};
+    tp.flags = kTpNoMissedEvent;
+    tp.directions = directionBit(2) | directionBit(3);
+    const RuleTextContext rules = inst.ruleText();
+    tp.schedule = emptySchedule();
+    std::vector<std::u16string> hours(24, u"0,10,20,30,40,50");
+    for (int day = 1; day <= 7; ++day) {
+      if (readScheduleDay(tp.schedule, day, hours, true, rules) != 0) return 1;
+    }
+    if (inst.timePoints.createPlace(tp) != 0) return 1;
   }
 
   // The trains wait in sidings in the loop: "Shed" for the eastbound train,

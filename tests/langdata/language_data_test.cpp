@@ -307,6 +307,8 @@ const std::vector<ComputedRange>& computedRanges() {
       {19614, span(1, 3), "train category groups, 19614 + group"},
       {8400, span(1, 23), "key names"},
       {8100, span(0, 7), "dialog buttons"},
+      {15130, span(0, 2), "buttons of the manual decision dialogs, 15130 + button"},
+      {15292, span(0, 2), "choices at a reversing point under manual switching, 15292 + choice"},
       {5581, span(0, 3), "texts of generic vehicles"},
       {18460, span(0, 15), "labels of the clock dialogs"},
       {19600, span(0, 9), "speed-limit table: category labels, 19600 + category - 1"},

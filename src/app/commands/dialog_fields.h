@@ -2,7 +2,9 @@
 // fields, controls of templates, and the OK / Cancel / Help row every one
 // of them ends with.
 #pragma once
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "app/dialogs/dialog_templates.h"
 
@@ -28,6 +30,14 @@ inline bool readWholeNumber(const std::u16string& s, long& v) {
   v = negative ? -x : x;
   return true;
 }
+
+// The clipboard of the settings copies of installation dialogs: `copy`
+// puts lines under a data type; `paste` takes the clipboard's lines when
+// its data type is one of `accepted` (the type found in `type`), else false.
+struct SettingsClipboard {
+  std::function<void(char16_t type, const std::vector<std::u16string>& lines)> copy;
+  std::function<bool(std::u16string_view accepted, char16_t& type, std::vector<std::u16string>& lines)> paste;
+};
 
 // Control numbers of the common buttons.
 enum : int { kCtlDialogOk = 1, kCtlDialogCancel = 2, kCtlDialogHelp = 100 };

@@ -30,6 +30,29 @@ enum { kFormStop = 0, kFormSpeed = 1, kFormBuffer = 3, kFormReversing = 4, kForm
 
 std::vector<std::u16string> clipboardLines(const std::u16string& text) { return splitPasteLines(text); }
 
+// The settings copies of the installation dialogs on the system clipboard:
+// the data type's header line, then the lines.
+SettingsClipboard settingsClipboard(SystemServices& system) {
+  SettingsClipboard c;
+  c.copy = [&system](char16_t type, const std::vector<std::u16string>& lines) {
+    std::u16string text = copyHeader(type);
+    for (const std::u16string& l : lines) text += u"\r\n" + l;
+    system.setClipboardText(text + u"\r\n");
+  };
+  c.paste = [&system](std::u16string_view accepted, char16_t& type, std::vector<std::u16string>& lines) {
+    lines = clipboardLines(system.clipboardText());
+    for (char16_t t : accepted) {
+      if (!lines.empty() && lines[0] == copyHeader(t)) {
+        type = t;
+        lines.erase(lines.begin());
+        return true;
+      }
+    }
+    return false;
+  };
+  return c;
+}
+
 }  // namespace
 
 Installations& Program::installations() { return *installationsOf(world); }
@@ -73,6 +96,11 @@ void Program::installInstallations() {
     return runManualSwitchDialog(ctx, q);
   };
   inst.switches.pauseSimulation = [this] { clock.set_running(1); };
+  inst.points.askManual = [this](const ReversingQuestion& q) {
+    const ReversingChoice c = runReversingManualDialog(messages.dialogs(), q, [this](int topic) { showHelp(topic); });
+    if (c == ReversingChoice::Pause) clock.set_running(1);
+    return c;
+  };
 }
 
 void Program::attachInstallationCells() {
@@ -94,7 +122,8 @@ bool Program::runTrainChangingDialogs(unsigned kinds, int x, int y, int level) {
   Installations& inst = installations();
   const RuleTextContext rules = inst.ruleText(&messages);
   if (kinds & kInstTimePoint) {
-    TimePointDialogContext ctx{messages.dialogs(), messages, inst.timePoints, rules, timeText, {}, {}, {}, {}};
+    TimePointDialogContext ctx{messages.dialogs(), messages, inst.timePoints, rules, timeText, {}, {}, {}, {}, {}};
+    ctx.clipboard = settingsClipboard(platform.system());
     ctx.help = [this](int topic) { showHelp(topic); };
     ctx.changed = [this] { installationsChanged(); };
     const RuleTextContext none = rules;
@@ -104,7 +133,8 @@ bool Program::runTrainChangingDialogs(unsigned kinds, int x, int y, int level) {
     if (!runTimePointDialog(ctx, x, y, level)) return false;
   }
   if (kinds & kInstChanger) {
-    ChangerDialogContext ctx{messages.dialogs(), messages, inst.changers, rules, {}, {}};
+    ChangerDialogContext ctx{messages.dialogs(), messages, inst.changers, rules, {}, {}, {}};
+    ctx.clipboard = settingsClipboard(platform.system());
     ctx.help = [this](int topic) { showHelp(topic); };
     ctx.changed = [this] { installationsChanged(); };
     if (!runChangerDialog(ctx, x, y, level)) return false;
@@ -120,7 +150,8 @@ bool Program::runTrainChangingDialogs(unsigned kinds, int x, int y, int level) {
       else if (r != 0) messages.error(832, texts.text(21029) + u" \"" + bad + u"\"");
       return r == 0;
     };
-    ReversingDialogContext ctx{messages.dialogs(), messages, inst.points, rules, depots, {}, {}};
+    ReversingDialogContext ctx{messages.dialogs(), messages, inst.points, rules, depots, {}, {}, {}};
+    ctx.clipboard = settingsClipboard(platform.system());
     ctx.help = [this](int topic) { showHelp(topic); };
     ctx.changed = [this] { installationsChanged(); };
     if (!runReversingDialog(ctx, x, y, level)) return false;

@@ -1,5 +1,7 @@
 #include "installations/changers/changer_dialog.h"
 
+#include <algorithm>
+
 #include "app/commands/dialog_fields.h"
 #include "base/format.h"
 #include "installations/stops/field_text.h"
@@ -17,6 +19,7 @@ constexpr int kTextNewCaption = 15261;
 constexpr int kTextName = 15262;
 constexpr int kTextDirectionsLabel = 15263;
 constexpr int kTextRules = 15264;
+constexpr int kTextCopy = 15152, kTextPaste = 15153;
 
 // The two directions of each changer cell pair (N-S, W-E, SE-NW, SW-NE).
 constexpr uint16_t kPairs[4][2] = {{2, 1}, {8, 4}, {16, 32}, {64, 128}};
@@ -37,6 +40,8 @@ DialogTemplate makeChangerDialog() {
   c.push_back(dialogControl(ControlKind::CheckBox, kCtlChangerDirSecond, 224, 26, 90, 10));
   c.push_back(dialogControl(ControlKind::Label, kCtlChangerCaption + 2, 8, 44, 314, 10));
   c.push_back(dialogControl(ControlKind::Edit, kCtlChangerRules, 8, 56, 314, 90, kStyleMultiline));
+  c.push_back(dialogControl(ControlKind::Button, kCtlChangerCopy, 130, 156, 64, 14));
+  c.push_back(dialogControl(ControlKind::Button, kCtlChangerPaste, 198, 156, 64, 14));
   addButtonRow(t, true);
   return t;
 }
@@ -60,6 +65,10 @@ class ChangerDialog : public DialogProcedure {
     c.setText(kCtlDialogOk, text(kTextOk));
     c.setText(kCtlDialogCancel, text(kTextCancel));
     c.setText(kCtlDialogHelp, text(kTextHelp));
+    c.setText(kCtlChangerCopy, text(kTextCopy));
+    c.setText(kCtlChangerPaste, text(kTextPaste));
+    c.setEnabled(kCtlChangerCopy, static_cast<bool>(ctx_.clipboard.copy));
+    c.setEnabled(kCtlChangerPaste, static_cast<bool>(ctx_.clipboard.paste));
     const uint16_t dirs = w ? w->directions : static_cast<uint16_t>(kPairs[pair_][0] | kPairs[pair_][1]);
     c.setText(kCtlChangerName, w ? w->name : std::u16string());
     c.setChecked(kCtlChangerDirFirst, dirs & kPairs[pair_][0]);
@@ -72,6 +81,25 @@ class ChangerDialog : public DialogProcedure {
   void onCommand(DialogControls& c, int id, int) override {
     if (id == kCtlDialogOk) {
       accept(c);
+    } else if (id == kCtlChangerCopy) {
+      // The rules as typed, once they read.
+      RuleWords words;
+      const std::u16string rules = trimmedField(c.text(kCtlChangerRules));
+      if (!rules.empty() && readRulesText(rules, kRulesChanger, ctx_.rules, words) != 0) {
+        c.focus(kCtlChangerRules);
+        return;
+      }
+      ctx_.clipboard.copy(u'D', TrainChangers::settingsCopy(trimmedField(c.text(kCtlChangerName)),
+                                                            rules.empty() ? rules : rulesText(words, ctx_.rules)));
+    } else if (id == kCtlChangerPaste) {
+      // The rules from a copy of a time point, a changer or a signal timer;
+      // the name only from a changer's.
+      char16_t type = 0;
+      std::vector<std::u16string> lines;
+      if (!ctx_.clipboard.paste(u"TDA", type, lines)) return;
+      lines.resize(std::max<size_t>(lines.size(), 2));
+      if (type == u'D') c.setText(kCtlChangerName, lines[0]);
+      c.setText(kCtlChangerRules, lines[1]);
     } else if (id == kCtlDialogCancel) {
       c.end(2);
     } else if (id == kCtlDialogHelp && ctx_.help) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "app/commands/dialog_fields.h"
 #include "app/dialogs/dialog_framework.h"
 #include "app/dialogs/messages.h"
 #include "installations/changers/changers.h"
@@ -22,6 +23,8 @@ enum : int {
   kCtlChangerDirSecond = 202,
   kCtlChangerRules = 203,
   kCtlChangerCaption = 204,  // labels 204..206
+  kCtlChangerCopy = 207,     // settings copy (data type D)
+  kCtlChangerPaste = 208,    // paste of a copy of type T, D or A
 };
 
 struct ChangerDialogContext {
@@ -33,6 +36,7 @@ struct ChangerDialogContext {
   std::function<void(int topic)> help;
   // After a changer changed (the views redraw the cell).
   std::function<void()> changed;
+  SettingsClipboard clipboard;
 };
 
 // Opens the dialog for the changer on the cell (a new changer when the

@@ -143,6 +143,7 @@ uint32_t ReversingPoints::reversingPoint(int x, int y, int level, unsigned dirBi
     q.y = y;
     q.level = level;
     q.computed = answer;
+    q.train = &t;
     q.offerKeepConsist = !(p.action & kReversingSplit) || !(t.flags2 & 0x04);
     dialogOpen_ = true;
     const ReversingChoice choice = askManual(q);

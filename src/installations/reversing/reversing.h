@@ -76,6 +76,7 @@ struct ReversingQuestion {
   int x = 0, y = 0, level = 0;
   uint32_t computed = 0;  // the action the point would hand over (0 pass)
   bool offerKeepConsist = false;
+  const TrainFilter* train = nullptr;  // the asking train
 };
 enum class ReversingChoice { Pass, ActKeepConsist, AsComputed, EndManual, StopAsking, Pause };
 

@@ -21,6 +21,7 @@ constexpr int kTextValueLabels[5] = {15281, 15282, 15283, 15284, 15291};
 constexpr int kTextList1 = 15285, kTextList2 = 15286, kTextList3 = 15287, kTextList4 = 15288;
 constexpr int kTextDirectionsLabel = 15290;
 constexpr int kMaxWait = 3600;
+constexpr int kTextCopy = 15152, kTextPaste = 15153;
 
 constexpr uint16_t kPairs[4][2] = {{2, 1}, {8, 4}, {16, 32}, {64, 128}};
 
@@ -53,6 +54,8 @@ DialogTemplate makeReversingDialog() {
     c.push_back(dialogControl(ControlKind::Label, kCtlRpCaption + 5 + k, 8, 190 + 42 * k, 324, 10));
     c.push_back(dialogControl(ControlKind::Edit, kCtlRpList1 + k, 8, 202 + 42 * k, 324, 26, kStyleMultiline));
   }
+  c.push_back(dialogControl(ControlKind::Button, kCtlRpCopy, 130, 360, 64, 14));
+  c.push_back(dialogControl(ControlKind::Button, kCtlRpPaste, 198, 360, 64, 14));
   addButtonRow(t, true);
   return t;
 }
@@ -87,10 +90,26 @@ class ReversingDialog : public DialogProcedure {
     c.setText(kCtlDialogOk, text(kTextOk));
     c.setText(kCtlDialogCancel, text(kTextCancel));
     c.setText(kCtlDialogHelp, text(kTextHelp));
+    c.setText(kCtlRpCopy, text(kTextCopy));
+    c.setText(kCtlRpPaste, text(kTextPaste));
+    c.setEnabled(kCtlRpCopy, static_cast<bool>(ctx_.clipboard.copy));
+    c.setEnabled(kCtlRpPaste, static_cast<bool>(ctx_.clipboard.paste));
 
     ReversingPoint v;
     v.directions = static_cast<uint16_t>(kPairs[pair_][0] | kPairs[pair_][1]);
     if (p) v = *p;
+    show(c, v);
+    c.setText(kCtlRpList1, rulesText(v.excluded, ctx_.rules, true));
+    c.setText(kCtlRpList1 + 1, rulesText(v.selected, ctx_.rules, true));
+    c.setText(kCtlRpList1 + 2, ctx_.depots.text ? ctx_.depots.text(v.depotExcluded) : std::u16string());
+    c.setText(kCtlRpList1 + 3, ctx_.depots.text ? ctx_.depots.text(v.depotSelected) : std::u16string());
+    c.focus(kCtlRpSelectedOnly);
+    return 0;
+  }
+
+  // The type, directions, action and values of v in the controls.
+  void show(DialogControls& c, const ReversingPoint& v) {
+    for (int id : {kCtlRpSelectedOnly, kCtlRpAllButExcluded, kCtlRpReverse, kCtlRpPark, kCtlRpSplit}) c.setChecked(id, false);
     c.setChecked(v.type == kReversingSelectedOnly ? kCtlRpSelectedOnly : kCtlRpAllButExcluded, true);
     c.setChecked(kCtlRpDirFirst, v.directions & kPairs[pair_][0]);
     c.setChecked(kCtlRpDirSecond, v.directions & kPairs[pair_][1]);
@@ -106,17 +125,40 @@ class ReversingDialog : public DialogProcedure {
     c.setText(kCtlRpFrontWait, format(u"%u", v.frontWait));
     c.setText(kCtlRpRearWait, format(u"%u", v.rearWait));
     c.setText(kCtlRpParkDelay, format(u"%u", v.parkDelay));
-    c.setText(kCtlRpList1, rulesText(v.excluded, ctx_.rules, true));
-    c.setText(kCtlRpList1 + 1, rulesText(v.selected, ctx_.rules, true));
-    c.setText(kCtlRpList1 + 2, ctx_.depots.text ? ctx_.depots.text(v.depotExcluded) : std::u16string());
-    c.setText(kCtlRpList1 + 3, ctx_.depots.text ? ctx_.depots.text(v.depotSelected) : std::u16string());
-    c.focus(kCtlRpSelectedOnly);
-    return 0;
   }
 
   void onCommand(DialogControls& c, int id, int) override {
     if (id == kCtlDialogOk) {
       accept(c);
+    } else if (id == kCtlRpCopy) {
+      // What the dialog holds, once every field reads.
+      ReversingPoint v;
+      if (const int focus = read(c, v)) {
+        c.focus(focus);
+        return;
+      }
+      std::u16string lists[4];
+      for (int k = 0; k < 4; ++k) {
+        for (char16_t ch : trimmedField(c.text(kCtlRpList1 + k)))
+          if (ch >= 0x20) lists[k].push_back(ch);
+      }
+      ctx_.clipboard.copy(u'R', ReversingPoints::settingsCopy(v, lists));
+    } else if (id == kCtlRpPaste) {
+      // Lines by their position; a switch's copy (V) brings its lists.
+      char16_t type = 0;
+      std::vector<std::u16string> lines;
+      if (!ctx_.clipboard.paste(u"RV", type, lines)) return;
+      // The copy holds no directions and no hiding: the dialog's stay.
+      ReversingPoint v;
+      if (const ReversingPoint* old = ctx_.points.at(x_, y_, level_)) v = *old;
+      v.directions = 0;
+      if (c.checked(kCtlRpDirFirst)) v.directions |= kPairs[pair_][0];
+      if (c.checked(kCtlRpDirSecond)) v.directions |= kPairs[pair_][1];
+      v.decision = c.checked(kCtlRpHidden) ? v.decision | kReversingHidden : v.decision & ~kReversingHidden;
+      std::u16string lists[4];
+      ReversingPoints::pasteSettings(lines, v, lists);
+      show(c, v);
+      for (int k = 0; k < 4; ++k) c.setText(kCtlRpList1 + k, lists[k]);
     } else if (id == kCtlDialogCancel) {
       c.end(2);
     } else if (id == kCtlDialogHelp && ctx_.help) {
@@ -203,6 +245,94 @@ class ReversingDialog : public DialogProcedure {
 };
 
 }  // namespace
+
+namespace {
+
+constexpr int kTextManualButtons = 15130;  // 15130..15132: end manual control, stop asking, pause
+constexpr int kTextChoices = 15292;        // 15292..15294: pass, act keeping the consist, act as set
+enum : int { kCtlRmInfo = 240, kCtlRmPass = 241, kCtlRmKeep = 242, kCtlRmComputed = 243, kCtlRmEndManual = 244 };
+
+DialogTemplate makeManualDialog() {
+  DialogTemplate t{kReversingManualDialog, 260, 118, u"", {}};
+  auto& c = t.controls;
+  c.push_back(dialogControl(ControlKind::Label, kCtlRmInfo, 8, 6, 244, 10));
+  for (int k = 0; k < 3; ++k)
+    c.push_back(dialogControl(ControlKind::RadioButton, kCtlRmPass + k, 8, 20 + 12 * k, 244, 10,
+                              k ? 0u : uint32_t(kStyleGroupStart)));
+  for (int k = 0; k < 3; ++k) c.push_back(dialogControl(ControlKind::Button, kCtlRmEndManual + k, 8 + 82 * k, 60, 78, 14));
+  addButtonRow(t, true);
+  return t;
+}
+
+class ManualDialog : public DialogProcedure {
+ public:
+  ManualDialog(DialogFramework& dialogs, const ReversingQuestion& q, const std::function<void(int)>& help)
+      : dialogs_(dialogs), q_(q), help_(help) {}
+  ReversingChoice choice = ReversingChoice::AsComputed;
+
+  int onInit(DialogControls& c) override {
+    const TextSource& t = dialogs_.texts();
+    auto text = [&](int n) { return t.text(static_cast<uint32_t>(n)); };
+    c.setCaption(format(text(kTextCaption), q_.x, q_.y, q_.level));
+    c.setText(kCtlRmInfo, q_.train ? format(u"%u/%d", q_.train->line, q_.train->number) : std::u16string());
+    for (int k = 0; k < 3; ++k) c.setText(kCtlRmPass + k, text(kTextChoices + k));
+    c.setEnabled(kCtlRmKeep, q_.offerKeepConsist);
+    c.setChecked(q_.computed ? kCtlRmComputed : kCtlRmPass, true);
+    for (int k = 0; k < 3; ++k) c.setText(kCtlRmEndManual + k, text(kTextManualButtons + k));
+    c.setText(kCtlDialogOk, text(kTextOk));
+    c.setText(kCtlDialogCancel, text(kTextCancel));
+    c.setText(kCtlDialogHelp, text(kTextHelp));
+    c.focus(kCtlDialogOk);
+    return 0;
+  }
+  void onCommand(DialogControls& c, int id, int) override {
+    switch (id) {
+      case kCtlDialogOk:
+        choice = c.checked(kCtlRmPass)                            ? ReversingChoice::Pass
+                 : c.checked(kCtlRmKeep) && q_.offerKeepConsist ? ReversingChoice::ActKeepConsist
+                                                                  : ReversingChoice::AsComputed;
+        c.end(1);
+        break;
+      case kCtlDialogCancel:
+        choice = ReversingChoice::AsComputed;
+        c.end(2);
+        break;
+      case kCtlRmEndManual:
+        choice = ReversingChoice::EndManual;
+        c.end(1);
+        break;
+      case kCtlRmEndManual + 1:
+        choice = ReversingChoice::StopAsking;
+        c.end(1);
+        break;
+      case kCtlRmEndManual + 2:
+        choice = ReversingChoice::Pause;
+        c.end(1);
+        break;
+      case kCtlDialogHelp:
+        if (help_) help_(kHelpReversingManual);
+        break;
+      default: break;
+    }
+  }
+  void onDestroy(DialogControls&) override {}
+  int helpTopic() const override { return kHelpReversingManual; }
+
+ private:
+  DialogFramework& dialogs_;
+  const ReversingQuestion& q_;
+  const std::function<void(int)>& help_;
+};
+
+}  // namespace
+
+ReversingChoice runReversingManualDialog(DialogFramework& dialogs, const ReversingQuestion& q,
+                                         const std::function<void(int topic)>& help) {
+  if (!dialogs.templates().find(kReversingManualDialog)) dialogs.templates().add(makeManualDialog());
+  ManualDialog d(dialogs, q, help);
+  dialogs.run(DialogOwner::Default, kReversingManualDialog, &d);
+  return d.choice;
+}
 
 bool runReversingDialog(ReversingDialogContext& ctx, int x, int y, int level) {
   if (!inGridRange(x, y, level)) return false;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "app/commands/dialog_fields.h"
 #include "app/dialogs/dialog_framework.h"
 #include "app/dialogs/messages.h"
 #include "installations/reversing/reversing.h"
@@ -13,6 +14,8 @@ namespace velk {
 
 enum : int {
   kReversingDialog = 379,
+  kReversingManualDialog = 810,
+  kHelpReversingManual = 43573,
   kHelpReversing = 43571,
 };
 
@@ -37,6 +40,8 @@ enum : int {
   kCtlRpParkDelay = 216,
   kCtlRpList1 = 217,  // 217..220: lists 1..4
   kCtlRpCaption = 221,  // labels 221..230
+  kCtlRpCopy = 231,     // settings copy (data type R)
+  kCtlRpPaste = 232,    // paste of a copy of type R or V
 };
 
 struct ReversingDialogContext {
@@ -49,11 +54,19 @@ struct ReversingDialogContext {
   const DepotListTexts& depots;
   std::function<void(int topic)> help;
   std::function<void()> changed;
+  SettingsClipboard clipboard;
 };
 
 // Opens the dialog for the point on the cell (a new point of type 32 when
 // the cell has none). False when nothing changed or the cell is no
 // reversing-point cell.
 bool runReversingDialog(ReversingDialogContext& ctx, int x, int y, int level);
+
+// The decision for a train under manual switching at a reversing point
+// (ReversingPoints::askManual): pass, act keeping the consist (when
+// offered), act as the point is set, or the manual-control commands.
+// Closing the dialog acts as the point is set.
+ReversingChoice runReversingManualDialog(DialogFramework& dialogs, const ReversingQuestion& q,
+                                         const std::function<void(int topic)>& help);
 
 }  // namespace velk

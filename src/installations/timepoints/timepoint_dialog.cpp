@@ -17,8 +17,10 @@ namespace {
 constexpr int kTextOk = 8100, kTextCancel = 8101, kTextHelp = 8104;
 constexpr int kTextDirections = 19800;  // + direction code
 constexpr int kTextCaption = 15200, kTextNewCaption = 15201;
-// Labels: name, capacity, limit, signal, rules, resets, trains not held.
-constexpr int kLabelTexts[7] = {15202, 15203, 15204, 15205, 15206, 15207, 15208};
+// Labels: name, capacity, limit, signal, rules, resets, trains not held,
+// queue length.
+constexpr int kLabelTexts[8] = {15202, 15203, 15204, 15205, 15206, 15207, 15208, 15219};
+constexpr int kTextCopy = 15152, kTextPaste = 15153;
 // Trains not held: pass, halt, close up behind halted trains, behind all.
 constexpr int kPassTexts[4] = {15209, 15210, 15211, 15212};
 // The check boxes in control order.
@@ -58,6 +60,8 @@ DialogTemplate makeTimePointDialog() {
   for (int i = 0; i < 7; ++i) c.push_back(dialogControl(ControlKind::Label, kCtlTpLabel + i, 8, 8 + 16 * i, 120, 10));
   c.push_back(dialogControl(ControlKind::Edit, kCtlTpName, 130, 6, 120));
   c.push_back(dialogControl(ControlKind::Edit, kCtlTpCapacity, 130, 22, 40));
+  c.push_back(dialogControl(ControlKind::Label, kCtlTpLabel + 7, 180, 24, 100, 10));
+  c.push_back(dialogControl(ControlKind::Edit, kCtlTpQueueLength, 284, 22, 40));
   c.push_back(dialogControl(ControlKind::Edit, kCtlTpLimit, 130, 38, 40));
   c.push_back(dialogControl(ControlKind::Edit, kCtlTpSignal, 130, 54, 120));
   for (int i = 0; i < 6; ++i) c.push_back(dialogControl(ControlKind::Edit, kCtlTpReset + i, 130 + 34 * i, 102, 32));
@@ -69,6 +73,8 @@ DialogTemplate makeTimePointDialog() {
   c.push_back(dialogControl(ControlKind::Label, kCtlTpScheduleLabel, 8, 284, 120, 10));
   c.push_back(dialogControl(ControlKind::DropList, kCtlTpDay, 130, 282, 100, 80));
   c.push_back(dialogControl(ControlKind::Edit, kCtlTpSchedule, 8, 300, 324, 130, kStyleMultiline | kStyleFixedFont));
+  c.push_back(dialogControl(ControlKind::Button, kCtlTpCopy, 130, 450, 64, 14));
+  c.push_back(dialogControl(ControlKind::Button, kCtlTpPaste, 198, 450, 64, 14));
   addButtonRow(t, true);
   return t;
 }
@@ -85,7 +91,11 @@ class TimePointDialog : public DialogProcedure {
     const TimePoint* p = ctx_.points.pointAt(x_, y_, level_);
     const TpPlace* q = ctx_.points.placeAt(x_, y_, level_);
     c.setCaption(format(text(p ? kTextCaption : kTextNewCaption), x_, y_, level_));
-    for (int i = 0; i < 7; ++i) c.setText(kCtlTpLabel + i, text(kLabelTexts[i]));
+    for (int i = 0; i < 8; ++i) c.setText(kCtlTpLabel + i, text(kLabelTexts[i]));
+    c.setText(kCtlTpCopy, text(kTextCopy));
+    c.setText(kCtlTpPaste, text(kTextPaste));
+    c.setEnabled(kCtlTpCopy, static_cast<bool>(ctx_.clipboard.copy));
+    c.setEnabled(kCtlTpPaste, static_cast<bool>(ctx_.clipboard.paste));
     for (int i = 0; i < 4; ++i) c.setText(kCtlTpPass + i, text(kPassTexts[i]));
     for (int i = 0; i < 5; ++i) c.setText(kCtlTpNoMissed + i, text(kCheckTexts[i]));
     for (int d = 0; d < 8; ++d) c.setText(kCtlTpDirection + d, text(kTextDirections + d));
@@ -94,6 +104,7 @@ class TimePointDialog : public DialogProcedure {
     c.setText(kCtlDialogHelp, text(kTextHelp));
     c.setText(kCtlTpName, p ? p->name : std::u16string());
     c.setText(kCtlTpCapacity, format(u"%u", p ? static_cast<unsigned>(p->capacity) : 0u));
+    c.setText(kCtlTpQueueLength, format(u"%u", p ? static_cast<unsigned>(p->queue.size()) : 0u));
     c.setText(kCtlTpLimit, p && (p->flags & kTpHasLimit) ? format(u"%d", p->limit / 1000) : std::u16string());
     std::u16string signal;
     if (q && q->departureSignal)
@@ -139,6 +150,10 @@ class TimePointDialog : public DialogProcedure {
       }
     } else if (id == kCtlDialogOk) {
       accept(c);
+    } else if (id == kCtlTpCopy) {
+      copy(c);
+    } else if (id == kCtlTpPaste) {
+      paste(c);
     } else if (id == kCtlDialogCancel) {
       c.end(2);
     } else if (id == kCtlDialogHelp && ctx_.help) {
@@ -191,15 +206,25 @@ class TimePointDialog : public DialogProcedure {
       ctx_.messages.error(885, 21043);
       return kCtlTpName;
     }
+    long queueLength = 0;
+    if (!unsignedField(trimmedField(c.text(kCtlTpQueueLength)), queueLength)) {
+      ctx_.messages.error(877, 21060);
+      return kCtlTpQueueLength;
+    }
+    // The queue is never made longer than it is: its entries are missed
+    // departures, not something to type in.
+    const size_t queued = p && p->name == v.name ? p->queue.size() : 0;
+    queueLength = std::min(queueLength, static_cast<long>(queued));
     long capacity = 0;
     if (!unsignedField(trimmedField(c.text(kCtlTpCapacity)), capacity) || capacity > static_cast<long>(kMaxTpQueue)) {
       ctx_.messages.error(878, 21061);
       return kCtlTpCapacity;
     }
-    if (p && static_cast<size_t>(capacity) < p->queue.size() && p->name == v.name) {
+    if (capacity < queueLength) {
       ctx_.messages.error(877, 21060);
       return kCtlTpCapacity;
     }
+    if (p && p->name == v.name) v.queueLength = static_cast<int32_t>(queueLength);
     v.capacity = static_cast<uint16_t>(capacity);
     const std::u16string limit = trimmedField(c.text(kCtlTpLimit));
     if (!limit.empty()) {
@@ -289,9 +314,73 @@ class TimePointDialog : public DialogProcedure {
         v.limit = other->limit;
         v.capacity = other->capacity;
         v.resets = other->resets;
+        v.queueLength = -1;
       }
     }
     return 0;
+  }
+
+  // The settings as they stand in the dialog, as data type T.
+  void copy(DialogControls& c) {
+    TpPlaceValues v;
+    if (const int focus = read(c, v)) {
+      c.focus(focus);
+      return;
+    }
+    const TimePoint* p = ctx_.points.pointAt(x_, y_, level_);
+    const size_t queued = v.queueLength >= 0 ? static_cast<size_t>(v.queueLength) : (p ? p->queue.size() : 0);
+    ctx_.clipboard.copy(u'T', timePointSettingsLines(v, queued, trimmedField(c.text(kCtlTpSignal)), ctx_.rules));
+  }
+
+  // A copy of type T gives every setting; D (a train changer) and A (a
+  // signal timer) give the rule list, and A the departures as well.
+  void paste(DialogControls& c) {
+    char16_t type = 0;
+    std::vector<std::u16string> lines;
+    if (!ctx_.clipboard.paste(u"TDA", type, lines)) return;
+    lines.resize(std::max<size_t>(lines.size(), 3));
+    if (type == u'T') {
+      TpPlaceValues v;
+      std::u16string signal;
+      if (!readTimePointSettingsLine(lines[2], v, signal)) return;
+      c.setText(kCtlTpName, lines[0]);
+      c.setText(kCtlTpQueueLength, format(u"%u", static_cast<unsigned>(v.queueLength)));
+      c.setText(kCtlTpCapacity, format(u"%u", static_cast<unsigned>(v.capacity)));
+      c.setText(kCtlTpLimit, (v.flags & kTpHasLimit) ? format(u"%d", v.limit / 1000) : std::u16string());
+      c.setText(kCtlTpSignal, signal);
+      for (size_t i = 0; i < kTpResets; ++i) {
+        uint32_t r = v.resets[i];
+        c.setText(kCtlTpReset + static_cast<int>(i),
+                  r && normalizeResetTime(r) ? ctx_.time.time_text(r) : std::u16string());
+      }
+      for (int i = 0; i < 4; ++i) c.setChecked(kCtlTpPass + i, false);
+      c.setChecked((v.flags & kTpPassHalt)         ? kCtlTpPass + 1
+                   : (v.flags & kTpPassCloseUp)    ? kCtlTpPass + 2
+                   : (v.flags & kTpPassCloseUpAll) ? kCtlTpPass + 3
+                                                   : kCtlTpPass,
+                   true);
+      c.setChecked(kCtlTpNoMissed, v.flags & kTpNoMissedEvent);
+      c.setChecked(kCtlTpNoLate, v.flags & kTpNoEvent26);
+      c.setChecked(kCtlTpQueuedPass, v.flags & kTpQueuedPass);
+      c.setChecked(kCtlTpDwellArrival, v.flags & kTpDwellFromArrival);
+      c.setChecked(kCtlTpMark, v.flags & kTpMarkReleased);
+    }
+    c.setText(kCtlTpRules, lines[1]);
+    if (type == u'T' || type == u'A') {
+      ScheduleBytes s = emptySchedule();
+      for (int day = 1; day <= 7; ++day) {
+        std::vector<std::u16string> hours;
+        for (size_t k = 0; k < 24; ++k) {
+          const size_t i = 3 + static_cast<size_t>(day - 1) * 24 + k;
+          hours.push_back(i < lines.size() ? lines[i] : std::u16string());
+        }
+        // The schedule reader shows what it refuses; the dialog's own
+        // departures stay then.
+        if (readScheduleDay(s, day, hours, true, ctx_.rules) != 0) return;
+      }
+      schedule_ = s;
+      showDay(c);
+    }
   }
 
   void accept(DialogControls& c) {

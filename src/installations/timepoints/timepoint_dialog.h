@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/commands/dialog_fields.h"
 #include "app/dialogs/dialog_framework.h"
 #include "app/dialogs/messages.h"
 #include "installations/timepoints/timepoints.h"
@@ -40,6 +41,9 @@ enum : int {
   kCtlTpDay = 240,          // the day whose departures are shown
   kCtlTpSchedule = 241,     // its 24 hour lines
   kCtlTpScheduleLabel = 242,
+  kCtlTpQueueLength = 243,  // the missed departures kept
+  kCtlTpCopy = 244,         // settings copy (data type T)
+  kCtlTpPaste = 245,        // paste of a copy of type T, D or A
 };
 
 struct TimePointDialogContext {
@@ -54,6 +58,7 @@ struct TimePointDialogContext {
   // the name of an element.
   std::function<uint32_t(std::u16string_view name)> findDepartureSignal;
   std::function<std::u16string(uint32_t signal)> signalName;
+  SettingsClipboard clipboard;
 };
 
 // Opens the dialog for the place on the cell (a new place when the cell has

@@ -418,7 +418,8 @@ int TimePoints::createPlace(const TpPlaceValues& v) {
   }
   if (target >= 0) {
     const TimePoint& t = list_[static_cast<size_t>(target)];
-    if (v.capacity < t.queue.size()) return 5;
+    const size_t kept = v.queueLength >= 0 ? std::min(t.queue.size(), static_cast<size_t>(v.queueLength)) : t.queue.size();
+    if (v.capacity < kept) return 5;
     const bool samePoint = existing && oldPoint == static_cast<size_t>(target);
     if (!samePoint && t.places.size() >= kMaxTpPlaces) return 15;
   } else if (list_.size() >= kMaxTimePoints) {
@@ -468,6 +469,7 @@ int TimePoints::createPlace(const TpPlaceValues& v) {
   p.rules = v.rules;
   p.schedule = v.schedule;
   p.capacity = v.capacity;
+  if (v.queueLength >= 0 && static_cast<size_t>(v.queueLength) < p.queue.size()) p.queue.resize(static_cast<size_t>(v.queueLength));
   p.resets = resets;
   if (existing && static_cast<int>(oldPoint) == target) {
     p.places.insert(p.places.begin() + static_cast<std::ptrdiff_t>(std::min(oldPlace, p.places.size())), place);

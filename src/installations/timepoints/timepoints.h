@@ -112,6 +112,9 @@ struct TpPlaceValues {
   int x = 0, y = 0, level = 0;
   std::u16string name;
   uint16_t capacity = 0;
+  // How many missed departures the queue keeps (the first ones, those a
+  // train takes next); -1 keeps them all. It never grows the queue.
+  int32_t queueLength = -1;
   std::array<uint32_t, kTpResets> resets{};
   int32_t limit = 0;
   RuleWords rules;
@@ -121,6 +124,15 @@ struct TpPlaceValues {
   uint32_t form = 0;
   uint32_t departureSignal = 0;
 };
+
+// The settings copy (data type T lines): the name, the rule list, the
+// settings line, 7 x 24 hour lines of departures, an empty line.
+std::vector<std::u16string> timePointSettingsLines(const TpPlaceValues& v, size_t queueLength,
+                                                   std::u16string_view signal, const RuleTextContext& rules);
+// Reads a settings line of a type T copy: flags, queue length, capacity,
+// reset times, speed limit and the departure signal's name. False when it
+// does not parse or its queue does not fit its capacity.
+bool readTimePointSettingsLine(std::u16string_view line, TpPlaceValues& v, std::u16string& signal);
 
 class TimePoints : public CellObjects {
  public:

@@ -182,24 +182,59 @@ void TimePoints::finishPaste() {
   }
 }
 
-std::vector<std::u16string> TimePoints::settingsCopy(int x, int y, int level, const RuleTextContext& rules,
-                                                     const std::function<std::u16string(uint32_t)>& signalName) const {
+std::vector<std::u16string> timePointSettingsLines(const TpPlaceValues& v, size_t queueLength,
+                                                   std::u16string_view signal, const RuleTextContext& rules) {
   std::vector<std::u16string> out;
-  const TimePoint* p = pointAt(x, y, level);
-  const TpPlace* q = placeAt(x, y, level);
-  if (!p || !q) return out;
-  out.push_back(p->name);
-  out.push_back(withoutControls(rulesText(p->rules, rules)));
-  const std::u16string signal = q->departureSignal && signalName ? signalName(q->departureSignal) : u"";
-  out.push_back(format(u"%x,%u,%u,%x,%x,%x,%x,%x,%x,%i,\"%s\"", p->flags, static_cast<unsigned>(p->queue.size()),
-                       static_cast<unsigned>(p->capacity), p->resets[0], p->resets[1], p->resets[2], p->resets[3],
-                       p->resets[4], p->resets[5], (p->flags & kTpHasLimit) ? p->limit : -1, signal));
-  const ScheduleBytes schedule = p->schedule.empty() ? emptySchedule() : p->schedule;
+  out.push_back(v.name);
+  out.push_back(withoutControls(rulesText(v.rules, rules)));
+  out.push_back(format(u"%x,%u,%u,%x,%x,%x,%x,%x,%x,%i,\"%s\"", v.flags, static_cast<unsigned>(queueLength),
+                       static_cast<unsigned>(v.capacity), v.resets[0], v.resets[1], v.resets[2], v.resets[3],
+                       v.resets[4], v.resets[5], (v.flags & kTpHasLimit) ? v.limit : -1, std::u16string(signal)));
+  const ScheduleBytes schedule = v.schedule.empty() || !validSchedule(v.schedule) ? emptySchedule() : v.schedule;
   for (int day = 1; day <= 7; ++day) {
-    for (std::u16string& l : scheduleDayLines(schedule, day, rules)) out.push_back(std::move(l));
+    std::vector<std::u16string> hours = scheduleDayLines(schedule, day, rules);
+    hours.resize(24);
+    for (std::u16string& l : hours) out.push_back(std::move(l));
   }
   out.push_back(u"");
   return out;
+}
+
+bool readTimePointSettingsLine(std::u16string_view line, TpPlaceValues& v, std::u16string& signal) {
+  // The signal's name is the quoted last field.
+  const size_t quote = line.find(u'"');
+  if (quote == std::u16string_view::npos || quote == 0 || line[quote - 1] != u',' || line.size() < quote + 2 ||
+      line.back() != u'"')
+    return false;
+  std::vector<int64_t> f;
+  if (!readFields(line.substr(0, quote - 1), "xuuxxxxxxi", f)) return false;
+  if (f[2] > static_cast<int64_t>(kMaxTpQueue) || f[1] > f[2]) return false;
+  v.flags = static_cast<uint32_t>(f[0]);
+  v.queueLength = static_cast<int32_t>(f[1]);
+  v.capacity = static_cast<uint16_t>(f[2]);
+  for (size_t k = 0; k < kTpResets; ++k) v.resets[k] = static_cast<uint32_t>(f[3 + k]);
+  v.limit = f[9] > 0 ? static_cast<int32_t>(std::min<int64_t>(f[9], kMaxTpLimit)) : 0;
+  if (v.limit > 0) v.flags |= kTpHasLimit;
+  else v.flags &= ~kTpHasLimit;
+  signal = std::u16string(line.substr(quote + 1, line.size() - quote - 2));
+  return true;
+}
+
+std::vector<std::u16string> TimePoints::settingsCopy(int x, int y, int level, const RuleTextContext& rules,
+                                                     const std::function<std::u16string(uint32_t)>& signalName) const {
+  const TimePoint* p = pointAt(x, y, level);
+  const TpPlace* q = placeAt(x, y, level);
+  if (!p || !q) return {};
+  TpPlaceValues v;
+  v.name = p->name;
+  v.rules = p->rules;
+  v.flags = p->flags;
+  v.capacity = p->capacity;
+  v.resets = p->resets;
+  v.limit = p->limit;
+  v.schedule = p->schedule;
+  const std::u16string signal = q->departureSignal && signalName ? signalName(q->departureSignal) : u"";
+  return timePointSettingsLines(v, p->queue.size(), signal, rules);
 }
 
 // ---- reports ----

@@ -59,10 +59,77 @@ struct Dialogs : ::testing::Test {
   uint32_t s1 = 0, s2 = 0;
   RuleTextContext rc{texts, time, lines, &depots, &messages, {}};
   DepotListTexts depotTexts;
-  ChangerDialogContext changerCtx{messages.dialogs(), messages, changers, rc, {}, {}};
-  ReversingDialogContext pointCtx{messages.dialogs(), messages, points, rc, depotTexts, {}, {}};
+  ChangerDialogContext changerCtx{messages.dialogs(), messages, changers, rc, {}, {}, {}};
+  ReversingDialogContext pointCtx{messages.dialogs(), messages, points, rc, depotTexts, {}, {}, {}};
   int changes = 0;
+  // A clipboard of one copy with its data type.
+  char16_t clipType = 0;
+  std::vector<std::u16string> clip;
+  SettingsClipboard clipboard() {
+    SettingsClipboard c;
+    c.copy = [this](char16_t type, const std::vector<std::u16string>& lines) {
+      clipType = type;
+      clip = lines;
+    };
+    c.paste = [this](std::u16string_view accepted, char16_t& type, std::vector<std::u16string>& lines) {
+      if (!clipType || accepted.find(clipType) == std::u16string_view::npos) return false;
+      type = clipType;
+      lines = clip;
+      return true;
+    };
+    return c;
+  }
 };
+
+// Settings copies between dialogs: a changer's copy (D) gives another
+// changer its name and rules, a time point's (T) its rules only; a
+// reversing point's copy (R) gives another point its action, values, type
+// and lists, and a paste of another type is refused.
+TEST_F(Dialogs, SettingsCopyAndPaste) {
+  changerCtx.clipboard = clipboard();
+  pointCtx.clipboard = clipboard();
+  platform.script().answerDialog({A::setText(kCtlChangerName, u"East"), A::setText(kCtlChangerRules, u"S1(L=S2)"),
+                                  A::press(kCtlChangerCopy), A::press(2)});
+  runChangerDialog(changerCtx, kX, kY, 0);
+  EXPECT_EQ(clipType, u'D');
+  ASSERT_EQ(clip.size(), 3u);
+  EXPECT_EQ(clip[0], u"East");
+  EXPECT_EQ(clip[2], u"");
+  clip[0] = u"West";
+  platform.script().answerDialog({A::press(kCtlChangerPaste), A::press(1)});
+  ASSERT_TRUE(runChangerDialog(changerCtx, kX + 1, kY, 0)) << platform.script().describe();
+  EXPECT_EQ(changers.at(kX + 1, kY, 0)->name, u"West");
+  EXPECT_FALSE(changers.at(kX + 1, kY, 0)->rules.empty());
+  const RuleWords first = changers.at(kX + 1, kY, 0)->rules;
+  // A time point's copy: the rules, not the name.
+  clipType = u'T';
+  clip = {u"Hub", u"S2(L=S1)", u"0,0,0,0,0,0,0,0,0,-1,\"\""};
+  platform.script().answerDialog({A::press(kCtlChangerPaste), A::press(1)});
+  ASSERT_TRUE(runChangerDialog(changerCtx, kX + 1, kY, 0)) << platform.script().describe();
+  EXPECT_EQ(changers.at(kX + 1, kY, 0)->name, u"West");
+  EXPECT_NE(changers.at(kX + 1, kY, 0)->rules, first);
+
+  platform.script().answerDialog({A::uncheck(kCtlRpReverse), A::check(kCtlRpPark), A::setText(kCtlRpParkDelay, u"45"),
+                                  A::setText(kCtlRpList1, u"S2"), A::press(kCtlRpCopy), A::press(2)});
+  runReversingDialog(pointCtx, kX, kY + 1, 0);
+  ASSERT_EQ(clipType, u'R');
+  ASSERT_EQ(clip.size(), 7u);
+  EXPECT_EQ(clip[0], u"S2");
+  EXPECT_EQ(clip[5], u"1,0,15,15,45");
+  world.grid.set(kX + 1, kY + 1, 0, kReversingWord);
+  platform.script().answerDialog({A::press(kCtlRpPaste), A::press(1)});
+  ASSERT_TRUE(runReversingDialog(pointCtx, kX + 1, kY + 1, 0)) << platform.script().describe();
+  const ReversingPoint* p = points.at(kX + 1, kY + 1, 0);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->action & 0xFF, uint32_t(kReversingPark));
+  EXPECT_EQ(p->parkDelay, 45u);
+  EXPECT_EQ(p->excluded, (RuleWords{1, s2, 0}));
+  // A changer's copy is no reversing point's: nothing is pasted.
+  clipType = u'D';
+  platform.script().answerDialog({A::setText(kCtlRpParkDelay, u"50"), A::press(kCtlRpPaste), A::press(1)});
+  ASSERT_TRUE(runReversingDialog(pointCtx, kX + 1, kY + 1, 0));
+  EXPECT_EQ(points.at(kX + 1, kY + 1, 0)->parkDelay, 50u);
+}
 
 TEST_F(Dialogs, ChangerDialogCreatesAndEdits) {
   platform.script().answerDialog(
@@ -148,6 +215,58 @@ TEST_F(Dialogs, ListTables) {
   EXPECT_EQ(points.listTable(texts, &rc, &depotTexts, [](int, int, int) { return std::u16string(); }),
             u"POINTS: 1\r\n" + sep + u"Point 16384,16385,+0\r\nSplit 1 rear\r\nT32\r\nRev   0 s\r\nF/R  15/ 15 s\r\n" +
                 u"L1 none\r\nL2 S1\r\nL3 none\r\nL4 none\r\n" + sep);
+}
+
+// The decision dialog for a train under manual switching: what it
+// preselects, what it offers, and what each way of leaving it answers.
+TEST_F(Dialogs, ReversingManualDecision) {
+  TrainFilter train;
+  train.line = s1;
+  train.number = 7;
+  ReversingQuestion q;
+  q.x = kX;
+  q.y = kY + 1;
+  q.computed = 0x105;
+  q.train = &train;
+  bool computedPreselected = false, keepOffered = true;
+  std::u16string info;
+  platform.script().answerDialog(
+      [&](DialogControls& c) {
+        computedPreselected = c.checked(243);
+        keepOffered = c.enabled(242);
+        info = c.text(240);
+      },
+      {A::press(1)});
+  EXPECT_EQ(runReversingManualDialog(messages.dialogs(), q, {}), ReversingChoice::AsComputed);
+  EXPECT_TRUE(computedPreselected);
+  EXPECT_FALSE(keepOffered);
+  EXPECT_EQ(info, format(u"%u/7", s1));
+  struct Case {
+    std::vector<DialogAction> actions;
+    bool offerKeep;
+    ReversingChoice expected;
+  };
+  const Case cases[] = {
+      {{A::uncheck(243), A::check(241), A::press(1)}, false, ReversingChoice::Pass},
+      {{A::uncheck(243), A::check(242), A::press(1)}, true, ReversingChoice::ActKeepConsist},
+      // Not offered: keeping the consist cannot be chosen.
+      {{A::uncheck(243), A::check(242), A::press(1)}, false, ReversingChoice::AsComputed},
+      {{A::press(2)}, true, ReversingChoice::AsComputed},
+      {{A::press(244)}, true, ReversingChoice::EndManual},
+      {{A::press(245)}, true, ReversingChoice::StopAsking},
+      {{A::press(246)}, true, ReversingChoice::Pause},
+  };
+  for (const Case& c : cases) {
+    q.offerKeepConsist = c.offerKeep;
+    platform.script().answerDialog(c.actions);
+    EXPECT_EQ(runReversingManualDialog(messages.dialogs(), q, {}), c.expected);
+  }
+  // A point that would let the train pass preselects passing.
+  q.computed = 0;
+  bool passPreselected = false;
+  platform.script().answerDialog([&](DialogControls& c) { passPreselected = c.checked(241); }, {A::press(1)});
+  EXPECT_EQ(runReversingManualDialog(messages.dialogs(), q, {}), ReversingChoice::Pass);
+  EXPECT_TRUE(passPreselected);
 }
 
 }  // namespace

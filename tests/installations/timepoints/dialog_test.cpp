@@ -24,7 +24,7 @@ struct TpDialog : ::testing::Test {
   Messages messages{platform, w.s.texts};
   TimeText time{w.s.texts, &messages};
   RuleTextContext rules{w.s.texts, time, w.s.trains.lines, nullptr, &messages, {}};
-  TimePointDialogContext ctx{messages.dialogs(), messages, w.tp, rules, time, {}, {}, {}, {}};
+  TimePointDialogContext ctx{messages.dialogs(), messages, w.tp, rules, time, {}, {}, {}, {}, {}};
   int changes = 0;
 
   TpDialog() {
@@ -140,6 +140,71 @@ TEST_F(TpDialog, DeparturesAreTypedAsHourLines) {
   EXPECT_FALSE(open(0, {A::setText(kCtlTpSchedule, bad), A::press(kCtlDialogOk)}));
   EXPECT_TRUE(platform.script().findMessage(862)) << platform.script().describe();
   EXPECT_EQ(scheduled(w.tp.find(u"Hub")->schedule, makeTime(dayBit(1), 8, 1)), 0);
+}
+
+// The settings copy (type T) carries every setting and the departures to
+// another place; a copy of a train changer (type D) gives the rules only.
+// Lowering the queue length keeps the first missed departures.
+TEST_F(TpDialog, SettingsCopyPasteAndQueueLength) {
+  char16_t clipType = 0;
+  std::vector<std::u16string> clip;
+  ctx.clipboard.copy = [&](char16_t type, const std::vector<std::u16string>& lines) {
+    clipType = type;
+    clip = lines;
+  };
+  ctx.clipboard.paste = [&](std::u16string_view accepted, char16_t& type, std::vector<std::u16string>& lines) {
+    if (accepted.find(clipType) == std::u16string_view::npos) return false;
+    type = clipType;
+    lines = clip;
+    return true;
+  };
+  std::u16string monday;
+  for (int h = 0; h < 24; ++h) monday += (h ? u"\r\n" : u"") + std::u16string(h == 7 ? u"0,20,40" : u"");
+  ASSERT_TRUE(open(0, {A::setText(kCtlTpName, u"Hub"), A::setText(kCtlTpCapacity, u"3"),
+                       A::setText(kCtlTpLimit, u"40"), A::setText(kCtlTpReset, u"6:30"), A::check(kCtlTpPass + 1),
+                       A::check(kCtlTpNoLate), A::setText(kCtlTpSchedule, monday), A::press(kCtlTpCopy),
+                       A::press(kCtlDialogOk)}))
+      << platform.script().describe();
+  ASSERT_EQ(clipType, u'T');
+  ASSERT_EQ(clip.size(), 3u + 7 * 24 + 1);
+  // Pasted into a new place under another name: a point of its own with
+  // the same settings.
+  ASSERT_TRUE(open(1, {A::press(kCtlTpPaste), A::setText(kCtlTpName, u"Hub2"), A::press(kCtlDialogOk)}))
+      << platform.script().describe();
+  const TimePoint* a = w.tp.find(u"Hub");
+  const TimePoint* b = w.tp.find(u"Hub2");
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(b->flags, a->flags);
+  EXPECT_EQ(b->capacity, 3u);
+  EXPECT_EQ(b->limit, 40000);
+  EXPECT_EQ(b->resets, a->resets);
+  EXPECT_EQ(b->schedule, a->schedule);
+  const ScheduleBytes schedule = a->schedule;
+  // A changer's copy: the rules only; the name stays.
+  w.s.line(u"L4");
+  clipType = u'D';
+  clip = {u"Changer", u"L4", u""};
+  ASSERT_TRUE(open(0, {A::press(kCtlTpPaste), A::press(kCtlDialogOk)})) << platform.script().describe();
+  ASSERT_NE(w.tp.find(u"Hub"), nullptr);
+  EXPECT_FALSE(w.tp.find(u"Hub")->rules.empty());
+  EXPECT_EQ(w.tp.find(u"Hub")->schedule, schedule);
+  // Missed departures: three queued, the dialog keeps the first one.
+  w.runTo(makeTime(dayBit(1), 7, 0, 0));
+  w.runTo(makeTime(dayBit(1), 7, 20, 0));
+  w.runTo(makeTime(dayBit(1), 7, 40, 0));
+  ASSERT_EQ(w.tp.find(u"Hub")->queue.size(), 3u);
+  const uint32_t first = w.tp.find(u"Hub")->queue.front();
+  // A capacity below the kept length is refused.
+  EXPECT_FALSE(open(0, {A::setText(kCtlTpQueueLength, u"2"), A::setText(kCtlTpCapacity, u"1"),
+                        A::press(kCtlDialogOk)}));
+  EXPECT_TRUE(platform.script().findMessage(877)) << platform.script().describe();
+  ASSERT_TRUE(open(0, {A::setText(kCtlTpQueueLength, u"1"), A::setText(kCtlTpCapacity, u"1"), A::press(kCtlDialogOk)}))
+      << platform.script().describe();
+  ASSERT_EQ(w.tp.find(u"Hub")->queue.size(), 1u);
+  EXPECT_EQ(w.tp.find(u"Hub")->queue.front(), first);
+  // A longer length does not make up entries.
+  ASSERT_TRUE(open(0, {A::setText(kCtlTpQueueLength, u"5"), A::setText(kCtlTpCapacity, u"5"), A::press(kCtlDialogOk)}));
+  EXPECT_EQ(w.tp.find(u"Hub")->queue.size(), 1u);
 }
 
 }  // namespace
