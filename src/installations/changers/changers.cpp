@@ -112,15 +112,11 @@ TrainChangers::TrainChangers(World& world, const InstallationHooks& hooks) : wor
 
 void TrainChangers::clear() {
   list_.clear();
-  for (auto& c : chains_) c.clear();
+  index_.clear();
 }
 
 int TrainChangers::indexOf(int x, int y, int level) const {
-  for (uint32_t i : chains_[static_cast<size_t>(x) & 0xF]) {
-    const TrainChanger& c = list_[i];
-    if (c.x == x && c.y == y && c.level == level) return static_cast<int>(i);
-  }
-  return -1;
+  return index_.find(list_, x, y, level);
 }
 
 const TrainChanger* TrainChangers::at(int x, int y, int level) const {
@@ -136,9 +132,7 @@ const TrainChanger* TrainChangers::named(std::u16string_view name) const {
 }
 
 void TrainChangers::rebuildIndex() {
-  for (auto& c : chains_) c.clear();
-  for (size_t i = 0; i < list_.size(); ++i)
-    chains_[static_cast<size_t>(list_[i].x) & 0xF].push_back(static_cast<uint32_t>(i));
+  index_.rebuild(list_);
 }
 
 void TrainChangers::changed(const TrainChanger& c) const {
@@ -209,8 +203,8 @@ int TrainChangers::create(int x, int y, int level, uint32_t form, uint16_t direc
     return 0;
   }
   if (list_.size() >= kMaxChangers) return 10;
-  chains_[static_cast<size_t>(x) & 0xF].push_back(static_cast<uint32_t>(list_.size()));
   list_.push_back(std::move(c));
+  index_.add(list_, list_.size() - 1);
   changed(list_.back());
   return 0;
 }
@@ -235,40 +229,13 @@ int TrainChangers::remove(int x, int y, int level) {
 }
 
 int TrainChangers::removeArea(const CopyBox& box) {
-  const size_t before = list_.size();
-  std::vector<TrainChanger> kept;
-  kept.reserve(list_.size());
-  for (TrainChanger& c : list_) {
-    if (box.contains(c.x, c.y, c.level)) changed(c);
-    else kept.push_back(std::move(c));
-  }
-  list_ = std::move(kept);
+  const int n = removeRecordsIn(list_, box, [this](const TrainChanger& c) { changed(c); });
   rebuildIndex();
-  return static_cast<int>(before - list_.size());
+  return n;
 }
 
 int TrainChangers::moveArea(const CopyBox& box, int dx, int dy, int dlevel) {
-  for (const TrainChanger& c : list_) {
-    if (box.contains(c.x, c.y, c.level) && !inGridRange(c.x + dx, c.y + dy, c.level + dlevel)) return 1;
-  }
-  CopyBox target{box.x1 + dx, box.y1 + dy, box.level1 + dlevel, box.x2 + dx, box.y2 + dy, box.level2 + dlevel};
-  std::vector<TrainChanger> kept;
-  kept.reserve(list_.size());
-  for (TrainChanger& c : list_) {
-    if (box.contains(c.x, c.y, c.level)) {
-      changed(c);
-      c.x += dx;
-      c.y += dy;
-      c.level += dlevel;
-      changed(c);
-      kept.push_back(std::move(c));
-    } else if (!target.contains(c.x, c.y, c.level)) {
-      kept.push_back(std::move(c));
-    } else {
-      changed(c);
-    }
-  }
-  list_ = std::move(kept);
+  if (moveRecordsIn(list_, box, dx, dy, dlevel, [this](const TrainChanger& c) { changed(c); }) < 0) return 1;
   rebuildIndex();
   return 0;
 }
@@ -427,8 +394,8 @@ int TrainChangers::readRecords(ReadSlot& r, int version) {
     }
     if (version < kVersionRuleTriples && !convertOldRuleWords(c.rules)) return 3;
     if (!plausibleRuleValues(c.rules)) return 3;
-    chains_[static_cast<size_t>(c.x) & 0xF].push_back(static_cast<uint32_t>(list_.size()));
     list_.push_back(std::move(c));
+    index_.add(list_, list_.size() - 1);
   }
   return 0;
 }
@@ -482,7 +449,7 @@ std::string TrainChangers::dumpJson() const {
 
 std::string TrainChangers::checkInvariants() const {
   size_t indexed = 0;
-  for (const auto& c : chains_) indexed += c.size();
+  indexed += index_.size();
   if (indexed != list_.size()) return "changer index holds " + std::to_string(indexed) + " of " + std::to_string(list_.size());
   if (list_.size() > kMaxChangers) return "more than 10000 changers";
   for (size_t i = 0; i < list_.size(); ++i) {

@@ -16,6 +16,7 @@
 #include "display/sources.h"
 #include "installations/rules/installation_hooks.h"
 #include "installations/rules/rule_list.h"
+#include "installations/rules/cell_records.h"
 #include "layout/world.h"
 #include "trains/copy_blocks.h"
 #include "trains/installation_port.h"
@@ -143,7 +144,7 @@ class TrainChangers : public CellObjects {
   World& world_;
   const InstallationHooks& hooks_;
   std::vector<TrainChanger> list_;
-  std::array<std::vector<uint32_t>, 16> chains_;
+  CellIndex<TrainChanger, 16> index_;
 };
 
 }  // namespace velk

@@ -52,15 +52,11 @@ ReversingPoints::ReversingPoints(World& world, const InstallationHooks& hooks) :
 
 void ReversingPoints::clear() {
   list_.clear();
-  for (auto& c : chains_) c.clear();
+  index_.clear();
 }
 
 int ReversingPoints::indexOf(int x, int y, int level) const {
-  for (uint32_t i : chains_[static_cast<size_t>(x) & 0xFF]) {
-    const ReversingPoint& p = list_[i];
-    if (p.x == x && p.y == y && p.level == level) return static_cast<int>(i);
-  }
-  return -1;
+  return index_.find(list_, x, y, level);
 }
 
 const ReversingPoint* ReversingPoints::at(int x, int y, int level) const {
@@ -69,9 +65,7 @@ const ReversingPoint* ReversingPoints::at(int x, int y, int level) const {
 }
 
 void ReversingPoints::rebuildIndex() {
-  for (auto& c : chains_) c.clear();
-  for (size_t i = 0; i < list_.size(); ++i)
-    chains_[static_cast<size_t>(list_[i].x) & 0xFF].push_back(static_cast<uint32_t>(i));
+  index_.rebuild(list_);
 }
 
 void ReversingPoints::changed(const ReversingPoint& p) const {
@@ -208,8 +202,8 @@ int ReversingPoints::create(int x, int y, int level, uint16_t directions, uint32
   p.directions = directions;
   p.type = type;
   p.form = std::min(settings.buildForm, reversingFormMax(world_.grid.symbol(x, y, level)));
-  chains_[static_cast<size_t>(x) & 0xFF].push_back(static_cast<uint32_t>(list_.size()));
   list_.push_back(std::move(p));
+  index_.add(list_, list_.size() - 1);
   changed(list_.back());
   return 0;
 }
@@ -245,40 +239,13 @@ int ReversingPoints::remove(int x, int y, int level) {
 }
 
 int ReversingPoints::removeArea(const CopyBox& box) {
-  const size_t before = list_.size();
-  std::vector<ReversingPoint> kept;
-  kept.reserve(list_.size());
-  for (ReversingPoint& p : list_) {
-    if (box.contains(p.x, p.y, p.level)) changed(p);
-    else kept.push_back(std::move(p));
-  }
-  list_ = std::move(kept);
+  const int n = removeRecordsIn(list_, box, [this](const ReversingPoint& p) { changed(p); });
   rebuildIndex();
-  return static_cast<int>(before - list_.size());
+  return n;
 }
 
 int ReversingPoints::moveArea(const CopyBox& box, int dx, int dy, int dlevel) {
-  for (const ReversingPoint& p : list_) {
-    if (box.contains(p.x, p.y, p.level) && !inGridRange(p.x + dx, p.y + dy, p.level + dlevel)) return 1;
-  }
-  CopyBox target{box.x1 + dx, box.y1 + dy, box.level1 + dlevel, box.x2 + dx, box.y2 + dy, box.level2 + dlevel};
-  std::vector<ReversingPoint> kept;
-  kept.reserve(list_.size());
-  for (ReversingPoint& p : list_) {
-    if (box.contains(p.x, p.y, p.level)) {
-      changed(p);
-      p.x += dx;
-      p.y += dy;
-      p.level += dlevel;
-      changed(p);
-      kept.push_back(std::move(p));
-    } else if (!target.contains(p.x, p.y, p.level)) {
-      kept.push_back(std::move(p));
-    } else {
-      changed(p);
-    }
-  }
-  list_ = std::move(kept);
+  if (moveRecordsIn(list_, box, dx, dy, dlevel, [this](const ReversingPoint& p) { changed(p); }) < 0) return 1;
   rebuildIndex();
   return 0;
 }
@@ -453,8 +420,8 @@ int ReversingPoints::readRecords(ReadSlot& r, int version) {
       if (!convertOldRuleWords(p.excluded) || !convertOldRuleWords(p.selected)) return 3;
     }
     if (validate(p)) return 3;
-    chains_[static_cast<size_t>(p.x) & 0xFF].push_back(static_cast<uint32_t>(list_.size()));
     list_.push_back(std::move(p));
+    index_.add(list_, list_.size() - 1);
   }
   return 0;
 }
@@ -470,8 +437,8 @@ int ReversingPoints::addFromSwitchSection(int x, int y, int level, int switchTyp
   p.parkDelay = 30;
   p.frontWait = p.rearWait = 15;
   p.reverseWait = 0;
-  chains_[static_cast<size_t>(x) & 0xFF].push_back(static_cast<uint32_t>(list_.size()));
   list_.push_back(std::move(p));
+  index_.add(list_, list_.size() - 1);
   return 0;
 }
 
@@ -525,7 +492,7 @@ std::string ReversingPoints::dumpJson() const {
 
 std::string ReversingPoints::checkInvariants() const {
   size_t indexed = 0;
-  for (const auto& c : chains_) indexed += c.size();
+  indexed += index_.size();
   if (indexed != list_.size())
     return "reversing point index holds " + std::to_string(indexed) + " of " + std::to_string(list_.size());
   for (size_t i = 0; i < list_.size(); ++i) {

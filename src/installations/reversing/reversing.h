@@ -16,6 +16,7 @@
 #include "display/sources.h"
 #include "installations/rules/installation_hooks.h"
 #include "installations/rules/rule_list.h"
+#include "installations/rules/cell_records.h"
 #include "layout/world.h"
 #include "trains/copy_blocks.h"
 #include "trains/installation_port.h"
@@ -190,7 +191,7 @@ class ReversingPoints : public CellObjects {
   World& world_;
   const InstallationHooks& hooks_;
   std::vector<ReversingPoint> list_;
-  std::array<std::vector<uint32_t>, 256> chains_;
+  CellIndex<ReversingPoint, 256> index_;
   bool dialogOpen_ = false;
 };
 

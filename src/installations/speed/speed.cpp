@@ -97,15 +97,11 @@ SpeedLimits::SpeedLimits(World& world, const InstallationHooks& hooks) : world_(
 
 void SpeedLimits::clear() {
   list_.clear();
-  for (auto& c : chains_) c.clear();
+  index_.clear();
 }
 
 int SpeedLimits::indexOf(int x, int y, int level) const {
-  for (uint32_t i : chains_[static_cast<size_t>(x) & 0xFF]) {
-    const SpeedLimit& s = list_[i];
-    if (s.x == x && s.y == y && s.level == level) return static_cast<int>(i);
-  }
-  return -1;
+  return index_.find(list_, x, y, level);
 }
 
 const SpeedLimit* SpeedLimits::at(int x, int y, int level) const {
@@ -114,13 +110,12 @@ const SpeedLimit* SpeedLimits::at(int x, int y, int level) const {
 }
 
 void SpeedLimits::rebuildIndex() {
-  for (auto& c : chains_) c.clear();
-  for (size_t i = 0; i < list_.size(); ++i) chains_[static_cast<size_t>(list_[i].x) & 0xFF].push_back(static_cast<uint32_t>(i));
+  index_.rebuild(list_);
 }
 
 void SpeedLimits::add(SpeedLimit s) {
-  chains_[static_cast<size_t>(s.x) & 0xFF].push_back(static_cast<uint32_t>(list_.size()));
   list_.push_back(std::move(s));
+  index_.add(list_, list_.size() - 1);
 }
 
 int32_t SpeedLimits::speed(int x, int y, int level, unsigned dirBit, const TrainFilter& t) const {
@@ -197,39 +192,17 @@ int SpeedLimits::remove(int x, int y, int level) {
 }
 
 int SpeedLimits::removeArea(const CopyBox& box) {
-  const size_t before = list_.size();
-  std::erase_if(list_, [&](const SpeedLimit& s) {
-    if (!box.contains(s.x, s.y, s.level)) return false;
-    hooks_.cellChanged(s.x, s.y, s.level);
-    return true;
-  });
+  const int n = removeRecordsIn(list_, box, [this](const SpeedLimit& r) { hooks_.cellChanged(r.x, r.y, r.level); });
   rebuildIndex();
-  if (list_.size() != before) world_.markModified();
-  return static_cast<int>(before - list_.size());
+  if (n > 0) world_.markModified();
+  return n;
 }
 
 int SpeedLimits::moveArea(const CopyBox& box, int dx, int dy, int dlevel) {
-  for (const SpeedLimit& s : list_)
-    if (box.contains(s.x, s.y, s.level) && !inGridRange(s.x + dx, s.y + dy, s.level + dlevel)) return 1;
-  const CopyBox target{box.x1 + dx, box.y1 + dy, box.level1 + dlevel, box.x2 + dx, box.y2 + dy, box.level2 + dlevel};
-  std::vector<SpeedLimit> kept;
-  bool any = false;
-  for (SpeedLimit& s : list_) {
-    if (box.contains(s.x, s.y, s.level)) {
-      hooks_.cellChanged(s.x, s.y, s.level);
-      s.x += dx;
-      s.y += dy;
-      s.level += dlevel;
-      hooks_.cellChanged(s.x, s.y, s.level);
-      any = true;
-      kept.push_back(std::move(s));
-    } else if (!target.contains(s.x, s.y, s.level)) {
-      kept.push_back(std::move(s));
-    }
-  }
-  list_ = std::move(kept);
+  const int moved = moveRecordsIn(list_, box, dx, dy, dlevel, [this](const SpeedLimit& r) { hooks_.cellChanged(r.x, r.y, r.level); });
+  if (moved < 0) return 1;
   rebuildIndex();
-  if (any) world_.markModified();
+  if (moved > 0) world_.markModified();
   return 0;
 }
 
@@ -391,7 +364,7 @@ std::string SpeedLimits::dumpJson() const {
 
 std::string SpeedLimits::checkInvariants() const {
   size_t indexed = 0;
-  for (const auto& c : chains_) indexed += c.size();
+  indexed += index_.size();
   if (indexed != list_.size()) return "speed-limit index holds " + std::to_string(indexed) + " of " + std::to_string(list_.size());
   for (size_t i = 0; i < list_.size(); ++i) {
     const SpeedLimit& s = list_[i];
@@ -414,15 +387,11 @@ BufferStops::BufferStops(World& world, const InstallationHooks& hooks) : world_(
 
 void BufferStops::clear() {
   list_.clear();
-  for (auto& c : chains_) c.clear();
+  index_.clear();
 }
 
 int BufferStops::indexOf(int x, int y, int level) const {
-  for (uint32_t i : chains_[static_cast<size_t>(x) & 0xFF]) {
-    const BufferStop& b = list_[i];
-    if (b.x == x && b.y == y && b.level == level) return static_cast<int>(i);
-  }
-  return -1;
+  return index_.find(list_, x, y, level);
 }
 
 const BufferStop* BufferStops::at(int x, int y, int level) const {
@@ -431,13 +400,12 @@ const BufferStop* BufferStops::at(int x, int y, int level) const {
 }
 
 void BufferStops::rebuildIndex() {
-  for (auto& c : chains_) c.clear();
-  for (size_t i = 0; i < list_.size(); ++i) chains_[static_cast<size_t>(list_[i].x) & 0xFF].push_back(static_cast<uint32_t>(i));
+  index_.rebuild(list_);
 }
 
 void BufferStops::add(BufferStop b) {
-  chains_[static_cast<size_t>(b.x) & 0xFF].push_back(static_cast<uint32_t>(list_.size()));
   list_.push_back(b);
+  index_.add(list_, list_.size() - 1);
 }
 
 int32_t BufferStops::bufferStop(int x, int y, int level) const {
@@ -486,39 +454,17 @@ int BufferStops::remove(int x, int y, int level) {
 }
 
 int BufferStops::removeArea(const CopyBox& box) {
-  const size_t before = list_.size();
-  std::erase_if(list_, [&](const BufferStop& b) {
-    if (!box.contains(b.x, b.y, b.level)) return false;
-    hooks_.cellChanged(b.x, b.y, b.level);
-    return true;
-  });
+  const int n = removeRecordsIn(list_, box, [this](const BufferStop& r) { hooks_.cellChanged(r.x, r.y, r.level); });
   rebuildIndex();
-  if (list_.size() != before) world_.markModified();
-  return static_cast<int>(before - list_.size());
+  if (n > 0) world_.markModified();
+  return n;
 }
 
 int BufferStops::moveArea(const CopyBox& box, int dx, int dy, int dlevel) {
-  for (const BufferStop& b : list_)
-    if (box.contains(b.x, b.y, b.level) && !inGridRange(b.x + dx, b.y + dy, b.level + dlevel)) return 1;
-  const CopyBox target{box.x1 + dx, box.y1 + dy, box.level1 + dlevel, box.x2 + dx, box.y2 + dy, box.level2 + dlevel};
-  std::vector<BufferStop> kept;
-  bool any = false;
-  for (BufferStop& b : list_) {
-    if (box.contains(b.x, b.y, b.level)) {
-      hooks_.cellChanged(b.x, b.y, b.level);
-      b.x += dx;
-      b.y += dy;
-      b.level += dlevel;
-      hooks_.cellChanged(b.x, b.y, b.level);
-      any = true;
-      kept.push_back(b);
-    } else if (!target.contains(b.x, b.y, b.level)) {
-      kept.push_back(b);
-    }
-  }
-  list_ = std::move(kept);
+  const int moved = moveRecordsIn(list_, box, dx, dy, dlevel, [this](const BufferStop& r) { hooks_.cellChanged(r.x, r.y, r.level); });
+  if (moved < 0) return 1;
   rebuildIndex();
-  if (any) world_.markModified();
+  if (moved > 0) world_.markModified();
   return 0;
 }
 
@@ -659,7 +605,7 @@ std::string BufferStops::dumpJson() const {
 
 std::string BufferStops::checkInvariants() const {
   size_t indexed = 0;
-  for (const auto& c : chains_) indexed += c.size();
+  indexed += index_.size();
   if (indexed != list_.size()) return "buffer-stop index holds " + std::to_string(indexed) + " of " + std::to_string(list_.size());
   for (size_t i = 0; i < list_.size(); ++i) {
     const BufferStop& b = list_[i];

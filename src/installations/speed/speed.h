@@ -15,6 +15,7 @@
 #include "display/sources.h"
 #include "installations/rules/installation_hooks.h"
 #include "installations/rules/rule_list.h"
+#include "installations/rules/cell_records.h"
 #include "layout/world.h"
 #include "trains/copy_blocks.h"
 #include "trains/installation_port.h"
@@ -134,7 +135,7 @@ class SpeedLimits : public CellObjects {
   World& world_;
   const InstallationHooks& hooks_;
   std::vector<SpeedLimit> list_;
-  std::array<std::vector<uint32_t>, 256> chains_;
+  CellIndex<SpeedLimit, 256> index_;
 };
 
 class BufferStops : public CellObjects {
@@ -191,7 +192,7 @@ class BufferStops : public CellObjects {
   World& world_;
   const InstallationHooks& hooks_;
   std::vector<BufferStop> list_;
-  std::array<std::vector<uint32_t>, 256> chains_;
+  CellIndex<BufferStop, 256> index_;
 };
 
 }  // namespace velk

@@ -51,15 +51,11 @@ Stops::Stops(World& world, const InstallationHooks& hooks) : world_(world), hook
 
 void Stops::clear() {
   list_.clear();
-  for (auto& c : chains_) c.clear();
+  index_.clear();
 }
 
 int Stops::indexOf(int x, int y, int level) const {
-  for (uint32_t i : chains_[static_cast<size_t>(x) & 0xFF]) {
-    const Stop& s = list_[i];
-    if (s.x == x && s.y == y && s.level == level) return static_cast<int>(i);
-  }
-  return -1;
+  return index_.find(list_, x, y, level);
 }
 
 const Stop* Stops::at(int x, int y, int level) const {
@@ -68,13 +64,12 @@ const Stop* Stops::at(int x, int y, int level) const {
 }
 
 void Stops::rebuildIndex() {
-  for (auto& c : chains_) c.clear();
-  for (size_t i = 0; i < list_.size(); ++i) chains_[static_cast<size_t>(list_[i].x) & 0xFF].push_back(static_cast<uint32_t>(i));
+  index_.rebuild(list_);
 }
 
 void Stops::add(Stop s) {
-  chains_[static_cast<size_t>(s.x) & 0xFF].push_back(static_cast<uint32_t>(list_.size()));
   list_.push_back(std::move(s));
+  index_.add(list_, list_.size() - 1);
 }
 
 void Stops::changed(const Stop& s) const {
@@ -211,47 +206,14 @@ int Stops::remove(int x, int y, int level) {
 }
 
 int Stops::removeArea(const CopyBox& box) {
-  const size_t before = list_.size();
-  std::vector<Stop> kept;
-  kept.reserve(list_.size());
-  for (Stop& s : list_) {
-    if (box.contains(s.x, s.y, s.level)) {
-      changed(s);
-    } else {
-      kept.push_back(std::move(s));
-    }
-  }
-  list_ = std::move(kept);
+  const int n = removeRecordsIn(list_, box, [this](const Stop& s) { changed(s); });
   rebuildIndex();
-  return static_cast<int>(before - list_.size());
+  return n;
 }
 
 int Stops::moveArea(const CopyBox& box, int dx, int dy, int dlevel) {
-  for (const Stop& s : list_) {
-    if (box.contains(s.x, s.y, s.level) && !inGridRange(s.x + dx, s.y + dy, s.level + dlevel)) return 1;
-  }
-  CopyBox target{box.x1 + dx, box.y1 + dy, box.level1 + dlevel, box.x2 + dx, box.y2 + dy, box.level2 + dlevel};
-  std::vector<Stop> kept;
-  kept.reserve(list_.size());
-  bool any = false;
-  for (Stop& s : list_) {
-    if (box.contains(s.x, s.y, s.level)) {
-      changed(s);
-      s.x += dx;
-      s.y += dy;
-      s.level += dlevel;
-      changed(s);
-      any = true;
-      kept.push_back(std::move(s));
-    } else if (!target.contains(s.x, s.y, s.level)) {
-      kept.push_back(std::move(s));
-    } else {
-      changed(s);  // covered by the moved block
-    }
-  }
-  list_ = std::move(kept);
+  if (moveRecordsIn(list_, box, dx, dy, dlevel, [this](const Stop& s) { changed(s); }) < 0) return 1;
   rebuildIndex();
-  if (any) world_.markModified();
   return 0;
 }
 
@@ -498,7 +460,7 @@ std::string Stops::dumpJson() const {
 
 std::string Stops::checkInvariants() const {
   size_t indexed = 0;
-  for (const auto& c : chains_) indexed += c.size();
+  indexed += index_.size();
   if (indexed != list_.size()) return "stop index holds " + std::to_string(indexed) + " of " + std::to_string(list_.size());
   if (list_.size() > kMaxStops) return "more than 40000 stops";
   for (size_t i = 0; i < list_.size(); ++i) {

@@ -15,6 +15,7 @@
 #include "display/sources.h"
 #include "installations/rules/installation_hooks.h"
 #include "installations/rules/rule_list.h"
+#include "installations/rules/cell_records.h"
 #include "layout/world.h"
 #include "trains/copy_blocks.h"
 #include "trains/installation_port.h"
@@ -180,7 +181,7 @@ class Stops : public CellObjects {
   World& world_;
   const InstallationHooks& hooks_;
   std::vector<Stop> list_;
-  std::array<std::vector<uint32_t>, 256> chains_;
+  CellIndex<Stop, 256> index_;
 };
 
 }  // namespace velk
