@@ -32,9 +32,14 @@ RenderTrainsMaker& trainsMaker() {
   return maker;
 }
 
+RenderAnimationsMaker& animationsMaker() {
+  static RenderAnimationsMaker maker;
+  return maker;
+}
+
 constexpr const char* kUsage =
     "usage: velk-cli render FILE --out OUT.png [--kind N|A|K] [--zoom Z] [--level L] [--origin X,Y] [--size WxH] "
-    "[--time DAY,HH:MM] [--landscape 0|1]\n";
+    "[--time DAY,HH:MM] [--landscape 0|1] [--anim-steps N [--anim-seed S]]\n";
 
 struct RenderArgs {
   std::string file, out;
@@ -47,6 +52,8 @@ struct RenderArgs {
   bool timeGiven = false;
   int day = 1, hour = 0, minute = 0;
   int landscape = -1;  // -1: the saved setting
+  int animSteps = 0;   // 50 ms animation steps run before drawing
+  int animSeed = 1;
 };
 
 
@@ -107,6 +114,11 @@ std::string parse(const std::vector<std::string>& args, RenderArgs& r) {
     } else if (a == "--landscape") {
       if (!value(v) || (v != "0" && v != "1")) return "--landscape must be 0 or 1";
       r.landscape = v == "1";
+    } else if (a == "--anim-steps") {
+      if (!value(v) || !number(v, r.animSteps) || r.animSteps < 0 || r.animSteps > 1000000)
+        return "--anim-steps must be 0 to 1000000";
+    } else if (a == "--anim-seed") {
+      if (!value(v) || !number(v, r.animSeed) || r.animSeed < 0) return "--anim-seed must be a number from 0";
     } else if (!a.empty() && a[0] == '-') {
       return "unknown option " + a;
     } else if (r.file.empty()) {
@@ -139,6 +151,7 @@ Options programOptions(const std::string& dir) {
 }  // namespace
 
 void setRenderTrainsMaker(RenderTrainsMaker maker) { trainsMaker() = std::move(maker); }
+void setRenderAnimationsMaker(RenderAnimationsMaker maker) { animationsMaker() = std::move(maker); }
 
 int cliRender(const std::vector<std::string>& args) {
   RenderArgs r;
@@ -238,9 +251,17 @@ int cliRender(const std::vector<std::string>& args) {
   v.landscape = r.landscape != 0;  // shown unless switched off
   v.originX = r.originGiven ? r.originX : int(std::min<uint32_t>(g.viewOriginX, kGridMax));
   v.originY = r.originGiven ? r.originY : int(std::min<uint32_t>(g.viewOriginY, kGridMax));
-  if (display.ResizeViewBuffers(0, r.width, r.height, true) != 0) {
+  if (display.ResizeViewBuffers(0, r.width, r.height, r.animSteps == 0) != 0) {
     std::fprintf(stderr, "%s: not enough memory for a %dx%d picture\n", r.out.c_str(), r.width, r.height);
     return 1;
+  }
+  // The animations of the view, run for the steps asked for, then the view.
+  std::shared_ptr<CellObjects> animations;
+  if (r.animSteps > 0) {
+    if (animationsMaker())
+      animations = animationsMaker()(display, world, graphics, dir, r.animSteps, uint64_t(r.animSeed));
+    if (animations) display.addCellObjects(animations.get());
+    display.RedrawAllViews(kRedrawEveryView);
   }
   std::string err;
   if (!writePng(r.out, v.width, v.height, v.pixels.data(), false, &err)) {
@@ -249,9 +270,9 @@ int cliRender(const std::vector<std::string>& args) {
   }
   std::printf(
       "{\"out\": %s, \"width\": %d, \"height\": %d, \"kind\": \"%c\", \"zoom\": %d, \"level\": %d, "
-      "\"origin\": [%d, %d], \"time\": \"%d,%02d:%02d\", \"light\": %u, \"landscape\": %d}\n",
+      "\"origin\": [%d, %d], \"time\": \"%d,%02d:%02d\", \"light\": %u, \"landscape\": %d, \"anim_steps\": %d}\n",
       jsonString(r.out).c_str(), v.width, v.height, r.kindLetter, r.zoom, r.level, v.originX, v.originY, clock.day_of_week,
-      clock.hours, clock.minutes, s.shading ? s.light.flags : 0u, v.landscape ? 1 : 0);
+      clock.hours, clock.minutes, s.shading ? s.light.flags : 0u, v.landscape ? 1 : 0, r.animSteps);
   return 0;
 }
 

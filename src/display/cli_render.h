@@ -16,4 +16,17 @@ class World;
 using RenderTrainsMaker = std::function<std::shared_ptr<TrainDrawing>(World& world, const std::string& programDir)>;
 void setRenderTrainsMaker(RenderTrainsMaker maker);
 
+class Display;
+class GraphicSetTable;
+
+// Makes the animations of a rendered view (--anim-steps): runs `steps`
+// animation steps of the display's open views with a generator seeded with
+// `seed` and returns what tells the display each cell's frame (it is
+// registered with the display); null when there are none. The animation
+// module registers it.
+using RenderAnimationsMaker = std::function<std::shared_ptr<CellObjects>(
+    Display& display, World& world, const GraphicSetTable& graphics, const std::string& programDir, int steps,
+    uint64_t seed)>;
+void setRenderAnimationsMaker(RenderAnimationsMaker maker);
+
 }  // namespace velk

@@ -74,7 +74,7 @@ const std::vector<BuildingPage>& buildingPages(int set) {
 // The pages of landscape (set 3) and graphic symbols (set 4) end where our
 // graphic packs end: the number of drawn pairs on each page (the building
 // sets table of docs/catalogue.md lists the same).
-constexpr int kDrawnLandscape[] = {9, 9};
+constexpr int kDrawnLandscape[] = {9, 9, 5};
 constexpr int kDrawnGraphics[] = {9, 9, 6};
 
 int drawnPairs(int set, int page) {

@@ -22,6 +22,7 @@ int cliPaste(const std::vector<std::string>& args);
 int cliImport(const std::vector<std::string>& args);
 int cliExportPicture(const std::vector<std::string>& args);
 int cliExportList(const std::vector<std::string>& args);
+int cliAnim(const std::vector<std::string>& args);
 
 const std::vector<CliCommand>& cliCommands() {
   static const std::vector<CliCommand> commands = {
@@ -42,7 +43,7 @@ const std::vector<CliCommand>& cliCommands() {
       {"trains", "trains FILE", "print a layout's lines, depots and trains as JSON", cliTrains},
       {"render",
        "render FILE --out OUT.png [--kind N|A|K] [--zoom Z] [--level L] [--origin X,Y] [--size WxH] "
-       "[--time DAY,HH:MM] [--landscape 0|1]",
+       "[--time DAY,HH:MM] [--landscape 0|1] [--anim-steps N [--anim-seed S]]",
        "draw one view of a layout into a PNG file", cliRender},
       {"save", "save FILE [--backups N] [--answers FILE]",
        "open a layout and save it in place as the program's Save does (numbered backups, embedded files)", cliSave},
@@ -55,6 +56,9 @@ const std::vector<CliCommand>& cliCommands() {
        "write the picture export of a layout (the marked area or the whole grid)", cliExportPicture},
       {"export-list", "export-list FILE --out OUT.txt [--options HEX]",
        "write the list export of a layout with the table bits of Stat_Opt", cliExportList},
+      {"anim", "anim check [FILE] [--add-on N] [--no-graphics]",
+       "check an animated symbol definition file (velk.vkm beside the program by default) and print every fault with its line",
+       cliAnim},
   };
   return commands;
 }

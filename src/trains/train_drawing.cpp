@@ -517,6 +517,31 @@ void TrainPainter::drawVehicles(Canvas& canvas, int x, int y, int level, int, in
   drawCellPieces(canvas, *pieces, layer, how);
 }
 
+bool piecesSmoke(const CellPieces& pieces, const VariantLookup& variants) {
+  for (int i = 0; i < pieces.count; ++i) {
+    const VehiclePiece& pc = pieces.piece[size_t(i)];
+    if ((pc.vehicle & kVehGeneric) || !variants) continue;
+    const VehicleVariant* v = variants(pc.vehicle);
+    if (!v) continue;
+    for (const SmokeSource& src : v->smoke) {
+      if (src.start < 0 || src.count <= 0) continue;
+      // The source's pixels, counted from the vehicle's leading end as the
+      // piece's range is (turned vehicles count from the other end).
+      const bool turned = pc.orientation & kPieceTurned;
+      const int a = turned ? pc.length - src.start - src.count : src.start;
+      const int b = a + src.count - 1;
+      if (b >= pc.first && a <= pc.last) return true;
+    }
+  }
+  return false;
+}
+
+bool TrainPainter::animatedAt(int x, int y, int level) const {
+  if (!smokeOn) return false;
+  const CellPieces* pieces = piecesAt(x, y, level);
+  return pieces && piecesSmoke(*pieces, [this](uint32_t vehicle) { return library_.findVariant(vehicle); });
+}
+
 bool TrainPainter::currentTrainCell(int x, int y, int level) const {
   const Train* t = trains_.trainAt(x, y, level);
   return t && (t->flags & kTrainManual);

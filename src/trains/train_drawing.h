@@ -77,6 +77,9 @@ struct PieceDrawing {
   int smokeSeed = 0;
 };
 void drawCellPieces(Canvas& canvas, const CellPieces& pieces, VehicleLayer layer, const PieceDrawing& how);
+// True when a smoke source of a vehicle lies within its part on the cell
+// (what is drawn there moves from one animation step to the next).
+bool piecesSmoke(const CellPieces& pieces, const VariantLookup& variants);
 
 // Draws a consist (front at the left, heading west) into a picture of
 // 0xFFRRGGBB pixels, rows from the top, with the vehicles' bottom row on
@@ -110,6 +113,10 @@ class TrainPainter : public TrainDrawing {
 
   // The animation counter of a cell (seeds its smoke); none: 0.
   std::function<int(int x, int y, int level)> animationCounter;
+  // True when what is drawn on an occupied cell moves from one animation
+  // step to the next: smoke is shown and a vehicle on the cell has a smoke
+  // source within its part of the vehicle.
+  bool animatedAt(int x, int y, int level) const;
   bool smokeOn = true;
 
   // The piece list of a covered cell, null when no train covers it.

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <tuple>
 
 #include "app/options/file_util.h"
 #include "app/platform/headless/headless_platform.h"
@@ -15,6 +17,7 @@
 #include "installations/installations.h"
 #include "app/texts/language_files.h"
 #include "base/utf.h"
+#include "layout/layout_file.h"
 #include "vehicles/title_pictures.h"
 
 namespace velk {
@@ -54,6 +57,7 @@ struct ProgramDir {
     write("velk.lnv", "40000\tsecondary\n.\n");
     for (const char* f : {"velk.html", "velk.fzg", "velk.fm1", "velk.fx1", "velk.fw1"}) write(f, "x");
     write("velk.lnx", "\xEF\xBB\xBF" "a: \xC3\xA4\n");
+    write("velk.vkm", "; a lake\nxd=0,b=1,yd=0,h=1,st=2,sym=55566\n0,1,1,0\n1,1,1,7\nEND\n");
     writeTitle();
   }
   void writeTitle() {
@@ -697,6 +701,104 @@ TEST_F(StartUp, TrainLabelsAtTheHeadCells) {
   EXPECT_TRUE(program->trainLabels(0).empty());
   program->options.setRaw("ZugTxte", u"21");
   EXPECT_FALSE(program->trainLabels(0).empty());
+}
+
+}  // namespace
+}  // namespace velk
+
+namespace velk {
+namespace {
+
+// Animated symbols: velk.vkm is read at start, a lake built in the view
+// animates in the idle step while the option is on, its phase sounds go to
+// the sound hook, and switching every animation off empties the list.
+TEST_F(StartUp, AnimatedSymbolsRunInTheIdleStep) {
+  ASSERT_TRUE(start("/Q /STOP")) << shown();
+  ASSERT_EQ(program->animationDefinitions.size(), 1u);
+  ASSERT_TRUE(program->views && program->views->count() == 1);
+  int x = 0, y = 0;
+  ASSERT_TRUE(program->views->cellAt(0, 40, 40, x, y));
+  std::vector<std::tuple<int, int, int, int>> sounds;
+  program->modules.playAnimationSound = [&](int s, int cx, int cy, int l) { sounds.emplace_back(s, cx, cy, l); };
+  ASSERT_EQ(program->editLog->setCell(x, y, 0, 55566), 0);
+  ASSERT_EQ(program->animations->size(), 1u);
+  CellLook look;
+  std::set<int> pictures;
+  for (int i = 0; i < 12; ++i) {
+    program->animationRequest = true;
+    program->idleStep();
+    ASSERT_TRUE(program->animations->look(x, y, 0, 55566, look));
+    pictures.insert(look.variant);
+  }
+  EXPECT_EQ(pictures, (std::set<int>{0, 1}));
+  ASSERT_FALSE(sounds.empty());
+  EXPECT_EQ(sounds[0], std::make_tuple(7, x, y, 0));
+
+  ASSERT_TRUE(program->command(534));  // every animation off
+  EXPECT_FALSE(program->options.anyAnimation());
+  EXPECT_EQ(program->animations->size(), 0u);
+  program->animationRequest = true;
+  program->idleStep();
+  EXPECT_EQ(program->animations->size(), 0u);
+}
+
+// Opening a layout reads the definition file beside each of its add-on
+// symbol files (the symbols numbered within the file's range of codes);
+// the program's own definitions stay.
+TEST_F(StartUp, OpeningALayoutReadsItsAddOnDefinitions) {
+  files.write("pack.vkm", "xd=0,b=1,yd=0,h=1,st=1,sym=7\n4,2,2,0\n");
+  ASSERT_TRUE(start("/Q /STOP")) << shown();
+  {
+    World other(program->texts);
+    other.general.vehicleGraphics[2] = u"pack.uzg";
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(writeLayoutMemory(other, bytes), 0);
+    std::ofstream((files.dir / "addon.nt3").string(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  ASSERT_EQ(program->layoutCommands.openFile(u16((files.dir / "addon.nt3").string())), 0) << shown();
+  ASSERT_EQ(program->animationDefinitions.size(), 2u) << u8(program->world.general.vehicleGraphics[2]) << shown();
+  EXPECT_TRUE(program->animationDefinitions.defines(55566));
+  EXPECT_TRUE(program->animationDefinitions.defines(0xD900 + 2 * 90 + 7));
+  // A new layout has no add-on files: only the program's definitions.
+  ASSERT_TRUE(program->command(256));
+  EXPECT_EQ(program->animationDefinitions.size(), 1u);
+}
+
+TEST_F(StartUp, MissingOrFaultyAnimationFileIsReported) {
+  struct Case {
+    const char* content;  // nullptr: no file
+    int message;
+    const char* line;
+  } cases[] = {
+      {nullptr, 545, ""},
+      {"xd=0,b=1,yd=0,h=1,st=1,sym=55566\n0,1,1,0\nxd=9\n", 546, "3"},
+      {"xd=0,b=1,yd=0,h=1,st=1,sym=55566\n100,1,1,0\n", 547, "2"},
+  };
+  for (const Case& c : cases) {
+    ProgramDir fresh;
+    if (c.content) fresh.write("velk.vkm", c.content);
+    else fresh.remove("velk.vkm");
+    HeadlessPlatform p;
+    FakeShell s;
+    Program prog(p, s);
+    prog.modules.loadVehicles = [] { return 0; };
+    StartEnvironment env;
+    env.commandLine = u16("velk /Q /STOP");
+    env.executablePath = fresh.exe();
+    env.currentDirectory = u16(fresh.dir.string());
+    ASSERT_TRUE(prog.start(env)) << p.script().describe();  // the program runs without animations
+    bool found = false;
+    for (const ShownItem& i : p.script().shown)
+      if (i.message.number == c.message) {
+        found = true;
+        EXPECT_NE(u8(i.text).find("velk.vkm"), std::string::npos) << u8(i.text);
+        if (*c.line) {
+          EXPECT_NE(u8(i.text).find(std::string(" ") + c.line), std::string::npos) << u8(i.text);
+        }
+      }
+    EXPECT_TRUE(found) << c.message << "\n" << p.script().describe();
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "display/canvas.h"
 #include "trains/train_drawing.h"
+#include "vehicles/vehicle_file.h"
 
 namespace velk {
 namespace {
@@ -102,6 +103,26 @@ TEST(TrainPieces, AVehicleTheLibraryLacksIsDrawnAsStripes) {
   drawCellPieces(above, pieces[0], VehicleLayer::UpperPart, how);
   for (int y = 0; y < above.height; ++y)
     for (int x = 0; x < above.width; ++x) EXPECT_EQ(above.at(x, y) & 0xFFFFFF, 0x123456u);
+}
+
+// The animation asks whether a cell's drawing moves: only where a smoke
+// source lies within the vehicle's part on that cell, counted from the
+// other end for a turned vehicle.
+TEST(TrainPieces, SmokeMovesOnlyTheCellsOfItsSource) {
+  VehicleVariant steam;
+  steam.smoke[0].start = 4;  // pixels 4..7 from the leading end
+  steam.smoke[0].count = 4;
+  const VariantLookup lookup = [&](uint32_t) -> const VehicleVariant* { return &steam; };
+  const VariantLookup none = [](uint32_t) { return static_cast<const VehicleVariant*>(nullptr); };
+  const Train t = trainOn(1, 0, {{-1, 0}}, {48});
+  const std::vector<CellPieces> pieces = buildTrainPieces(t);
+  ASSERT_EQ(pieces.size(), 2u);
+  EXPECT_TRUE(piecesSmoke(pieces[0], lookup));
+  EXPECT_FALSE(piecesSmoke(pieces[1], lookup));
+  EXPECT_FALSE(piecesSmoke(pieces[0], none));
+  CellPieces turned = pieces[1];
+  turned.piece[0].orientation |= kPieceTurned;  // the source is now pixels 40..43
+  EXPECT_TRUE(piecesSmoke(turned, lookup));
 }
 
 }  // namespace

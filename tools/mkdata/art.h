@@ -47,8 +47,11 @@ ArtPicture drawInstallation(const FormInfo& form, int variant, int zoom);
 // Overlay symbol 0xA0 + k (a lit lamp beside the track).
 ArtPicture drawOverlay(int k, int zoom);
 // Graphic symbols, landscape and marks by their drawing name; `turned`
-// draws the odd word of a pair.
-ArtPicture drawSymbol(const std::string& drawing, bool turned, int zoom);
+// draws the odd word of a pair. `frame` 1.. draws a further animation
+// frame of the drawings that have them (empty for any other).
+ArtPicture drawSymbol(const std::string& drawing, bool turned, int zoom, int frame = 0);
+// The number of animation frames of a drawing (1 for a still one).
+int symbolFrames(const std::string& drawing);
 
 // Vehicles: see vehicles_art.h.
 

@@ -65,6 +65,19 @@ void buildDemoLayout(velk::World& world) {
   for (int k = 0; k < 18; ++k) put(4 + (k % 9) * 3, k < 9 ? 15 : 18, 0xD900 + 2 * k);
   for (int y = 0; y < 24; y += 3) put(0, y, 0xD904), put(31, y + 1, 0xD906);
 
+  // Animated scenery east of the loop (velk.vkm animates these words):
+  // lake, pond, trees, a cottage with a smoking chimney, a windmill, a
+  // level crossing's warning light, a clock tower and a house with lights.
+  for (int x = 34; x <= 37; ++x) put(x, 4, 0xD900 + 14 + (x & 1)), put(x, 5, 0xD900 + 14 + ((x + 1) & 1));
+  put(39, 5, 0xD900 + 34);
+  put(41, 5, 0xD900 + 4), put(43, 5, 0xD900 + 5), put(45, 5, 0xD900 + 6), put(46, 4, 0xD900 + 7);
+  for (int x = 33; x <= 48; ++x) put(x, 10, 0);
+  put(35, 9, 0xD900 + 36);
+  put(38, 9, 0xD900 + 38);
+  put(40, 9, 0xD900 + 40), put(41, 11, 0xD900 + 41);
+  put(43, 9, 0xD900 + 42);
+  put(46, 9, 0xD900 + 44), put(47, 12, 0xD900 + 45);
+
   // A tunnel below ground, seen through a window of see-through cells.
   for (int x = 3; x <= 28; ++x) put(x, 12, kindOffset(17), -1);
   for (int x = 18; x <= 22; ++x)

@@ -97,6 +97,9 @@ void addExtras(const std::string& drawing, velk::GraphicVariant& v) {
     l.extras.smokeX = 22;
     l.extras.smokeY = 37;
     l.extras.smokeWidth = 8;
+  } else if (drawing == "clock-tower") {
+    l.flags |= velk::kGfxClock;
+    l.extras.clock = {16, 30, 2, 1, 2, 2, 0, 2};
   } else if (drawing == "clock") {
     l.flags |= velk::kGfxClock;
     // x, y, size, hour, minute and second hand lengths, flags (1 = 24-hour
@@ -197,18 +200,29 @@ void buildGraphics(const Catalogue& cat, Built& out) {
       r.data = toVariant(drawSymbol(m.drawing, false, z), z);
       out.fx[zi].push_back(std::move(r));
     }
-    // Graphic symbols and landscape, each in a pair of words.
-    std::vector<std::pair<const SymbolInfo*, bool>> sym;
+    // Graphic symbols and landscape, each in a pair of words. Landscape
+    // drawings with animation frames get one variant per frame (the
+    // variant of a drawn-only word is its animation frame).
+    struct SymbolJob {
+      const SymbolInfo* info;
+      bool turned;
+      int frame;
+    };
+    std::vector<SymbolJob> sym;
     for (auto* list : {&cat.symbols, &cat.landscape})
-      for (auto& s : *list) sym.push_back({&s, false}), sym.push_back({&s, true});
+      for (auto& s : *list) {
+        const int frames = list == &cat.landscape ? symbolFrames(s.drawing) : 1;
+        for (int f = 0; f < frames; ++f) sym.push_back({&s, false, f}), sym.push_back({&s, true, f});
+      }
     std::vector<ArtPicture> spics(sym.size());
-    parallelFor(sym.size(), [&](size_t i) { spics[i] = drawSymbol(sym[i].first->drawing, sym[i].second, z); });
+    parallelFor(sym.size(), [&](size_t i) { spics[i] = drawSymbol(sym[i].info->drawing, sym[i].turned, z, sym[i].frame); });
     for (size_t i = 0; i < sym.size(); ++i) {
       velk::PackRecord r;
-      r.symbol = int32_t(sym[i].first->word + (sym[i].second ? 1 : 0));
-      r.name = w(sym[i].first->name);
+      r.symbol = int32_t(sym[i].info->word + (sym[i].turned ? 1 : 0));
+      r.variant = sym[i].frame;
+      r.name = w(sym[i].info->name);
       r.data = toVariant(spics[i], z);
-      addExtras(sym[i].first->drawing, r.data);
+      addExtras(sym[i].info->drawing, r.data);
       out.fw[zi].push_back(std::move(r));
     }
     // The drawn-only families that building and the text import place: each
@@ -504,6 +518,29 @@ void previewSymbols(const Catalogue& cat, const std::string& dir, int z) {
   s.save(dir + "/symbols-zoom" + std::to_string(z) + ".png");
 }
 
+// The animation frames of the landscape drawings that have them: one row
+// per word (its turned twin beside it), one column per frame.
+void previewFrames(const Catalogue& cat, const std::string& dir, int z) {
+  std::vector<std::pair<const SymbolInfo*, bool>> rows;
+  int most = 1;
+  for (auto& x : cat.landscape) {
+    const int n = symbolFrames(x.drawing);
+    if (n < 2) continue;
+    rows.push_back({&x, false}), rows.push_back({&x, true});
+    most = std::max(most, n);
+  }
+  if (rows.empty()) return;
+  const int tileW = 32 * z + 16, tileH = 16 * z * 4 + 14;
+  Sheet s(most * tileW + 8, int(rows.size()) * tileH);
+  for (size_t r = 0; r < rows.size(); ++r)
+    for (int f = 0; f < symbolFrames(rows[r].first->drawing); ++f) {
+      const int cx = f * tileW + 8, cy = int(r) * tileH + 16 * z * 3;
+      s.drawItems(drawSymbol(rows[r].first->drawing, rows[r].second, z, f), cx, cy, z, {3, 2});
+      s.label(cx, cy + 16 * z + 2, std::to_string(rows[r].first->word + rows[r].second) + "/" + std::to_string(f));
+    }
+  s.save(dir + "/frames-zoom" + std::to_string(z) + ".png");
+}
+
 // One row per variant with every picture slot: the side views (running,
 // turned round, standing) standing on a common rail line, then the top views
 // and the end views. The header row names the slot of each column.
@@ -635,6 +672,7 @@ int main(int argc, char** argv) {
         previewScene(cat, previewDir, z, *kinds[i]);
       });
       previewSymbols(cat, previewDir, z);
+      previewFrames(cat, previewDir, z);
       previewVehicles(veh, previewDir, z);
     }
     for (auto& t : titlePictures(cat)) {

@@ -22,3 +22,11 @@ render --out "$out/render-track-zoom2-below.png" --zoom 2 --level -1 --origin 16
 render --out "$out/render-overview-zoom1.png" --kind A --zoom 1 --origin 16380,16380 --size 640x480
 render --out "$out/render-map-zoom1.png" --kind K --zoom 1 --origin 16352,16352 --size 128x128
 echo "renders written to $out"
+# The animated scenery east of the loop, a frame sequence at zoom 2 (steps
+# of 50 ms from the same start): docs/screenshots/animation-step-N.png.
+shots=$root/docs/screenshots
+for n in 2 5 8 11; do
+  render --out "$shots/animation-step-$n.png" --zoom 2 --origin 16416,16386 --size 1088x384 --time 1,12:00 \
+    --anim-steps "$n" --anim-seed 5
+done
+echo "animation frames written to $shots"

@@ -54,19 +54,22 @@ void block(CellCanvas& cc, Box b, double wallH, uint32_t wall, uint32_t roof, bo
   }
 }
 
-void tree(CellCanvas& cc, Pt at, double r, uint32_t leaf, bool conifer) {
+// `sway` moves the crown sideways (zoom-1 pixels at its top), for the
+// frames of a tree in the wind.
+void tree(CellCanvas& cc, Pt at, double r, uint32_t leaf, bool conifer, double sway = 0) {
   double z = cc.zoom;
   Pt p = cc.map(at);
   cc.c.fillEllipse(p + Pt{2 * z, 0}, r * z, r * 0.45 * z, velk::kPixShadow);
-  cc.c.line(p, p + Pt{0, -r * 0.9 * z}, 0.8 * z + 0.3, 0x5A3E22);
+  cc.c.line(p, p + Pt{sway * 0.3 * z, -r * 0.9 * z}, 0.8 * z + 0.3, 0x5A3E22);
   if (conifer) {
     for (int i = 0; i < 3; ++i) {
       double top = -(r * 0.8 + r * 0.55 * (i + 1)) * z, w = r * (1.1 - 0.28 * i) * z;
       double base = -(r * 0.5 + r * 0.5 * i) * z;
-      cc.c.fillPolygon({p + Pt{0, top}, p + Pt{w, base}, p + Pt{-w, base}}, shade(leaf, 0.85 + 0.1 * i));
+      const double lean = sway * z * (0.3 + 0.35 * i), tip = sway * z * (0.6 + 0.4 * i);
+      cc.c.fillPolygon({p + Pt{tip, top}, p + Pt{w + lean, base}, p + Pt{-w + lean, base}}, shade(leaf, 0.85 + 0.1 * i));
     }
   } else {
-    Pt c = p + Pt{0, -r * 1.5 * z};
+    Pt c = p + Pt{sway * z, -r * 1.5 * z};
     cc.c.fillCircle(c, r * z, leaf);
     cc.c.fillCircle(c + Pt{-r * 0.35 * z, -r * 0.3 * z}, r * 0.55 * z, shade(leaf, 1.18));
     cc.c.fillCircle(c + Pt{r * 0.4 * z, r * 0.35 * z}, r * 0.45 * z, shade(leaf, 0.8));
@@ -248,14 +251,12 @@ const std::map<std::string, Drawer>& drawers() {
          Pt car = cc.map({0.38, 0.3});
          cc.c.fillRect(car.x - 3 * z, car.y - 3 * z, car.x + 3 * z, car.y + 1 * z, 0xB03030);
        }},
-      // Landscape.
+      // Landscape (water, pond and the trees have frames: see framed()).
       {"grass", [](CellCanvas& cc, bool t) { fillCell(cc, pixSpecial(19)); (void)t; }},
       {"meadow", [](CellCanvas& cc, bool t) {
          fillCell(cc, 0x5AAE46);
          speckle(cc, 0xF4E060, 10, t ? 7 : 3), speckle(cc, 0xF0F0F0, 8, t ? 11 : 5), speckle(cc, 0xC84A8C, 5, t ? 13 : 9);
        }},
-      {"tree", [](CellCanvas& cc, bool t) { tree(cc, {0.5, 0.65}, 5.5, t ? 0x3C8C30 : 0x2E7A2A, false); }},
-      {"conifer", [](CellCanvas& cc, bool t) { tree(cc, {0.5, 0.7}, 4.5, t ? 0x1E5C2E : 0x245A30, true); }},
       {"bush", [](CellCanvas& cc, bool t) {
          tree(cc, {0.3, 0.6}, 2.5, 0x3F9636, false), tree(cc, {0.7, t ? 0.4 : 0.7}, 2.2, 0x4E9A3A, false);
        }},
@@ -272,10 +273,6 @@ const std::map<std::string, Drawer>& drawers() {
            Pt a = cc.map(t ? Pt{(i + 0.5) / 8, 0} : Pt{0, (i + 0.5) / 8}), b = cc.map(t ? Pt{(i + 0.5) / 8, 1} : Pt{1, (i + 0.5) / 8});
            cc.c.line(a, b, 0.5 * cc.zoom + 0.2, 0xC0AE50);
          }
-       }},
-      {"water", [](CellCanvas& cc, bool t) {
-         fillCell(cc, 0x2A6E9C);
-         speckle(cc, 0x64A8D8, 8, t ? 21 : 17, 2);
        }},
       {"bank", [](CellCanvas& cc, bool t) {
          fillCell(cc, 0x2A6E9C);
@@ -322,14 +319,6 @@ const std::map<std::string, Drawer>& drawers() {
          for (int i = 0; i < 3; ++i) tree(cc, {0.2 + 0.3 * i, t ? 0.35 : 0.6}, 2.6, 0x3F9636, false);
          speckle(cc, 0xD03020, 6, t ? 41 : 37);
        }},
-      {"pond", [](CellCanvas& cc, bool t) {
-         fillCell(cc, pixSpecial(19));
-         cc.c.fillEllipse(cc.map({0.5, 0.5}), 12 * cc.zoom, 5 * cc.zoom, 0x2A6E9C);
-         for (int i = 0; i < 5; ++i) {
-           Pt p = cc.map({0.22 + 0.05 * i, t ? 0.3 : 0.72});
-           cc.c.line(p, p + Pt{0.5 * cc.zoom, -4.0 * cc.zoom}, 0.4 * cc.zoom + 0.2, 0x4C5C24);
-         }
-       }},
       // Marks.
       {"see-through", [](CellCanvas& cc, bool) {
          double z = cc.zoom;
@@ -362,13 +351,171 @@ const std::map<std::string, Drawer>& drawers() {
   return d;
 }
 
+
+// --- animation frames ---
+// Drawings with frames: frame 0 is the still picture (what a cell shows
+// without animation), frames 1.. the further pictures an animation
+// definition (velk.vkm) cycles through.
+struct Framed {
+  int frames;
+  std::function<void(CellCanvas&, bool, int)> draw;
+};
+
+void smokePuff(CellCanvas& cc, Pt at, double r, double alpha) {
+  cc.c.fillCircle(at, r * cc.zoom, 0xB8B8B4, alpha);
+  cc.c.fillCircle(at + Pt{-0.3 * r * cc.zoom, -0.3 * r * cc.zoom}, r * 0.6 * cc.zoom, 0xD8D8D4, alpha);
+}
+
+const std::map<std::string, Framed>& framed() {
+  static const std::map<std::string, Framed> f = {
+      // Light glinting on the water: the highlights move between frames.
+      {"water", {4, [](CellCanvas& cc, bool t, int k) {
+         fillCell(cc, 0x2A6E9C);
+         speckle(cc, 0x64A8D8, 8, (t ? 21u : 17u) + 101u * unsigned(k), 2);
+         if (k) speckle(cc, 0x9CC8E8, 3, 7u * unsigned(k) + (t ? 5u : 3u), 1);
+       }}},
+      // A ring spreading on the pond, the reeds bending.
+      {"pond", {4, [](CellCanvas& cc, bool t, int k) {
+         fillCell(cc, pixSpecial(19));
+         double z = cc.zoom;
+         Pt c = cc.map({0.5, 0.5});
+         cc.c.fillEllipse(c, 12 * z, 5 * z, 0x2A6E9C);
+         if (k) {
+           Pt rc = cc.map({t ? 0.6 : 0.42, 0.5});
+           const double rx = 1.5 + 2.2 * k, ry = 0.7 + 0.9 * k;
+           cc.c.fillEllipse(rc, rx * z, ry * z, 0x7AB4DC, 0.9 - 0.2 * k);
+           cc.c.fillEllipse(rc, (rx - 0.9) * z, std::max(0.3, ry - 0.5) * z, 0x2A6E9C);
+         }
+         const double bend = k == 1 ? 0.6 : k == 3 ? -0.4 : 0;
+         for (int i = 0; i < 5; ++i) {
+           Pt p = cc.map({0.22 + 0.05 * i, t ? 0.3 : 0.72});
+           cc.c.line(p, p + Pt{(0.5 + bend) * z, -4.0 * z}, 0.4 * z + 0.2, 0x4C5C24);
+         }
+       }}},
+      // Trees in the wind.
+      {"tree", {4, [](CellCanvas& cc, bool t, int k) {
+         static const double sway[] = {0, 0.7, 0, -0.5};
+         tree(cc, {0.5, 0.65}, 5.5, t ? 0x3C8C30 : 0x2E7A2A, false, sway[k & 3]);
+       }}},
+      {"conifer", {4, [](CellCanvas& cc, bool t, int k) {
+         static const double sway[] = {0, 0.6, 0, -0.4};
+         tree(cc, {0.5, 0.7}, 4.5, t ? 0x1E5C2E : 0x245A30, true, sway[k & 3]);
+       }}},
+      // A cottage with a smoking chimney: the puffs rise and fade.
+      {"chimney-cottage", {4, [](CellCanvas& cc, bool t, int k) {
+         fillCell(cc, pixSpecial(19));
+         block(cc, t ? Box{0.3, 0.15, 0.7, 0.85} : Box{0.2, 0.3, 0.8, 0.75}, 6, 0xE8DCC0, 0x7A3A28, true, 2, 1, 3);
+         double z = cc.zoom;
+         Pt ch = cc.map(t ? Pt{0.6, 0.4} : Pt{0.68, 0.45});
+         cc.c.fillRect(ch.x - 1.2 * z, ch.y - 15 * z, ch.x + 1.2 * z, ch.y - 7 * z, 0x8A4A34);
+         cc.c.fillRect(ch.x - 1.6 * z, ch.y - 15.6 * z, ch.x + 1.6 * z, ch.y - 14.6 * z, 0x5A3020);
+         for (int i = 0; i < 3; ++i) {
+           const double h = 3 + 4.5 * i + 1.5 * k;  // above the chimney top
+           smokePuff(cc, ch + Pt{(0.8 * i + 0.3 * k) * z, -(15.6 + h) * z}, 1.6 + 0.5 * i + 0.12 * k, 0.95 - 0.22 * i);
+         }
+       }}},
+      // A windmill: the sails turn a quarter round over the four frames.
+      {"windmill", {4, [](CellCanvas& cc, bool t, int k) {
+         fillCell(cc, pixSpecial(19));
+         double z = cc.zoom;
+         Pt b = cc.map({0.5, 0.7});
+         cc.c.fillEllipse(b + Pt{3 * z, 0}, 7 * z, 2.5 * z, velk::kPixShadow);
+         cc.c.fillPolygon({b + Pt{-5 * z, 0}, b + Pt{5 * z, 0}, b + Pt{3 * z, -18 * z}, b + Pt{-3 * z, -18 * z}}, 0xE8E0D0);
+         cc.c.fillPolygon({b + Pt{1 * z, 0}, b + Pt{5 * z, 0}, b + Pt{3 * z, -18 * z}, b + Pt{1 * z, -18 * z}}, 0xC8C0B0);
+         cc.c.fillPolygon({b + Pt{-4 * z, -18 * z}, b + Pt{4 * z, -18 * z}, b + Pt{0, -23 * z}}, 0x6A3A28);
+         cc.c.fillRect(b.x - 1 * z, b.y - 5 * z, b.x + 1 * z, b.y, 0x4A3020);
+         Pt hub = b + Pt{(t ? -1.5 : 1.5) * z, -17 * z};
+         const double pi = 3.14159265358979;
+         for (int s = 0; s < 4; ++s) {
+           const double a = (s * 90.0 + k * 22.5) * pi / 180.0;
+           Pt d{std::cos(a), std::sin(a) * 0.9};
+           Pt n{-d.y, d.x};
+           const double len = 12 * z, w = 2.2 * z;
+           Pt e = hub + d * len;
+           cc.c.line(hub, e, 0.6 * z + 0.2, 0x4A3020);
+           Pt q0 = hub + d * (len * 0.3), q1 = e;
+           cc.c.fillPolygon({q0, q1, q1 + n * w, q0 + n * w}, 0xF4F0E4);
+         }
+         cc.c.fillCircle(hub, 1.0 * z, 0x303030);
+       }}},
+      // The warning lights of a level crossing: dark, left lit, right lit.
+      {"crossing-light", {3, [](CellCanvas& cc, bool t, int k) {
+         double z = cc.zoom;
+         Pt a = cc.map(t ? Pt{0.3, 0.3} : Pt{0.5, 0.7});
+         cc.c.fillEllipse(a + Pt{1.5 * z, 0}, 2.5 * z, 1 * z, velk::kPixShadow);
+         cc.c.line(a, a + Pt{0, -16 * z}, 0.9 * z + 0.2, 0x505058);
+         Pt x = a + Pt{0, -15 * z};
+         for (int s : {-1, 1}) {
+           cc.c.line(x + Pt{-4 * z, -2.0 * z * s}, x + Pt{4 * z, 2.0 * z * s}, 1.6 * z, 0xF0F0F0);
+           cc.c.line(x + Pt{-4 * z, -2.0 * z * s}, x + Pt{4 * z, 2.0 * z * s}, 0.5 * z, 0xD02020);
+         }
+         cc.c.fillRect(x.x - 4.5 * z, x.y + 2.5 * z, x.x + 4.5 * z, x.y + 5.5 * z, 0x202024);
+         for (int s = 0; s < 2; ++s) {
+           Pt l = x + Pt{(s ? 2.6 : -2.6) * z, 4 * z};
+           const bool lit = k == s + 1;
+           if (lit) cc.c.fillCircle(l, 2.2 * z, velk::kPixFixed | 0xFF6040, 0.45);
+           cc.c.fillCircle(l, 1.2 * z, lit ? (velk::kPixFixed | 0xFF3020) : 0x5A1010);
+         }
+       }}},
+      // A clock tower: the hands follow the simulated time (drawn by the
+      // program), the bell below the roof swings.
+      {"clock-tower", {4, [](CellCanvas& cc, bool t, int k) {
+         fillCell(cc, pixSpecial(19));
+         double z = cc.zoom;
+         Pt b = cc.map({0.5, 0.65});
+         cc.c.fillRect(b.x + 4 * z, b.y - 2 * z, b.x + 8 * z, b.y, velk::kPixShadow);
+         cc.c.fillRect(b.x - 4 * z, b.y - 30 * z, b.x + 4 * z, b.y, t ? 0xC8B8A0 : 0xB8A890);
+         cc.c.fillRect(b.x + 1.5 * z, b.y - 30 * z, b.x + 4 * z, b.y, t ? 0xA89880 : 0x988870);
+         cc.c.fillRect(b.x - 1.5 * z, b.y - 6 * z, b.x + 1.5 * z, b.y, 0x4A3020);
+         // The open belfry and its bell.
+         cc.c.fillRect(b.x - 3 * z, b.y - 36 * z, b.x + 3 * z, b.y - 30 * z, 0x303034);
+         static const double swing[] = {0, 1.0, 0, -1.0};
+         Pt bell = b + Pt{swing[k & 3] * z, -33.5 * z};
+         cc.c.fillPolygon({bell + Pt{-1.6 * z, 1.6 * z}, bell + Pt{1.6 * z, 1.6 * z}, bell + Pt{0.8 * z, -1.4 * z},
+                           bell + Pt{-0.8 * z, -1.4 * z}}, 0xC89A38);
+         cc.c.fillPolygon({b + Pt{-5 * z, -36 * z}, b + Pt{5 * z, -36 * z}, b + Pt{0, -44 * z}}, 0x3E6E5A);
+         Pt face = b + Pt{0, -24 * z};
+         cc.c.fillCircle(face, 3.2 * z, 0x202020);
+         cc.c.fillCircle(face, 2.7 * z, velk::kPixFixed | 0xF8F8F0);
+       }}},
+      // A house whose lights go on and off room by room.
+      {"lit-house", {4, [](CellCanvas& cc, bool t, int k) {
+         fillCell(cc, pixSpecial(19));
+         Box bx = t ? Box{0.25, 0.1, 0.75, 0.9} : Box{0.1, 0.2, 0.9, 0.8};
+         block(cc, bx, 12, 0xE4D8BC, 0x8C3A28, true, 0, 0, 4);
+         double z = cc.zoom;
+         Pt a = cc.map({bx.x0, bx.y0}), c = cc.map({bx.x1, bx.y1});
+         const double ww = (c.x - a.x) / 7;
+         static const unsigned lit[] = {0x0, 0x5, 0x6, 0x3};  // which of the lower and upper windows
+         for (int row = 0; row < 2; ++row)
+           for (int i = 0; i < 3; ++i) {
+             const double wx = a.x + ww * (2 * i + 1), wy = c.y - (row ? 9.5 : 4.5) * z;
+             const bool on = (lit[k & 3] >> i) & 1 ? row == (i & 1) : false;
+             cc.c.fillRect(wx, wy - 2.5 * z, wx + ww, wy, on ? (velk::kPixFixed | 0xFFD870) : 0x4A6880);
+           }
+       }}},
+  };
+  return f;
+}
+
 }  // namespace
 
-ArtPicture drawSymbol(const std::string& drawing, bool turned, int zoom) {
+int symbolFrames(const std::string& drawing) {
+  auto it = framed().find(drawing);
+  return it == framed().end() ? 1 : it->second.frames;
+}
+
+namespace {
+}  // namespace
+
+ArtPicture drawSymbol(const std::string& drawing, bool turned, int zoom, int frame) {
+  auto fr = framed().find(drawing);
   auto it = drawers().find(drawing);
-  if (it == drawers().end()) return {};
+  if (fr == framed().end() && (it == drawers().end() || frame != 0)) return {};
+  if (fr != framed().end() && (frame < 0 || frame >= fr->second.frames)) return {};
   CellCanvas cc(zoom, 3);
-  it->second(cc, turned);
+  if (fr != framed().end()) fr->second.draw(cc, turned, frame);
+  else it->second(cc, turned);
   ArtPicture pic;
   // Ground fills lie under everything else of the cell; standing things
   // (which may reach into the cells above) are drawn in pass 2.

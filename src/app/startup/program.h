@@ -23,6 +23,9 @@
 #include "app/platform/platform.h"
 #include "app/startup/info_boxes.h"
 #include "app/texts/help.h"
+#include "animation/animations.h"
+#include "animation/definitions.h"
+#include "animation/display_scene.h"
 #include "display/edit_views.h"
 #include "edit/building.h"
 #include "edit/edit_log.h"
@@ -168,6 +171,16 @@ class Program : private TrainsInEveryWorld {
   std::unique_ptr<EditViews> views;
   std::unique_ptr<TrainPainter> trainPainter;  // the trains in the track views
   std::unique_ptr<EditLog> editLog;            // every edit of the layout, with undo
+  // Animated symbols (program_animations.cpp): the definitions of velk.vkm
+  // and of the layout's add-on symbol files, and the running instances.
+  AnimationDefinitions animationDefinitions;
+  std::unique_ptr<DisplayScene> animationScene;
+  std::unique_ptr<AnimationList> animations;
+  // Reads the definitions again: velk.vkm as well when `all`, else the
+  // add-on files only (after a layout was opened or its list changed).
+  void loadAnimationDefinitions(bool all);
+  // The option letter "U" of Anima: symbols showing the time follow the clock.
+  bool timeSymbolsShown() const;
   InfoBoxes infoBoxes;
   Pacer pacer;
   TitlePicture title;
@@ -194,6 +207,11 @@ class Program : private TrainsInEveryWorld {
     std::function<void()> reattachTrains;                      // trains back on their grid cells
     std::function<void()> loadSounds;                          // sound module and velk.skf
     std::function<void()> animateSymbols;                      // 50 ms animation of symbol areas
+    // A phase sound of an animated symbol (sound number, cell); the sound
+    // module plays it with its distance grade.
+    std::function<void(int sound, int x, int y, int level)> playAnimationSound;
+    // Sounds are on and animated symbols may sound (the sound options).
+    std::function<bool()> animationSoundsWanted;
     std::function<void()> animateSignals;                      // 100 ms signal animation
     std::function<void()> followStep;                          // view following a train
     std::function<void()> dragScrollStep;                      // edge scrolling while dragging
@@ -309,6 +327,7 @@ class Program : private TrainsInEveryWorld {
   void deleteSelection(const CopyBox& box, bool cut);
   void pasteClipboard();
   void createViews();
+  void installAnimations();
   void installTrains();
   // The installations (program_installations.cpp).
   void installInstallations();

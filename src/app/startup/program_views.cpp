@@ -85,6 +85,7 @@ void Program::createViews() {
     v.scrollBars = p.scrollBars == u'G' || p.scrollBars == u'L' || p.scrollBars == u'S';
     v.landscape = p.scrollBars == u'L' || p.scrollBars == u'M' || p.scrollBars == u'S';
   }
+  installAnimations();
 }
 
 void Program::saveViewSettings() {
@@ -111,6 +112,8 @@ void Program::saveViewSettings() {
 
 void Program::applyDrawSettings() {
   if (installationsOf(world)) applyInstallationOptions();
+  // Every animation letter off: no animation stays.
+  if (animations && !options.anyAnimation()) animations->clear();
   if (!display) return;
   applyOptions(display->settings, options);
   applyClock(display->settings, clock);
