@@ -588,6 +588,7 @@ void attachInstallationsToEveryWorld() {
   done = true;
   attachTrainsToEveryWorld();
   World::addModuleMaker([](World& w) -> std::unique_ptr<WorldModule> { return std::make_unique<Installations>(w); });
+  attachLogPoints();
   setExampleBuilder([](World& w, VehicleLibrary* library) {
     TrainSystem* t = trainsOf(w);
     Installations* i = installationsOf(w);

@@ -32,6 +32,7 @@ namespace velk {
 class Clock;
 class Messages;
 class TrainSystem;
+struct Train;
 
 // A line of the state-change trace: the clock tick and the text.
 struct InstallationEvent {
@@ -158,7 +159,15 @@ const Installations* installationsOf(const World& world);
 // always. Nothing for any other command.
 std::optional<bool> installationCommandEnabled(const Installations& inst, int command);
 
-// Makes every World created from now on carry trains and installations.
+// Makes every World created from now on carry trains, installations and
+// log points.
 void attachInstallationsToEveryWorld();
+
+// What the log writes for an installation a train under manual control
+// passes on the cell; empty when the cell has none.
+std::u16string describeForLog(const Installations& inst, const Train& t, int x, int y, int level);
+// Makes every World carry log points after its installations, and gives
+// velk-cli simulate its log.
+void attachLogPoints();
 
 }  // namespace velk

@@ -38,7 +38,7 @@ const std::vector<CliCommand>& cliCommands() {
       {"convert", "convert IN OUT", "read a layout and write it in the current format", cliConvert},
       {"dump", "dump FILE [--cells]", "print a layout's settings, extent and counts as JSON", cliDump},
       {"example", "example --out FILE [--loops N [--trains K]]", "write the start example (or a field of loops) as a layout file", cliExample},
-      {"simulate", "simulate FILE --seconds N [--trace OUT.csv] [--events OUT.csv] [--save-at T --save OUT.nt3] [--check-every S] [--memory]",
+      {"simulate", "simulate FILE --seconds N [--trace OUT.csv] [--events OUT.csv] [--save-at T --save OUT.nt3] [--check-every S] [--memory] [--log DIR [--log-options N]]",
        "run a layout's trains headlessly and print the state digest as JSON", cliSimulate},
       {"trains", "trains FILE", "print a layout's lines, depots and trains as JSON", cliTrains},
       {"render",

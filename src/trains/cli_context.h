@@ -13,6 +13,8 @@
 
 namespace velk {
 
+class Clock;
+
 struct CliContext {
   CliContext() {
     std::u16string dir = u16(executableDirectory());
@@ -40,5 +42,15 @@ inline int loadLayout(CliContext& ctx, World& world, const std::string& file, co
   }
   return 0;
 }
+
+// The log of a simulate run (--log DIR), provided by the module that
+// writes logs: start opens it in the folder with the run's clock and the
+// options word (0, else 1 with the failure in `error`); end closes it (0,
+// else 1 with the failure that ended it, also one during the run).
+struct RunLogHooks {
+  int (*start)(World& world, const Clock& clock, const std::string& folder, uint32_t options, std::string& error) = nullptr;
+  int (*end)(World& world, std::string& path, std::string& error) = nullptr;
+};
+void setRunLogHooks(const RunLogHooks& hooks);
 
 }  // namespace velk

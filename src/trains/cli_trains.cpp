@@ -208,8 +208,18 @@ int cliExample(const std::vector<std::string>& args) {
   return 0;
 }
 
+namespace {
+RunLogHooks& runLogHooks() {
+  static RunLogHooks hooks;
+  return hooks;
+}
+}  // namespace
+
+void setRunLogHooks(const RunLogHooks& hooks) { runLogHooks() = hooks; }
+
 int cliSimulate(const std::vector<std::string>& args) {
-  std::string file, traceOut, eventsOut, saveOut;
+  std::string file, traceOut, eventsOut, saveOut, logDir;
+  long long logOptions = 1;
   long long seconds = -1, saveAt = -1, checkEvery = 0;
   bool bad = false, memory = false;
   for (size_t i = 0; i < args.size() && !bad; ++i) {
@@ -229,6 +239,10 @@ int cliSimulate(const std::vector<std::string>& args) {
       eventsOut = args[++i];
     } else if (a == "--save" && value) {
       saveOut = args[++i];
+    } else if (a == "--log" && value) {
+      logDir = args[++i];
+    } else if (a == "--log-options" && value && wholeNumber(args[i + 1], logOptions)) {
+      ++i;
     } else if (file.empty() && !a.empty() && a[0] != '-') {
       file = a;
     } else {
@@ -236,10 +250,10 @@ int cliSimulate(const std::vector<std::string>& args) {
     }
   }
   if (bad || file.empty() || seconds < 0 || seconds > 30LL * 86400 || (saveAt >= 0) != !saveOut.empty() ||
-      saveAt > seconds || checkEvery < 0) {
+      saveAt > seconds || checkEvery < 0 || logOptions > 255 || (!logDir.empty() && !runLogHooks().start)) {
     std::fprintf(stderr,
                  "usage: velk-cli simulate FILE --seconds N [--trace OUT.csv] [--events OUT.csv] "
-                 "[--save-at T --save OUT.nt3] [--check-every S] [--memory]\n");
+                 "[--save-at T --save OUT.nt3] [--check-every S] [--memory] [--log DIR [--log-options N]]\n");
     return 2;
   }
   CliContext ctx;
@@ -267,7 +281,26 @@ int cliSimulate(const std::vector<std::string>& args) {
   long long ticks = 0;
   // Files written so far; a failure removes them again.
   std::vector<std::string> written;
+  // The log of the run: velk_NN.log in the folder.
+  if (!logDir.empty()) {
+    std::string error;
+    if (logDir.back() != '/') logDir += '/';
+    if (runLogHooks().start(world, clock, logDir, static_cast<uint32_t>(logOptions), error) != 0) {
+      std::fprintf(stderr, "velk-cli simulate: %s: %s\n", logDir.c_str(), error.c_str());
+      return 1;
+    }
+  }
+  auto endLog = [&] {
+    if (logDir.empty()) return true;
+    std::string path, error;
+    const int r = runLogHooks().end(world, path, error);
+    if (!path.empty()) written.push_back(path);
+    if (r != 0) std::fprintf(stderr, "velk-cli simulate: %s: %s\n", path.c_str(), error.c_str());
+    logDir.clear();
+    return r == 0;
+  };
   auto fail = [&] {
+    endLog();
     for (const std::string& w : written) std::remove(w.c_str());
     return 1;
   };
@@ -340,6 +373,7 @@ int cliSimulate(const std::vector<std::string>& args) {
       return fail();
     }
   }
+  if (!endLog()) return fail();
   std::printf("{\"seconds\":%lld,\"ticks\":%lld,\"trains\":%d,\"running\":%zu,\"events\":%zu,\"hash\":\"%s\"}\n",
               ticks / 100, ticks, trains.trainCount(), trains.runningCount(), trains.dispatcher.messages().size(),
               hex(trains.stateHash()).c_str());

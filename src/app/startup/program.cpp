@@ -441,6 +441,7 @@ void Program::registerCommands() {
   registerTrainCommands();
   registerBuildingCommands();
   registerInstallationCommands();
+  registerLoggingCommands();
   registerInterchangeCommands();
   auto clockDialog = [this](int (*run)(ClockDialogContext&)) {
     return [this, run] {
@@ -600,6 +601,7 @@ bool Program::command(int id) {
 bool Program::closeRequest() { return layoutCommands.closeRequest(); }
 
 int Program::shutdown() {
+  endLogAtExit();
   syncSettingsToOptions();
   optionsFile.saveAtExit(secondInstance);
   shell.stopTimers();
@@ -636,6 +638,7 @@ void Program::installTrains() {
   TrainSystem& t = trains();
   t.attachClock(clock);
   installInstallations();
+  installLogging();
   modules.buildStartExample = [this](World&) { buildExample(world, &vehicles->library); };
   modules.reattachTrains = [this] { trains().reattachTrains(); };
   // After a load: the vehicle check of the library and of the trains.

@@ -30,6 +30,7 @@
 #include "edit/building.h"
 #include "edit/edit_log.h"
 #include "installations/installations.h"
+#include "installations/logpoints/log_dialogs.h"
 #include "installations/signals/signal_dialogs.h"
 #include "installations/stops/stop_dialog.h"
 #include "installations/switches/switch_dialogs.h"
@@ -344,6 +345,18 @@ class Program : private TrainsInEveryWorld {
   // cell has none.
   bool openInstallationAt(int x, int y, int level);
   bool runTrainChangingDialogs(unsigned kinds, int x, int y, int level);
+  // The log points and the log (program_logging.cpp).
+  LogPoints& logPoints();
+  void installLogging();
+  void applyLogOptions();
+  void endLogAtExit();
+  void registerLoggingCommands();
+  LogDialogContext logDialogContext();
+  // The object action on a log point's cell: true when it was handled (the
+  // log point's dialog, or the user stopped), false to go on with the
+  // cell's installation.
+  bool openLogPointAt(int x, int y, int level);
+  std::optional<bool> loggingCommandEnabled(int id) const;
   std::unique_ptr<RuleTextContext> ruleTextForDialogs_;
   std::unique_ptr<SwitchTextContext> switchTextForDialogs_;
   StopDialogMemory stopMemory_;

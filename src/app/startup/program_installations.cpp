@@ -10,6 +10,7 @@
 #include "edit/edit_log.h"
 #include "installations/changers/changer_dialog.h"
 #include "installations/installations.h"
+#include "installations/logpoints/log_points.h"
 #include "installations/signals/depot_targets.h"
 #include "installations/reversing/reversing_dialog.h"
 #include "installations/signals/element_list.h"
@@ -110,6 +111,7 @@ void Program::attachInstallationCells() {
                                                                           &inst.changers, &inst.points,
                                                                           &inst.timePoints})
     display->addCellObjects(o);
+  if (const LogPoints* l = logPointsOf(world)) display->addCellObjects(l);  // the log point marks
 }
 
 bool Program::installationDialogOpen() {

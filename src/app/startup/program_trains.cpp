@@ -179,7 +179,9 @@ void Program::registerTrainCommands() {
       return;
     }
     if (!views || views->active() < 0) return;
-    if (const View* v = display->view(views->active())) openInstallationAt(v->cursorX, v->cursorY, v->level);
+    if (const View* v = display->view(views->active())) {
+      if (!openLogPointAt(v->cursorX, v->cursorY, v->level)) openInstallationAt(v->cursorX, v->cursorY, v->level);
+    }
   };
   commands_[496] = objectAction;
   commands_[576] = objectAction;

@@ -280,6 +280,7 @@ bool Program::commandEnabled(int id) const {
   if (!handles(id)) return false;
   if (const Installations* inst = installationsOf(world))
     if (const std::optional<bool> on = installationCommandEnabled(*inst, id)) return *on;
+  if (const std::optional<bool> on = loggingCommandEnabled(id)) return *on;
   const View* v = views && views->active() >= 0 ? display->view(views->active()) : nullptr;
   switch (id) {
     case 336: return v && !(v->kind == ViewKind::Track && v->zoom == 8);
