@@ -85,7 +85,7 @@ TEST_F(Run, ExampleLoopIsLogged) {
   ASSERT_EQ(log.startLog(dir.folder()), 0);
   EXPECT_TRUE(log.logging());
   EXPECT_EQ(test::fs::path(log.logPath()).filename(), "velk_00.log");
-  seconds(900);
+  seconds(2700);  // the time point holds each train up to ten minutes
   ASSERT_EQ(log.endLog(), 0);
   EXPECT_TRUE(failures.empty());
   const std::vector<std::u16string> lines = readLines(dir.path / "velk_00.log");
