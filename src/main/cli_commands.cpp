@@ -22,6 +22,7 @@ int cliPaste(const std::vector<std::string>& args);
 int cliImport(const std::vector<std::string>& args);
 int cliExportPicture(const std::vector<std::string>& args);
 int cliExportList(const std::vector<std::string>& args);
+int cliSounds(const std::vector<std::string>& args);
 
 const std::vector<CliCommand>& cliCommands() {
   static const std::vector<CliCommand> commands = {
@@ -55,6 +56,9 @@ const std::vector<CliCommand>& cliCommands() {
        "write the picture export of a layout (the marked area or the whole grid)", cliExportPicture},
       {"export-list", "export-list FILE --out OUT.txt [--options HEX]",
        "write the list export of a layout with the table bits of Stat_Opt", cliExportList},
+      {"sounds", "sounds check [FILE] | sounds trace FILE --seconds N",
+       "check a sound list (default: the program's) with line numbers, or print every sound a layout's run asks for",
+       cliSounds},
   };
   return commands;
 }
