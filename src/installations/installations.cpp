@@ -30,6 +30,7 @@ Installations::Installations(World& w)
       timePoints(w, hooks),
       changers(w, hooks),
       points(w, hooks),
+      soundPoints(w, hooks),
       timeText(w.texts()) {
   trains_ = trainsOf(w);
   hooks.now = [this] { return clock_ ? clock_->now() : 0u; };
@@ -138,10 +139,11 @@ void Installations::installSections() {
   put(timePoints.section(), [this](int v) { return timePoints.afterLoad(v); });
   put(changers.section(), [this](int v) { return changers.afterLoad(v); });
   put(points.section(), [this](int v) { return points.afterLoad(v); });
+  put(soundPoints.section(), [this](int v) { return soundPoints.afterLoad(v); });
 }
 
 std::vector<std::string> Installations::editSections() const {
-  return {"WEIN", "RNGP", "TKTP", "DWXP", "SIGS", "HSTP", "LFST", "PRLB"};
+  return {"WEIN", "RNGP", "TKTP", "DWXP", "SIGS", "HSTP", "LFST", "PRLB", "SNDP"};
 }
 
 void Installations::deleteAreaObjects(const int* box) { deleteInBox(boxOf(box)); }
@@ -164,6 +166,9 @@ std::vector<uint32_t> Installations::linesUsedIn(const int* b) const {
   }
   for (const SpeedLimit& s : speedLimits.limits()) {
     if (box.contains(s.x, s.y, s.level)) lists.push_back(&s.rules);
+  }
+  for (const SoundPoint& p : soundPoints.points()) {
+    if (box.contains(p.x, p.y, p.level)) lists.push_back(&p.rules);
   }
   for (const Line& l : trains_->lines.lines()) {
     for (const RuleWords* r : lists) {
@@ -260,6 +265,16 @@ int Installations::createDefaults(unsigned kinds, int x, int y, int level, uint1
   if (kinds & kInstReversing) {
     if (int r = points.create(x, y, level, 0xFF, kReversingAllButExcluded)) return r;
   }
+  if (kinds & kInstSound) {
+    SoundPoint p;
+    p.x = x;
+    p.y = y;
+    p.level = level;
+    p.flags = kSoundPointHorn;
+    p.directions = 0xFF;
+    p.form = soundPoints.buildForm;
+    if (int r = soundPoints.create(p)) return r;
+  }
   if (kinds & kInstBufferStop) {
     BufferStop b;
     b.x = x;
@@ -286,6 +301,7 @@ void Installations::removeObjects(unsigned kinds, int x, int y, int level) {
   if (kinds & kInstTimePoint) timePoints.removePlace(x, y, level);
   if (kinds & kInstChanger) changers.remove(x, y, level);
   if (kinds & kInstReversing) points.remove(x, y, level);
+  if (kinds & kInstSound) soundPoints.remove(x, y, level);
   if (kinds & kInstSignal) signals.deleteElement(x, y, level);
 }
 
@@ -298,6 +314,7 @@ void Installations::deleteInBox(const CopyBox& box) {
   timePoints.removeArea(box);
   changers.removeArea(box);
   points.removeArea(box);
+  soundPoints.removeArea(box);
 }
 
 void Installations::moveInBox(const CopyBox& box, int dx, int dy, int dlevel) {
@@ -309,6 +326,7 @@ void Installations::moveInBox(const CopyBox& box, int dx, int dy, int dlevel) {
   timePoints.moveArea(box, dx, dy, dlevel);
   changers.moveArea(box, dx, dy, dlevel);
   points.moveArea(box, dx, dy, dlevel);
+  soundPoints.moveArea(box, dx, dy, dlevel);
 }
 
 // ---- maintenance ----
@@ -320,6 +338,7 @@ void Installations::lineRemoved(uint32_t line) {
   speedLimits.removeLine(line);
   timePoints.removeLine(line);
   changers.removeLine(line);
+  soundPoints.removeLine(line);
   points.removeLine(line);
 }
 
@@ -330,6 +349,7 @@ void Installations::lineRenumbered(uint32_t oldLine, uint32_t newLine) {
   speedLimits.renumberLine(oldLine, newLine);
   timePoints.renumberLine(oldLine, newLine);
   changers.renumberLine(oldLine, newLine);
+  soundPoints.renumberLine(oldLine, newLine);
   points.renumberLine(oldLine, newLine);
 }
 
@@ -340,6 +360,7 @@ void Installations::depotTrackRemoved(uint16_t depot, uint16_t track) {
   speedLimits.removeDepot(depot, track);
   timePoints.removeDepot(depot, track);
   changers.removeDepot(depot, track);
+  soundPoints.removeDepot(depot, track);
   points.removeDepot(depot, track);
 }
 
@@ -348,7 +369,7 @@ void Installations::depotTrackRemoved(uint16_t depot, uint16_t track) {
 std::string Installations::checkInvariants() const {
   for (std::string e : {switches.checkInvariants(), signals.checkInvariants(), stops.checkInvariants(),
                         speedLimits.checkInvariants(), bufferStops.checkInvariants(), timePoints.checkInvariants(),
-                        changers.checkInvariants(),
+                        changers.checkInvariants(), soundPoints.checkInvariants(),
                         points.checkInvariants()}) {
     if (!e.empty()) return e;
   }
@@ -356,14 +377,14 @@ std::string Installations::checkInvariants() const {
 }
 
 size_t Installations::objectCount() const {
-  return switches.size() + signals.size() + stops.size() + speedLimits.size() + bufferStops.size() + timePoints.size() + changers.size() +
+  return switches.size() + signals.size() + stops.size() + speedLimits.size() + bufferStops.size() + timePoints.size() + changers.size() + soundPoints.size() +
          points.size();
 }
 
 std::string Installations::dumpJson() const {
   return "{\"switches\":" + switches.dumpJson() + ",\"signals\":" + signals.dumpJson() +
          ",\"stops\":" + stops.dumpJson() + ",\"speed_limits\":" + speedLimits.dumpJson() +
-         ",\"buffer_stops\":" + bufferStops.dumpJson() + ",\"time_points\":" + timePoints.dumpJson() + ",\"train_changers\":" + changers.dumpJson() +
+         ",\"buffer_stops\":" + bufferStops.dumpJson() + ",\"time_points\":" + timePoints.dumpJson() + ",\"train_changers\":" + changers.dumpJson() + ",\"sound_points\":" + soundPoints.dumpJson() +
          ",\"reversing_points\":" + points.dumpJson() + "}";
 }
 
@@ -434,6 +455,8 @@ bool Installations::writeAreaBlock(std::u16string_view tag, const int* b, std::v
     changers.writeCopyBlock(box, rules, out);
   } else if (tag == u"RP") {
     points.writeCopyBlock(box, rules, depotPairTexts, out);
+  } else if (tag == u"SOUNDP") {
+    soundPoints.writeCopyBlock(box, rules, out);
   } else {
     return false;
   }
@@ -473,6 +496,9 @@ int Installations::readAreaBlock(std::u16string_view tag, const std::vector<std:
   } else if (tag == u"RP") {
     r = points.readCopyBlock(in, dx, dy, dlevel, rules, depotPairTexts);
     if (r == 2) r = 100;
+  } else if (tag == u"SOUNDP") {
+    r = soundPoints.readCopyBlock(in, dx, dy, dlevel, rules);
+    if (r & 4) r = 100;
   }
   if (r >= 0) at = in.at;
   return r;

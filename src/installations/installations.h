@@ -19,6 +19,7 @@
 #include "installations/signals/signals.h"
 #include "installations/changers/changers.h"
 #include "installations/reversing/reversing.h"
+#include "installations/soundpoints/soundpoints.h"
 #include "installations/speed/speed.h"
 #include "installations/stops/stops.h"
 #include "installations/switches/switches.h"
@@ -60,6 +61,7 @@ class Installations : public WorldModule, public InstallationPort {
   TimePoints timePoints;
   TrainChangers changers;
   ReversingPoints points;  // reversing points
+  SoundPoints soundPoints;
   // Time texts of the rule lists and schedules (the program sets its
   // separators from the options).
   TimeText timeText;

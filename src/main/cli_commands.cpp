@@ -23,6 +23,7 @@ int cliImport(const std::vector<std::string>& args);
 int cliExportPicture(const std::vector<std::string>& args);
 int cliExportList(const std::vector<std::string>& args);
 int cliAnim(const std::vector<std::string>& args);
+int cliSounds(const std::vector<std::string>& args);
 
 const std::vector<CliCommand>& cliCommands() {
   static const std::vector<CliCommand> commands = {
@@ -59,6 +60,9 @@ const std::vector<CliCommand>& cliCommands() {
       {"anim", "anim check [FILE] [--add-on N] [--no-graphics]",
        "check an animated symbol definition file (velk.vkm beside the program by default) and print every fault with its line",
        cliAnim},
+      {"sounds", "sounds check [FILE] | sounds trace FILE --seconds N",
+       "check a sound list (default: the program's) with line numbers, or print every sound a layout's run asks for",
+       cliSounds},
   };
   return commands;
 }

@@ -428,6 +428,7 @@ void TrainSystem::movementStep() {
   for (size_t i = 0; i < count; ++i) {
     Train* t = runningCache_[i];
     if (t->in != Collection::Running) continue;
+    if (t->hornUntil > ticks_) continue;  // held while its horn sounds
     if (t->speed != t->targetSpeed) {
       int32_t old = t->cellInterval;
       if (t->speed < t->targetSpeed) {
@@ -506,6 +507,11 @@ void TrainSystem::halt(Train& t, int dwell, bool farSide, uint8_t at) {
     int lo = std::min(t.dwellMin, t.dwellMax), hi = std::max(t.dwellMin, t.dwellMax);
     d = lo + static_cast<int>(random.next(static_cast<uint32_t>(hi - lo + 1)));
   }
+  // The departure sound plays inside the dwell.
+  if (const int len = at != 0 && departureSoundLength ? departureSoundLength(t) : 0; len > 0) {
+    d -= len / 1000;
+    if (d < 2) d = 1;
+  }
   leave(t);
   t.flags &= ~(kTrainBlocked | kTrainFarSide);
   t.flags |= kTrainHalted | (farSide ? kTrainFarSide : 0u);
@@ -515,6 +521,7 @@ void TrainSystem::halt(Train& t, int dwell, bool farSide, uint8_t at) {
   t.delay = std::max(d, 1);
   t.haltAt = at;
   enter(t, Collection::HaltQueue);
+  if (at != 0 && playTrainSound) playTrainSound(t, 4);
   if (at != 0) {
     const CellEntry& h = t.cells[0];
     trainEvent(t, h.x, h.y, h.level, at == 1 ? kEventHaltsAtStop : kEventHaltsAtPlace);
@@ -528,7 +535,17 @@ void TrainSystem::depart(Train& t) {
     trainEvent(t, h.x, h.y, h.level, t.haltAt == 1 ? kEventLeavesStop : kEventLeavesPlace);
     t.haltAt = 0;
   }
-  // No train sounds here, so no departure wait: the train runs at once.
+  // With a departure sound the train waits in the departure queue while it
+  // plays; else it runs at once.
+  if (const int len = departureSoundLength ? departureSoundLength(t) : 0; len > 0) {
+    leave(t);
+    t.flags |= kTrainDeparting;
+    t.delay = std::max(len / 1000, 1);
+    enter(t, Collection::DepartureQueue);
+    if (playTrainSound) playTrainSound(t, 3);
+    if (onTrainRedraw) onTrainRedraw(t);
+    return;
+  }
   bool reverseFirst = t.flags & kTrainReverseOnDeparture;
   t.flags &= ~(kTrainDeparting | kTrainReverseOnDeparture);
   if (reverseFirst) reverse(t, false);

@@ -124,6 +124,13 @@ struct Train {
   uint8_t haltAt = 0;
   int32_t soundCountdown = 0;
   int32_t nextSound = -1;
+  // Sounds at sound points (not stored): the movement tick until which the
+  // horn holds the train, the tick at which its bell ends (-1 no bell,
+  // kBellEndless) and the tick of the bell's next ring.
+  uint64_t hornUntil = 0;
+  int64_t bellEnd = -1;
+  uint64_t nextBell = 0;
+  static constexpr int64_t kBellEndless = INT64_MAX;
 
   std::vector<CellEntry> cells;       // n + 1 entries
   std::vector<VehicleEntry> vehicles;

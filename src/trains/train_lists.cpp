@@ -106,6 +106,7 @@ void TrainSystem::leave(Train& t) {
 }
 
 void TrainSystem::toRunning(Train& t, bool front) {
+  const bool starts = t.in != Collection::Running;
   leave(t);
   t.speed = 0;
   t.cellInterval = 0;
@@ -113,6 +114,7 @@ void TrainSystem::toRunning(Train& t, bool front) {
   t.overrunCount = 0;
   t.in = Collection::Running;
   if (front) running_.pushFront(&t); else running_.pushBack(&t);
+  if (starts && playTrainSound) playTrainSound(t, 2);  // its running sound as it starts
 }
 
 void TrainSystem::toBucket(Train& t) {

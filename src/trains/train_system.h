@@ -249,6 +249,15 @@ class TrainSystem : public WorldModule {
 
   // Called after every cell step of a train (traces).
   std::function<void(const Train&)> onCellStep;
+  // The train's sounds (the sound module answers): the length in ms of its
+  // departure sound (0 none), and playing its running, departure or
+  // arrival sound (kind 2, 3, 4) when train sounds are on for it.
+  std::function<int(const Train&)> departureSoundLength;
+  std::function<void(const Train&, int kind)> playTrainSound;
+  // The movement ticks so far (hundredths of simulated seconds).
+  uint64_t movementTicks() const { return ticks_; }
+  // The train as rule lists see it.
+  TrainFilter filterFor(const Train& t) const { return filterOf(t); }
   // Observers of cell steps, train events and status events (the log, the
   // sound points, the info points). Registered observers must outlive the
   // trains or be removed first.

@@ -12,6 +12,8 @@
 
 namespace velk {
 
+class SoundPlayer;
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -25,6 +27,9 @@ class Platform {
   virtual ViewHost& views() = 0;
   // True for a backend that has no screen (velk-cli, tests).
   virtual bool headless() const = 0;
+  // The player of the sound requests; null when the backend has none (the
+  // program then records the requests instead of playing them).
+  virtual SoundPlayer* soundPlayer() { return nullptr; }
 };
 
 }  // namespace velk

@@ -136,6 +136,7 @@ Program::Program(Platform& platform_, Shell& shell_)
       timeText(texts, &messages),
       infoBoxes(texts) {
   registerCommands();
+  installSounds();
   platform.files().onHelp = [this](int topic) { showHelp(topic); };
   messages.dialogs().setColours(&colours_);
   owners_ = std::make_unique<ClockOwner>(clock, views);

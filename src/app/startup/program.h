@@ -31,6 +31,7 @@
 #include "edit/edit_log.h"
 #include "installations/installations.h"
 #include "installations/logpoints/log_dialogs.h"
+#include "installations/soundpoints/train_sounds.h"
 #include "installations/signals/signal_dialogs.h"
 #include "installations/stops/stop_dialog.h"
 #include "installations/switches/switch_dialogs.h"
@@ -44,6 +45,8 @@
 #include "sim/clock.h"
 #include "sim/pacer.h"
 #include "sim/time_text.h"
+#include "sound/sound_recorder.h"
+#include "sound/sounds.h"
 #include "vehicles/title_pictures.h"
 #include "vehicles/vehicle_data.h"
 
@@ -184,6 +187,18 @@ class Program : private TrainsInEveryWorld {
   bool timeSymbolsShown() const;
   InfoBoxes infoBoxes;
   Pacer pacer;
+  // The sound list, the sound options and the requests (program_sounds.cpp);
+  // without a player of the platform the requests go to the recorder.
+  Sounds sounds;
+  SoundRecorder soundRecorder;
+  std::unique_ptr<TrainSounds> trainSounds;
+  // How audible a cell is from the open views: 1 in view, 2 near, 0 not.
+  int soundVisibility(int x, int y, int level) const;
+  // The sound options into the sound module.
+  void applySoundOptions();
+  // A refused user action: the user-action sound (slot 0) when sounds and
+  // that group are on and the slot has a sound, else the system beep.
+  void refusalSound();
   TitlePicture title;
 
   // Process state.
@@ -330,6 +345,10 @@ class Program : private TrainsInEveryWorld {
   void createViews();
   void installAnimations();
   void installTrains();
+  // The sounds (program_sounds.cpp).
+  void installSounds();
+  void loadSounds();
+  bool openSoundPointDialog(int x, int y, int level);
   // The installations (program_installations.cpp).
   void installInstallations();
   void attachInstallationCells();

@@ -88,7 +88,7 @@ bool Program::buildDigit(int digit, bool advance) {
   BuildHost host;
   host.ask = [this](int m, int t) { return messages.question(m, t) == kAnswerYes; };
   host.error = [this](int m, int t) { messages.error(m, t); };
-  host.beep = [this] { platform.system().beep(); };
+  host.beep = [this] { refusalSound(); };
   host.createObjects = [this](unsigned kinds, int x, int y, int level, uint16_t&) {
     return createInstallationObjects(kinds, x, y, level);
   };
@@ -187,7 +187,7 @@ void Program::registerBuildingCommands() {
   };
   auto shownSelection = [this](CopyBox& box) {
     if (!editLog || !selectionBox(box)) {
-      platform.system().beep();
+      refusalSound();
       return false;
     }
     return true;

@@ -109,7 +109,7 @@ void Program::attachInstallationCells() {
   for (const CellObjects* o : std::initializer_list<const CellObjects*>{&inst.switches, &inst.signals, &inst.stops,
                                                                           &inst.speedLimits, &inst.bufferStops,
                                                                           &inst.changers, &inst.points,
-                                                                          &inst.timePoints})
+                                                                          &inst.timePoints, &inst.soundPoints})
     display->addCellObjects(o);
   if (const LogPoints* l = logPointsOf(world)) display->addCellObjects(l);  // the log point marks
 }
@@ -252,6 +252,7 @@ bool Program::createInstallationObjects(unsigned kinds, int x, int y, int level)
   }
   if ((kinds & (kInstTimePoint | kInstChanger | kInstReversing)) && !runTrainChangingDialogs(kinds, x, y, level))
     return false;
+  if ((kinds & kInstSound) && !openSoundPointDialog(x, y, level)) return false;
   return true;
 }
 
@@ -280,7 +281,7 @@ bool Program::openInstallationAt(int x, int y, int level) {
   if (!editLog) return false;
   const unsigned kinds = installationsOf(editLog->word(x, y, level));
   if (!(kinds & (kInstSwitch | kInstSignal | kInstStop | kInstSpeedLimit | kInstBufferStop | kInstTimePoint |
-                 kInstChanger | kInstReversing)))
+                 kInstChanger | kInstReversing | kInstSound)))
     return false;
   Installations& inst = installations();
   EditStepGuard step(*editLog);
@@ -312,6 +313,7 @@ bool Program::openInstallationAt(int x, int y, int level) {
     if (kinds & kInstBufferStop) runBufferStopDialog(ctx, x, y, level);
   }
   if (kinds & (kInstTimePoint | kInstChanger | kInstReversing)) runTrainChangingDialogs(kinds, x, y, level);
+  if (kinds & kInstSound) openSoundPointDialog(x, y, level);
   return true;
 }
 
@@ -387,7 +389,7 @@ void Program::registerInstallationCommands() {
       Signals& s = installations().signals;
       const SignalElement* e = v ? s.elementAt(v->cursorX, v->cursorY, v->level) : nullptr;
       if (!e || s.setInstallations(e->number, mode) != 0) {
-        platform.system().beep();
+        refusalSound();
         return;
       }
       installationsChanged();

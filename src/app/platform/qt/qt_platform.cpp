@@ -22,6 +22,7 @@
 #include "app/platform/qt/qt_fonts.h"
 #include "app/platform/qt/qt_help.h"
 #include "app/platform/qt/qt_input.h"
+#include "app/platform/qt/qt_sound_player.h"
 
 namespace velk {
 
@@ -173,6 +174,7 @@ struct QtPlatform::Impl {
   QtHelpViewer help;
   QtSystem system;
   QtViewHost views;
+  QtSoundPlayer sounds;
   explicit Impl(const std::function<QWidget*()>& owner) : boxes(owner), dialogs(owner), files(owner), fonts(owner) {}
 };
 
@@ -189,6 +191,7 @@ HelpViewer& QtPlatform::help() { return impl_->help; }
 SystemServices& QtPlatform::system() { return impl_->system; }
 ViewHost& QtPlatform::views() { return impl_->views; }
 QtViewHost& QtPlatform::viewHost() { return impl_->views; }
+SoundPlayer* QtPlatform::soundPlayer() { return &impl_->sounds; }
 
 void QtPlatform::setMainWindow(QWidget* w) { impl_->main = w; }
 

@@ -23,6 +23,7 @@ class QtPlatform : public Platform {
   SystemServices& system() override;
   ViewHost& views() override;
   bool headless() const override { return false; }
+  SoundPlayer* soundPlayer() override;
   QtViewHost& viewHost();
 
   // The window that owns boxes and dialogs when no dialog is open.

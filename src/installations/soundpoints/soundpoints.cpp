@@ -1,0 +1,383 @@
+#include "installations/soundpoints/soundpoints.h"
+
+#include <algorithm>
+
+#include "base/format.h"
+#include "installations/stops/copy_fields.h"
+#include "layout/grid.h"
+#include "layout/grid_file.h"
+
+namespace velk {
+
+namespace {
+
+uint16_t baseWord(uint16_t word) {
+  return word >= kReservationMark && word <= kTrackMax ? static_cast<uint16_t>(word & ~kReservationMark) : word;
+}
+
+std::string where(const SoundPoint& p) {
+  return "sound point " + std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.level);
+}
+
+constexpr int kVersionPresent = 14401;
+constexpr int kVersionRuleTriples = 14422;
+constexpr uint32_t kTag = 0x50444E53;  // "SNDP"
+
+}  // namespace
+
+bool isSoundPointCell(uint16_t word) {
+  if (word > kTrackMax) return false;
+  const uint16_t w = static_cast<uint16_t>(word & ~kReservationMark);
+  if (w >= 12800) return false;
+  const int type = w & 0x1FF;
+  return type >= 128 && type <= 135;
+}
+
+uint32_t soundPointFormMax(uint16_t word) {
+  const uint16_t w = baseWord(word);
+  return w >= 7168 && w <= 8191 ? 5 : 13;
+}
+
+bool validSoundPointFlags(uint32_t flags) {
+  if (flags & ~kSoundPointKnownFlags) return false;
+  if ((flags & kSoundPointHornHold) && !(flags & kSoundPointHorn)) return false;
+  const uint32_t bell = flags & (kSoundPointBell | kSoundPointBellStop | kSoundPointBellEndless);
+  if (bell != 0 && bell != kSoundPointBell && bell != kSoundPointBellStop && bell != kSoundPointBellEndless) return false;
+  if ((flags & kSoundPointRuleFlags) == kSoundPointRuleFlags) return false;
+  return (flags & kSoundPointHorn) || bell != 0;
+}
+
+SoundPoints::SoundPoints(World& world, const InstallationHooks& hooks) : world_(world), hooks_(hooks) {}
+
+void SoundPoints::clear() {
+  list_.clear();
+  for (auto& c : chains_) c.clear();
+}
+
+int SoundPoints::indexOf(int x, int y, int level) const {
+  for (uint32_t i : chains_[static_cast<size_t>(x) & 0xF]) {
+    const SoundPoint& p = list_[i];
+    if (p.x == x && p.y == y && p.level == level) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+const SoundPoint* SoundPoints::at(int x, int y, int level) const {
+  const int i = indexOf(x, y, level);
+  return i < 0 ? nullptr : &list_[static_cast<size_t>(i)];
+}
+
+void SoundPoints::rebuildIndex() {
+  for (auto& c : chains_) c.clear();
+  for (size_t i = 0; i < list_.size(); ++i)
+    chains_[static_cast<size_t>(list_[i].x) & 0xF].push_back(static_cast<uint32_t>(i));
+}
+
+void SoundPoints::changed(const SoundPoint& p) const {
+  world_.markModified();
+  hooks_.cellChanged(p.x, p.y, p.level);
+}
+
+// ---- trains ----
+
+bool SoundPoints::pass(int x, int y, int level, unsigned dirBit, const TrainFilter& train, SoundPointAction& out) const {
+  out = SoundPointAction{};
+  const SoundPoint* p = at(x, y, level);
+  if (!p || !(p->directions & dirBit)) return false;
+  if (p->flags & kSoundPointRuleFlags) {
+    const bool match = !p->rules.empty() && matchAnyRule(p->rules, train, hooks_.timeNow());
+    if (match && (p->flags & kSoundPointNotMatching)) return false;
+    if (!match && (p->flags & kSoundPointOnlyMatching)) return false;
+  }
+  out.horn = p->flags & kSoundPointHorn;
+  out.hold = out.horn && (p->flags & kSoundPointHornHold);
+  out.bell = p->flags & kSoundPointBell;
+  out.bellEndless = p->flags & kSoundPointBellEndless;
+  out.bellStop = p->flags & kSoundPointBellStop;
+  return true;
+}
+
+// ---- display ----
+
+int SoundPoints::displayState(int x, int y, int level) const {
+  const SoundPoint* p = at(x, y, level);
+  return p ? static_cast<int>(p->form) : 0;
+}
+
+bool SoundPoints::look(int x, int y, int level, uint16_t word, CellLook& look) const {
+  if (!isSoundPointCell(word)) return false;
+  const int state = displayState(x, y, level);
+  look.state = state;
+  look.variant = state;
+  return true;
+}
+
+// ---- editing ----
+
+int SoundPoints::create(const SoundPoint& in) {
+  if (!inGridRange(in.x, in.y, in.level) || !isSoundPointCell(world_.grid.symbol(in.x, in.y, in.level))) return 5;
+  if (!validSoundPointFlags(in.flags)) return 6;
+  if (!in.rules.empty() && !validRuleWords(in.rules)) return 3;
+  SoundPoint p = in;
+  p.form = std::min(p.form, soundPointFormMax(world_.grid.symbol(p.x, p.y, p.level)));
+  p.directions &= 0xFF;
+  const int i = indexOf(p.x, p.y, p.level);
+  if (i >= 0) {
+    SoundPoint& old = list_[static_cast<size_t>(i)];
+    old = std::move(p);
+    changed(old);
+    return 0;
+  }
+  if (list_.size() >= kMaxSoundPoints) return 1;
+  chains_[static_cast<size_t>(p.x) & 0xF].push_back(static_cast<uint32_t>(list_.size()));
+  list_.push_back(std::move(p));
+  changed(list_.back());
+  return 0;
+}
+
+int SoundPoints::remove(int x, int y, int level) {
+  const int i = indexOf(x, y, level);
+  if (i < 0) return 1;
+  const SoundPoint p = list_[static_cast<size_t>(i)];
+  list_.erase(list_.begin() + i);
+  rebuildIndex();
+  changed(p);
+  return 0;
+}
+
+int SoundPoints::removeArea(const CopyBox& box) {
+  const size_t before = list_.size();
+  std::vector<SoundPoint> kept;
+  kept.reserve(list_.size());
+  for (SoundPoint& p : list_) {
+    if (box.contains(p.x, p.y, p.level)) changed(p);
+    else kept.push_back(std::move(p));
+  }
+  list_ = std::move(kept);
+  rebuildIndex();
+  return static_cast<int>(before - list_.size());
+}
+
+int SoundPoints::moveArea(const CopyBox& box, int dx, int dy, int dlevel) {
+  for (const SoundPoint& p : list_) {
+    if (box.contains(p.x, p.y, p.level) && !inGridRange(p.x + dx, p.y + dy, p.level + dlevel)) return 1;
+  }
+  const CopyBox target{box.x1 + dx, box.y1 + dy, box.level1 + dlevel, box.x2 + dx, box.y2 + dy, box.level2 + dlevel};
+  std::vector<SoundPoint> kept;
+  kept.reserve(list_.size());
+  for (SoundPoint& p : list_) {
+    if (box.contains(p.x, p.y, p.level)) {
+      changed(p);
+      p.x += dx;
+      p.y += dy;
+      p.level += dlevel;
+      changed(p);
+      kept.push_back(std::move(p));
+    } else if (!target.contains(p.x, p.y, p.level)) {
+      kept.push_back(std::move(p));
+    } else {
+      changed(p);
+    }
+  }
+  list_ = std::move(kept);
+  rebuildIndex();
+  return 0;
+}
+
+// ---- maintenance ----
+
+int SoundPoints::countLine(uint32_t line) const {
+  int n = 0;
+  for (const SoundPoint& p : list_) n += rulesContainLine(p.rules, line);
+  return n;
+}
+
+void SoundPoints::removeLine(uint32_t line) {
+  for (SoundPoint& p : list_) {
+    if (rulesContainLine(p.rules, line)) {
+      removeRuleLine(p.rules, line);
+      world_.markModified();
+    }
+  }
+}
+
+void SoundPoints::renumberLine(uint32_t oldLine, uint32_t newLine) {
+  for (SoundPoint& p : list_) {
+    if (rulesContainLine(p.rules, oldLine)) {
+      renumberRuleLine(p.rules, oldLine, newLine);
+      world_.markModified();
+    }
+  }
+}
+
+void SoundPoints::removeDepot(uint16_t depot, uint16_t track) {
+  for (SoundPoint& p : list_) {
+    const RuleWords before = p.rules;
+    removeRuleDepot(p.rules, depot, track);
+    if (p.rules != before) world_.markModified();
+  }
+}
+
+// ---- file ----
+
+int SoundPoints::writeSection(WriteSlot& w) const {
+  w.writeU32(kTag);
+  w.writeU32(static_cast<uint32_t>(list_.size()));
+  for (const SoundPoint& p : list_) {
+    writeGridPosition(w, p.x, p.y, p.level);
+    w.writeU32(p.flags);
+    w.writeU32(p.directions);
+    w.writeU32(p.form);
+    if (p.flags & kSoundPointRuleFlags) {
+      w.writeU32(static_cast<uint32_t>(p.rules.size()));
+      for (uint32_t word : p.rules) w.writeU32(word);
+    }
+  }
+  return w.failed() ? 2 : 0;
+}
+
+int SoundPoints::readSection(ReadSlot& r, int version) {
+  const int e = readRecords(r, version);
+  if (e) clear();
+  return e;
+}
+
+int SoundPoints::readRecords(ReadSlot& r, int version) {
+  clear();
+  if (version < kVersionPresent) return 0;
+  uint32_t tag = 0, count = 0;
+  if (int e = r.readU32(tag)) return e;
+  if (tag != kTag) return 3;
+  if (int e = r.readU32(count)) return e;
+  if (count > kMaxSoundPoints) return 4;
+  for (uint32_t n = 0; n < count; ++n) {
+    SoundPoint p;
+    if (int e = readGridPosition(r, version, p.x, p.y, p.level)) return e;
+    if (int e = r.readU32(p.flags)) return e;
+    if (int e = r.readU32(p.directions)) return e;
+    if (int e = r.readU32(p.form)) return e;
+    if (p.flags & kSoundPointRuleFlags) {
+      uint32_t length = 0;
+      if (int e = r.readU32(length)) return e;
+      if (length > kMaxRuleWords) return 3;
+      p.rules.resize(length);
+      for (uint32_t& word : p.rules)
+        if (int e = r.readU32(word)) return e;
+      if (version < kVersionRuleTriples && !convertOldRuleWords(p.rules)) return 3;
+      if (!validRuleWords(p.rules)) return 3;
+    }
+    // A point that cannot be made: a place outside the grid or taken, or
+    // flags that do nothing.
+    if (!inGridRange(p.x, p.y, p.level) || indexOf(p.x, p.y, p.level) >= 0 || !validSoundPointFlags(p.flags) ||
+        p.form > 13 || (p.directions & ~0xFFu))
+      return 4;
+    chains_[static_cast<size_t>(p.x) & 0xF].push_back(static_cast<uint32_t>(list_.size()));
+    list_.push_back(std::move(p));
+  }
+  return 0;
+}
+
+int SoundPoints::afterLoad(int /*version*/) {
+  std::vector<SoundPoint> kept;
+  kept.reserve(list_.size());
+  for (SoundPoint& p : list_) {
+    const uint16_t raw = world_.grid.get(p.x, p.y, p.level);
+    const bool underTrain = isTrainMark(raw) && world_.grid.symbol(p.x, p.y, p.level) == kCellEmpty;
+    if (!underTrain && !isSoundPointCell(world_.grid.symbol(p.x, p.y, p.level))) {
+      hooks_.traced(where(p) + " dropped: no sound-point cell");
+      continue;
+    }
+    p.form = std::min(p.form, soundPointFormMax(world_.grid.symbol(p.x, p.y, p.level)));
+    kept.push_back(std::move(p));
+  }
+  const bool dropped = kept.size() != list_.size();
+  list_ = std::move(kept);
+  if (dropped) rebuildIndex();
+  return 0;
+}
+
+LayoutSection SoundPoints::section() {
+  LayoutSection s;
+  s.tag = "SNDP";
+  s.errorBase = 210;
+  s.write = [this](WriteSlot& w, World&) { return writeSection(w); };
+  s.read = [this](ReadSlot& r, int v, World&) { return readSection(r, v); };
+  s.afterLoad = [this](World&, int v) { return afterLoad(v); };
+  s.clear = [this](World&) { clear(); };
+  s.count = [this](const World&) { return size(); };
+  return s;
+}
+
+// ---- clipboard ----
+
+void SoundPoints::writeCopyBlock(const CopyBox& box, const RuleTextContext& rules,
+                                 std::vector<std::u16string>& out) const {
+  out.push_back(u"SOUNDP_A");
+  for (const SoundPoint& p : list_) {
+    if (!box.contains(p.x, p.y, p.level)) continue;
+    out.push_back(format(u"%x,%x,%i,%x,%x,%x", static_cast<unsigned>(p.x), static_cast<unsigned>(p.y), p.level,
+                         p.flags, p.directions, p.form));
+    if (p.flags & kSoundPointRuleFlags) out.push_back(rulesText(p.rules, rules));
+  }
+  out.push_back(u"SOUNDP_E");
+}
+
+int SoundPoints::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const RuleTextContext& rules) {
+  std::u16string line;
+  if (!in.next(line) || line != u"SOUNDP_A") return 4;
+  int result = 0;
+  std::vector<int64_t> f;
+  for (;;) {
+    if (!in.next(line)) return result | 4;
+    if (line == u"SOUNDP_E") break;
+    if (!hexFields(line, 6, 2, f)) return result | 4;
+    SoundPoint p;
+    p.x = static_cast<int>(f[0]) + dx;
+    p.y = static_cast<int>(f[1]) + dy;
+    p.level = static_cast<int>(f[2]) + dlevel;
+    p.flags = static_cast<uint32_t>(f[3]);
+    p.directions = static_cast<uint32_t>(f[4]) & 0xFF;
+    p.form = static_cast<uint32_t>(std::clamp<int64_t>(f[5], 0, 13));
+    if (p.flags & kSoundPointRuleFlags) {
+      std::u16string text;
+      if (!in.next(text)) return result | 4;
+      if (!text.empty() && (readRulesText(text, kRulesCondition, rules, p.rules) != 0 || !validRuleWords(p.rules))) {
+        p.rules.clear();
+        result |= 2;
+      }
+    }
+    if (create(p) != 0) {
+      result |= 1;
+      if (inGridRange(p.x, p.y, p.level)) {
+        world_.grid.clear(p.x, p.y, p.level);
+        hooks_.cellChanged(p.x, p.y, p.level);
+      }
+    }
+  }
+  return result;
+}
+
+// ---- reports ----
+
+std::string SoundPoints::dumpJson() const {
+  std::string out = "[";
+  for (size_t i = 0; i < list_.size(); ++i) {
+    const SoundPoint& p = list_[i];
+    if (i) out += ", ";
+    out += "{\"position\": [" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.level) + "]";
+    out += ", \"flags\": " + std::to_string(p.flags) + ", \"directions\": " + std::to_string(p.directions);
+    out += ", \"form\": " + std::to_string(p.form) + ", \"rules\": " + std::to_string(p.rules.size()) + "}";
+  }
+  return out + "]";
+}
+
+std::string SoundPoints::checkInvariants() const {
+  for (size_t i = 0; i < list_.size(); ++i) {
+    const SoundPoint& p = list_[i];
+    if (indexOf(p.x, p.y, p.level) != static_cast<int>(i)) return where(p) + ": index out of step";
+    if (!validSoundPointFlags(p.flags)) return where(p) + ": flags do nothing";
+  }
+  return {};
+}
+
+}  // namespace velk
