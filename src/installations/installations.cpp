@@ -7,6 +7,7 @@
 #include "edit/building.h"
 #include "installations/signals/depot_targets.h"
 #include "installations/signals/signal_texts.h"
+#include "installations/soundpoints/train_sounds.h"
 #include "installations/railway_example.h"
 #include "sim/clock.h"
 #include "trains/start_example.h"
@@ -615,6 +616,7 @@ void attachInstallationsToEveryWorld() {
   attachTrainsToEveryWorld();
   World::addModuleMaker([](World& w) -> std::unique_ptr<WorldModule> { return std::make_unique<Installations>(w); });
   attachLogPoints();
+  attachRunSoundsToSimulate();
   setExampleBuilder([](World& w, VehicleLibrary* library) {
     TrainSystem* t = trainsOf(w);
     Installations* i = installationsOf(w);

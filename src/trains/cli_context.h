@@ -3,6 +3,7 @@
 // would show when it cannot be read.
 #pragma once
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "app/texts/texts.h"
@@ -52,5 +53,12 @@ struct RunLogHooks {
   int (*end)(World& world, std::string& path, std::string& error) = nullptr;
 };
 void setRunLogHooks(const RunLogHooks& hooks);
+
+// Modules that join a run of `velk-cli simulate` as they join the
+// program's (the train sounds: a horn that holds a train, the departure
+// sound within the dwell), so that both runs go alike. What it returns is
+// kept for the run.
+using RunAttachment = std::shared_ptr<void> (*)(World& world, Clock& clock);
+void setRunAttachment(RunAttachment attach);
 
 }  // namespace velk

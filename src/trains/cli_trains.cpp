@@ -217,6 +217,13 @@ RunLogHooks& runLogHooks() {
 
 void setRunLogHooks(const RunLogHooks& hooks) { runLogHooks() = hooks; }
 
+RunAttachment& runAttachment() {
+  static RunAttachment attach = nullptr;
+  return attach;
+}
+
+void setRunAttachment(RunAttachment attach) { runAttachment() = attach; }
+
 int cliSimulate(const std::vector<std::string>& args) {
   std::string file, traceOut, eventsOut, saveOut, logDir;
   long long logOptions = 1;
@@ -263,6 +270,7 @@ int cliSimulate(const std::vector<std::string>& args) {
   Clock clock;
   clockFromGeneral(clock, world.general);
   trains.attachClock(clock);
+  const std::shared_ptr<void> attached = runAttachment() ? runAttachment()(world, clock) : nullptr;
   trains.dispatcher.traceEvents = !eventsOut.empty();
   for (const auto& m : world.modules) m->traceStateChanges(!eventsOut.empty());
   std::string trace;

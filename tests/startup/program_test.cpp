@@ -719,6 +719,11 @@ TEST_F(StartUp, AnimatedSymbolsRunInTheIdleStep) {
   int x = 0, y = 0;
   ASSERT_TRUE(program->views->cellAt(0, 40, 40, x, y));
   std::vector<std::tuple<int, int, int, int>> sounds;
+  // The sound options decide whether phases sound: off by default ("A" of
+  // RadauOpt), asked for here.
+  ASSERT_TRUE(program->modules.animationSoundsWanted);
+  EXPECT_FALSE(program->modules.animationSoundsWanted());
+  program->modules.animationSoundsWanted = [] { return true; };
   program->modules.playAnimationSound = [&](int s, int cx, int cy, int l) { sounds.emplace_back(s, cx, cy, l); };
   ASSERT_EQ(program->editLog->setCell(x, y, 0, 55566), 0);
   ASSERT_EQ(program->animations->size(), 1u);

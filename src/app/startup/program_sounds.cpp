@@ -38,6 +38,10 @@ void Program::installSounds() {
     applySoundOptions();
     shell.redrawAll();
   };
+  // Phase sounds of animated symbols in view (the animation list asks only
+  // for visible cells).
+  modules.playAnimationSound = [this](int sound, int, int, int) { sounds.play(sound, 0); };
+  modules.animationSoundsWanted = [this] { return sounds.enabled(kSoundAnimation); };
   Installations& inst = installations();
   inst.signals.bell = [this](int slot, int x, int y, int level) {
     if (!sounds.enabled(kSoundCrossings)) return;

@@ -18,6 +18,7 @@
 #include "sim/clock.h"
 #include "sound/sound_list.h"
 #include "sound/sound_recorder.h"
+#include "trains/cli_context.h"
 #include "trains/train_system.h"
 
 namespace velk {
@@ -101,6 +102,32 @@ int trace(const std::string& file, long long seconds) {
 }
 
 }  // namespace
+
+namespace {
+
+// The train sounds of a simulate run: the program's sound list, no player
+// (nothing is heard), so that horns hold trains and departure sounds take
+// their part of the dwell as they do in the program.
+struct RunSounds {
+  Sounds sounds;
+  std::unique_ptr<TrainSounds> trainSounds;
+};
+
+std::shared_ptr<void> attachRunSounds(World& world, Clock& clock) {
+  TrainSystem* trains = trainsOf(world);
+  Installations* inst = installationsOf(world);
+  if (!trains || !inst) return nullptr;
+  auto run = std::make_shared<RunSounds>();
+  run->sounds.folder = u16(programDir() + "sound/");
+  run->sounds.load();
+  run->trainSounds = std::make_unique<TrainSounds>(run->sounds, inst->soundPoints, *trains);
+  run->trainSounds->attach(clock);
+  return run;
+}
+
+}  // namespace
+
+void attachRunSoundsToSimulate() { setRunAttachment(attachRunSounds); }
 
 int cliSounds(const std::vector<std::string>& args) {
   if (!args.empty() && args[0] == "check" && args.size() <= 2) return check(args.size() == 2 ? args[1] : "");
