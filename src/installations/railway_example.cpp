@@ -132,6 +132,21 @@ int buildRailwayExample(TrainSystem& s, Installations& inst, VehicleLibrary* lib
   const int xt = x0 + w / 2, yt = y0 + h - 1;
   put(xt, yt, timePoint);
 
+  // Scenery inside the rectangle: a lake, trees, a village by the halt
+  // with a clock tower, a windmill (their animations run in the views).
+  const uint16_t lake = 55566, tree = 55556, conifer = 55558, cottage = 55588, windmill = 55590,
+                 clockTower = 55594, litHouse = 55596;
+  for (int y = y0 + 5; y <= y0 + 8; ++y)
+    for (int x = x0 + 4; x <= x0 + 10; ++x) put(x, y, lake);
+  const int trees[][3] = {{3, 4, 0},  {12, 4, 1}, {13, 6, 0}, {2, 9, 1},  {15, 8, 1}, {16, 5, 0},
+                          {40, 4, 1}, {41, 8, 0}, {38, 9, 1}, {34, 3, 0}, {6, 3, 1},  {11, 9, 0}};
+  for (const auto& t : trees) put(x0 + t[0], y0 + t[1], t[2] ? conifer : tree);
+  put(xt - 3, yt - 2, cottage);
+  put(xt - 1, yt - 2, litHouse);
+  put(xt + 2, yt - 2, clockTower);
+  put(xt + 4, yt - 3, cottage);
+  put(x0 + 35, y0 + 6, windmill);
+
   // Switches: each sends the trains that face it into their loop track.
   const int32_t west = inst.switches.nextFreeNumber();
   if (inst.switches.create(xw, y0, 0, 0, defaultSwitchLegs(switchWest), west, kSwitchFixed1, 0) != 0) return 1;
