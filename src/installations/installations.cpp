@@ -9,6 +9,7 @@
 #include "installations/signals/signal_texts.h"
 #include "installations/soundpoints/train_sounds.h"
 #include "installations/railway_example.h"
+#include "installations/texts/texts.h"
 #include "sim/clock.h"
 #include "trains/start_example.h"
 #include "trains/train_system.h"
@@ -401,7 +402,12 @@ std::vector<std::pair<uint64_t, std::string>> Installations::stateChanges() cons
 std::u16string Installations::listTables(uint32_t bits, const TextSource& texts) const {
   const bool withTexts = bits & 0x400;
   const RuleTextContext rules = ruleText();
-  const auto noInfo = [](int, int, int) { return std::u16string(); };
+  // With the texts option, the info point text of each object's cell.
+  const LayoutNotes* notes = withTexts ? notesOf(static_cast<const World&>(world)) : nullptr;
+  const auto noInfo = [notes](int x, int y, int level) {
+    const InfoPoint* p = notes ? notes->info.at(x, y, level) : nullptr;
+    return p ? p->text : std::u16string();
+  };
   std::u16string out;
   if (bits & 0x10) out += timePoints.listTable(texts, &rules, noInfo);
   if (bits & 0x100) out += changers.listTable(texts, &rules, noInfo);
@@ -617,6 +623,7 @@ void attachInstallationsToEveryWorld() {
   World::addModuleMaker([](World& w) -> std::unique_ptr<WorldModule> { return std::make_unique<Installations>(w); });
   attachLogPoints();
   attachRunSoundsToSimulate();
+  attachNotesToEveryWorld();
   setExampleBuilder([](World& w, VehicleLibrary* library) {
     TrainSystem* t = trainsOf(w);
     Installations* i = installationsOf(w);

@@ -9,6 +9,7 @@
 #include "app/options/options.h"
 #include "base/json_text.h"
 #include "edit/edit_log.h"
+#include "installations/texts/texts.h"
 #include "interchange/export_file.h"
 #include "interchange/list_export.h"
 #include "interchange/picture_export.h"
@@ -62,7 +63,16 @@ struct CliImportHost : VxaHost {
     std::fprintf(stderr, "velk-cli import: warning 701: %s\n", u8(vxaMessageText(texts, m)).c_str());
     return VxaAnswer::Continue;
   }
+  int placeText(int x, int y, int level, const std::u16string& text) override {
+    if (!notes) return 2;
+    return notes->texts.writeText(x, y, level, text, kTextColourDefault, kTextColourDefault) == 11 ? 1 : 0;
+  }
+  int placeInfoPoint(int x, int y, int level, const std::u16string& text) override {
+    if (!notes) return 2;
+    return notes->info.set(x, y, level, text) == 11 ? 1 : 0;
+  }
   const TextSource& texts;
+  LayoutNotes* notes = nullptr;
 };
 
 // The file name and the closing quotation mark that follow text 11107.
@@ -151,6 +161,7 @@ int cliImport(const std::vector<std::string>& args) {
   world.random.seedFixed(1);  // random symbol families repeat from run to run
   EditLog log(world, trainsOf(world));
   CliImportHost host(ctx.texts);
+  host.notes = notesOf(world);
   const VxaReport r = importVxaFile(log, args[0], host);
   if (r.result == kVxaCannotOpen) {
     printMessage("import", ctx, kMessageMissingFile, kTextMissingFile, quotedEnd(args[0]));

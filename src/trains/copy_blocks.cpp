@@ -15,52 +15,6 @@ bool CopyBox::contains(int x, int y, int level) const {
          level >= std::min(level1, level2) && level <= std::max(level1, level2);
 }
 
-std::vector<std::u16string> escapeTextLines(std::u16string_view text) {
-  std::vector<std::u16string> out;
-  std::u16string line;
-  size_t units = 0;
-  for (char16_t c : text.substr(0, 10000)) {
-    if (units == 200) {
-      out.push_back(line);
-      line.clear();
-      units = 0;
-    }
-    if (c < 32 || c == 0x2028 || c == 0x2029 || c == u'\\') {
-      line += format(u"\\%04x", static_cast<unsigned>(c));
-    } else {
-      line += c;
-    }
-    ++units;
-  }
-  if (!line.empty()) out.push_back(line);
-  return out;
-}
-
-std::u16string unescapeText(std::u16string_view s) {
-  std::u16string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == u'\\' && i + 4 < s.size()) {
-      unsigned v = 0;
-      bool ok = true;
-      for (size_t k = 1; k <= 4; ++k) {
-        char16_t h = s[i + k];
-        v <<= 4;
-        if (h >= u'0' && h <= u'9') v |= h - u'0';
-        else if (h >= u'a' && h <= u'f') v |= h - u'a' + 10;
-        else if (h >= u'A' && h <= u'F') v |= h - u'A' + 10;
-        else ok = false;
-      }
-      if (ok) {
-        out += static_cast<char16_t>(v);
-        i += 4;
-        continue;
-      }
-    }
-    out += s[i];
-  }
-  return out;
-}
-
 namespace {
 
 // A quoted name at the front of `s` (after `pos`): true and the name, pos
@@ -153,10 +107,7 @@ int readLineBlock(TrainSystem& s, PasteLines& in, const std::function<NewLineCho
     std::u16string text;
     // The text lines follow until the stated length is reached (a text line
     // may itself begin with a quote).
-    while (length > 1 && static_cast<long long>(text.size()) < length - 1 && in.peek(line) && line != u"LIN_E") {
-      in.next(line);
-      text += unescapeText(line);
-    }
+    if (length > 1 && !readTextLines(in.lines, in.at, static_cast<size_t>(length - 1), text)) return 2;
     if (s.lines.find(name) > 0) continue;  // a line of that name stays as it is
     bool create = createAll;
     if (!createAll && !createNone) {
@@ -282,7 +233,7 @@ void writeTrainBlock(const TrainSystem& s, const CopyBox& box, std::vector<std::
     s.lines.name(t.line ? t.line : t.homeLine, line);
     out.push_back(u"\"" + home + u"\",\"" + line + u"\"," +
                   format(u"%d,%d,%d,%d,%x,%d,%d,%d,%x,%x,%d,%d,%d,%d", t.number, t.cellCount(), t.vehicleCount(),
-                         t.leadVehicle, t.flags & ~0x310u, static_cast<int>(t.text.size()),
+                         t.leadVehicle, t.flags & ~0x310u, static_cast<int>(std::min<size_t>(t.text.size(), kLineFormKept)),
                          static_cast<int>(t.targetDepot), static_cast<int>(t.targetTrack), t.flags2,
                          static_cast<unsigned>(t.vehicleClass), t.categoryDefault, t.category, t.categoryGroupDefault,
                          t.categoryGroup));
@@ -317,7 +268,7 @@ void writeTrainBlock(const TrainSystem& s, const CopyBox& box, std::vector<std::
                            static_cast<int>(v.ref & 0xF), v.flags & 0xFFFF, v.length) +
                     u"\"\"");
     }
-    for (const std::u16string& l : escapeTextLines(t.text)) out.push_back(l);
+    for (const std::u16string& l : escapeTextLines(std::u16string_view(t.text).substr(0, kLineFormKept))) out.push_back(l);
   }
   out.push_back(u"ZUG_E");
 }
@@ -465,11 +416,8 @@ int readTrainBlock(TrainSystem& s, PasteLines& in, int dx, int dy, int dlevel) {
     if (total > kMaxTrainLength) skip = true;
     // The text.
     std::u16string text;
-    while (textLength > 0 && static_cast<long long>(text.size()) < textLength && in.peek(line) && line != u"ZUG_E") {
-      in.next(line);
-      text += unescapeText(line);
-    }
-    t->text = text.substr(0, static_cast<size_t>(std::max<long long>(textLength, 0)));
+    if (textLength > 0 && !readTextLines(in.lines, in.at, static_cast<size_t>(textLength), text)) return 3;
+    t->text = text;
     if (skip || s.find(t->homeLine, t->number)) {
       result = 1;
       continue;

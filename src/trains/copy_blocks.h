@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/text_lines.h"
+
 namespace velk {
 
 class TrainSystem;
@@ -70,9 +72,5 @@ int readLineBlock(TrainSystem& s, PasteLines& in, const std::function<NewLineCho
 int readDepotBlock(TrainSystem& s, PasteLines& in, int dx, int dy, int dlevel, const InstallationTexts* texts = nullptr);
 int readTrainBlock(TrainSystem& s, PasteLines& in, int dx, int dy, int dlevel);
 
-// The escaped form of a text in lines of at most 200 units: units below 32,
-// U+2028, U+2029 and the backslash as "\%04x"; and back.
-std::vector<std::u16string> escapeTextLines(std::u16string_view text);
-std::u16string unescapeText(std::u16string_view escaped);
 
 }  // namespace velk

@@ -42,7 +42,8 @@ TEST_F(ProgramDialogs, MarksAndGoTo) {
   EXPECT_EQ(cursor(), start);
 
   // Ctrl+Q F: the text search, here over the names of the marks.
-  platform.script().answerDialog({A::setText(kCtlSearchText, u"yard"), A::press(kCtlDialogOk)});
+  platform.script().answerDialog(
+      {A::setText(kCtlSearchText, u"yard"), A::check(kCtlSearchNames), A::press(kCtlDialogOk)});
   ASSERT_TRUE(program.views->setViewCursor(0, 10, 10, 0));
   ASSERT_TRUE(program.viewKey(kHotCtrl, u'Q', 0));
   ASSERT_TRUE(program.viewKey(0, u'F', u'F'));

@@ -443,6 +443,7 @@ void Program::registerCommands() {
   registerBuildingCommands();
   registerInstallationCommands();
   registerLoggingCommands();
+  registerNoteCommands();
   registerInterchangeCommands();
   auto clockDialog = [this](int (*run)(ClockDialogContext&)) {
     return [this, run] {
@@ -577,6 +578,14 @@ bool Program::secondCaptionState(int id) const {
     case 406: return shell.clockWindowShown();
     case 405: return options.statusWide;
     case 536: return (clock.dayNight.flags & DayNight::kSimulated) != 0;
+    case 498:
+    case 499: {
+      // The context menu offers to edit what lies at the cursor.
+      const View* v = views && views->active() >= 0 ? display->view(views->active()) : nullptr;
+      if (!v) return false;
+      if (id == 498) return notes().texts.runAt(v->cursorX, v->cursorY, v->level) != nullptr;
+      return notes().info.at(v->cursorX, v->cursorY, v->level) != nullptr;
+    }
     default: return displayToggleState(id, options, &world.general).value_or(false);
   }
 }
@@ -640,6 +649,7 @@ void Program::installTrains() {
   t.attachClock(clock);
   installInstallations();
   installLogging();
+  installNotes();
   modules.buildStartExample = [this](World&) { buildExample(world, &vehicles->library); };
   modules.reattachTrains = [this] { trains().reattachTrains(); };
   // After a load: the vehicle check of the library and of the trains.

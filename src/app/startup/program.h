@@ -35,6 +35,8 @@
 #include "installations/signals/signal_dialogs.h"
 #include "installations/stops/stop_dialog.h"
 #include "installations/switches/switch_dialogs.h"
+#include "installations/texts/text_overlay.h"
+#include "installations/texts/texts.h"
 #include "trains/copy_blocks.h"
 #include "trains/train_drawing.h"
 #include "trains/train_system.h"
@@ -81,6 +83,9 @@ class Shell {
   // Command 406: show or close the clock window.
   virtual void toggleClockWindow() {}
   virtual bool clockWindowShown() const { return false; }
+  // A window that stays open beside the others (an info point a manually
+  // driven train reached).
+  virtual void showNote(const std::u16string& /*caption*/, const std::u16string& /*text*/) {}
   // Command 266: the close request, then the end of the program.
   virtual void requestClose() {}
   // Command 405: the status window is arranged anew (wide mode changed).
@@ -170,6 +175,11 @@ class Program : private TrainsInEveryWorld {
   bool cursorFrame(int slot, int& left, int& top, int& width, int& height) const;
   // The train labels a view shows: text centred on (x, y) in its pixels.
   std::vector<TrainLabel> trainLabels(int slot) const;
+  // The layout texts a track view shows (option Txte), cell by cell.
+  std::vector<TextCellLabel> textLabels(int slot) const;
+  // The layout's texts and info points.
+  LayoutNotes& notes();
+  const LayoutNotes& notes() const;
   // The drawing of the layout and its edit windows (after the data load).
   std::unique_ptr<Display> display;
   std::unique_ptr<EditViews> views;
@@ -376,6 +386,14 @@ class Program : private TrainsInEveryWorld {
   // cell's installation.
   bool openLogPointAt(int x, int y, int level);
   std::optional<bool> loggingCommandEnabled(int id) const;
+  // Texts and info points (program_texts.cpp).
+  void installNotes();
+  void attachNoteCells();
+  void registerNoteCommands();
+  // The text dialog (308) and the info dialog (309) at the active view's
+  // cursor, each one undo step.
+  void editTextAtCursor();
+  void editInfoAtCursor();
   std::unique_ptr<RuleTextContext> ruleTextForDialogs_;
   std::unique_ptr<SwitchTextContext> switchTextForDialogs_;
   StopDialogMemory stopMemory_;

@@ -61,8 +61,18 @@ void Program::registerDialogCommands() {
     const GridPos cursor = cursorOf(s);
     SearchContext ctx{messages.dialogs(), messages, options, cursor};
     ctx.folding = &texts.equivalences();
-    // The texts of the layout that have a cell: so far the names of the
-    // position marks (layout texts and info points have no module yet).
+    // The texts of the layout that have a cell: layout texts (a text from
+    // its first cell), info points and the names of the position marks.
+    ctx.layoutTexts = [this] {
+      std::vector<TextObject> out;
+      for (const TextRun& r : notes().texts.runs()) out.push_back({GridPos{r.x, r.y, r.level}, r.chars});
+      return out;
+    };
+    ctx.infoPoints = [this] {
+      std::vector<TextObject> out;
+      for (const InfoPoint& p : notes().info.points()) out.push_back({GridPos{p.x, p.y, p.level}, p.text});
+      return out;
+    };
     ctx.markNames = [this] {
       std::vector<TextObject> out;
       for (const NamedPosition& m : world.general.positions)

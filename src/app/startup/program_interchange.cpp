@@ -37,8 +37,25 @@ struct ProgramImportHost : VxaHost {
     return VxaAnswer::Stop;
   }
   bool cancelled() override { return boxes.cancelled(); }
+  // Texts and info points, in the import's undo step.
+  int placeText(int x, int y, int level, const std::u16string& text) override {
+    record();
+    return notes->texts.writeText(x, y, level, text, kTextColourDefault, kTextColourDefault) == 11 ? 1 : 0;
+  }
+  int placeInfoPoint(int x, int y, int level, const std::u16string& text) override {
+    record();
+    return notes->info.set(x, y, level, text) == 11 ? 1 : 0;
+  }
+  void record() {
+    if (recorded || !log) return;
+    for (const std::string& tag : notes->editSections()) log->recordSection(tag);
+    recorded = true;
+  }
   Messages& messages;
   InfoBoxes& boxes;
+  LayoutNotes* notes = nullptr;
+  EditLog* log = nullptr;
+  bool recorded = false;
 };
 
 // The remembered extension of the picture export's file dialog.
@@ -305,6 +322,8 @@ void Program::registerInterchangeCommands() {
     if (wasRunning) runControl(1);
     const int info = infoBoxes.open(texts.text(kTextImportLabel), texts.text(kTextImportBox), 4, true);
     ProgramImportHost host(messages, infoBoxes);
+    host.notes = &notes();
+    host.log = editLog.get();
     const VxaReport r = importVxaFile(*editLog, utf16ToUtf8(c.fileName), host);
     if (r.result == kVxaCannotOpen)
       messages.error(kMessageMissingFile, texts.text(kTextMissingFile) + c.fileName + u"\"");

@@ -44,6 +44,7 @@ void Program::createViews() {
   trainPainter = std::make_unique<TrainPainter>(trains(), vehicles->library);
   trainPainter->attach(display.get());
   attachInstallationCells();
+  attachNoteCells();
   createEditLog();
   installFollowing();
   // Edge scrolling: the view steps one cell every MausRBr milliseconds.
@@ -300,6 +301,7 @@ bool Program::commandEnabled(int id) const {
     // The vehicle-library commands need the library.
     case 369: case 370: case 371: case 372: case 373: case 374: case 377: return vehicles != nullptr;
     case 505: return trains().controlledTrain() != nullptr;
+    case 330: return notes().info.size() > 0;
     case kCommandUndo: return editLog && editLog->canUndo();
     case kCommandRedo: return editLog && editLog->canRedo();
     default:

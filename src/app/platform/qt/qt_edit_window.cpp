@@ -66,14 +66,33 @@ class QtViewWidget : public QWidget {
       p.setBrush(Qt::NoBrush);
       p.drawRect(QRect(cl, ct, cw, ch).adjusted(0, 0, -1, -1));
     }
-    // The train labels: light text on a dark box, centred on the head cell.
-    const std::vector<TrainLabel> labels = program_.trainLabels(slot_);
-    if (labels.empty()) return;
     // The small font of the options (the font dialog changes it).
     const FontSetting& small = program_.options.fonts[kFontSmall];
     const QFont font = qtFont(small.face, small.values);
     p.setFont(font);
     const QFontMetrics fm(font);
+    // The layout texts: four characters per cell, each centred in its
+    // quarter of the cell, in the face of the small font sized to the
+    // zoom; on their background when they have one, else transparent.
+    const std::vector<TextCellLabel> cellTexts = program_.textLabels(slot_);
+    if (!cellTexts.empty()) {
+      QFont cellFont = font;
+      cellFont.setPixelSize(std::max(8, cellTexts.front().height * 11 / 16));
+      p.setFont(cellFont);
+      for (const TextCellLabel& l : cellTexts) {
+        const QRect cell(l.x, l.y, l.width, l.height);
+        if (l.hasBack) p.fillRect(cell, QColor((l.backRgb >> 16) & 0xFF, (l.backRgb >> 8) & 0xFF, l.backRgb & 0xFF));
+        p.setPen(QColor((l.textRgb >> 16) & 0xFF, (l.textRgb >> 8) & 0xFF, l.textRgb & 0xFF));
+        const int slot = l.width / 4;
+        for (int i = 0; i < static_cast<int>(l.text.size()) && i < 4; ++i)
+          p.drawText(QRect(l.x + i * slot, l.y, slot, l.height), Qt::AlignCenter | Qt::TextDontClip,
+                     QString(QChar(static_cast<char16_t>(l.text[static_cast<size_t>(i)]))));
+      }
+      p.setFont(font);
+    }
+    // The train labels: light text on a dark box, centred on the head cell.
+    const std::vector<TrainLabel> labels = program_.trainLabels(slot_);
+    if (labels.empty()) return;
     for (const TrainLabel& l : labels) {
       const QString text = qs(l.text);
       QRect box = fm.boundingRect(text).adjusted(-2, -1, 2, 1);
@@ -164,7 +183,11 @@ class QtViewWidget : public QWidget {
                                   {502, 1270}, {503, 1275}, {504, 1272}, {505, 1273}, {506, 1268}, {507, 1269},
                                   {508, 1276}, {509, 1277}, {510, 1283}};
     for (const Item& it : kItems) {
-      QAction* a = menu.addAction(qs(menuCaption(program_.texts, program_.options.hotKeys, it.command, it.caption)));
+      // Texts and info points: "New" or "Edit" by what lies at the cursor.
+      const int caption = (it.command == 498 || it.command == 499) && program_.secondCaptionState(it.command)
+                              ? it.caption + 1
+                              : it.caption;
+      QAction* a = menu.addAction(qs(menuCaption(program_.texts, program_.options.hotKeys, it.command, caption)));
       a->setEnabled(program_.commandEnabled(it.command));
       const int id = it.command;
       QObject::connect(a, &QAction::triggered, [this, id] { program_.command(id); });

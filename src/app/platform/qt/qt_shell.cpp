@@ -2,7 +2,13 @@
 
 #include "app/platform/qt/qt_edit_window.h"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
 #include <QTimer>
 
 #include "app/platform/qt/qt_clock_window.h"
@@ -98,7 +104,38 @@ void QtShell::redrawClock(unsigned what) {
   if (loop_ && (what & kShowSpeed)) loop_->wake();
 }
 
+// A window of its own that stays open while the layout runs on; at most
+// the last ten stay open.
+void QtShell::showNote(const std::u16string& caption, const std::u16string& text) {
+  std::erase_if(notes_, [](const QPointer<QWidget>& w) { return w.isNull(); });
+  while (notes_.size() >= 10) {
+    notes_.front()->close();
+    notes_.erase(notes_.begin());
+  }
+  auto* w = new QDialog(status_);
+  w->setObjectName("note");
+  w->setAttribute(Qt::WA_DeleteOnClose);
+  w->setModal(false);
+  w->setWindowTitle(qs(caption));
+  auto* layout = new QVBoxLayout(w);
+  auto* view = new QPlainTextEdit(qs(text), w);
+  view->setReadOnly(true);
+  layout->addWidget(view);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, w);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, w, &QWidget::close);
+  layout->addWidget(buttons);
+  w->resize(420, 220);
+  w->show();
+  notes_.push_back(w);
+}
+
+int QtShell::notesOpen() const {
+  return static_cast<int>(std::count_if(notes_.begin(), notes_.end(), [](const QPointer<QWidget>& w) { return !w.isNull(); }));
+}
+
 void QtShell::closeWindowsAtExit() {
+  for (const QPointer<QWidget>& w : notes_)
+    if (w) w->close();
   if (clock_) clock_->closeAtExit();
   if (title_) title_->close();
   platform_.viewHost().closeAll();

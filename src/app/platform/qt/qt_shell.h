@@ -3,8 +3,10 @@
 // desktop program.
 #pragma once
 #include <QPointer>
+#include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/startup/program.h"
 
@@ -44,6 +46,9 @@ class QtShell : public Shell {
   void arrangeStatusWindow() override;
   void redrawAll() override;
   int statusWindowBottom() const override;
+  void showNote(const std::u16string& caption, const std::u16string& text) override;
+  // The note windows open now (info points reached by trains).
+  int notesOpen() const;
 
   // Called after the close request agreed and the program shut down, with
   // its exit code (the desktop program ends its event loop there).
@@ -67,6 +72,7 @@ class QtShell : public Shell {
   QPointer<QtStatusWindow> status_;
   QPointer<QtTitleWindow> title_;
   QPointer<QtClockWindow> clock_;
+  std::vector<QPointer<QWidget>> notes_;
 };
 
 }  // namespace velk
