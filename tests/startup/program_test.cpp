@@ -13,6 +13,7 @@
 #include "app/startup/instance_lock.h"
 #include "app/commands/menu_model.h"
 #include "app/commands/train_dialogs.h"
+#include "installations/texts/text_dialogs.h"
 #include "app/startup/program.h"
 #include "installations/installations.h"
 #include "app/texts/language_files.h"
@@ -675,6 +676,30 @@ TEST_F(StartUp, ObjectActionOnATrainOpensItsForm) {
   bool formShown = false;
   for (const ShownItem& item : platform.script().shown) formShown |= item.templateNumber == kTrainFormDialog;
   EXPECT_TRUE(formShown) << shown();
+}
+
+// The object action on a cell with an info point opens the info dialog,
+// on a cell with a layout text the text dialog.
+TEST_F(StartUp, ObjectActionOnNotesOpensTheirDialogs) {
+  ASSERT_TRUE(start("/Q")) << shown();
+  ASSERT_TRUE(program->views && program->views->count() == 1);
+  const int x = 16300, y = 16300;
+  ASSERT_TRUE(program->views->setViewCursor(0, x, y, 0));
+  EXPECT_FALSE(program->commandEnabled(576));
+  ASSERT_EQ(program->notes().texts.set(x, y, 0, u"Quay", 0x80000001u, 0x80000001u), 1);
+  EXPECT_TRUE(program->commandEnabled(576));
+  auto shownTemplate = [&](int number) {
+    for (const ShownItem& item : platform.script().shown)
+      if (item.templateNumber == number) return true;
+    return false;
+  };
+  platform.script().shown.clear();
+  ASSERT_TRUE(program->command(576));
+  EXPECT_TRUE(shownTemplate(kLayoutTextDialog)) << shown();
+  ASSERT_EQ(program->notes().info.set(x, y, 0, u"The quay"), 0);
+  platform.script().shown.clear();
+  ASSERT_TRUE(program->command(576));
+  EXPECT_TRUE(shownTemplate(kInfoDialog)) << shown();
 }
 
 // Train labels (option ZugTxte): the line and number at the head cell of

@@ -172,7 +172,8 @@ void Program::registerTrainCommands() {
   };
 
   // The object action at the cursor: a double click (action 1, with Ctrl
-  // 2) on a train opens its dialog, on an installation the installation's.
+  // 2) on a train opens its dialog, on an installation the installation's;
+  // on a cell with neither, its info point's or its text's dialog.
   auto objectAction = [this] {
     if (trainAtCursor()) {
       command(501);
@@ -180,7 +181,10 @@ void Program::registerTrainCommands() {
     }
     if (!views || views->active() < 0) return;
     if (const View* v = display->view(views->active())) {
-      if (!openLogPointAt(v->cursorX, v->cursorY, v->level)) openInstallationAt(v->cursorX, v->cursorY, v->level);
+      const int x = v->cursorX, y = v->cursorY, level = v->level;
+      if (openLogPointAt(x, y, level) || openInstallationAt(x, y, level)) return;
+      if (notes().info.at(x, y, level)) editInfoAtCursor();
+      else if (notes().texts.runAt(x, y, level)) editTextAtCursor();
     }
   };
   commands_[496] = objectAction;

@@ -294,9 +294,13 @@ bool Program::commandEnabled(int id) const {
     case 338: case 339: case 401: return v != nullptr;
     case 321: case 322: case 324: return views && views->selection().visible;
     case 323: case 509: return v != nullptr;
-    case 496: case 576: case 577:  // the object action: a train or an installation at the cursor
+    case 496: case 576: case 577:  // the object action: a train, an installation, a log point,
+                                   // an info point or a text at the cursor
       return trainAtCursor() != nullptr ||
-             (v && editLog && installationsOf(editLog->word(v->cursorX, v->cursorY, v->level)) != 0);
+             (v && editLog &&
+              (installationsOf(editLog->word(v->cursorX, v->cursorY, v->level)) != 0 ||
+               (logPointsOf(world) && logPointsOf(world)->at(v->cursorX, v->cursorY, v->level)) ||
+               notes().info.at(v->cursorX, v->cursorY, v->level) || notes().texts.runAt(v->cursorX, v->cursorY, v->level)));
     case 501: case 502: case 504: return trainAtCursor() != nullptr;
     // The vehicle-library commands need the library.
     case 369: case 370: case 371: case 372: case 373: case 374: case 377: return vehicles != nullptr;
