@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "installations/installations.h"
+#include "installations/texts/texts.h"
 #include "layout/forms.h"
 #include "sim/time_word.h"
 #include "trains/train_system.h"
@@ -146,6 +147,11 @@ int buildRailwayExample(TrainSystem& s, Installations& inst, VehicleLibrary* lib
   put(xt + 2, yt - 2, clockTower);
   put(xt + 4, yt - 3, cottage);
   put(x0 + 35, y0 + 6, windmill);
+  // Names on the layout, in the default colours.
+  if (LayoutNotes* notes = notesOf(world)) {
+    notes->texts.writeText(xt - 1, yt - 1, 0, u"Halt", kTextColourDefault, kTextColourDefault);
+    notes->texts.writeText(xw + 8, yl + 1, 0, u"Passing loop", kTextColourDefault, kTextColourDefault);
+  }
 
   // Switches: each sends the trains that face it into their loop track.
   const int32_t west = inst.switches.nextFreeNumber();
