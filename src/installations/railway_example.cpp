@@ -147,10 +147,11 @@ int buildRailwayExample(TrainSystem& s, Installations& inst, VehicleLibrary* lib
   put(xt + 2, yt - 2, clockTower);
   put(xt + 4, yt - 3, cottage);
   put(x0 + 35, y0 + 6, windmill);
-  // Names on the layout, in the default colours.
+  // Names on the layout: the halt's sign in white on blue (fixed colours,
+  // as a lit sign), the loop's name in dark grey that darkens at night.
   if (LayoutNotes* notes = notesOf(world)) {
-    notes->texts.writeText(xt - 1, yt - 1, 0, u"Halt", kTextColourDefault, kTextColourDefault);
-    notes->texts.writeText(xw + 8, yl + 1, 0, u"Passing loop", kTextColourDefault, kTextColourDefault);
+    notes->texts.writeText(xt - 1, yt - 1, 0, u"Halt", 0x40FFFFFFu, 0x401A4A8Au);
+    notes->texts.writeText(xw + 8, yl + 1, 0, u"Passing loop", 0x00303838u, kTextColourDefault);
   }
 
   // Switches: each sends the trains that face it into their loop track.

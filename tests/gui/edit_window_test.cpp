@@ -14,6 +14,7 @@
 
 #include "app/commands/status_fields.h"
 #include "app/platform/qt/qt_status_window.h"
+#include "installations/texts/text_overlay.h"
 
 using namespace velk;
 
@@ -33,13 +34,26 @@ QRect cursorFrameOf(const Program& p, const View& v) {
   return {};
 }
 
-bool showsBuffer(QtEditWindow* w, const View& v, const QRect& skip = {}) {
+// The cells of the first view that carry layout texts (the window paints
+// them over the buffer).
+std::vector<QRect> noteRects(const Program& p) {
+  std::vector<QRect> out;
+  for (const TextCellLabel& l : p.textLabels(0)) out.emplace_back(l.x, l.y, l.width, l.height);
+  return out;
+}
+
+bool showsBuffer(QtEditWindow* w, const View& v, const QRect& skip = {}, const std::vector<QRect>& notes = {}) {
   QWidget* view = w->viewWidget();
   const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
   if (shown.width() > v.width || shown.height() > v.height) return false;
+  auto onNote = [&](int x, int y) {
+    for (const QRect& r : notes)
+      if (r.contains(x, y)) return true;
+    return false;
+  };
   for (int y = 0; y < shown.height(); y += 7)
     for (int x = 0; x < shown.width(); x += 5)
-      if (!skip.contains(x, y) &&
+      if (!skip.contains(x, y) && !onNote(x, y) &&
           (shown.pixel(x, y) & 0xFFFFFF) != (v.pixels[size_t(y) * size_t(v.width) + size_t(x)] & 0xFFFFFF))
         return false;
   return true;
@@ -67,7 +81,7 @@ class EditWindowTest : public QObject {
     QCOMPARE(w->menuBar()->actions().size(), 7);  // the seven popups of the main menu
     const View& v = *d.program.display->view(0);
     QTRY_VERIFY(v.ready);
-    QTRY_VERIFY(showsBuffer(w, v, cursorFrameOf(d.program, v)));
+    QTRY_VERIFY(showsBuffer(w, v, cursorFrameOf(d.program, v), noteRects(d.program)));
     shoot(w, "edit_window_track_zoom1");
 
     // Keys: the arrow keys move the cursor; the status field shows it.
@@ -91,12 +105,14 @@ class EditWindowTest : public QObject {
     for (int z : {2, 4}) {
       QVERIFY(d.program.command(336));
       QCOMPARE(d.program.display->view(0)->zoom, z);
-      QTRY_VERIFY(showsBuffer(w, *d.program.display->view(0), cursorFrameOf(d.program, *d.program.display->view(0))));
+      QTRY_VERIFY(showsBuffer(w, *d.program.display->view(0), cursorFrameOf(d.program, *d.program.display->view(0)),
+                              noteRects(d.program)));
       shoot(w, QString("edit_window_track_zoom%1").arg(z));
     }
     QVERIFY(d.program.command(349));  // overview zoom 1
     QCOMPARE(d.program.display->view(0)->kind, ViewKind::Overview);
-    QTRY_VERIFY(showsBuffer(w, *d.program.display->view(0), cursorFrameOf(d.program, *d.program.display->view(0))));
+    QTRY_VERIFY(showsBuffer(w, *d.program.display->view(0), cursorFrameOf(d.program, *d.program.display->view(0)),
+                            noteRects(d.program)));
     shoot(w, "edit_window_overview");
     QVERIFY(d.program.command(355));  // map zoom 4
     QCOMPARE(d.program.display->view(0)->kind, ViewKind::Map);
@@ -130,12 +146,12 @@ class EditWindowTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(t.cells.front().x != start.x || t.cells.front().y != start.y, 20000);
     QVERIFY(d.program.trainPainter->piecesAt(t.cells.front().x, t.cells.front().y, t.cells.front().level));
     QVERIFY(d.program.trainPainter->builds() > 0);
-    QTRY_VERIFY(showsBuffer(w, v, cursorFrameOf(d.program, v)));
+    QTRY_VERIFY(showsBuffer(w, v, cursorFrameOf(d.program, v), noteRects(d.program)));
     shoot(w, "edit_window_trains");
     d.program.runControl(1);  // stopped, so the picture shows the head where the cursor is
     QVERIFY(d.program.command(346));  // track view zoom 4, on the train
     d.program.views->setViewCursor(0, t.cells.front().x, t.cells.front().y, t.cells.front().level);
-    QTRY_VERIFY(showsBuffer(w, v, cursorFrameOf(d.program, v)));
+    QTRY_VERIFY(showsBuffer(w, v, cursorFrameOf(d.program, v), noteRects(d.program)));
     // The train labels are painted over the picture.
     const QImage unlabelled = w->viewWidget()->grab().toImage();
     d.program.options.setRaw("ZugTxte", u"1");
