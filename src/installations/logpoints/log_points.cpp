@@ -88,15 +88,11 @@ LogPoints::~LogPoints() {
 
 void LogPoints::clear() {
   list_.clear();
-  for (auto& c : chains_) c.clear();
+  index_.clear();
 }
 
 int LogPoints::indexOf(int x, int y, int level) const {
-  for (uint32_t i : chains_[static_cast<size_t>(x) & 0xFF]) {
-    const LogPoint& p = list_[i];
-    if (p.x == x && p.y == y && p.level == level) return static_cast<int>(i);
-  }
-  return -1;
+  return index_.find(list_, x, y, level);
 }
 
 const LogPoint* LogPoints::at(int x, int y, int level) const {
@@ -118,10 +114,7 @@ const LogPoint* LogPoints::next(int x, int y, int level) const {
   return it == list_.end() ? &list_.front() : &*it;
 }
 
-void LogPoints::rebuildIndex() {
-  for (auto& c : chains_) c.clear();
-  for (size_t i = 0; i < list_.size(); ++i) chains_[static_cast<size_t>(list_[i].x) & 0xFF].push_back(static_cast<uint32_t>(i));
-}
+void LogPoints::rebuildIndex() { index_.rebuild(list_); }
 
 void LogPoints::insertSorted(LogPoint p) {
   auto it = std::lower_bound(list_.begin(), list_.end(), p, before);
@@ -171,41 +164,15 @@ int LogPoints::remove(int x, int y, int level) {
 }
 
 int LogPoints::removeArea(const CopyBox& box) {
-  const size_t before = list_.size();
-  std::vector<LogPoint> kept;
-  kept.reserve(list_.size());
-  for (LogPoint& p : list_) {
-    if (box.contains(p.x, p.y, p.level)) changed(p);
-    else kept.push_back(std::move(p));
-  }
-  list_ = std::move(kept);
+  const int n = removeRecordsIn(list_, box, [this](const LogPoint& p) { changed(p); });
   rebuildIndex();
-  return static_cast<int>(before - list_.size());
+  return n;
 }
 
 int LogPoints::moveArea(const CopyBox& box, int dx, int dy, int dlevel) {
-  for (const LogPoint& p : list_) {
-    if (box.contains(p.x, p.y, p.level) && !inGridRange(p.x + dx, p.y + dy, p.level + dlevel)) return 1;
-  }
-  const CopyBox target{box.x1 + dx, box.y1 + dy, box.level1 + dlevel, box.x2 + dx, box.y2 + dy, box.level2 + dlevel};
-  std::vector<LogPoint> kept;
-  kept.reserve(list_.size());
-  for (LogPoint& p : list_) {
-    if (box.contains(p.x, p.y, p.level)) {
-      changed(p);
-      p.x += dx;
-      p.y += dy;
-      p.level += dlevel;
-      changed(p);
-      kept.push_back(std::move(p));
-    } else if (!target.contains(p.x, p.y, p.level)) {
-      kept.push_back(std::move(p));
-    } else {
-      changed(p);
-    }
-  }
-  std::stable_sort(kept.begin(), kept.end(), before);
-  list_ = std::move(kept);
+  if (moveRecordsIn(list_, box, dx, dy, dlevel, [this](const LogPoint& p) { changed(p); }) < 0) return 1;
+  // The list stays in its order by position.
+  std::stable_sort(list_.begin(), list_.end(), before);
   rebuildIndex();
   return 0;
 }
@@ -442,7 +409,7 @@ std::string LogPoints::dumpJson() const {
 
 std::string LogPoints::checkInvariants() const {
   size_t indexed = 0;
-  for (const auto& c : chains_) indexed += c.size();
+  indexed += index_.size();
   if (indexed != list_.size()) return "log point index holds " + std::to_string(indexed) + " of " + std::to_string(list_.size());
   for (size_t i = 0; i < list_.size(); ++i) {
     const LogPoint& p = list_[i];

@@ -17,6 +17,7 @@
 
 #include "display/sources.h"
 #include "installations/logpoints/log_file.h"
+#include "installations/rules/cell_records.h"
 #include "layout/world.h"
 #include "trains/copy_blocks.h"
 #include "trains/train_observer.h"
@@ -173,7 +174,7 @@ class LogPoints : public WorldModule, public CellObjects, public TrainObserver {
   World& world_;
   TrainSystem* trains_ = nullptr;
   std::vector<LogPoint> list_;
-  std::array<std::vector<uint32_t>, 256> chains_;
+  CellIndex<LogPoint, 256> index_;
   LogOptions options_;
   LogFile file_;
   int openDay_ = 0;

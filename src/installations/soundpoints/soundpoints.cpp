@@ -51,15 +51,11 @@ SoundPoints::SoundPoints(World& world, const InstallationHooks& hooks) : world_(
 
 void SoundPoints::clear() {
   list_.clear();
-  for (auto& c : chains_) c.clear();
+  index_.clear();
 }
 
 int SoundPoints::indexOf(int x, int y, int level) const {
-  for (uint32_t i : chains_[static_cast<size_t>(x) & 0xF]) {
-    const SoundPoint& p = list_[i];
-    if (p.x == x && p.y == y && p.level == level) return static_cast<int>(i);
-  }
-  return -1;
+  return index_.find(list_, x, y, level);
 }
 
 const SoundPoint* SoundPoints::at(int x, int y, int level) const {
@@ -67,11 +63,7 @@ const SoundPoint* SoundPoints::at(int x, int y, int level) const {
   return i < 0 ? nullptr : &list_[static_cast<size_t>(i)];
 }
 
-void SoundPoints::rebuildIndex() {
-  for (auto& c : chains_) c.clear();
-  for (size_t i = 0; i < list_.size(); ++i)
-    chains_[static_cast<size_t>(list_[i].x) & 0xF].push_back(static_cast<uint32_t>(i));
-}
+void SoundPoints::rebuildIndex() { index_.rebuild(list_); }
 
 void SoundPoints::changed(const SoundPoint& p) const {
   world_.markModified();
@@ -129,8 +121,8 @@ int SoundPoints::create(const SoundPoint& in) {
     return 0;
   }
   if (list_.size() >= kMaxSoundPoints) return 1;
-  chains_[static_cast<size_t>(p.x) & 0xF].push_back(static_cast<uint32_t>(list_.size()));
   list_.push_back(std::move(p));
+  index_.add(list_, list_.size() - 1);
   changed(list_.back());
   return 0;
 }
@@ -146,40 +138,13 @@ int SoundPoints::remove(int x, int y, int level) {
 }
 
 int SoundPoints::removeArea(const CopyBox& box) {
-  const size_t before = list_.size();
-  std::vector<SoundPoint> kept;
-  kept.reserve(list_.size());
-  for (SoundPoint& p : list_) {
-    if (box.contains(p.x, p.y, p.level)) changed(p);
-    else kept.push_back(std::move(p));
-  }
-  list_ = std::move(kept);
+  const int n = removeRecordsIn(list_, box, [this](const SoundPoint& p) { changed(p); });
   rebuildIndex();
-  return static_cast<int>(before - list_.size());
+  return n;
 }
 
 int SoundPoints::moveArea(const CopyBox& box, int dx, int dy, int dlevel) {
-  for (const SoundPoint& p : list_) {
-    if (box.contains(p.x, p.y, p.level) && !inGridRange(p.x + dx, p.y + dy, p.level + dlevel)) return 1;
-  }
-  const CopyBox target{box.x1 + dx, box.y1 + dy, box.level1 + dlevel, box.x2 + dx, box.y2 + dy, box.level2 + dlevel};
-  std::vector<SoundPoint> kept;
-  kept.reserve(list_.size());
-  for (SoundPoint& p : list_) {
-    if (box.contains(p.x, p.y, p.level)) {
-      changed(p);
-      p.x += dx;
-      p.y += dy;
-      p.level += dlevel;
-      changed(p);
-      kept.push_back(std::move(p));
-    } else if (!target.contains(p.x, p.y, p.level)) {
-      kept.push_back(std::move(p));
-    } else {
-      changed(p);
-    }
-  }
-  list_ = std::move(kept);
+  if (moveRecordsIn(list_, box, dx, dy, dlevel, [this](const SoundPoint& p) { changed(p); }) < 0) return 1;
   rebuildIndex();
   return 0;
 }
@@ -271,8 +236,8 @@ int SoundPoints::readRecords(ReadSlot& r, int version) {
     if (!inGridRange(p.x, p.y, p.level) || indexOf(p.x, p.y, p.level) >= 0 || !validSoundPointFlags(p.flags) ||
         p.form > 13 || (p.directions & ~0xFFu))
       return 4;
-    chains_[static_cast<size_t>(p.x) & 0xF].push_back(static_cast<uint32_t>(list_.size()));
     list_.push_back(std::move(p));
+    index_.add(list_, list_.size() - 1);
   }
   return 0;
 }

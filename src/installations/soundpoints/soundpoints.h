@@ -12,6 +12,7 @@
 #include "display/sources.h"
 #include "installations/rules/installation_hooks.h"
 #include "installations/rules/rule_list.h"
+#include "installations/rules/cell_records.h"
 #include "layout/world.h"
 #include "trains/copy_blocks.h"
 
@@ -121,7 +122,7 @@ class SoundPoints : public CellObjects {
   World& world_;
   const InstallationHooks& hooks_;
   std::vector<SoundPoint> list_;
-  std::array<std::vector<uint32_t>, 16> chains_;
+  CellIndex<SoundPoint, 16> index_;
 };
 
 }  // namespace velk
