@@ -702,6 +702,29 @@ TEST_F(StartUp, ObjectActionOnNotesOpensTheirDialogs) {
   EXPECT_TRUE(shownTemplate(kInfoDialog)) << shown();
 }
 
+// The context menu's captions follow what lies at the cursor: "edit" for a
+// text and an info point, the log point with its name.
+TEST_F(StartUp, ContextMenuCaptionsNameWhatLiesAtTheCursor) {
+  ASSERT_TRUE(start("/Q")) << shown();
+  const int x = 16300, y = 16300;
+  ASSERT_TRUE(program->views->setViewCursor(0, x, y, 0));
+  const std::u16string newLog = program->contextMenuCaption(500, 1266);
+  EXPECT_EQ(newLog.substr(0, newLog.find(u'\t')), program->texts.text(1266));
+  LogPoint p;
+  p.x = x;
+  p.y = y;
+  p.name = u"  Quay";
+  p.flags = 1;
+  ASSERT_NE(logPointsOf(program->world), nullptr);
+  ASSERT_EQ(logPointsOf(program->world)->create(p), 0);
+  const std::u16string named = program->contextMenuCaption(500, 1266);
+  EXPECT_EQ(named.substr(0, named.find(u'\t')), program->texts.text(1267) + u" \"Quay\"");
+  EXPECT_EQ(program->contextMenuCaption(498, 1262).substr(0, 4), program->texts.text(1262).substr(0, 4));
+  ASSERT_EQ(program->notes().texts.set(x, y, 0, u"Quay", 0x80000001u, 0x80000001u), 1);
+  const std::u16string edit = program->contextMenuCaption(498, 1262);
+  EXPECT_EQ(edit.substr(0, edit.find(u'\t')), program->texts.text(1263));
+}
+
 // Train labels (option ZugTxte): the line and number at the head cell of
 // each train in a track view, cut to ZugTxteZei characters; none when off.
 TEST_F(StartUp, TrainLabelsAtTheHeadCells) {

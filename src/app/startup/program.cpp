@@ -572,6 +572,26 @@ std::vector<std::u16string> Program::recentFiles() const {
   return out;
 }
 
+std::u16string Program::contextMenuCaption(int command, int captionText) const {
+  if (command == 498 || command == 499)
+    return menuCaption(texts, options.hotKeys, command, secondCaptionState(command) ? captionText + 1 : captionText);
+  if (command == 500) {
+    const View* v = views && views->active() >= 0 ? display->view(views->active()) : nullptr;
+    const LogPoints* log = logPointsOf(world);
+    if (const LogPoint* p = v && log ? log->at(v->cursorX, v->cursorY, v->level) : nullptr) {
+      std::u16string name = p->name;
+      const size_t first = name.find_first_not_of(u' ');
+      name.erase(0, first == std::u16string::npos ? name.size() : first);
+      // The name goes in after the caption, before the hot key.
+      std::u16string caption = menuCaption(texts, options.hotKeys, command, 1267);
+      const size_t tab = caption.find(u'\t');
+      const std::u16string named = format(u"%s \"%s\"", caption.substr(0, tab), name);
+      return tab == std::u16string::npos ? named : named + caption.substr(tab);
+    }
+  }
+  return menuCaption(texts, options.hotKeys, command, captionText);
+}
+
 bool Program::secondCaptionState(int id) const {
   switch (id) {
     case 384: return !clock.running();

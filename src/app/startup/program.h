@@ -177,6 +177,9 @@ class Program : private TrainsInEveryWorld {
   std::vector<TrainLabel> trainLabels(int slot) const;
   // The layout texts a track view shows (option Txte), cell by cell.
   std::vector<TextCellLabel> textLabels(int slot) const;
+  // The caption of a context-menu command (with its hot key): texts and
+  // info points "new" or "edit", the log point with its name.
+  std::u16string contextMenuCaption(int command, int captionText) const;
   // The layout's texts and info points.
   LayoutNotes& notes();
   const LayoutNotes& notes() const;

@@ -183,11 +183,9 @@ class QtViewWidget : public QWidget {
                                   {502, 1270}, {503, 1275}, {504, 1272}, {505, 1273}, {506, 1268}, {507, 1269},
                                   {508, 1276}, {509, 1277}, {510, 1283}};
     for (const Item& it : kItems) {
-      // Texts and info points: "New" or "Edit" by what lies at the cursor.
-      const int caption = (it.command == 498 || it.command == 499) && program_.secondCaptionState(it.command)
-                              ? it.caption + 1
-                              : it.caption;
-      QAction* a = menu.addAction(qs(menuCaption(program_.texts, program_.options.hotKeys, it.command, caption)));
+      // Texts and info points "New" or "Edit" by what lies at the cursor,
+      // the log point with its name.
+      QAction* a = menu.addAction(qs(program_.contextMenuCaption(it.command, it.caption)));
       a->setEnabled(program_.commandEnabled(it.command));
       const int id = it.command;
       QObject::connect(a, &QAction::triggered, [this, id] { program_.command(id); });
