@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/format.h"
+#include "base/text_lines.h"
 #include "base/text_source.h"
 #include "interchange/list_export.h"
 #include "trains/depots.h"
@@ -252,19 +253,10 @@ void writeSignalInstallationBlock(const Signals& s, const CopyBox& box, const st
 
 namespace {
 
-// The comment lines of an installation: read until the announced length
-// is reached (lines of at most 210 units), keeping at most 10000 units.
+// The comment lines of an installation in the text line form, keeping at
+// most the comment's limit of the announced length.
 bool readComment(PasteLines& in, uint32_t length, std::u16string& out) {
-  out.clear();
-  uint64_t got = 0;
-  while (got < length) {
-    std::u16string line;
-    if (!in.next(line) || line.size() > 210 || line.empty()) return false;
-    const std::u16string text = unescapeText(line);
-    got += text.size();
-    if (out.size() < kSignalCommentMax) out += text.substr(0, kSignalCommentMax - out.size());
-  }
-  return got == length;
+  return readTextLines(in.lines, in.at, length, out, kSignalCommentMax);
 }
 
 }  // namespace
