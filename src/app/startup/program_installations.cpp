@@ -171,15 +171,12 @@ SwitchDialogContext Program::switchDialogContext() {
                           {}, {}, {}, {}, {}, {}};
   ctx.help = [this](int topic) { showHelp(topic); };
   ctx.changed = [this] { installationsChanged(); };
-  ctx.copySettings = [this](const std::vector<std::u16string>& lines) {
-    std::u16string text = copyHeader(u'V');
-    for (const std::u16string& l : lines) text += u"\r\n" + l;
-    platform.system().setClipboardText(text + u"\r\n");
-  };
-  ctx.pasteSettings = [this] {
-    std::vector<std::u16string> lines = clipboardLines(platform.system().clipboardText());
-    if (!lines.empty() && (lines[0] == copyHeader(u'V') || lines[0] == copyHeader(u'R'))) lines.erase(lines.begin());
-    else lines.clear();
+  const SettingsClipboard clipboard = settingsClipboard(platform.system());
+  ctx.copySettings = [clipboard](const std::vector<std::u16string>& lines) { clipboard.copy(u'V', lines); };
+  ctx.pasteSettings = [clipboard] {
+    char16_t type = 0;
+    std::vector<std::u16string> lines;
+    if (!clipboard.paste(u"VR", type, lines)) lines.clear();
     return lines;
   };
   return ctx;
@@ -191,21 +188,13 @@ SignalDialogContext Program::signalDialogContext() {
   SignalDialogContext ctx{messages.dialogs(), messages, inst.signals, ruleTextForDialogs_.get(), {}, {}, {}, {}};
   ctx.help = [this](int topic) { showHelp(topic); };
   ctx.changed = [this] { installationsChanged(); };
-  ctx.copyTimer = [this](const std::vector<std::u16string>& lines) {
-    std::u16string text = copyHeader(u'A');
-    for (const std::u16string& l : lines) text += u"\r\n" + l;
-    platform.system().setClipboardText(text + u"\r\n");
-  };
-  ctx.pasteTimer = [this](char& type, std::vector<std::u16string>& lines) {
-    lines = clipboardLines(platform.system().clipboardText());
-    for (char t : {'A', 'T', 'D'}) {
-      if (!lines.empty() && lines[0] == copyHeader(static_cast<char16_t>(t))) {
-        type = t;
-        lines.erase(lines.begin());
-        return true;
-      }
-    }
-    return false;
+  const SettingsClipboard clipboard = settingsClipboard(platform.system());
+  ctx.copyTimer = [clipboard](const std::vector<std::u16string>& lines) { clipboard.copy(u'A', lines); };
+  ctx.pasteTimer = [clipboard](char& type, std::vector<std::u16string>& lines) {
+    char16_t found = 0;
+    if (!clipboard.paste(u"ATD", found, lines)) return false;
+    type = static_cast<char>(found);
+    return true;
   };
   return ctx;
 }
