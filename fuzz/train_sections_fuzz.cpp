@@ -67,10 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     world->section(kTags[data[0] % 5])->read(r, v, *world);
   } else {
     int e = 0;
-    for (const char* tag : {"ZUGD", "DEPO", "LIND", "ZUGX"}) {
+    for (const char* tag : {"ZUGD", "DEPO", "LIND"}) {
       e = world->section(tag)->read(r, v, *world);
       if (e) break;
     }
+    // The run state follows the end of the file; here the rest of the input.
+    if (e == 0) e = world->runStateBlock("ZUGX")->read(&r, *world);
     if (e == 0) {
       // What was accepted is consistent and runs.
       if (!trains->checkInvariants().empty()) std::abort();

@@ -127,21 +127,27 @@ void Installations::wireModules() {
 }
 
 // The module's sections replace the placeholders; after a load each
-// resolves its references once all sections are in.
+// resolves its references once all sections are in. What a kind's own
+// consistency check rejects is refused as invalid content of its section:
+// the program would otherwise run a layout it cannot keep consistent (a
+// train waiting for ever before a switch that cannot answer).
 void Installations::installSections() {
-  auto put = [this](LayoutSection s, std::function<int(int)> after) {
-    s.afterLoad = [after](World&, int version) { return after(version); };
+  auto put = [this](LayoutSection s, auto& kind) {
+    s.afterLoad = [&kind](World&, int version) {
+      if (int e = kind.afterLoad(version)) return e;
+      return kind.checkInvariants().empty() ? 0 : 3;
+    };
     if (LayoutSection* old = world.section(s.tag)) *old = std::move(s);
   };
-  put(switches.section(), [this](int v) { return switches.afterLoad(v); });
-  put(signals.section(), [this](int v) { return signals.afterLoad(v); });
-  put(stops.section(), [this](int v) { return stops.afterLoad(v); });
-  put(speedLimits.section(), [this](int v) { return speedLimits.afterLoad(v); });
-  put(bufferStops.section(), [this](int v) { return bufferStops.afterLoad(v); });
-  put(timePoints.section(), [this](int v) { return timePoints.afterLoad(v); });
-  put(changers.section(), [this](int v) { return changers.afterLoad(v); });
-  put(points.section(), [this](int v) { return points.afterLoad(v); });
-  put(soundPoints.section(), [this](int v) { return soundPoints.afterLoad(v); });
+  put(switches.section(), switches);
+  put(signals.section(), signals);
+  put(stops.section(), stops);
+  put(speedLimits.section(), speedLimits);
+  put(bufferStops.section(), bufferStops);
+  put(timePoints.section(), timePoints);
+  put(changers.section(), changers);
+  put(points.section(), points);
+  put(soundPoints.section(), soundPoints);
 }
 
 std::vector<std::string> Installations::editSections() const {

@@ -207,11 +207,12 @@ VxaReport Importer::run(const std::u16string& all) {
     finishLine();
     ++report_.lines;
   }
+  // A file that ends before END is reported; what it built stays, as one
+  // undo step the user can take back.
   if (!stop_ && !report_.ended) {
     lineNumber_ = physical;
     fail(kTNoEnd, kVxaEnd);
   }
-  if (report_.failed) log_.rollbackStep();
   return report_;
 }
 

@@ -58,7 +58,7 @@ enum : int { kVxaDone = 0, kVxaCannotOpen = 1, kVxaReadError = 2 };
 
 struct VxaReport {
   int result = kVxaDone;
-  bool failed = false;     // an error (700) was reported: nothing was built
+  bool failed = false;     // an error (700) was reported; what was built stays
   bool stopped = false;    // the user stopped at a warning or cancelled
   bool ended = false;      // END was reached
   int warnings = 0;

@@ -51,6 +51,10 @@ int load(CliContext& ctx, World& world, const std::string& file) {
     std::printf("converted structures: %d, changed trains: %d\n", report.converted, report.trainsChanged);
   }
   if (report.refused) std::printf("embedded files not extracted: %d\n", report.refused);
+  // What the load repaired, as the program's warning after opening says it.
+  if ((r == 0 || r == 6) && !world.file.repairs.empty()) {
+    std::printf("warning 297: %s\n", u8(repairText(ctx.texts, world.file.repairs)).c_str());
+  }
   return r;
 }
 

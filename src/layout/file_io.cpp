@@ -43,6 +43,14 @@ std::string joinDir(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
+std::string userDataDir() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && xdg[0] == '/') return std::string(xdg) + "/velk/";
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return std::string(home) + "/.local/share/velk/";
+  return {};
+}
+
 std::string resolvePath(const PathDirs& dirs, const std::u16string& name, int kind) {
   if (name.empty()) return {};
   std::u16string n = name;

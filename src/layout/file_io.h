@@ -44,10 +44,15 @@ const char* zoomFolder(int kind);
 // is empty or the result is too long.
 std::string resolvePath(const PathDirs& dirs, const std::u16string& name, int kind);
 std::string joinDir(const std::string& dir, const std::string& name);
+// The user's data folder for velk ($XDG_DATA_HOME/velk/, else
+// ~/.local/share/velk/), with a trailing '/'; empty when neither is known.
+// Layouts extract their embedded graphics there.
+std::string userDataDir();
 
 // File utilities (return codes as the primitives define them).
 struct FileTime {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  bool operator==(const FileTime&) const = default;
 };
 bool fileTime(const std::string& path, FileTime& out);
 bool setFileTime(const std::string& path, const FileTime& t);

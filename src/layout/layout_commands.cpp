@@ -87,6 +87,15 @@ void LayoutCommands::setUnnamed() {
   world_.file.named = false;
 }
 
+std::u16string repairText(const TextSource& texts, const std::vector<LoadRepair>& repairs) {
+  std::u16string out;
+  for (const LoadRepair& r : repairs) {
+    if (!out.empty()) out += u"\n";
+    out += format(u"%s %i", texts.text(r.text), r.count);
+  }
+  return out;
+}
+
 void LayoutCommands::reportOpen(int result, const std::u16string& path) {
   ResultMessage m = openResultMessage(result);
   if (!m.number) return;
@@ -162,6 +171,7 @@ int LayoutCommands::openFile(const std::u16string& path) {
   } else if (wasRunning && hooks.startSimulation) {
     hooks.startSimulation();
   }
+  if (loaded && !world_.file.repairs.empty()) messages_.warning(297, repairText(t, world_.file.repairs));
   reportOpen(result, path);
   if (!loaded && !restored && result > 10) {
     // A layout broken this badly is not kept half-read (only when the one

@@ -46,6 +46,9 @@ struct ResultMessage {
   bool warning = false;
 };
 ResultMessage openResultMessage(int result);
+// The lines of the warning after a load that repaired the layout: each
+// repair's text and count.
+std::u16string repairText(const TextSource& texts, const std::vector<LoadRepair>& repairs);
 ResultMessage saveResultMessage(int result);
 
 class LayoutCommands {

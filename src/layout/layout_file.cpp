@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <set>
 
 #include "base/utf.h"
@@ -247,23 +248,58 @@ bool isZoomFolder(const std::string& f) {
   return false;
 }
 
-// Streams n bytes of the read slot into fd (or nowhere when fd < 0).
-int copyOut(ReadSlot& r, uint32_t n, int fd, bool& writeFailed) {
-  uint8_t buf[4096];
-  while (n > 0) {
-    size_t chunk = std::min<size_t>(n, sizeof(buf));
-    size_t got = r.readBytes(buf, chunk);
-    if (got != chunk) {
-      uint8_t b;
-      return r.isOpen() ? (r.readU8(b) == kFileEnd ? 1 : 2) : 2;
-    }
-    if (fd >= 0 && !writeFailed && ::write(fd, buf, chunk) != static_cast<ssize_t>(chunk)) writeFailed = true;
-    n -= static_cast<uint32_t>(chunk);
-  }
-  return 0;
+// The folder extracted files go to: the user's data folder when the
+// program has one, else the program directory.
+std::string extractBase(const LayoutIo& io) {
+  return io.extractDir.empty() ? io.dirs.dirs[kPathProgram] : io.extractDir;
 }
 
-int readEmbedded(ReadSlot& r, LayoutIo* io, LoadReport& report, std::vector<std::u16string>& names) {
+// Writes an embedded file below the extraction folder: never through a
+// link or over anything but a plain file, an existing file only when
+// extraction may overwrite, and atomically (a temporary file renamed).
+bool extractFile(const LayoutIo& io, const std::string& rel, const EmbeddedFile& f, std::set<std::string>& cleanedFolders) {
+  const std::string base = extractBase(io);
+  if (base.empty()) return false;
+  const std::string target = joinDir(base, rel);
+  struct stat st;
+  bool exists = ::lstat(target.c_str(), &st) == 0;
+  if (exists && !(S_ISREG(st.st_mode) && io.settings.extractOverwrite)) return false;
+  std::string folder = target.substr(0, target.rfind('/'));
+  if (!io.extractDir.empty()) {
+    // The user's data folder is ours to make.
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+  }
+  struct stat dst;
+  if (::lstat(folder.c_str(), &dst) != 0 || !S_ISDIR(dst.st_mode)) return false;
+  if (cleanedFolders.insert(folder).second) {
+    // Leftovers of an extraction that was killed: any temporary file of our
+    // naming whose writer is gone.
+    removeStaleTemps(folder, [](const std::string& b) { return b[0] != '.'; });
+  }
+  std::string temp;
+  int fd = createTempBeside(target, temp);
+  if (fd < 0) return false;
+  bool ok = true;
+  size_t done = 0;
+  while (ok && done < f.bytes.size()) {
+    ssize_t n = ::write(fd, f.bytes.data() + done, f.bytes.size() - done);
+    if (n <= 0) ok = false;
+    else done += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0) ok = false;
+  if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  setFileTime(target, f.stamp);
+  return true;
+}
+
+// Reads the embedded files. Every file with a name we accept is kept in
+// memory for as long as the layout is open, so that the next save carries
+// it again even where it could not be extracted.
+int readEmbedded(ReadSlot& r, LayoutIo* io, LoadReport& report, std::vector<EmbeddedFile>& carried) {
   if (int e = readTag(r, "ADDF")) return e;
   uint64_t total = 0;
   std::set<std::string> cleanedFolders;
@@ -275,13 +311,13 @@ int readEmbedded(ReadSlot& r, LayoutIo* io, LoadReport& report, std::vector<std:
     if (size == 0) return 0;
     total += size;
     if (size > kMaxEmbeddedSize || total > kMaxEmbeddedTotal) return 3;
-    std::u16string name;
+    EmbeddedFile f;
     for (;;) {
       uint16_t c;
       if (int e = r.readU16(c)) return e;
       if (c == 0) break;
-      if (name.size() >= kMaxPathLength - 1) return 3;
-      name.push_back(static_cast<char16_t>(c));
+      if (f.name.size() >= kMaxPathLength - 1) return 3;
+      f.name.push_back(static_cast<char16_t>(c));
     }
     uint16_t year;
     uint8_t t[6];
@@ -289,94 +325,169 @@ int readEmbedded(ReadSlot& r, LayoutIo* io, LoadReport& report, std::vector<std:
     for (uint8_t& b : t) {
       if (int e = r.readU8(b)) return e;
     }
-    FileTime stamp{year, t[0], t[1], t[2], t[3], t[4]};
-    if (!safeEmbeddedPath(name).empty() && std::find(names.begin(), names.end(), name) == names.end()) {
-      names.push_back(name);
+    f.stamp = FileTime{year, t[0], t[1], t[2], t[3], t[4]};
+    f.bytes.resize(size);
+    if (r.readBytes(f.bytes.data(), size) != size) {
+      uint8_t b;
+      return r.isOpen() ? (r.readU8(b) == kFileEnd ? 1 : 2) : 2;
     }
-
-    std::string rel = io ? safeEmbeddedPath(name) : std::string();
-    std::string target = rel.empty() ? std::string() : joinDir(io->dirs.dirs[kPathProgram], rel);
-    int fd = -1;
-    std::string temp;
-    if (!target.empty()) {
-      struct stat st;
-      bool exists = ::lstat(target.c_str(), &st) == 0;
-      // Never write through a link or over anything but a plain file, and
-      // replace existing files only when extraction may overwrite.
-      bool allowed = !exists || (S_ISREG(st.st_mode) && io->settings.extractOverwrite);
-      std::string folder = target.substr(0, target.rfind('/'));
-      struct stat dst;
-      if (allowed && ::lstat(folder.c_str(), &dst) == 0 && S_ISDIR(dst.st_mode)) {
-        if (cleanedFolders.insert(folder).second) {
-          // Leftovers of an extraction that was killed: any temporary file
-          // of our naming whose writer is gone.
-          removeStaleTemps(folder, [](const std::string& base) { return base[0] != '.'; });
-        }
-        fd = createTempBeside(target, temp);
-      }
+    const std::string rel = safeEmbeddedPath(f.name);
+    if (rel.empty()) {
+      ++report.refused;
+      continue;
     }
-    bool writeFailed = false;
-    int e = copyOut(r, size, fd, writeFailed);
-    if (fd >= 0) {
-      if (::close(fd) != 0) writeFailed = true;
-      if (e || writeFailed || ::rename(temp.c_str(), target.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        ++report.refused;
-      } else {
-        setFileTime(target, stamp);
-        ++report.extracted;
-      }
+    if (io && extractFile(*io, rel, f, cleanedFolders)) {
+      ++report.extracted;
     } else {
       ++report.refused;
     }
-    if (e) return e;
+    auto same = [&](const EmbeddedFile& c) { return safeEmbeddedPath(c.name) == rel; };
+    auto it = std::find_if(carried.begin(), carried.end(), same);
+    if (it == carried.end()) carried.push_back(std::move(f));
+    else *it = std::move(f);  // a later copy of the same name wins, as on disk
   }
 }
 
+// Reads a plain file whole; false when it is missing, too big or unreadable.
+bool readPlainFile(const std::string& path, std::vector<uint8_t>& out, int& readError) {
+  struct stat st;
+  if (path.empty() || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (st.st_size <= 0 || st.st_size > kMaxEmbeddedSize) return false;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  out.resize(static_cast<size_t>(st.st_size));
+  size_t done = 0;
+  while (done < out.size()) {
+    ssize_t got = ::read(fd, out.data() + done, out.size() - done);
+    if (got <= 0) {
+      ::close(fd);
+      readError = 7;
+      return false;
+    }
+    done += static_cast<size_t>(got);
+  }
+  ::close(fd);
+  return true;
+}
+
 // Writes the embedded files; 0, 7 (read failure while copying) or 8 (a
-// file was missing).
+// file was missing). A file is taken from the extraction folder, then from
+// the program folder (the graphics as they are now), and otherwise from the
+// bytes the layout carried when it was read.
 int writeEmbedded(WriteSlot& w, World& world, LayoutIo* io) {
   writeTag(w, "ADDF");
   int result = 0;
   std::vector<std::u16string> names;
   if (io) {
-    // Without a module that knows the layout's graphics, the files it
-    // carried when it was read go along again.
-    names = io->embeddedFiles ? io->embeddedFiles(world) : world.file.embedded;
+    if (io->embeddedFiles) names = io->embeddedFiles(world);
+    for (const EmbeddedFile& c : world.file.embedded) names.push_back(c.name);
   }
+  std::set<std::string> done;
   for (const std::u16string& name : names) {
-    std::string rel = safeEmbeddedPath(name);
-    std::string path = rel.empty() ? std::string() : joinDir(io->dirs.dirs[kPathProgram], rel);
-    int64_t len = path.empty() ? -1 : fileLength(path);
-    int fd = len > 0 && len <= kMaxEmbeddedSize ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
-    if (fd < 0) {
-      result = 8;
-      continue;
+    const std::string rel = safeEmbeddedPath(name);
+    if (rel.empty() || !done.insert(rel).second) continue;
+    EmbeddedFile f;
+    f.name = name;
+    bool found = false;
+    if (io) {
+      for (const std::string& base : {io->extractDir, io->dirs.dirs[kPathProgram]}) {
+        if (base.empty()) continue;
+        const std::string path = joinDir(base, rel);
+        int readError = 0;
+        if (readPlainFile(path, f.bytes, readError)) {
+          fileTime(path, f.stamp);
+          found = true;
+          break;
+        }
+        if (readError) return readError;
+      }
     }
-    FileTime t;
-    fileTime(path, t);
-    w.writeU32(static_cast<uint32_t>(len));
+    if (!found) {
+      auto it = std::find_if(world.file.embedded.begin(), world.file.embedded.end(),
+                             [&](const EmbeddedFile& c) { return safeEmbeddedPath(c.name) == rel; });
+      if (it == world.file.embedded.end() || it->bytes.empty()) {
+        result = 8;
+        continue;
+      }
+      f.bytes = it->bytes;
+      f.stamp = it->stamp;
+    }
+    w.writeU32(static_cast<uint32_t>(f.bytes.size()));
     w.writeU32(0);
     for (char16_t c : name) w.writeU16(c);
     w.writeU16(0);
-    w.writeU16(static_cast<uint16_t>(t.year));
-    for (int v : {t.month, t.day, t.hour, t.minute, t.second, 0}) w.writeU8(static_cast<uint8_t>(v));
-    uint8_t buf[4096];
-    int64_t left = len;
-    while (left > 0) {
-      ssize_t got = ::read(fd, buf, static_cast<size_t>(std::min<int64_t>(left, sizeof(buf))));
-      if (got <= 0) {
-        ::close(fd);
-        return 7;
-      }
-      w.writeBytes(buf, static_cast<size_t>(got));
-      left -= got;
-    }
-    ::close(fd);
+    w.writeU16(static_cast<uint16_t>(f.stamp.year));
+    for (int v : {f.stamp.month, f.stamp.day, f.stamp.hour, f.stamp.minute, f.stamp.second, 0})
+      w.writeU8(static_cast<uint8_t>(v));
+    w.writeBytes(f.bytes.data(), f.bytes.size());
   }
   w.writeU32(0);
   w.writeU32(0);
   return result;
+}
+
+// ---- the run state behind the end of the format ----
+
+constexpr uint32_t kMaxRunStateBlock = 64u << 20;
+
+// Reads the run-state blocks that follow the format, then lets every block
+// complete its module (with no content when the file has none). Bytes that
+// do not begin a block we know end the reading: they are no business of
+// ours, and a reader of the format ignores them as well.
+int readRunState(ReadSlot& r, World& world) {
+  std::vector<std::vector<uint8_t>> content(world.runState.size());
+  std::vector<bool> present(world.runState.size(), false);
+  for (;;) {
+    char tag[5] = {};
+    size_t got = r.readBytes(reinterpret_cast<uint8_t*>(tag), 4);
+    if (got < 4) break;
+    size_t k = 0;
+    while (k < world.runState.size() && world.runState[k].tag != tag) ++k;
+    if (k == world.runState.size()) break;
+    const int base = world.runState[k].errorBase;
+    uint32_t n;
+    if (int e = r.readU32(n)) return base + e;
+    if (n > kMaxRunStateBlock || present[k]) return base + 3;
+    content[k].resize(n);
+    if (r.readBytes(content[k].data(), n) != n) {
+      uint8_t b;
+      return base + (r.isOpen() && r.readU8(b) == kFileEnd ? 1 : 2);
+    }
+    present[k] = true;
+  }
+  for (size_t k = 0; k < world.runState.size(); ++k) {
+    RunStateBlock& b = world.runState[k];
+    if (!b.read) continue;
+    int e;
+    if (present[k]) {
+      ReadSlot in;
+      if (in.openMemory(content[k].data(), content[k].size(), 0) != 0) return b.errorBase + 2;
+      e = b.read(&in, world);
+      // A block must be read to its end; what is left over is damage.
+      uint8_t extra;
+      if (e == 0 && in.readU8(extra) == 0) e = 3;
+      in.close();
+    } else {
+      e = b.read(nullptr, world);
+    }
+    if (e) return b.errorBase + e;
+  }
+  return 0;
+}
+
+void writeRunState(WriteSlot& w, World& world) {
+  for (RunStateBlock& b : world.runState) {
+    if (!b.write) continue;
+    WriteSlot block;
+    if (block.openMemory(0) != 0) continue;
+    bool keep = b.write(block, world);
+    block.close();
+    std::vector<uint8_t> bytes = block.take();
+    if (!keep) continue;
+    writeTag(w, b.tag.c_str());
+    w.writeU32(static_cast<uint32_t>(bytes.size()));
+    w.writeBytes(bytes.data(), bytes.size());
+  }
 }
 
 // ---- the container ----
@@ -413,6 +524,7 @@ int readHeader(ReadSlot& r, int& version) {
 void clearForLoad(World& world) {
   world.file.protectionCode.clear();
   world.file.embedded.clear();
+  world.file.repairs.clear();
   for (NamedPosition& p : world.general.positions) p = NamedPosition();
   world.clearSections();
 }
@@ -449,6 +561,7 @@ int readBody(World& world, ReadSlot& r, int v, LayoutIo* io, LoadReport& report)
   if (world.general.flags & kFlagEmbedFiles) {
     if (int e = readEmbedded(r, io, report, world.file.embedded)) return fail(220 + e);
   }
+  if (int e = readRunState(r, world)) return fail(e);
   if (r.close() != 0) return 12;
   return 0;
 }
@@ -523,6 +636,8 @@ int writeBody(World& world, WriteSlot& w, LayoutIo* io) {
   for (int i = 0; i < 16; ++i) w.writeU8(0);
   int result = 0;
   if (world.general.flags & kFlagEmbedFiles) result = writeEmbedded(w, world, io);
+  if (result != 0 && result != 8) return result;
+  writeRunState(w, world);
   return result;
 }
 

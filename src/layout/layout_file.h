@@ -38,9 +38,13 @@ struct LayoutIo {
   LayoutFileSettings& settings;
 
   // Files to embed when the layout asks for it: names relative to the
-  // program directory, in a graphics folder ("zoom2/abc.uzg"). Empty: the
-  // files the layout carried when it was read.
+  // program directory, in a graphics folder ("zoom2/abc.uzg"). The files the
+  // layout carried when it was read always go along as well.
   std::function<std::vector<std::u16string>(const World&)> embeddedFiles;
+  // Where embedded files are extracted to and looked for first: a folder
+  // the user can write (the program folder of an installed program is
+  // not). Empty: the program directory.
+  std::string extractDir;
   // Level conversion of files up to 14395: returns the count of converted
   // structures, or -1 on failure.
   std::function<int(World&)> levelConversion;

@@ -28,9 +28,19 @@ LayoutSection* World::section(const std::string& tag) {
   return nullptr;
 }
 
+RunStateBlock* World::runStateBlock(const std::string& tag) {
+  for (RunStateBlock& b : runState) {
+    if (b.tag == tag) return &b;
+  }
+  return nullptr;
+}
+
 void World::clearSections() {
   for (LayoutSection& s : sections) {
     if (s.clear) s.clear(*this);
+  }
+  for (RunStateBlock& b : runState) {
+    if (b.clear) b.clear(*this);
   }
 }
 

@@ -87,6 +87,41 @@ struct LayoutSection {
   std::function<size_t(const World&)> count;
 };
 
+// A block of what only velk keeps (the run state that makes a saved
+// simulation continue exactly). Such blocks follow the end of the format:
+// behind the 16 trailing bytes and the embedded files, each as its tag, a
+// 32-bit length and its content, where a reader that knows only the format
+// has stopped. A file without them (written by another program, or by an
+// older version) loads all the same.
+struct RunStateBlock {
+  std::string tag;     // four characters
+  int errorBase = 0;   // reading failures report errorBase + code
+  // Writes the block's content; false when there is nothing to keep.
+  std::function<bool(WriteSlot&, World&)> write;
+  // Runs once every section was read: `in` holds the block's content, or is
+  // null when the file has none. 0 or an error code as sections return them.
+  std::function<int(ReadSlot* in, World&)> read;
+  // Forgets the state (before loading, new layout). May be empty.
+  std::function<void(World&)> clear;
+};
+
+// A file carried inside a layout: its name below the program directory,
+// its time stamp and its bytes.
+struct EmbeddedFile {
+  std::u16string name;
+  FileTime stamp;
+  std::vector<uint8_t> bytes;
+  bool operator==(const EmbeddedFile&) const = default;
+};
+
+// A repair a load made so that the layout is consistent: the text that
+// names it and how many things it changed. The user is told after the load.
+struct LoadRepair {
+  uint32_t text = 0;
+  int count = 0;
+  bool operator==(const LoadRepair&) const = default;
+};
+
 // The layout file state.
 struct LayoutFileState {
   std::u16string name;        // full path; the unnamed text when new
@@ -97,9 +132,12 @@ struct LayoutFileState {
   std::u16string protectionCode;
   bool codeEntered = false;   // the code was given in this process
   bool damaged = false;       // last open failed with a result above 10
-  // Names of the files the layout carried embedded when it was read
-  // ("zoom2f/123.gz2"); they are embedded again when it is saved.
-  std::vector<std::u16string> embedded;
+  // The files the layout carried embedded when it was read
+  // ("zoom2f/123.gz2"), with their bytes: they are embedded again when it is
+  // saved, whether or not they could be extracted.
+  std::vector<EmbeddedFile> embedded;
+  // What the last load repaired (empty after a clean load).
+  std::vector<LoadRepair> repairs;
 };
 
 class World {
@@ -134,6 +172,9 @@ class World {
   using ModuleMaker = std::unique_ptr<WorldModule> (*)(World&);
   static void addModuleMaker(ModuleMaker make);
   LayoutSection* section(const std::string& tag);
+  // Blocks of the run state, written after the end of the format.
+  std::vector<RunStateBlock> runState;
+  RunStateBlock* runStateBlock(const std::string& tag);
 
   // Every change to the layout sets the modified mark.
   void markModified() { file.modified = true; }

@@ -1,6 +1,7 @@
 // The train system's place in the World: its file sections ("ZUGD",
-// "DEPO", "LIND" and the run state "ZUGX"), the grid's saved-word hook, the
-// clock steps, and the work after a layout was read.
+// "DEPO", "LIND"), its run-state block "ZUGX" behind the end of the file,
+// the grid's saved-word hook, the clock steps, and the work after a layout
+// was read.
 #include <algorithm>
 #include <new>
 #include <set>
@@ -49,8 +50,8 @@ bool consistentFlags(uint32_t f) {
 struct TrainSystem::FileAccess {
   static int writeTrains(TrainSystem& s, WriteSlot& w);
   static int readTrains(TrainSystem& s, ReadSlot& r, int version);
-  static int writeRunState(TrainSystem& s, WriteSlot& w);
-  static int readRunState(TrainSystem& s, ReadSlot& r, int version);
+  static bool writeRunState(TrainSystem& s, WriteSlot& w);
+  static int readRunState(TrainSystem& s, ReadSlot* r);
 };
 
 int TrainSystem::FileAccess::writeTrains(TrainSystem& s, WriteSlot& w) {
@@ -222,6 +223,9 @@ int TrainSystem::FileAccess::readTrains(TrainSystem& s, ReadSlot& r, int version
   if (int e = num(to14342 ? 2 : 4, count)) return e;
   if (count > 100000) return 3;
   std::set<std::pair<uint32_t, int32_t>> keys;
+  // A cell is covered by at most one train entry: two would leave a train
+  // without its mark, stuck before its own cell.
+  std::set<uint64_t> coveredCells;
   try {
     for (uint32_t k = 0; k < count; ++k) {
       auto tp = std::make_unique<Train>();
@@ -390,7 +394,10 @@ int TrainSystem::FileAccess::readTrains(TrainSystem& s, ReadSlot& r, int version
         t.dx = static_cast<int32_t>(dx);
         t.dy = static_cast<int32_t>(dy);
         t.dz = static_cast<int32_t>(dz);
-        if (t.dx < -1 || t.dx > 1 || t.dy < -1 || t.dy > 1 || (t.dz != 0 && t.dz != -1) || (t.dx == 0 && t.dy == 0)) return 3;
+        // A train stored in a depot has no direction yet: it takes the
+        // depot track's when it leaves.
+        if (t.dx < -1 || t.dx > 1 || t.dy < -1 || t.dy > 1 || (t.dz != 0 && t.dz != -1)) return 3;
+        if (t.dx == 0 && t.dy == 0 && !(flags & kTrainStored)) return 3;
       }
       if (int e = u32(textLength)) return e;
       if (textLength > kMaxTrainText) return 3;
@@ -440,7 +447,7 @@ int TrainSystem::FileAccess::readTrains(TrainSystem& s, ReadSlot& r, int version
           const int32_t sx = static_cast<int16_t>(px), sy = static_cast<int16_t>(py);
           if (sx < -1 || sx > 1 || sy < -1 || sy > 1) return 3;
           if (i == 0) {
-            if (sx == 0 && sy == 0) return 3;
+            if (sx == 0 && sy == 0 && !(flags & kTrainStored)) return 3;
             t.dx = sx;
             t.dy = sy;
             t.dz = 0;
@@ -455,6 +462,10 @@ int TrainSystem::FileAccess::readTrains(TrainSystem& s, ReadSlot& r, int version
         e.flags = static_cast<uint8_t>(fl);
         // Covered entries take their cells again after loading.
         e.saved = covered == 1 ? static_cast<uint16_t>(0) : kCellEmpty;
+        if (covered == 1 && !(flags & (kTrainStored | kTrainAtExit)) &&
+            !coveredCells.insert(gridKey(e.x, e.y, e.level)).second) {
+          return 3;
+        }
         if (i > 0) {
           const CellEntry& p = t.cells[i - 1];
           if (std::abs(p.x - e.x) > 1 || std::abs(p.y - e.y) > 1 || std::abs(p.level - e.level) > 1) return 3;
@@ -513,11 +524,10 @@ int TrainSystem::FileAccess::readTrains(TrainSystem& s, ReadSlot& r, int version
 
 // The run state that the train section does not carry: the simulation's
 // random generator, the order of every collection, the buckets and train
-// codes, and the reserved cells. Written when the layout has trains,
-// lines or depots.
-int TrainSystem::FileAccess::writeRunState(TrainSystem& s, WriteSlot& w) {
-  if (s.trains_.empty() && s.lines.count() == 0 && s.depots.count() == 0) return 0;
-  writeTag(w, "ZUGX");
+// codes, and the reserved cells. Kept when the layout has trains, lines
+// or depots.
+bool TrainSystem::FileAccess::writeRunState(TrainSystem& s, WriteSlot& w) {
+  if (s.trains_.empty() && s.lines.count() == 0 && s.depots.count() == 0) return false;
   w.writeU32(1);
   w.writeU32(static_cast<uint32_t>(s.random.state() & 0xFFFFFFFFu));
   w.writeU32(static_cast<uint32_t>(s.random.state() >> 32));
@@ -542,17 +552,20 @@ int TrainSystem::FileAccess::writeRunState(TrainSystem& s, WriteSlot& w) {
   chain(s.haltQueue_);
   chain(s.departureQueue_);
   chain(s.bufferQueue_);
-  return 0;
+  return true;
 }
 
-int TrainSystem::FileAccess::readRunState(TrainSystem& s, ReadSlot& r, int version) {
-  // Only files of the current version carry it.
-  bool present = version >= kCurrentFileVersion && (s.fileHasTrains_ || s.lines.count() > 0 || s.depots.count() > 0);
-  if (!present) {
+// Without the block (a file of another program or an older one) the run
+// starts from the layout's seed and the state the train records give.
+int TrainSystem::FileAccess::readRunState(TrainSystem& s, ReadSlot* in) {
+  if (!in) {
     s.random.seed(s.world.general.randomSeed);
-    return s.afterLoad();
+    if (int e = s.afterLoad()) return e;
+    // Trains the invariant check rejects are invalid content: a run with
+    // them would break as soon as it starts.
+    return s.checkInvariants().empty() ? 0 : 3;
   }
-  if (int e = readTag(r, "ZUGX")) return e;
+  ReadSlot& r = *in;
   uint32_t form, lo, hi, bucket, code, count;
   for (uint32_t* p : {&form, &lo, &hi, &bucket, &code, &count}) {
     if (int e = r.readU32(*p)) return e;
@@ -654,7 +667,7 @@ int TrainSystem::FileAccess::readRunState(TrainSystem& s, ReadSlot& r, int versi
     if (t->flags & (kTrainParked | kTrainStored | kTrainAtExit)) continue;
     if (s.reserve(*t, reservations[i])) t->reservedCells = std::min<uint32_t>(wasReserving[i], t->reservedCells);
   }
-  return 0;
+  return s.checkInvariants().empty() ? 0 : 3;
 }
 
 // After all train sections were read: references checked, the list sorted
@@ -810,24 +823,18 @@ TrainSystem::TrainSystem(World& w) : world(w) {
   };
   lind.count = [this](const World&) -> size_t { return static_cast<size_t>(lines.count()); };
   replace("LIND", std::move(lind));
-  // The run state follows the line section, the last of ours.
-  LayoutSection zugx;
+  RunStateBlock zugx;
   zugx.tag = "ZUGX";
   zugx.errorBase = 230;
   zugx.write = [this](WriteSlot& out, World&) { return FileAccess::writeRunState(*this, out); };
-  zugx.read = [this](ReadSlot& in, int v, World&) { return FileAccess::readRunState(*this, in, v); };
+  zugx.read = [this](ReadSlot* in, World&) { return FileAccess::readRunState(*this, in); };
   zugx.clear = [this](World&) {
     // A new layout starts from the same state every time; a loaded one
-    // takes its saved state (or its seed) when the sections are read.
+    // takes its saved state (or its seed) once the sections are read.
     random.seed(0);
     fileHasTrains_ = false;
   };
-  for (size_t i = 0; i < world.sections.size(); ++i) {
-    if (world.sections[i].tag == "LIND") {
-      world.sections.insert(world.sections.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(zugx));
-      break;
-    }
-  }
+  world.runState.push_back(std::move(zugx));
   installVehicleListSection();
   world.grid.savedWord = [this](int x, int y, int level) { return symbolUnderTrain(x, y, level); };
   random.seed(0);
@@ -839,7 +846,7 @@ TrainSystem::~TrainSystem() {
   for (LayoutSection& old : replaced_) {
     if (LayoutSection* s = world.section(old.tag)) *s = old;
   }
-  std::erase_if(world.sections, [](const LayoutSection& s) { return s.tag == "ZUGX"; });
+  std::erase_if(world.runState, [](const RunStateBlock& b) { return b.tag == "ZUGX"; });
 }
 
 void TrainSystem::setInstallations(InstallationPort* port) {

@@ -40,10 +40,11 @@ void addFolder(const std::string& programDir, const std::string& folder,
 std::vector<std::u16string> layoutEmbeddedFiles(const World& world, const std::string& programDir,
                                                 const std::vector<std::string>& addOnFiles) {
   std::vector<std::u16string> out;
-  // What the layout carried when it was read, where it still exists.
-  for (const std::u16string& name : world.file.embedded) {
-    std::string rel = safeEmbeddedPath(name);
-    if (!rel.empty() && isPlainFile(fs::path(programDir) / rel)) out.push_back(u16(rel));
+  // What the layout carried when it was read goes along in any case (the
+  // layout writer keeps its bytes).
+  for (const EmbeddedFile& f : world.file.embedded) {
+    std::string rel = safeEmbeddedPath(f.name);
+    if (!rel.empty()) out.push_back(u16(rel));
   }
   for (int zoom : {1, 2, 4}) {
     const std::string z = std::to_string(zoom);

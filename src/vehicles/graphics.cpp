@@ -509,7 +509,7 @@ static void scanFolder(const std::string& folder, int zoom, bool mSeries, const 
 }
 
 int loadMainGraphics(const std::string& dir, int zoom, GraphicSetTable& table, std::vector<GraphicsProblem>& problems,
-                     const std::function<void(int)>& progress) {
+                     const std::function<void(int)>& progress, const std::string& userDir) {
   static const char* kPacks[3] = {"velk.fm", "velk.fx", "velk.fw"};
   static const int kCodes[3] = {1, 11, 12};
   std::string z = std::to_string(zoom);
@@ -519,8 +519,11 @@ int loadMainGraphics(const std::string& dir, int zoom, GraphicSetTable& table, s
       problems.push_back({dir + kPacks[i] + z, 0, rc, 0});
       return kCodes[i];
     }
-    if (i == 1) scanSingleFileFolder(dir + "zoom" + z + "f", zoom, false, table, problems);
-    if (i == 2) scanSingleFileFolder(dir + "zoom" + z + "m", zoom, true, table, problems);
+    for (const std::string& d : {dir, userDir}) {
+      if (&d == &userDir && (d.empty() || d == dir)) continue;
+      if (i == 1) scanSingleFileFolder(d + "zoom" + z + "f", zoom, false, table, problems);
+      if (i == 2) scanSingleFileFolder(d + "zoom" + z + "m", zoom, true, table, problems);
+    }
   }
   if (zoom > table.largestZoom()) table.setLargestZoom(zoom);
   return 0;

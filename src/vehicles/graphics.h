@@ -194,9 +194,12 @@ void scanSingleFileFolder(const std::string& folder, int zoom, bool mSeries, Gra
 // "m" folders from `programDir` (with trailing '/'). Returns 0, or the
 // pack that could not be read: 1 velk.fm, 11 velk.fx, 12 velk.fw (these
 // become init errors 21, 31, 32). Damaged records are reported through
-// `problems` and skipped.
+// `problems` and skipped. Single files in the same folders below `userDir`
+// (where layouts extract their embedded graphics) are read after the
+// program's, so they take precedence.
 int loadMainGraphics(const std::string& programDir, int zoom, GraphicSetTable& table,
-                     std::vector<GraphicsProblem>& problems, const std::function<void(int)>& progress = {});
+                     std::vector<GraphicsProblem>& problems, const std::function<void(int)>& progress = {},
+                     const std::string& userDir = {});
 
 // Step 3 of the start-up order: the graphic-symbol packs 1-20, the
 // landscape packs (up to 110) and the signal-form packs (up to 60) named in

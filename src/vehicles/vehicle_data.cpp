@@ -7,7 +7,7 @@ namespace velk {
 int VehicleData::load(const std::function<void(int)>& progress) {
   graphics.clear();
   problems.clear();
-  int rc = loadMainGraphics(programDir_, 1, graphics, problems, progress);
+  int rc = loadMainGraphics(programDir_, 1, graphics, problems, progress, userDir_);
   triedZoom_[0] = true;
   if (rc) return rc;
   bool damaged = !problems.empty();
@@ -23,7 +23,7 @@ int VehicleData::ensureZoom(int zoom) {
     if (triedZoom_[zi]) continue;
     triedZoom_[zi] = true;
     // Only a zoom whose three packs all read is used.
-    if (loadMainGraphics(programDir_, z, graphics, problems) != 0) break;
+    if (loadMainGraphics(programDir_, z, graphics, problems, {}, userDir_) != 0) break;
   }
   return graphics.largestZoom() ? std::min(graphics.largestZoom(), zoom) : 1;
 }

@@ -34,6 +34,12 @@ class VehicleData {
     int initError;
   };
   static const std::vector<RequiredFile>& requiredFiles();
+  // The user's data folder (trailing '/'), where layouts extract their
+  // graphics: its single files and pictures are read before the program's.
+  void setUserDir(std::string dir) {
+    library.setUserDir(dir);
+    userDir_ = std::move(dir);
+  }
 
   VehicleLibrary library;
   GraphicSetTable graphics;
@@ -42,6 +48,7 @@ class VehicleData {
 
  private:
   std::string programDir_;
+  std::string userDir_;
   bool triedZoom_[3] = {false, false, false};
 };
 

@@ -49,6 +49,10 @@ class VehicleLibrary {
 
   void setProgramDir(std::string dir) { programDir_ = std::move(dir); }
   const std::string& programDir() const { return programDir_; }
+  // The user's data folder (trailing '/' or empty): vehicle pictures a
+  // layout extracted there are read before the program folder's.
+  void setUserDir(std::string dir) { userDir_ = std::move(dir); }
+  const std::string& userDir() const { return userDir_; }
   std::string libraryPath() const { return programDir_ + "velk.fzg"; }
   // The layout's add-on vehicle files (index 0 = file 1); full paths.
   void setAddOnFiles(std::vector<std::string> files) { addOnFiles_ = std::move(files); }
@@ -123,6 +127,7 @@ class VehicleLibrary {
   const std::vector<uint8_t>* fileFor(uint32_t number, int& result);
   std::list<VehicleGroup> groups_;
   std::string programDir_;
+  std::string userDir_;
   std::vector<std::string> addOnFiles_;
   mutable bool cacheValid_ = false;
   mutable uint32_t cacheNumber_ = 0;

@@ -41,11 +41,17 @@ int loadVehiclePictures(VehicleLibrary& library, uint32_t group, int zoom, std::
     }
     std::vector<uint8_t> data;
     bool found = false;
-    for (auto& n : names)
-      if (readWholeFile(folder + n, data)) {
-        found = true;
-        break;
-      }
+    // Pictures extracted from a layout into the user's folder come first.
+    const std::string userFolder =
+        library.userDir().empty() ? std::string() : library.userDir() + "zoom" + std::to_string(zoom) + "/";
+    for (const std::string& f : {userFolder, folder}) {
+      if (f.empty() || found) continue;
+      for (auto& n : names)
+        if (readWholeFile(f + n, data)) {
+          found = true;
+          break;
+        }
+    }
     if (!found && !combinedPath.empty()) {
       if (!combinedRead) combinedRead = true, readWholeFile(combinedPath, combined);
       found = !combined.empty() && findFzxEntry(combined, zoom, group >> 4, v.index, data);

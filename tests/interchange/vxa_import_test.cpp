@@ -155,7 +155,8 @@ TEST(VxaImport, OneUndoStepAndAnErrorLeavesTheLayout) {
   ASSERT_EQ(f.log.undo(), 0);
   EXPECT_EQ(cellsText(f.cells()), "0,0,0=49168 ");
 
-  // The end of the file before END is an error: nothing stays built.
+  // The end of the file before END is an error, and what was built stays,
+  // as one undo step.
   const VxaReport r = f.run("VXAFILEVERSION 3840\nORIGIN 100,100,0\nLINEREL 5,0\n\n; no end\n");
   EXPECT_TRUE(r.failed);
   ASSERT_EQ(f.host.messages.size(), 1u);
@@ -163,8 +164,10 @@ TEST(VxaImport, OneUndoStepAndAnErrorLeavesTheLayout) {
   EXPECT_EQ(f.host.messages[0].text, 23001);
   EXPECT_EQ(f.host.messages[0].keyword, kVxaEnd);
   EXPECT_EQ(f.host.messages[0].line, 6);
+  EXPECT_EQ(f.cells().size(), 7u);
+  EXPECT_EQ(f.log.undoCount(), 1u);
+  ASSERT_EQ(f.log.undo(), 0);
   EXPECT_EQ(cellsText(f.cells()), "0,0,0=49168 ");
-  EXPECT_EQ(f.log.undoCount(), 0u);
 }
 
 TEST(VxaImport, StopAndQuietAnswers) {

@@ -226,3 +226,26 @@ TEST_F(Commands, FailedSaveKeepsTheModifiedMark) {
 
 }  // namespace
 }  // namespace velk
+
+namespace velk {
+namespace {
+
+// A load that repaired the layout says so after opening, with each repair's
+// text and count.
+TEST_F(Commands, RepairsOfALoadAreReported) {
+  platform.script().answerFile(path("r.nt3"));
+  ASSERT_TRUE(cmd.saveAs());
+  world.section("HSTP")->afterLoad = [](World& w, int) {
+    w.file.repairs.push_back(LoadRepair{11154, 3});
+    return 0;
+  };
+  texts.texts[11154] = u"Cells repaired:";
+  EXPECT_EQ(cmd.openFile(path("r.nt3")), 0);
+  const auto* m = platform.script().findMessage(297);
+  ASSERT_NE(m, nullptr);
+  EXPECT_NE(m->text.find(u"Cells repaired: 3"), std::u16string::npos);
+  EXPECT_EQ(repairText(texts, {{11154, 3}, {11154, 1}}), u"Cells repaired: 3\nCells repaired: 1");
+}
+
+}  // namespace
+}  // namespace velk

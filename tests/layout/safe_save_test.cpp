@@ -121,6 +121,56 @@ TEST_F(SafeSave, AFailureAtAnyStepLeavesTheLayoutFileComplete) {
   }
 }
 
+TEST_F(SafeSave, AnEmbeddedFileThatCannotBeExtractedSurvivesEverySave) {
+  // A layout made elsewhere carries a graphic; this program folder has no
+  // graphics folder for it, so it cannot be extracted.
+  const std::string graphic(40000, 'G');
+  {
+    fs::create_directories(dir / "elsewhere" / "zoom2f");
+    std::ofstream(dir / "elsewhere" / "zoom2f" / "402-1.gz2", std::ios::binary) << graphic;
+    PathDirs there = dirs;
+    there.dirs[kPathProgram] = (dir / "elsewhere").string();
+    LayoutIo ioThere{slots, there, settings};
+    ioThere.embeddedFiles = [](const World&) { return std::vector<std::u16string>{u"zoom2f/402-1.gz2"}; };
+    World made{texts};
+    made.general.flags |= kFlagEmbedFiles;
+    ASSERT_EQ(writeLayout(made, ioThere, (dir / "net.nt3").string()), 0);
+    fs::remove_all(dir / "elsewhere");
+  }
+  LoadReport report;
+  ASSERT_EQ(readLayout(world, io, (dir / "net.nt3").string(), report), 0);
+  EXPECT_EQ(report.refused, 1);
+  EXPECT_FALSE(fs::exists(dir / "zoom2f"));
+  world.file.name = path("net.nt3");
+  world.file.named = true;
+  settings.backupCount = 2;
+  // Every save, failing or not at any of its steps, leaves a layout file
+  // that still carries the graphic.
+  const FileStep steps[] = {FileStep::Unlink, FileStep::MoveBackup, FileStep::Create, FileStep::Write,
+                            FileStep::Rename};
+  int generation = 1;
+  for (FileStep step : steps) {
+    setFileFaultHook([step](FileStep s, const std::string&) { return s == step ? EIO : 0; });
+    world.grid.set(16000, 16000, 0, static_cast<uint16_t>(++generation));
+    world.markModified();
+    platform.script().answerBox(kBoxYes);
+    cmd.save();
+    setFileFaultHook({});
+    saveGeneration(++generation);
+    World back{texts};
+    LoadReport r;
+    ASSERT_EQ(readLayout(back, io, (dir / "net.nt3").string(), r), 0) << static_cast<int>(step);
+    ASSERT_EQ(back.file.embedded.size(), 1u) << static_cast<int>(step);
+    EXPECT_EQ(std::string(back.file.embedded[0].bytes.begin(), back.file.embedded[0].bytes.end()), graphic);
+  }
+  // Where the folder exists, the next load extracts it after all.
+  fs::create_directories(dir / "zoom2f");
+  World last{texts};
+  ASSERT_EQ(readLayout(last, io, (dir / "net.nt3").string(), report), 0);
+  EXPECT_EQ(report.extracted, 1);
+  EXPECT_EQ(readAll(dir / "zoom2f" / "402-1.gz2"), graphic);
+}
+
 TEST_F(SafeSave, FullDiskKeepsTheOldLayoutAndTheModifiedMark) {
   world.file.name = path("net.nt3");
   world.file.named = true;

@@ -291,9 +291,7 @@ TEST(TrainSection, AVersion14396FileGivesEveryTrainWaitLimit0) {
   depots.openMemory(depo.data(), depo.size(), 0);
   ASSERT_EQ(other.world.section("DEPO")->read(depots, 14405, other.world), 0);
   ASSERT_EQ(other.world.section("LIND")->read(lines, 14396, other.world), 0);
-  ReadSlot none;
-  none.openMemory(nullptr, 0, 0);
-  ASSERT_EQ(other.world.section("ZUGX")->read(none, 14396, other.world), 0);
+  ASSERT_EQ(other.world.runStateBlock("ZUGX")->read(nullptr, other.world), 0);
   ASSERT_EQ(other.trains.trainCount(), 1);
   const Train& t = *other.trains.trains().front();
   EXPECT_EQ(t.waitLimit, 0);
@@ -305,6 +303,40 @@ TEST(TrainSection, AVersion14396FileGivesEveryTrainWaitLimit0) {
   again.openMemory(cur.data(), cur.size(), 0);
   Sim third;
   EXPECT_NE(third.world.section("ZUGD")->read(again, 14396, third.world), 0);
+}
+
+}  // namespace
+}  // namespace velk
+
+namespace velk {
+namespace {
+
+// A train whose record covers one cell twice would find its own mark ahead
+// and wait for ever: the reader refuses it.
+TEST(TrainSection, ATrainCoveringOneCellTwiceIsRefused) {
+  test::Sim s;
+  ASSERT_EQ(buildStartExample(s.trains), 0);
+  s.seconds(60);
+  const Train* t = nullptr;
+  for (const auto& tp : s.trains.trains())
+    if (tp->cells.size() >= 2 && tp->cells[0].covers() && tp->cells[1].covers()) t = tp.get();
+  ASSERT_NE(t, nullptr);
+  WriteSlot out;
+  out.openMemory(0);
+  ASSERT_EQ(s.world.section("ZUGD")->write(out, s.world), 0);
+  out.close();
+  std::vector<uint8_t> bytes = out.take();
+  auto position = [](const CellEntry& e) {
+    return std::vector<uint8_t>{uint8_t(e.x), uint8_t(e.x >> 8), uint8_t(e.y), uint8_t(e.y >> 8), uint8_t(e.level), 1, 0};
+  };
+  const std::vector<uint8_t> second = position(t->cells[1]), first = position(t->cells[0]);
+  auto at = std::search(bytes.begin(), bytes.end(), second.begin(), second.end());
+  ASSERT_NE(at, bytes.end());
+  std::copy(first.begin(), first.begin() + 5, at);
+  test::Sim other;
+  ReadSlot in;
+  in.openMemory(bytes.data(), bytes.size(), 0);
+  EXPECT_EQ(other.world.section("ZUGD")->read(in, kCurrentFileVersion, other.world), 3);
 }
 
 }  // namespace

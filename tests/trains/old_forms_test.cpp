@@ -161,7 +161,8 @@ struct World2 {
     s.put(16010, 16000, Sim::form(3, kExitKeep, 11));
     EXPECT_EQ(read(s.world, "DEPO", current(src.world, "DEPO"), kCurrentFileVersion), 0);
     EXPECT_EQ(read(s.world, "LIND", current(src.world, "LIND"), kCurrentFileVersion), 0);
-    return read(s.world, "ZUGX", {}, version);
+    (void)version;
+    return s.world.runStateBlock("ZUGX")->read(nullptr, s.world);
   }
 };
 
@@ -343,7 +344,7 @@ TEST(OldTrainSections, DamagedOrCutSectionsAreRefused) {
       {14340, [](OldTrain& o) { o.step = 10 * 1024 + 1; }, "step not times 1024"},
       {14340, [](OldTrain& o) { o.speeds[0] = 601; }, "max speed above 600"},
       {14340, [](OldTrain& o) { o.speeds[0] = 10000; }, "max speed 10000"},
-      {14388, [](OldTrain& o) { o.dx = 0, o.dy = 0; }, "no direction"},
+      {14388, [](OldTrain& o) { o.dx = 0, o.dy = 0, o.flags = kTrainTarget; }, "no direction on the layout"},
       {14395, [](OldTrain& o) { o.dx = 2; }, "direction 2"},
       {14393, [](OldTrain& o) { o.homeLine = 0; }, "home line 0"},
       {14340, [](OldTrain& o) { o.vehicleLength[0] = 31; }, "lengths"},
@@ -358,6 +359,13 @@ TEST(OldTrainSections, DamagedOrCutSectionsAreRefused) {
     c.damage(o);
     Sim s;
     EXPECT_EQ(read(s.world, "ZUGD", o.section(c.version), c.version), 3) << c.what;
+  }
+  // A train stored in a depot has no direction until it leaves.
+  for (int v : {14388, 14432}) {
+    OldTrain o = base(v);
+    o.dx = 0, o.dy = 0;
+    Sim s;
+    EXPECT_EQ(read(s.world, "ZUGD", o.section(v), v), 0) << v;
   }
   // A tag of the other form, and sections cut anywhere, for each step.
   for (int v : {14340, 14342, 14388, 14393, 14395}) {

@@ -144,3 +144,31 @@ TEST(EmbeddedNames, ControlCharactersAndDirectionMarksAreRefused) {
 
 }  // namespace
 }  // namespace velk
+
+namespace velk {
+namespace {
+
+// Extraction goes to the user's folder when the program has one: the
+// folder is made, and the program folder is left alone.
+TEST_F(Embedded, ExtractsIntoTheUsersFolderAndMakesIt) {
+  writeAll(dir / "zoom2f/402-1.gz2", "user graphic");
+  World w{texts};
+  w.general.flags |= kFlagEmbedFiles;
+  ASSERT_EQ(writeLayout(w, io, (dir / "a.nt3").string()), 0);
+  fs::remove_all(dir / "zoom2f");
+  io.extractDir = (dir / "user").string();
+  World r{texts};
+  ASSERT_EQ(load(r, "a.nt3"), 0);
+  EXPECT_EQ(readAll(dir / "user/zoom2f/402-1.gz2"), "user graphic");
+  EXPECT_FALSE(fs::exists(dir / "zoom2f"));
+  // Saved again, the file is taken from the user's folder.
+  writeAll(dir / "user/zoom2f/402-1.gz2", "edited");
+  ASSERT_EQ(writeLayout(r, io, (dir / "b.nt3").string()), 0);
+  fs::remove_all(dir / "user");
+  World again{texts};
+  ASSERT_EQ(load(again, "b.nt3"), 0);
+  EXPECT_EQ(readAll(dir / "user/zoom2f/402-1.gz2"), "edited");
+}
+
+}  // namespace
+}  // namespace velk

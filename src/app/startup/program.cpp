@@ -268,6 +268,7 @@ int Program::loadData() {
   help = std::make_unique<HelpSystem>(platform, messages, paths.programDir);
   help->attach(messages.dialogs());  // Help buttons and F1 in every dialog
   vehicles = std::make_unique<VehicleData>(utf16ToUtf8(paths.programDir));
+  vehicles->setUserDir(userDataDir());
   vehicles->library.attachUi(platform, messages, texts);
   int e = 0;
   if (modules.loadVehicles) {
@@ -352,6 +353,9 @@ void Program::syncSettingsFromOptions() {
   pathDirs.dirs[kPathExport] = utf16ToUtf8(paths.dataExport);
   pathDirs.dirs[kPathLogs] = utf16ToUtf8(paths.logs);
   pathDirs.dirs[kPathVxa] = utf16ToUtf8(paths.vxa);
+  // Embedded graphics go to the user's data folder: an installed program's
+  // folder is not writable.
+  layoutIo.extractDir = userDataDir();
   fileSettings.backupCount = options.backupCount;
   fileSettings.autoBackupSeconds = options.autoSaveSeconds;
   fileSettings.autoBackupModifiedOnly = options.autoSaveOnlyModified;

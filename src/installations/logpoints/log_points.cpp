@@ -289,6 +289,8 @@ LayoutSection LogPoints::section() {
   s.errorBase = 150;
   s.write = [this](WriteSlot& w, World&) { return writeSection(w); };
   s.read = [this](ReadSlot& r, int v, World&) { return readSection(r, v); };
+  // What the module's own check rejects is refused as invalid content.
+  s.afterLoad = [this](World&, int) { return checkInvariants().empty() ? 0 : 3; };
   s.clear = [this](World&) { clear(); };
   s.count = [this](const World&) { return size(); };
   return s;

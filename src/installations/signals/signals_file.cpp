@@ -283,7 +283,7 @@ int Signals::read(ReadSlot& r, int v) {
       if (int e = readElement(r, v, lx, ly, ll)) return e;
     return 0;
   };
-  const int result = body();
+  int result = body();
   if (result == 0) {
     // List references to installations that do not exist would do nothing
     // but confuse the dialogs; links must name an existing main, combined
@@ -300,6 +300,9 @@ int Signals::read(ReadSlot& r, int v) {
   sortInstallations();
   sortElements();
   displayReady_ = true;
+  // A record the module's own check rejects (an installation without a
+  // name, say) is invalid content, not a layout to run.
+  if (result == 0 && !checkInvariants().empty()) result = 3;
   return result;
 }
 
@@ -356,7 +359,10 @@ int Signals::afterLoad(int) {
   displayAll();
   resetAnimation();
   sweptCells_ = static_cast<int>(orphans.size());
-  if (sweptCells_) world_.markModified();
+  if (sweptCells_) {
+    world_.markModified();
+    world_.file.repairs.push_back(LoadRepair{11154, sweptCells_});  // "Signal cells ... made plain track:"
+  }
   return 0;
 }
 

@@ -386,6 +386,13 @@ int Switches::readSection(ReadSlot& r, int v) {
   }
   sortList();
   rebuildIndex();
+  // A record the module's own check rejects (a fixed third exit on a
+  // two-way switch, a third weight, one number on two cells) is invalid
+  // content: a train would wait for ever before such a switch.
+  if (!checkInvariants().empty()) {
+    clear();
+    return 3;
+  }
   return 0;
 }
 

@@ -180,6 +180,8 @@ LayoutSection LayoutTexts::section() {
   s.errorBase = 90;
   s.write = [this](WriteSlot& w, World&) { return writeSection(w); };
   s.read = [this](ReadSlot& r, int v, World&) { return readSection(r, v); };
+  // What the module's own check rejects is refused as invalid content.
+  s.afterLoad = [this](World&, int) { return checkInvariants().empty() ? 0 : 3; };
   s.clear = [this](World&) { clear(); };
   s.count = [this](const World&) { return size(); };
   return s;
@@ -237,6 +239,8 @@ LayoutSection InfoPoints::section() {
   s.errorBase = 160;
   s.write = [this](WriteSlot& w, World&) { return writeSection(w); };
   s.read = [this](ReadSlot& r, int v, World&) { return readSection(r, v); };
+  // What the module's own check rejects is refused as invalid content.
+  s.afterLoad = [this](World&, int) { return checkInvariants().empty() ? 0 : 3; };
   s.clear = [this](World&) { clear(); };
   s.count = [this](const World&) { return size(); };
   return s;

@@ -98,6 +98,8 @@ TEST_F(SignalFile, DropsElementsOffTheirCellsAndSweepsOrphanSymbols) {
   EXPECT_EQ(again.afterLoad(kCurrentFileVersion), 0);
   EXPECT_EQ(again.sweptCells(), 2);
   EXPECT_TRUE(world.file.modified);
+  // The user is told how many cells changed (warning 297 after the load).
+  EXPECT_EQ(world.file.repairs, (std::vector<LoadRepair>{{11154, 2}}));
   // Plain track: t = (code >> 1) & 3, and 1 - t when t < 2.
   EXPECT_EQ(world.grid.get(9, 9, 0), 0);
   EXPECT_EQ(world.grid.get(9, 10, 0), 3 | kReservationMark);
@@ -187,6 +189,7 @@ TEST_F(SignalFile, BadCountsAndLengthsAreRefused) {
       {"threshold above capacity", with([](Spoil& x) { x.threshold = 2; }), 3},
       {"count above capacity", with([](Spoil& x) { x.count = 2; }), 3},
       {"name of 21 characters", with([](Spoil& x) { x.nameUnits = 21; }), 3},
+      {"installation without a name", with([](Spoil& x) { x.nameUnits = 0; }), 3},
       {"huge comment", with([](Spoil& x) { x.comment = 0x7FFFFFFF; }), 3},
       {"101 tokens", with([](Spoil& x) { x.tokens = 101; }), 3},
       {"51 references in list A", with([](Spoil& x) { x.listA = 51; }), 3},

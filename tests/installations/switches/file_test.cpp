@@ -188,6 +188,15 @@ TEST(SwitchFile, BadContentIsRefused) {
       {"two bits in a leg", [](SectionBytes& b) { b.head(1, 1, 1, kSwitchManual, {4, 8 | 16, 16, 0}); }, 3},
       {"number too high", [](SectionBytes& b) { b.head(1, 1, 0x40000, kSwitchManual, {4, 8, 16, 0}); }, 3},
       {"unknown type", [](SectionBytes& b) { b.head(1, 1, 1, 13, {4, 8, 16, 0}); }, 4},
+      // What the switches' own consistency check rejects: a train would
+      // wait for ever before such a switch.
+      {"fixed third exit on a two-way switch", [](SectionBytes& b) { b.head(1, 1, 1, kSwitchFixed3, {4, 8, 16, 0}); }, 3},
+      {"third weight on a two-way switch",
+       [](SectionBytes& b) {
+         b.head(1, 1, 1, kSwitchCounting, {4, 8, 16, 0});
+         b.counting(1, 1, 1, 1);
+       },
+       3},
       {"truncated", [](SectionBytes& b) { writeGridPosition(b.w, 1, 1, 0); }, 1},
   };
   for (const Case& c : cases) {
@@ -200,6 +209,14 @@ TEST(SwitchFile, BadContentIsRefused) {
   SwitchFixture f;
   std::vector<uint8_t> wrongTag{'W', 'E', 'I', 'X', 0, 0, 0, 0};
   EXPECT_EQ(readInto(f.sw, wrongTag), 3);
+  // One number on two cells.
+  f.world.grid.set(1, 1, 0, kTwoWay);
+  f.world.grid.set(3, 1, 0, kTwoWay);
+  SectionBytes two(2);
+  two.head(1, 1, 7, kSwitchManual, {4, 8, 16, 0});
+  two.head(3, 1, 7, kSwitchManual, {4, 8, 16, 0});
+  EXPECT_EQ(readInto(f.sw, two.take()), 3);
+  EXPECT_EQ(f.sw.size(), 0u) << "nothing of a refused section stays";
 }
 
 TEST(SwitchFile, OlderForms) {
