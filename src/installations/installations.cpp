@@ -459,13 +459,8 @@ std::u16string Installations::listTables(uint32_t bits, const TextSource& texts)
   if (bits & 0x40) out += points.listTable(texts, &rules, &depotPairTexts, noInfo);
   if (bits & (0x80 | 0x200)) {
     SignalListContext ctx{texts, signalTextContext(rules, trains_ ? &trains_->depots : nullptr), withTexts, noInfo, {}};
-    ctx.scheduleText = [this, &rules](const ScheduleBytes& s) {
-      std::u16string text;
-      for (int day = 1; day <= 7; ++day) {
-        for (const std::u16string& l : scheduleDayLines(s, day, rules)) text += l + u" ";
-      }
-      return text;
-    };
+    // The timer's schedule in the same form as the time points' schedules.
+    ctx.scheduleText = [this, &texts](const ScheduleBytes& s) { return scheduleListText(s, texts, timeText); };
     out += signalListTables(signals, bits, ctx);
   }
   if (bits & 0x800) out += stops.listTable(texts, &rules, noInfo);
