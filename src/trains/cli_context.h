@@ -41,6 +41,10 @@ inline int loadLayout(CliContext& ctx, World& world, const std::string& file, co
                  m.number ? ": " : "", m.number ? u8(ctx.texts.text(static_cast<uint32_t>(m.text))).c_str() : "");
     return 1;
   }
+  // The layout is known by the name it was read by (the list export and
+  // saves name it), as when the program opens it.
+  world.file.name = u16(file);
+  world.file.named = true;
   return 0;
 }
 
