@@ -286,6 +286,20 @@ TEST(TimePointMessages, ALateDepartureReplacesTheMissedOneAtAnyPlace) {
   }
 }
 
+// The list export writes a signal installation's timer schedule in the
+// form of the time points' schedules: one line per hour entry.
+TEST(TimedSignal, TheListExportWritesTheScheduleByHours) {
+  Railway r;
+  InstallationData clockInst;
+  clockInst.name = u"Clock";
+  clockInst.flags = kInstallationTimer;
+  clockInst.duration = 60;
+  clockInst.schedule = {0x7F, 0, 0x80 | 23, 0, 10, 20, 30, 40, 50, 0xFE, 0xFF, 0x00};
+  ASSERT_EQ(r.inst.signals.setInstallation(0, clockInst), 0);
+  const std::string table = u8(r.inst.listTables(0x80, r.texts));
+  EXPECT_NE(table.find("\r\n 0-23: 00,10,20,30,40,50\r\n"), std::string::npos) << table;
+}
+
 // The message texts name the installation they are about, and their keys
 // and numbers are what the list shows.
 TEST(DispatcherTexts, MessagesNameTheirInstallation) {
