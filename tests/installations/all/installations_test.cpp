@@ -137,9 +137,10 @@ uint16_t straightKind(int kind, int other) {
   return kCellEmpty;
 }
 
-// A depot, a straight track and a main signal whose installation "Clock" a
-// timer empties at every ten minutes for a minute: the signal lets the
-// waiting train go at 07:10. The layout's clock stands at Monday 07:01.
+// A depot, a straight track with a main signal whose installation "Clock"
+// a timer empties at every ten minutes for a minute, and the train's home
+// depot at its end: the signal lets the waiting train go at 07:10. The
+// layout's clock stands at Monday 07:01.
 std::vector<uint8_t> timedSignalLayout(int signalX) {
   Railway r;
   const int x0 = kGridCentre - 20, y = kGridCentre;
@@ -154,9 +155,14 @@ std::vector<uint8_t> timedSignalLayout(int signalX) {
     if (FormIndex(v) && e.kind == 11 && e.exit == kExitKeep && !e.check) depotWord = v;
   }
   put(x0, depotWord);
+  put(x0 + 40, depotWord);
   put(signalX, straightKind(21, 12));
   EXPECT_EQ(r.trains.createDepotTrack(x0, y, 0, 1, u"Yard"), 0);
-  const uint16_t depot = static_cast<uint16_t>(r.trains.depots.find(u"Yard", 1));
+  EXPECT_EQ(r.trains.createDepotTrack(x0 + 40, y, 0, 1, u"Home"), 0);
+  for (const char16_t* name : {u"Yard", u"Home"})
+    r.trains.depots.track(static_cast<uint16_t>(r.trains.depots.find(name, 1)), 1)->direction = 8;
+  const uint16_t yard = static_cast<uint16_t>(r.trains.depots.find(u"Yard", 1));
+  const uint16_t depot = static_cast<uint16_t>(r.trains.depots.find(u"Home", 1));
   uint32_t line = 0;
   EXPECT_EQ(r.trains.lines.create(u"T", 0, &line), 0);
   InstallationData clockInst;
@@ -182,7 +188,7 @@ std::vector<uint8_t> timedSignalLayout(int signalX) {
   t->vehicles.push_back(VehicleEntry{static_cast<uint32_t>(40310 << 4), 0, 0, 64});
   Train* raw = t.get();
   EXPECT_EQ(r.trains.createTrain(std::move(t)), 0);
-  EXPECT_EQ(r.trains.putOnLayout(*raw, 0, 0, false), 0);
+  EXPECT_EQ(r.trains.putOnLayout(*raw, yard, 1, false), 0);
   r.world.general.weekday = 1;
   r.world.general.hour = 7;
   r.world.general.minute = 1;
@@ -241,6 +247,9 @@ TEST(TimedSignal, OpensOnTimeFromTheCommandLine) {
   }
   EXPECT_GE(passed, 53900);
   EXPECT_LT(passed, 60000);
+  // It runs into its home depot without any message on the way.
+  for (const std::string& l : lines(events))
+    if (l.rfind("tick,", 0) != 0) EXPECT_NE(l.find(",state,"), std::string::npos) << l;
   fs::remove_all(dir);
 }
 
