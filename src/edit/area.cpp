@@ -63,9 +63,11 @@ struct TokenWriter {
     count = 0;
     if (line.size() >= kCellLineLength) endLine();
   }
-  void endLine() {
-    if (!line.empty() && line.back() == u',') line.pop_back();
-    if (!line.empty()) lines.push_back(line);
+  // A line that reached its length drops its last comma (the next line
+  // goes on with the next token); the last line keeps it.
+  void endLine(bool last = false) {
+    if (!last && !line.empty() && line.back() == u',') line.pop_back();
+    if (!line.empty() && line != u",") lines.push_back(line);
     line.clear();
   }
 };
@@ -114,7 +116,7 @@ std::u16string copyAreaText(const World& world, const TrainSystem* trains, const
     }
   }
   tw.flush();
-  tw.endLine();
+  tw.endLine(true);
   // Blocks in their fixed order; modules that do not exist write nothing.
   const int box[6] = {b.x1, b.y1, b.l1, b.x2, b.y2, b.l2};
   for (std::u16string_view tag : kAreaBlockOrder) {

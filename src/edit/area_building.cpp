@@ -312,11 +312,21 @@ TransferResult transferArea(EditLog& log, TrainSystem* trains, const CopyBox& cb
     return res;
   }
   const std::u16string text = copyAreaText(log.world(), trains, cb);
+  // The dispatcher messages of the block move with it (the delete below
+  // takes them away with the block).
+  std::vector<DispatcherMessage> messages;
+  if (trains) messages = trains->dispatcher.messages();
+  auto keepMessages = [&](bool moved) {
+    if (!trains) return;
+    trains->dispatcher.restore(messages);
+    if (moved) trains->dispatcher.moveArea(b.x1, b.y1, b.l1, b.x2, b.y2, b.l2, dx, dy, dl);
+  };
   log.beginStep();
   const int d = deleteArea(log, trains, cb);
   if (d != 0) {
     log.rollbackStep();
     log.endStep();
+    keepMessages(false);
     res.code = d;
     return res;
   }
@@ -324,10 +334,12 @@ TransferResult transferArea(EditLog& log, TrainSystem* trains, const CopyBox& cb
   if (res.paste.code != kPasteOk) {
     log.rollbackStep();
     log.endStep();
+    keepMessages(false);
     res.code = 6;
     return res;
   }
   log.endStep();
+  keepMessages(true);
   return res;
 }
 

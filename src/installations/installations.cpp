@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "base/format.h"
 #include "base/json_text.h"
 #include "base/utf.h"
 #include "edit/building.h"
@@ -110,6 +111,38 @@ void Installations::wireModules() {
     };
     switches.changeTrainFlags = changeFlags;
     points.changeTrainFlags = changeFlags;
+    t->dispatcher.objectName = [this](const DispatcherMessage& m) -> std::u16string {
+      switch (m.kind) {
+        case 1:
+        case 2: {
+          const SignalInstallation* i = signals.installation(static_cast<uint32_t>(m.key));
+          return i ? i->name : std::u16string();
+        }
+        case 8: {
+          const SwitchElement* e = switches.find(m.x, m.y, m.level, -1);
+          return e ? format(u"%u", static_cast<unsigned>(e->number)) : std::u16string();
+        }
+        case 28:
+        case 29:
+          if (const TrainChanger* c = changers.at(m.x, m.y, m.level)) return c->name;
+          [[fallthrough]];
+        case 13:
+        case 26:
+        case 27: {
+          const TimePoint* p = timePoints.pointAt(m.x, m.y, m.level);
+          return p ? p->name : std::u16string();
+        }
+        default: return {};
+      }
+    };
+    t->dispatcher.timePointFirstPlace = [this](int& x, int& y, int& level) {
+      const TimePoint* p = timePoints.pointAt(x, y, level);
+      if (!p || p->places.empty()) return false;
+      x = p->places.front().x;
+      y = p->places.front().y;
+      level = p->places.front().level;
+      return true;
+    };
     timePoints.releaseTrain = [t](int x, int y, int level, int32_t elapsed, bool mark, int32_t scheduled) {
       return t->releaseHeld(x, y, level, elapsed, mark, scheduled) != 0;
     };
@@ -156,6 +189,13 @@ std::vector<std::string> Installations::editSections() const {
 
 void Installations::deleteAreaObjects(const int* box) { deleteInBox(boxOf(box)); }
 
+int Installations::createCellObjects(int x, int y, int level, uint16_t word) {
+  // Depots are made by the depot dialog; a depot form alone is track.
+  const unsigned kinds = velk::installationsOf(word) & ~kInstDepot;
+  if (!kinds) return -1;
+  return createDefaults(kinds, x, y, level, word);
+}
+
 std::vector<uint32_t> Installations::linesUsedIn(const int* b) const {
   std::vector<uint32_t> out;
   if (!trains_) return out;
@@ -200,6 +240,10 @@ void Installations::attachClock(Clock& clock) {
     signals.clockSet();
     timePoints.clockSet();
   }));
+  // A layout read before the clock was attached (the command line reads it
+  // first) computed its timers from no time at all.
+  signals.clockAttached();
+  timePoints.clockSet();
 }
 
 RuleTextContext Installations::ruleText(Messages* messages) const {
@@ -421,13 +465,8 @@ std::u16string Installations::listTables(uint32_t bits, const TextSource& texts)
   if (bits & 0x40) out += points.listTable(texts, &rules, &depotPairTexts, noInfo);
   if (bits & (0x80 | 0x200)) {
     SignalListContext ctx{texts, signalTextContext(rules, trains_ ? &trains_->depots : nullptr), withTexts, noInfo, {}};
-    ctx.scheduleText = [this, &rules](const ScheduleBytes& s) {
-      std::u16string text;
-      for (int day = 1; day <= 7; ++day) {
-        for (const std::u16string& l : scheduleDayLines(s, day, rules)) text += l + u" ";
-      }
-      return text;
-    };
+    // The timer's schedule in the same form as the time points' schedules.
+    ctx.scheduleText = [this, &texts](const ScheduleBytes& s) { return scheduleListText(s, texts, timeText); };
     out += signalListTables(signals, bits, ctx);
   }
   if (bits & 0x800) out += stops.listTable(texts, &rules, noInfo);

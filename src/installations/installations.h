@@ -103,6 +103,7 @@ class Installations : public WorldModule, public InstallationPort {
   std::string dumpJson() const override;
   std::vector<std::string> editSections() const override;
   void deleteAreaObjects(const int* box) override;
+  int createCellObjects(int x, int y, int level, uint16_t word) override;
   std::vector<uint32_t> linesUsedIn(const int* box) const override;
   void pasteFinished() override { timePoints.finishPaste(); }
   std::u16string listTables(uint32_t bits, const TextSource& texts) const override;

@@ -13,6 +13,7 @@
 #include "base/format.h"
 #include "base/text_source.h"
 #include "base/utf.h"
+#include "edit/building.h"
 #include "edit/edit_log.h"
 #include "interchange/line_builder.h"
 #include "layout/forms.h"
@@ -449,29 +450,14 @@ void Importer::symbol(std::u16string_view arg) {
   switch (letter) {
     case u'D':
     case u'X': {
-      // Words the grid may hold on their own: plain track without an
-      // installation, symbols of the library, graphic symbols. Train codes,
-      // reserved track and installation forms (which need their object)
-      // are refused.
-      if (n > 0xFFFF) {
-        warn(kTSymbolLetter);
-        return;
-      }
+      // Any symbol word: track forms (an installation form gets its objects
+      // with their defaults below), symbols of the library, graphic
+      // symbols. Words that are no symbol (above 16 bits, train codes,
+      // reserved track, the empty code) are refused.
       const uint16_t w = uint16_t(n);
-      bool ok = false;
-      if (w < 12800) {
-        ok = FormIndex(w) != 0;
-        for (int in = 0; ok && in < 8; ++in) {
-          const ExitInfo e = Exit(w, in);
-          if (e.kind != 0 || e.check) ok = false;
-        }
-      } else if (w <= kTrackMax) {
-        ok = !((w & kReservationMark) && (w & 0x3FFF) < 12800);
-      } else {
-        ok = w > kCellEmpty;
-      }
-      if (!ok) {
-        warn(kTSymbolLetter);
+      const bool reserved = w < 30984 && (w & kReservationMark) && (w & ~kReservationMark) < 12800;
+      if (n > 0xFFFF || isTrainMark(w) || reserved || w == kCellEmpty || (w < 12800 && FormIndex(w) == 0)) {
+        warn(kTNumber);
         return;
       }
       word = w;
@@ -495,8 +481,20 @@ void Importer::symbol(std::u16string_view arg) {
     return;
   }
   const int r = log_.setCell(x, y, level, word);
-  if (r == 1) warn(kTNoMemory);
-  else if (r != 0) warn(kTCellUsed);
+  if (r == 1) return void(warn(kTNoMemory));
+  if (r != 0) return void(warn(kTCellUsed));
+  // The installations the word carries, made as building makes them, in
+  // the import's undo step; a cell whose objects cannot be made is emptied.
+  if (!(installationsOf(word) & ~kInstDepot)) return;
+  for (const auto& m : world.modules) {
+    for (const std::string& tag : m->editSections()) log_.recordSection(tag);
+    const int made = m->createCellObjects(x, y, level, word);
+    if (made > 0) {
+      log_.setCell(x, y, level, kCellEmpty);
+      warn(kTNoMemory);
+      return;
+    }
+  }
 }
 
 }  // namespace

@@ -51,6 +51,10 @@ struct WorldModule {
   // Block delete: removes the module's objects inside the box (corners
   // sorted as for writeAreaBlock).
   virtual void deleteAreaObjects(const int* /*box*/) {}
+  // A word was put into a cell without a dialog (the drawing import): the
+  // module makes the objects the word carries with their defaults. -1 the
+  // module has none for it, 0 made, else a failure.
+  virtual int createCellObjects(int /*x*/, int /*y*/, int /*level*/, uint16_t /*word*/) { return -1; }
   // Area copies. Appends the module's block `tag` ("WEI" for "WEI_A" ..
   // "WEI_E") for the objects inside the box (corners sorted: x1, y1,
   // level1, x2, y2, level2); false when the module has no such block.

@@ -3,6 +3,7 @@
 // would show when it cannot be read.
 #pragma once
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -41,6 +42,12 @@ inline int loadLayout(CliContext& ctx, World& world, const std::string& file, co
                  m.number ? ": " : "", m.number ? u8(ctx.texts.text(static_cast<uint32_t>(m.text))).c_str() : "");
     return 1;
   }
+  // The layout is known by its file's full path (the list export and saves
+  // name it), as when the program opens it.
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::absolute(file, ec);
+  world.file.name = u16(ec ? file : full.string());
+  world.file.named = true;
   return 0;
 }
 

@@ -208,8 +208,7 @@ int TrainSystem::couple(Train& parked, Train& arriving, bool atHead, Train** com
   t->updateTargetSpeed();
   startAfter(*t, parkDelay);
   if (controlled) {
-    takeControl(*t);
-    if (switches) t->flags |= kTrainManualSwitches;
+    takeControl(*t, switches);
   }
   if (onTrainRedraw) onTrainRedraw(*t);
   if (combined) *combined = t;
@@ -335,8 +334,7 @@ int TrainSystem::reversingPointAction(Train& t, uint32_t action, const Reversing
   startAfter(*rp, v.rearWait);
   if (controlled) {
     Train* keeper = rearKeeps ? rp : fp;
-    takeControl(*keeper);
-    if (switches) keeper->flags |= kTrainManualSwitches;
+    takeControl(*keeper, switches);
   }
   if (onTrainRedraw) {
     onTrainRedraw(*fp);

@@ -71,9 +71,15 @@ int Dispatcher::post(int kind, int x, int y, int32_t key, int32_t number, int32_
     result = 1;
   } else {
     if (kind == 26) {
-      // A late departure replaces the missed departure of that second.
+      // A late departure replaces the missed departure of that second,
+      // which its time point posted at its first place.
+      int fx = m.x, fy = m.y, fl = m.level;
+      if (timePointFirstPlace && timePointFirstPlace(fx, fy, fl)) {
+        fx = std::clamp(fx, 0, 32767);
+        fy = std::clamp(fy, 0, 32767);
+      }
       std::erase_if(messages_, [&](const DispatcherMessage& o) {
-        return o.kind == 13 && o.key == key && o.x == m.x && o.y == m.y && o.level == level;
+        return o.kind == 13 && o.key == key && o.x == fx && o.y == fy && o.level == fl;
       });
     }
     if (kind != 13 && kind != 14 && kind != 26) {
@@ -86,11 +92,14 @@ int Dispatcher::post(int kind, int x, int y, int32_t key, int32_t number, int32_
     }
     if (result == 0 && messages_.size() >= kMaxMessages) {
       result = 3;
+      recording_ = false;
       if (log) log(m);
     }
     if (result == 0) {
       messages_.push_back(m);
+      recording_ = true;
       if (log) log(m);
+      recording_ = false;
       unread_ = true;
       if (onChanged) onChanged();
       bool stop = (options & kStopEveryMessage) ||
@@ -143,6 +152,11 @@ std::u16string Dispatcher::text(const DispatcherMessage& m, const TextSource& te
                                 const std::function<std::u16string(int, int, int)>& depotAt) const {
   uint32_t n = m.kind >= 1 && m.kind <= kEventKinds ? 4500u + static_cast<uint32_t>(m.kind) : 4500u;
   std::u16string s = texts.text(n);
+  // The kinds' texts end where the name follows (with their own blank).
+  auto name = [&] {
+    std::u16string o = objectName ? objectName(m) : std::u16string();
+    return o.empty() ? std::u16string(u"???") : o;
+  };
   switch (m.kind) {
     case 26: {
       // The delay: now minus the scheduled second, a day added when negative.
@@ -151,7 +165,7 @@ std::u16string Dispatcher::text(const DispatcherMessage& m, const TextSource& te
       if (late < 0) late += 86400;
       std::u16string delay = m.key >= 0 ? format(u"%2d:%02d:%02d ", late / 3600, (late / 60) % 60, late % 60)
                                         : std::u16string(u"??:??:?? ");
-      s = delay + s + u" ???";
+      s = delay + s + name();
       if (m.key >= 0) {
         s += m.key % 60 ? format(u" (%2d:%02d:%02d)", m.key / 3600, (m.key / 60) % 60, m.key % 60)
                         : format(u" (%2d:%02d)", m.key / 3600, (m.key / 60) % 60);
@@ -164,15 +178,12 @@ std::u16string Dispatcher::text(const DispatcherMessage& m, const TextSource& te
     case 27:
     case 28:
     case 29:
+    case 8: s += name(); break;
     case 1:
-    case 2:
-    case 8:
-      // The installation's name: no such installation is known here.
-      s += u" ???";
-      break;
+    case 2: s += u": " + name(); break;
     case 10: {
       std::u16string d = depotAt ? depotAt(m.x, m.y, m.level) : std::u16string();
-      s += u" " + (d.empty() ? std::u16string(u"???") : d);
+      s += d.empty() ? std::u16string(u"???") : d;
       break;
     }
     case 17: s += format(u" %d:%02d:%02d ", m.key / 3600, (m.key / 60) % 60, m.key % 60); break;

@@ -62,10 +62,23 @@ class Dispatcher {
   // Called when the list or its unread flag changed (the envelope of the
   // status window is redrawn).
   std::function<void()> onChanged;
+  // The name of the installation a message is about (the signal
+  // installation of kinds 1 and 2 by its number in the key, the switch
+  // number of kind 8, the time point of kinds 13, 26 and 27, the train
+  // changer or time point of kinds 28 and 29); empty when none is known.
+  std::function<std::u16string(const DispatcherMessage&)> objectName;
+  // The first place of the time point that has a place at a position
+  // (false when none): a late departure at any place of a time point
+  // replaces the missed departure posted at its first place.
+  std::function<bool(int& x, int& y, int& level)> timePointFirstPlace;
 
   // 0 recorded; 1 the kind is off; 2 one of this kind at this place exists;
   // 3 the list is full.
   int post(int kind, int x, int y, int32_t key, int32_t number, int32_t line, int32_t homeLine, int level);
+  // While a message is handed to `log`: whether the list took it (false
+  // when the list is full and refused it; the log still writes it, the
+  // message sound does not play).
+  bool recording() const { return recording_; }
   const std::vector<DispatcherMessage>& messages() const { return messages_; }
   bool unread() const { return unread_; }
   void markRead() {
@@ -74,6 +87,12 @@ class Dispatcher {
   }
   void clear();
   void remove(size_t index);
+  // Puts back a list taken before (an area transfer deletes the messages
+  // of its block with the block, then moves them to their new place).
+  void restore(std::vector<DispatcherMessage> list) {
+    messages_ = std::move(list);
+    if (onChanged) onChanged();
+  }
   // Area operations: messages inside the box move by the offset (and go
   // when they leave the grid), or are deleted.
   void moveArea(int x1, int y1, int level1, int x2, int y2, int level2, int dx, int dy, int dlevel);
@@ -90,6 +109,7 @@ class Dispatcher {
  private:
   std::vector<DispatcherMessage> messages_;
   bool unread_ = false;
+  bool recording_ = false;
 };
 
 }  // namespace velk

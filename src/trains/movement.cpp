@@ -842,7 +842,7 @@ int TrainSystem::lookAhead(Train& t, CellEntry& nh) {
       else if (r == 3) event = 18;
       else if (r == 4) event = 19;
       else if (r >= 8 && r <= 10) event = 25;
-      post(event, &t, nx, ny, nl, r);
+      post(event, &t, nx, ny, nl);
       return 0;
     }
     if (entry == 0 && o->dx == -t.dx && o->dy == -t.dy) {
@@ -851,12 +851,16 @@ int TrainSystem::lookAhead(Train& t, CellEntry& nh) {
     }
     // Closing up behind a train that halts at a stop or stands blocked,
     // pointing the same way: a stop under it that applies to this train
-    // and lets trains close up makes this one halt as well.
+    // and lets trains close up makes this one halt as well, with the stop's
+    // dwell; a time point that lets the trains it does not hold close up
+    // (answers 3 and 4) makes it halt for its own dwell.
     if ((o->flags & (kTrainHalted | kTrainBlocked)) && !(o->flags & (kTrainStopped | kTrainParked)) && o->dx == t.dx &&
         o->dy == t.dy) {
       TrainFilter f = filterOf(t);
       for (const CellEntry& c : o->cells) {
-        if (!c.covers() || c.saved >= 12800 || !stopForms()[c.saved & 511]) continue;
+        if (!c.covers() || c.saved >= 12800) continue;
+        if (timePointForms()[c.saved & 511] && closeUpAtTimePoint(t, *o, c, dir)) return 3;
+        if (!stopForms()[c.saved & 511]) continue;
         int32_t dwell = 0, limit = -1;
         int e, k;
         bool ch;
@@ -971,7 +975,7 @@ int TrainSystem::lookAhead(Train& t, CellEntry& nh) {
       if (r == 11 || r == 13) break;
       int event = r == 3 ? 21 : r == 5 ? 24 : r == 6 ? 22 : r == 7 ? 23 : 0;
       if (event) {
-        post(event, &t, nx, ny, nl, r);
+        post(event, &t, nx, ny, nl);
         return 0;
       }
       return 3;
@@ -985,7 +989,7 @@ int TrainSystem::lookAhead(Train& t, CellEntry& nh) {
       if (c.number == -1) {
         post(28, &t, nx, ny, nl);  // the line has no free number
       } else if (c.number > 0 && c.number != t.number) {
-        if (find(t.homeLine, c.number)) post(29, &t, nx, ny, nl, c.number);
+        if (find(t.homeLine, c.number)) post(29, &t, nx, ny, nl);
         else v.number = c.number;
       }
       v.category = c.category;
@@ -1186,6 +1190,23 @@ void TrainSystem::timePointArrival(Train& t) {
   }
 }
 
+bool TrainSystem::closeUpAtTimePoint(Train& t, const Train& ahead, const CellEntry& c, int dir) {
+  int e, k;
+  bool ch;
+  exitFor(t, c.saved, dir, e, k, ch);
+  if ((k != 8 && k != 9) || t.categoryGroup == 3) return false;
+  // Only a train the point would not hold, answered 3 or 4.
+  TrainAttrs a = timePointAttrs(t);
+  int32_t limit = -1;
+  uint32_t slot = 0;
+  const uint32_t answer = port_->timePointArrival(c.x, c.y, c.level, true, directionBit(dir), a, limit, slot) & ~0x70u;
+  if (answer != 3 && answer != 4) return false;
+  if (!port_->closeUp(c.x, c.y, c.level, (ahead.flags & kTrainCloseUp) != 0)) return false;
+  t.flags |= kTrainCloseUp;
+  halt(t, 0, false, 2);
+  return true;
+}
+
 void TrainSystem::applyTimePointValues(Train& t, const TrainAttrs& a, int x, int y, int level) {
   const TrainAttrs before = timePointAttrs(t);
   const bool same = a.line == before.line && a.number == before.number && a.category == before.category &&
@@ -1217,13 +1238,16 @@ void TrainSystem::applyTimePointValues(Train& t, const TrainAttrs& a, int x, int
     v.departures[i] = {a.departures[i].time, a.departures[i].depot, a.departures[i].track};
     v.calls[i] = {a.calls[i].time, a.calls[i].depot, a.calls[i].track};
   }
-  // A number the line has no room for (29) or that another train has (28)
-  // is refused; the other values are taken all the same.
-  if (v.number <= 0 || v.number > kMaxTrainNumber) {
-    post(29, &t, x, y, level, v.number);
+  // Number 0 keeps the train's number. A free-number search that found
+  // nothing (-1, event 28) or a number another train of the line has
+  // (event 29) is refused; the other values are taken all the same.
+  if (v.number == 0) {
+    v.number = t.number;
+  } else if (v.number < 0 || v.number > kMaxTrainNumber) {
+    post(28, &t, x, y, level);
     v.number = t.number;
   } else if (Train* o = find(v.homeLine, v.number); o && o != &t) {
-    post(28, &t, x, y, level, v.number);
+    post(29, &t, x, y, level);
     v.number = t.number;
   }
   if (applyTrainValues(t, v) == 3) {
@@ -1239,6 +1263,11 @@ int TrainSystem::releaseHeld(int x, int y, int level, int32_t elapsed, bool mark
   if (!t || entry != 0 || !(t->flags & kTrainHeld)) return 0;
   leave(*t);
   t->flags &= ~kTrainHeld;
+  if (t->flags & kTrainStopped) {
+    // A train the user stopped loses its place but cannot take the slot:
+    // the next held train does. It leaves when it is continued.
+    return 0;
+  }
   // Released now: it counts as departed, even when it still has to wait.
   trainEvent(*t, x, y, level, scheduled >= 0 ? kEventReleasedScheduled : kEventLeavesPlace, scheduled);
   if (mark) t->flags |= kTrainReverseOnDeparture;

@@ -77,6 +77,9 @@ TrainChain& TrainSystem::chainOf(Collection c, int bucket) {
 
 void TrainSystem::enter(Train& t, Collection c) {
   leave(t);
+  // A train stopped by the user stays in no collection until it is
+  // continued; its flags and delay say where it goes then.
+  if (c != Collection::None && (t.flags & kTrainStopped)) return;
   t.in = c;
   switch (c) {
     case Collection::None: break;
@@ -112,6 +115,7 @@ void TrainSystem::toRunning(Train& t, bool front) {
   t.cellInterval = 0;
   t.countdown = 0;
   t.overrunCount = 0;
+  if (t.flags & kTrainStopped) return;  // runs when it is continued
   t.in = Collection::Running;
   if (front) running_.pushFront(&t); else running_.pushBack(&t);
   if (starts && playTrainSound) playTrainSound(t, 2);  // its running sound as it starts
@@ -423,6 +427,7 @@ int TrainSystem::createTrain(std::unique_ptr<Train> tp, uint16_t placeDepot, int
 
 std::unique_ptr<Train> TrainSystem::takeOut(Train& t) {
   if (controlled_ == &t) releaseControl();
+  leaveTimePoint(t);
   removeFromLayout(t);
   leave(t);
   dropCode(t);
@@ -436,10 +441,16 @@ std::unique_ptr<Train> TrainSystem::takeOut(Train& t) {
   return nullptr;
 }
 
-void TrainSystem::takeControl(Train& t) {
+void TrainSystem::takeControl(Train& t, bool switchDecisions) {
   if (controlled_ && controlled_ != &t) releaseControl();
   controlled_ = &t;
   t.flags |= kTrainManual;
+  if (switchDecisions) {
+    t.flags |= kTrainManualSwitches;
+    releaseReservation(t);
+  } else {
+    t.flags &= ~kTrainManualSwitches;
+  }
   if (onTrainRedraw) onTrainRedraw(t);
   if (onControlChanged) onControlChanged(&t);
 }
@@ -661,13 +672,24 @@ int TrainSystem::deleteDepotTrack(uint16_t id, int number) {
   return 0;
 }
 
+void TrainSystem::deleteAreaObjects(const int* box) {
+  dispatcher.deleteArea(box[0], box[1], box[2], box[3], box[4], box[5]);
+}
+
 // ---- commands ----
+
+bool TrainSystem::leaveTimePoint(Train& t) {
+  if (!(t.flags & kTrainHeld)) return false;
+  t.flags &= ~kTrainHeld;
+  const CellEntry& h = t.cells[0];
+  const bool mark = port_->timePointLeft(h.x, h.y, h.level) == 1;
+  trainEvent(t, h.x, h.y, h.level, kEventLeavesPlace);
+  return mark;
+}
 
 void TrainSystem::release(Train& t) {
   if (t.flags & kTrainHeld) {
-    t.flags &= ~kTrainHeld;
-    const CellEntry& h = t.cells[0];
-    trainEvent(t, h.x, h.y, h.level, kEventLeavesPlace);
+    if (leaveTimePoint(t)) t.flags |= kTrainReverseOnDeparture;
     depart(t);
   } else if (t.in == Collection::HaltQueue) {
     leave(t);
@@ -703,7 +725,12 @@ int TrainSystem::continueTrain(Train& t) {
 int TrainSystem::reverseCommand(Train& t) {
   if (t.flags & kTrainStored) return 1;
   if (t.flags & kTrainAtExit) return 2;
-  if (t.flags & kTrainHeld) release(t);
+  if (t.flags & kTrainHeld) {
+    // It turns about anyway: a point that marks the trains it lets go does
+    // not turn it a second time.
+    leaveTimePoint(t);
+    depart(t);
+  }
   if (!reverse(t, false)) return 2;
   t.speed = 0;
   t.cellInterval = 0;
@@ -870,6 +897,7 @@ int TrainSystem::storeInHomeDepot(Train& t) {
   if (t.flags & kTrainStored) return 1;
   if (!depots.track(t.homeDepot, t.homeTrack)) return 2;
   bool stopped = t.flags & kTrainStopped;
+  leaveTimePoint(t);
   enterDepot(t, t.homeDepot, t.homeTrack);
   t.flags &= ~(kTrainHeld | kTrainDeparting | kTrainBufferWait | kTrainParked | kTrainReverseOnDeparture |
                kTrainTarget | kTrainMarker);

@@ -68,6 +68,8 @@ class TrainSystem : public WorldModule {
   // The lines, depots and trains as JSON (velk-cli trains and dump).
   const char* dumpName() const override { return "trains"; }
   std::string dumpJson() const override;
+  // Block delete: the dispatcher messages of the block go with it.
+  void deleteAreaObjects(const int* box) override;
   TrainSystem(const TrainSystem&) = delete;
   TrainSystem& operator=(const TrainSystem&) = delete;
 
@@ -163,7 +165,9 @@ class TrainSystem : public WorldModule {
   // At most one train is under manual control; an edit window follows it.
   Train* controlledTrain() const { return controlled_; }
   // Takes control of a train, releasing the one controlled before.
-  void takeControl(Train& t);
+  // With switch decisions the user decides at every switch, and the train
+  // gives up the way it had reserved (those switches are his to set now).
+  void takeControl(Train& t, bool switchDecisions = false);
   void releaseControl();
   // Called after control was taken (the train) or released (null).
   std::function<void(const Train*)> onControlChanged;
@@ -338,6 +342,8 @@ class TrainSystem : public WorldModule {
   void timePointArrival(Train& t);
   bool timePointWouldHold(const Train& t, int x, int y, int level, int dir);
   void applyTimePointValues(Train& t, const TrainAttrs& a, int x, int y, int level);
+  // Closing up behind `ahead` at the time-point cell `c` under it.
+  bool closeUpAtTimePoint(Train& t, const Train& ahead, const CellEntry& c, int dir);
   void depart(Train& t);
   void enterDepot(Train& t, uint16_t depot, int track);
   bool depotEntry(Train& t, int x, int y, int level);
@@ -351,6 +357,9 @@ class TrainSystem : public WorldModule {
   // The vehicle section with the vehicles the trains use (vehicle_list_section.cpp).
   void installVehicleListSection();
   std::unique_ptr<Train> takeOut(Train& t);
+  // A held train leaves its time point by a command: the point empties the
+  // place; true when the point marks the trains it lets go (flag 0x200).
+  bool leaveTimePoint(Train& t);
 
   Train* controlled_ = nullptr;
   Train* asking_ = nullptr;

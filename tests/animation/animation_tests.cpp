@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -117,6 +118,32 @@ TEST(AnimationDefinitions, MissingProgramFileIs545AndMissingAddOnIsQuiet) {
   EXPECT_FALSE(found);
   EXPECT_EQ(readAnimationFile("/nonexistent/pack.vkm", 4, d, &found).message, 0);
   EXPECT_FALSE(found);
+}
+
+// The shipped definitions: the clock tower chimes, the level-crossing
+// light rings, the pond splashes and birds sing in the trees, with sounds
+// the shipped sound list defines.
+TEST(AnimationDefinitions, ShippedSymbolsHaveSoundsOfTheSoundList) {
+  const std::string dir = std::string(VELK_SOURCE_DIR) + "/data/";
+  AnimationDefinitions d;
+  ASSERT_EQ(readAnimationFile(dir + "velk.vkm", 0, d).message, 0);
+  std::ifstream skf(dir + "velk.skf");
+  std::set<int> defined;
+  for (std::string line; std::getline(skf, line);) {
+    if (line.rfind("nr=", 0) == 0 && std::stoi(line.substr(3)) > 0) defined.insert(std::stoi(line.substr(3)));
+  }
+  ASSERT_FALSE(defined.empty());
+  std::map<uint16_t, std::set<int>> sounds;
+  for (const AnimationDefinition& def : d.list()) {
+    for (const AnimationPhase& p : def.phases) {
+      if (p.sound == 0) continue;
+      EXPECT_TRUE(defined.count(p.sound)) << def.code << " sound " << p.sound;
+      sounds[def.code].insert(p.sound);
+    }
+  }
+  const std::pair<uint16_t, int> expected[] = {{55594, 71}, {55595, 71}, {55592, 60}, {55593, 60},
+                                               {55586, 70}, {55587, 70}, {55556, 72}, {55557, 72}};
+  for (auto [code, sound] : expected) EXPECT_TRUE(sounds[code].count(sound)) << code << " without sound " << sound;
 }
 
 // --- the running list ---

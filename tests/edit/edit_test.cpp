@@ -135,10 +135,10 @@ TEST_F(EditFixture, CopyTokensFollowTheFormat) {
     std::u16string tokens;
   };
   const Case cases[] = {
-      {"one empty cell", {}, 1, u"c000"},
-      {"two empty cells", {}, 2, u"L2"},
-      {"three equal words", {{0, 0x10}, {1, 0x10}, {2, 0x10}}, 3, u"K3-10"},
-      {"mixed", {{1, 0xC010}, {2, 0x5}}, 5, u"c000,c010,5,L2"},
+      {"one empty cell", {}, 1, u"c000,"},
+      {"two empty cells", {}, 2, u"L2,"},
+      {"three equal words", {{0, 0x10}, {1, 0x10}, {2, 0x10}}, 3, u"K3-10,"},
+      {"mixed", {{1, 0xC010}, {2, 0x5}}, 5, u"c000,c010,5,L2,"},
   };
   for (const Case& c : cases) {
     s.world.grid.clearAll();
@@ -156,7 +156,7 @@ TEST_F(EditFixture, CopyTokensFollowTheFormat) {
 TEST_F(EditFixture, ReservedAndOccupiedCellsAreCopiedAsTheirWords) {
   s.put(kX, kY, 0x0001 | kReservationMark);
   const auto lines = splitPasteLines(copyAreaText(s.world, &s.trains, CopyBox{kX, kY, 0, kX, kY, 0}));
-  EXPECT_EQ(lines[2], u"1");
+  EXPECT_EQ(lines[2], u"1,");
 }
 
 TEST_F(EditFixture, LongCellStreamsContinueOnTheNextLine) {
@@ -166,6 +166,7 @@ TEST_F(EditFixture, LongCellStreamsContinueOnTheNextLine) {
   ASSERT_EQ(lines.size(), 4u);  // header, extent, two cell lines
   EXPECT_LT(lines[2].size(), 1960u);
   EXPECT_NE(lines[2].back(), u',');
+  EXPECT_EQ(lines[3].back(), u',');  // the last token keeps its comma
   Sim d;
   EditLog dl(d.world, &d.trains);
   const PasteReport r = pasteAreaText(dl, &d.trains, text, 100, 200, 0);

@@ -478,6 +478,15 @@ TEST(ShippedLanguageFiles, AreWellFormed) {
   EXPECT_TRUE(first == d.texts.end() || first->first > 29999) << "text " << first->first;
 }
 
+// The sound list's problems are shown with the line number after their
+// text; a missing file has no line, so its text does not ask for one.
+TEST(ShippedLanguageFiles, AMissingSoundListNamesNoLine) {
+  const LanguageData& d = shippedTexts();
+  ASSERT_TRUE(d.texts.count(3920));
+  const std::u16string& t = d.texts.at(3920);
+  EXPECT_FALSE(t.size() >= 4 && t.substr(t.size() - 4) == u"Line") << "text 3920";
+}
+
 TEST(ShippedLanguageFiles, HaveEveryTextTheProgramAsksFor) {
   SourceUse use = scanSources(fs::path(VELK_SOURCE_DIR) / "src");
   EXPECT_TRUE(use.unresolved.empty()) << "constants without a value: " << use.unresolved.begin()->first << " in "

@@ -8,6 +8,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "trains/cli_context.h"
+
 namespace velk {
 int cliExample(const std::vector<std::string>& args);
 int cliSimulate(const std::vector<std::string>& args);
@@ -50,6 +52,17 @@ TEST_F(Cli, ASavedRunContinuesToTheSameState) {
   EXPECT_EQ(hash(rest), hash(whole));
   // The same layout gives the same run.
   EXPECT_EQ(hash(run(cliSimulate, {path("ex.nt3"), "--seconds", "1800"})), hash(whole));
+}
+
+// A layout read by a command is known by the name it was read by (the list
+// export's general part and saves name it).
+TEST_F(Cli, ALayoutReadByNameKeepsItsName) {
+  run(cliExample, {"--out", path("ex.nt3")});
+  CliContext ctx;
+  World w(ctx.texts);
+  ASSERT_EQ(loadLayout(ctx, w, path("ex.nt3"), "test"), 0);
+  EXPECT_EQ(w.file.name, u16(fs::absolute(path("ex.nt3")).string()));
+  EXPECT_TRUE(w.file.named);
 }
 
 TEST_F(Cli, TracesEventsListsAndRefusals) {

@@ -516,7 +516,7 @@ TEST(Dispatcher, AreaOperationsAndTexts) {
   d.moveArea(40, 0, 0, 50, 20, 0, 100, 1, 0);
   EXPECT_EQ(d.messages()[0].x, 150);
   EXPECT_EQ(d.messages()[0].y, 11);
-  test::MapTexts texts{{4517, u"Waited too long"}, {4510, u"Depot outside the plan"}};
+  test::MapTexts texts{{4517, u"Waited too long"}, {4510, u"Depot outside the plan "}};
   EXPECT_EQ(d.text(d.messages()[1], texts), u"Waited too long 1:02:05 ");
   DispatcherMessage m;
   m.kind = 10;

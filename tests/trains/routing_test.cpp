@@ -119,6 +119,26 @@ TEST(Routing, AReservationGivenUpAtASwitchForgetsTheRouteKeptThere) {
   EXPECT_EQ(f.whereStored(*t), 1);
 }
 
+// Taking control with switch decisions gives up the way reserved through
+// the switch (the user sets it now); plain control keeps it.
+TEST(Routing, ControlWithSwitchDecisionsGivesUpTheReservation) {
+  for (bool decisions : {false, true}) {
+    SwitchYard f;
+    Train* t = f.s.train(f.line, 1, f.d, 1, 2, 64);
+    ASSERT_EQ(f.s.trains.putOnLayout(*t, 0, 0, false), 0);
+    ASSERT_TRUE(runUntil(f.s, [&] { return (t->flags & kTrainReserving) != 0; }, 100 * 60));
+    f.s.trains.takeControl(*t, decisions);
+    EXPECT_EQ((t->flags & kTrainManualSwitches) != 0, decisions);
+    EXPECT_EQ((t->flags & kTrainReserving) != 0, !decisions) << decisions;
+    EXPECT_EQ(t->reservation.empty(), decisions) << decisions;
+    if (decisions) {
+      for (int x = kX0 + 1; x <= f.sx + 3; ++x) EXPECT_EQ(f.s.world.grid.get(x, kY, 0) & kReservationMark, 0) << x;
+      EXPECT_EQ(f.port.switches.begin()->second.kept, -1);
+    }
+    EXPECT_EQ(f.s.trains.checkInvariants(), "");
+  }
+}
+
 TEST(Routing, ASwitchWithoutAnExitNowKeepsTheTrainBeforeTheCrossing) {
   SwitchYard f;
   NetPort::Counting& c = f.port.switches.begin()->second;

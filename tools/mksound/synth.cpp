@@ -216,7 +216,13 @@ void brakes(Buf& b) {
       phase += (2400 + 300 * t / squealEnd + 40 * std::sin(2 * kPi * 9 * t)) / kRate;
       v += 0.6 * std::sin(2 * kPi * phase) * ar(t, 0.15, 0.1, squealEnd);
     }
-    if (t > total * 0.7) v += 1.2 * hiss[i] * ar(t - total * 0.7, 0.02, 0.25, total * 0.3);
+    // The air hiss rises softly while the squeal fades and dies away
+    // slowly: a brake that eases off, not a burst at the end.
+    const double hissStart = total * 0.55;
+    if (t > hissStart) {
+      const double u = t - hissStart;
+      v += 0.45 * hiss[i] * std::exp(-u / (total * 0.25)) * ar(u, 0.15, total * 0.2, total - hissStart);
+    }
     b[i] = static_cast<float>(v);
   }
 }
@@ -228,11 +234,17 @@ void airRelease(Buf& b) {
 }
 
 void beeper(Buf& b) {
+  // An electronic crossing bell: beeps of a square-like tone made of its odd
+  // harmonics below the Nyquist frequency only (a hard square wave would
+  // fold its upper harmonics back into the audible band).
+  constexpr double f = 880;
   fill(b, [&](double t) {
     const double beat = std::fmod(t, 0.25);
-    return beat < 0.14 ? (std::sin(2 * kPi * 880 * t) > 0 ? 0.5 : -0.5) * ar(beat, 0.003, 0.005, 0.14) : 0.0;
+    if (beat >= 0.14) return 0.0;
+    double v = 0;
+    for (int h = 1; h * f < kRate / 2.0 * 0.9; h += 2) v += std::sin(2 * kPi * h * f * t) / h;
+    return v * ar(beat, 0.005, 0.01, 0.14);
   });
-  lowPass(b, 5000);
 }
 
 void splash(Buf& b) {
@@ -283,6 +295,22 @@ void makeFar(Buf& b) {
   normalise(b, 0.25f);
 }
 
+// Takes away any constant offset (the speaker's cone would sit off its rest):
+// a gentle high pass far below what the sounds hold.
+void removeOffset(Buf& b) {
+  highPass(b, 20);
+}
+
+// The level of a sound of steady loudness is set by its RMS, so that it
+// sounds as loud as its decaying neighbours (peaks would make it louder).
+void toRms(Buf& b, double rms) {
+  double sum = 0;
+  for (float s : b) sum += double(s) * s;
+  if (sum <= 0) return;
+  const float k = static_cast<float>(rms / std::sqrt(sum / b.size()));
+  for (float& s : b) s *= k;
+}
+
 bool synthesise(const std::string& name, Buf& b) {
   static const std::map<std::string, std::function<void(Buf&)>> recipes = {
       {"click", click},
@@ -316,7 +344,11 @@ bool synthesise(const std::string& name, Buf& b) {
   auto it = recipes.find(name);
   if (it == recipes.end()) return false;
   it->second(b);
+  removeOffset(b);
   normalise(b, 0.8f);
+  // The electronic bell beeps at full level for half its length: as loud
+  // as the struck crossing bells beside it.
+  if (name == "lc_bell3") toRms(b, 0.15);
   return true;
 }
 

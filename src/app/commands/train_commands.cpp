@@ -132,8 +132,7 @@ class SplitDialog : public DialogProcedure {
       if (!keep) {
         ctx_.trains.releaseControl();
       } else {
-        ctx_.trains.takeControl(*keep);
-        if (switches) keep->flags |= kTrainManualSwitches;
+        ctx_.trains.takeControl(*keep, switches);
       }
     }
     if (ctx_.changed) ctx_.changed();
@@ -534,9 +533,7 @@ class CommandDialog : public DialogProcedure {
       messages().warning(455, 19066);
       return kCtlCmdNumber;
     }
-    trains().takeControl(*t);
-    if (ctx_.fields.switches) t->flags |= kTrainManualSwitches;
-    else t->flags &= ~kTrainManualSwitches;
+    trains().takeControl(*t, ctx_.fields.switches);
     if (ctx_.follow) ctx_.follow(ctx_.fields.follow);
     return 0;
   }
@@ -670,8 +667,7 @@ class TableDialog : public DialogProcedure {
         if (!t) return;
         const int a = ctx_.train.messages.questionWithCaption(458, 19420, ctx_.train.dialogs.texts().text(19421));
         if (a != kAnswerYes && a != kAnswerNo) return;
-        ctx_.train.trains.takeControl(*t);
-        if (a == kAnswerYes) t->flags |= kTrainManualSwitches;
+        ctx_.train.trains.takeControl(*t, a == kAnswerYes);
         if (ctx_.train.changed) ctx_.train.changed();
         fill(c);
         return;

@@ -545,7 +545,7 @@ class FormDialog : public DialogProcedure {
       result = 3;
       return false;
     }
-    if (controlled) ctx_.trains.takeControl(*train_);
+    if (controlled) ctx_.trains.takeControl(*train_, (train_->flags & kTrainManualSwitches) != 0);
     if (numberChanged) result = 2;
     if (ctx_.changed) ctx_.changed();
     return true;
@@ -594,8 +594,7 @@ class FormDialog : public DialogProcedure {
         } else {
           const int a = ctx_.messages.questionWithCaption(458, 19420, ctx_.dialogs.texts().text(19421));
           if (a != kAnswerYes && a != kAnswerNo) return;
-          ctx_.trains.takeControl(t);
-          if (a == kAnswerYes) t.flags |= kTrainManualSwitches;
+          ctx_.trains.takeControl(t, a == kAnswerYes);
         }
         break;
       case kCtlRelease:

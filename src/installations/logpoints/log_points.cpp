@@ -7,6 +7,7 @@
 #include "base/json_text.h"
 #include "base/text_source.h"
 #include "base/utf.h"
+#include "installations/texts/texts.h"
 #include "layout/grid.h"
 #include "layout/grid_file.h"
 #include "sim/clock.h"
@@ -424,7 +425,13 @@ std::string LogPoints::checkInvariants() const {
 
 std::u16string LogPoints::listTables(uint32_t bits, const TextSource& texts) const {
   if (!(bits & 0x8000)) return {};
-  return listTable(texts, {});
+  // With the texts bit, each point's info text follows it.
+  const LayoutNotes* notes = (bits & 0x400) ? notesOf(static_cast<const World&>(world_)) : nullptr;
+  if (!notes) return listTable(texts, {});
+  return listTable(texts, [notes](int x, int y, int level) {
+    const InfoPoint* p = notes->info.at(x, y, level);
+    return p ? p->text : std::u16string();
+  });
 }
 
 void LogPoints::deleteAreaObjects(const int* b) { removeArea(CopyBox{b[0], b[1], b[2], b[3], b[4], b[5]}); }

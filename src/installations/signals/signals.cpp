@@ -565,10 +565,10 @@ void Signals::applyList(const SignalElement& e, const std::vector<int32_t>& list
     const int res = change(n, amount, add);
     if (!train) continue;
     if (add && (res == 6 || res == 12)) {
-      hooks_.event(1, e.x, e.y, e.level, train);
+      hooks_.event(1, e.x, e.y, e.level, train, static_cast<int32_t>(n));
       hooks_.traced("signal " + u8(e.name) + " installation " + std::to_string(n) + " full");
     } else if (!add && (res == 7 || res == 12)) {
-      hooks_.event(2, e.x, e.y, e.level, train);
+      hooks_.event(2, e.x, e.y, e.level, train, static_cast<int32_t>(n));
       hooks_.traced("signal " + u8(e.name) + " installation " + std::to_string(n) + " empty");
     }
   }
@@ -662,6 +662,26 @@ void Signals::clockSet() {
   // that has passed.
   syncClock();
   applyDueReversals();
+}
+
+void Signals::clockAttached() {
+  // The reversals keep their clock times; their seconds of this module are
+  // counted anew from the attached clock, without making any of them due.
+  lastWeekSecond_ = -1;
+  syncClock();
+  const int64_t now = weekSecond(hooks_.timeNow());
+  for (uint32_t n : pending_) {
+    SignalElement* e = elem(n);
+    if (!e) continue;
+    for (PendingReversal* p : {&e->pendingA, &e->pendingB}) {
+      if (!p->active()) continue;
+      const int64_t at = int64_t(p->day - 1) * 86400 + int64_t(p->hour) * 3600 + p->minute * 60 + p->second;
+      p->due = simSecond_ + ((at - now) % kWeekSeconds + kWeekSeconds) % kWeekSeconds;
+    }
+  }
+  const uint32_t t = hooks_.timeNow();
+  for (auto& i : installations_)
+    if (i->flags & kInstallationTimer) i->nextTime = nextScheduled(i->schedule, t);
 }
 
 void Signals::countdownStep() {

@@ -283,6 +283,9 @@ class Signals : public InstallationPort, public CellObjects {
   // After the clock was set: timers find their next times; reversals that
   // are due or overdue are applied.
   void clockSet();
+  // A clock was attached after the layout was read: the timers' next times
+  // and the pending reversals count from its time.
+  void clockAttached();
   void countdownStep();  // every 40th tick
   void blinkStep();      // every 100 ms while running with animation
   // Blink and change state from the current symbols (animation switched,

@@ -110,6 +110,8 @@ void TrainSounds::bellStep() {
 
 void TrainSounds::statusEvent(const DispatcherMessage& /*m*/) {
   const Dispatcher& d = trains_.dispatcher;
+  // A message the full list refused is only logged.
+  if (!d.recording()) return;
   // The list tells which: full, the first since it was last read, or a later one.
   const int slot = d.messages().size() >= static_cast<size_t>(kMaxMessages) ? kSlotManyEvents
                    : d.unread()                                            ? kSlotFurtherEvent

@@ -170,6 +170,7 @@ uint32_t TimePoints::arrival(int x, int y, int level, bool lookAhead, unsigned d
   // The rule check later compares the train as it arrived, not as the
   // rule's actions left it.
   const TrainFilter before = filterOf(train);
+  const RuleMatch match = matchRules(p.rules, before, now);
   if (!applyFirstRule(p.rules, train, now, actions)) {
     uint32_t answer = (p.flags & kTpMarkReleased) ? uint32_t{kTpAnswerMark} : 0u;
     if (p.flags & kTpPassHalt) answer += 2;
@@ -177,6 +178,9 @@ uint32_t TimePoints::arrival(int x, int y, int level, bool lookAhead, unsigned d
     else if (p.flags & kTpPassCloseUpAll) answer += 4;
     return answer;
   }
+  // A rule without a number action keeps the number (0); one whose free
+  // number search found nothing reports -1.
+  if ((match.flags & kRuleNewNumber) && train.number == 0) train.number = -1;
   if (lookAhead) return kTpAnswerHeld;
   emptyPlace(p, k);
   if (!p.queue.empty()) {
@@ -345,14 +349,15 @@ void TimePoints::perSecond(uint32_t now) {
           world_.markModified();
           redrawPoint(p);
         } else if (p.capacity != 0) {
-          hooks_.event(27, first.x, first.y, first.level, nullptr);
+          hooks_.event(27, first.x, first.y, first.level, nullptr, -1);
         }
         if (!(p.flags & kTpNoMissedEvent)) {
+          // No train: the line the point expected; keyed by the second of
+          // the day, so that a late train's report replaces it.
           TrainFilter info;
           info.line = missedLine(p, now);
-          info.number = static_cast<int32_t>(secondOfDay(now));
-          // Keyed by its second of the day: a late train's report replaces it.
-          hooks_.event(13, first.x, first.y, first.level, &info, info.number);
+          info.number = 0;
+          hooks_.event(13, first.x, first.y, first.level, &info, static_cast<int32_t>(secondOfDay(now)));
         }
         hooks_.traced(u8(u"time point " + p.name) + " missed slot " + std::to_string(secondOfDay(now)));
       }

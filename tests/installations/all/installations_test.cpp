@@ -3,20 +3,32 @@
 // copies and deletes with their objects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
+#include <unistd.h>
 
 #include "edit/area.h"
+#include "edit/area_building.h"
 #include "edit/building.h"
 #include "edit/edit_log.h"
 #include "installations/installations.h"
+#include "interchange/vxa_import.h"
 #include "installations/railway_example.h"
 #include "layout/forms.h"
 #include "layout/layout_file.h"
 #include "sim/clock.h"
+#include "base/format.h"
+#include "base/utf.h"
 #include "test_texts.h"
 #include "trains/train_system.h"
 
 namespace velk {
+int cliSimulate(const std::vector<std::string>& args);
+
 namespace {
 
 // Worlds made after this carry trains and installations.
@@ -112,6 +124,306 @@ TEST(RailwayExample, SavesAndReadsBackByteIdentical) {
   std::vector<uint8_t> second;
   ASSERT_EQ(writeLayoutMemory(back.world, second), 0);
   EXPECT_EQ(first, second);
+}
+
+// A track word leading straight on to the right that meets installation
+// kind `kind` going right and `other` going left.
+uint16_t straightKind(int kind, int other) {
+  for (uint16_t v = 0; v < 512; ++v) {
+    if (FormIndex(v) == 0) continue;
+    ExitInfo e = Exit(v, 3), f = Exit(v, 2);
+    if (e.exit == kExitKeep && e.kind == kind && !e.check && f.exit == kExitKeep && f.kind == other) return v;
+  }
+  return kCellEmpty;
+}
+
+// A depot, a straight track with a main signal whose installation "Clock"
+// a timer empties at every ten minutes for a minute, and the train's home
+// depot at its end: the signal lets the waiting train go at 07:10. The
+// layout's clock stands at Monday 07:01.
+std::vector<uint8_t> timedSignalLayout(int signalX) {
+  Railway r;
+  const int x0 = kGridCentre - 20, y = kGridCentre;
+  auto put = [&](int x, uint16_t w) {
+    r.world.grid.set(x, y, 0, w);
+    r.world.grid.extendExtent(x, y, 0);
+  };
+  for (int x = x0 + 1; x < x0 + 40; ++x) put(x, straightKind(0, 0));
+  uint16_t depotWord = kCellEmpty;
+  for (uint16_t v = 0; v < 512 && depotWord == kCellEmpty; ++v) {
+    const ExitInfo e = Exit(v, 3);
+    if (FormIndex(v) && e.kind == 11 && e.exit == kExitKeep && !e.check) depotWord = v;
+  }
+  put(x0, depotWord);
+  put(x0 + 40, depotWord);
+  put(signalX, straightKind(21, 12));
+  EXPECT_EQ(r.trains.createDepotTrack(x0, y, 0, 1, u"Yard"), 0);
+  EXPECT_EQ(r.trains.createDepotTrack(x0 + 40, y, 0, 1, u"Home"), 0);
+  for (const char16_t* name : {u"Yard", u"Home"})
+    r.trains.depots.track(static_cast<uint16_t>(r.trains.depots.find(name, 1)), 1)->direction = 8;
+  const uint16_t yard = static_cast<uint16_t>(r.trains.depots.find(u"Yard", 1));
+  const uint16_t depot = static_cast<uint16_t>(r.trains.depots.find(u"Home", 1));
+  uint32_t line = 0;
+  EXPECT_EQ(r.trains.lines.create(u"T", 0, &line), 0);
+  InstallationData clockInst;
+  clockInst.name = u"Clock";
+  clockInst.flags = kInstallationTimer;
+  clockInst.timerFlags = 0;  // removes one at each scheduled time
+  clockInst.duration = 60;
+  clockInst.schedule = {0x7F, 0, 0x80 | 23, 0, 10, 20, 30, 40, 50, 0xFE, 0xFF, 0x00};
+  clockInst.count = 1;
+  uint32_t number = 0;
+  EXPECT_EQ(r.inst.signals.setInstallation(0, clockInst, &number), 0);
+  EXPECT_EQ(r.inst.signals.createElement(signalX, y, 0, 0), 0);
+  ElementData d;
+  d.name = u"D1";
+  d.expression = {number};
+  EXPECT_EQ(r.inst.signals.updateElement(signalX, y, 0, d), 0);
+  auto t = std::make_unique<Train>();
+  t->homeLine = line;
+  t->number = 1;
+  t->homeDepot = depot;
+  t->homeTrack = 1;
+  t->maxSpeed = 60000;
+  t->vehicles.push_back(VehicleEntry{static_cast<uint32_t>(40310 << 4), 0, 0, 64});
+  Train* raw = t.get();
+  EXPECT_EQ(r.trains.createTrain(std::move(t)), 0);
+  EXPECT_EQ(r.trains.putOnLayout(*raw, yard, 1, false), 0);
+  r.world.general.weekday = 1;
+  r.world.general.hour = 7;
+  r.world.general.minute = 1;
+  r.world.general.second = 0;
+  std::vector<uint8_t> out;
+  EXPECT_EQ(writeLayoutMemory(r.world, out), 0);
+  return out;
+}
+
+// The command line reads the layout before it attaches its clock; the
+// timer counts from the layout's time all the same.
+TEST(TimedSignal, OpensOnTimeFromTheCommandLine) {
+  Attach attach;
+  const int signalX = kGridCentre - 5;
+  const std::vector<uint8_t> bytes = timedSignalLayout(signalX);
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("velk-timed-signal-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string file = (dir / "timed.nt3").string(), events = (dir / "ev.csv").string(),
+                    trace = (dir / "tr.csv").string();
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<std::streamsize>(bytes.size()));
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(cliSimulate({file, "--seconds", "700", "--events", events, "--trace", trace}), 0);
+  testing::internal::GetCapturedStdout();
+  auto lines = [](const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> out;
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+  };
+  // The signal's first change comes at 07:10:00, 540 seconds in.
+  long long opened = -1;
+  for (const std::string& l : lines(events)) {
+    if (l.find("\"signal D1 ") != std::string::npos) {
+      opened = std::stoll(l);
+      break;
+    }
+  }
+  EXPECT_GE(opened, 53900);
+  EXPECT_LT(opened, 54100);
+  // The train waits before the signal until then and passes it within the
+  // minute the signal shows go.
+  long long passed = -1;
+  for (const std::string& l : lines(trace)) {
+    std::stringstream row(l);
+    std::string tick, train, x;
+    std::getline(row, tick, ',');
+    std::getline(row, train, ',');
+    std::getline(row, x, ',');
+    if (tick == "tick") continue;
+    if (std::stoi(x) >= signalX) {
+      passed = std::stoll(tick);
+      break;
+    }
+  }
+  EXPECT_GE(passed, 53900);
+  EXPECT_LT(passed, 60000);
+  // It runs into its home depot without any message on the way.
+  for (const std::string& l : lines(events))
+    if (l.rfind("tick,", 0) != 0) EXPECT_NE(l.find(",state,"), std::string::npos) << l;
+  fs::remove_all(dir);
+}
+
+// A late departure (26) from any place of a time point replaces the missed
+// departure (13) of that second, which the point posted at its first place.
+TEST(TimePointMessages, ALateDepartureReplacesTheMissedOneAtAnyPlace) {
+  Railway r;
+  const int x0 = kGridCentre, y = kGridCentre;
+  const uint16_t cell = straightKind(8, 9);
+  ASSERT_NE(cell, kCellEmpty);
+  for (int k = 0; k < 2; ++k) {
+    r.world.grid.set(x0 + 4 * k, y, 0, cell);
+    TpPlaceValues v;
+    v.x = x0 + 4 * k;
+    v.y = y;
+    v.name = u"Two";
+    v.directions = 0xFF;
+    v.capacity = 5;
+    v.rules = {1, 0, 0};
+    v.schedule = {0x7F, 0, 0x80 | 23, 0, 20, 40, 0xFE, 0xFF, 0x00};
+    ASSERT_EQ(r.inst.timePoints.createPlace(v), 0);
+  }
+  Dispatcher& d = r.trains.dispatcher;
+  d.settings.fill(1);
+  struct Case {
+    const char* what;
+    int lateX;
+    int32_t lateKey;
+    bool missedStays;
+  } cases[] = {
+      {"late at the first place", x0, 7 * 3600, false},
+      {"late at the second place", x0 + 4, 7 * 3600, false},
+      {"another second", x0 + 4, 7 * 3600 + 1200, true},
+      {"no time point there", x0 + 2, 7 * 3600, true},
+  };
+  for (const Case& c : cases) {
+    d.clear();
+    ASSERT_EQ(d.post(13, x0, y, 7 * 3600, 0, 0, 0, 0), 0) << c.what;
+    ASSERT_EQ(d.post(26, c.lateX, y, c.lateKey, 1, 0, 0, 0), 0) << c.what;
+    const bool stays = std::any_of(d.messages().begin(), d.messages().end(),
+                                   [](const DispatcherMessage& m) { return m.kind == 13; });
+    EXPECT_EQ(stays, c.missedStays) << c.what;
+  }
+}
+
+// The list export writes a signal installation's timer schedule in the
+// form of the time points' schedules: one line per hour entry.
+TEST(TimedSignal, TheListExportWritesTheScheduleByHours) {
+  Railway r;
+  InstallationData clockInst;
+  clockInst.name = u"Clock";
+  clockInst.flags = kInstallationTimer;
+  clockInst.duration = 60;
+  clockInst.schedule = {0x7F, 0, 0x80 | 23, 0, 10, 20, 30, 40, 50, 0xFE, 0xFF, 0x00};
+  ASSERT_EQ(r.inst.signals.setInstallation(0, clockInst), 0);
+  const std::string table = u8(r.inst.listTables(0x80, r.texts));
+  EXPECT_NE(table.find("\r\n 0-23: 00,10,20,30,40,50\r\n"), std::string::npos) << table;
+}
+
+// The message texts name the installation they are about, and their keys
+// and numbers are what the list shows.
+TEST(DispatcherTexts, MessagesNameTheirInstallation) {
+  Railway r;
+  r.start();
+  const TimePoint& halt = r.inst.timePoints.points().front();
+  const TpPlace& hp = halt.places.front();
+  const SwitchElement& sw = *r.inst.switches.elements().front();
+  const uint32_t line = r.inst.signals.installationNamed(u"Line");
+  ASSERT_NE(line, 0u);
+  // A train changer on a free cell below the line.
+  const int cx = kGridCentre, cy = kGridCentre + 20;
+  r.world.grid.set(cx, cy, 0, 200);
+  ASSERT_EQ(r.inst.changers.create(cx, cy, 0, 0, 0xFF, u"Swap"), 0);
+  test::MapTexts texts{{4501, u"Full"},         {4502, u"Empty"},  {4508, u"Manual switch: "},
+                       {4513, u"Missed at "},   {4526, u"Late: "}, {4527, u"Queue full at "},
+                       {4528, u"No number: "},  {4529, u"Taken: "}};
+  struct Case {
+    int kind, x, y, level;
+    int32_t key;
+    std::u16string text;
+  } cases[] = {
+      {1, hp.x + 3, hp.y, 0, static_cast<int32_t>(line), u"Full: Line"},
+      {2, hp.x + 3, hp.y, 0, static_cast<int32_t>(line), u"Empty: Line"},
+      {2, hp.x + 3, hp.y, 0, 999, u"Empty: ???"},
+      {8, sw.x, sw.y, sw.level, 0, u"Manual switch: " + format(u"%u", static_cast<unsigned>(sw.number))},
+      {8, sw.x + 1, sw.y, sw.level, 0, u"Manual switch: ???"},
+      {13, hp.x, hp.y, hp.level, 36000, u"Missed at Halt"},
+      {27, hp.x, hp.y, hp.level, -1, u"Queue full at Halt"},
+      {27, hp.x + 1, hp.y, hp.level, -1, u"Queue full at ???"},
+      {28, cx, cy, 0, 0, u"No number: Swap"},
+      {29, cx, cy, 0, 0, u"Taken: Swap"},
+      {29, hp.x, hp.y, hp.level, 0, u"Taken: Halt"},
+  };
+  for (const Case& c : cases) {
+    DispatcherMessage m;
+    m.kind = c.kind;
+    m.x = c.x;
+    m.y = c.y;
+    m.level = c.level;
+    m.key = c.key;
+    EXPECT_EQ(u8(r.trains.dispatcher.text(m, texts)), u8(c.text)) << c.kind;
+  }
+  DispatcherMessage late;
+  late.kind = 26;
+  late.x = hp.x;
+  late.y = hp.y;
+  late.hour = 10;
+  late.minute = 2;
+  late.key = 36000;
+  EXPECT_EQ(u8(r.trains.dispatcher.text(late, texts)), " 0:02:00 Late: Halt (10:00)");
+}
+
+// Block delete takes the dispatcher messages of the block away; an area
+// transfer moves them with the block (and a refused one leaves them).
+TEST(DispatcherArea, BlockDeleteAndTransferCarryTheMessages) {
+  Railway r;
+  EditLog log(r.world, &r.trains);
+  Dispatcher& d = r.trains.dispatcher;
+  d.settings.fill(1);
+  const int x = kGridCentre, y = kGridCentre;
+  r.world.grid.set(x, y, 0, 0xD900);
+  const CopyBox box{x, y, 0, x + 3, y + 3, 0};
+  auto where = [&] {
+    std::vector<std::array<int, 3>> out;
+    for (const DispatcherMessage& m : d.messages()) out.push_back({m.x, m.y, m.level});
+    return out;
+  };
+  auto post = [&] {
+    d.clear();
+    ASSERT_EQ(d.post(3, x + 1, y + 1, 0, 1, 0, 0, 0), 0);
+    ASSERT_EQ(d.post(3, x + 10, y, 0, 1, 0, 0, 0), 0);
+  };
+  post();
+  EXPECT_EQ(transferArea(log, &r.trains, box, 20, 0, 0).code, 0);
+  EXPECT_EQ(where(), (std::vector<std::array<int, 3>>{{x + 21, y + 1, 0}, {x + 10, y, 0}}));
+  // Refused (the target is occupied): nothing moves.
+  r.world.grid.set(x + 2, y + 2, 0, 0xD900);
+  post();
+  r.world.grid.set(x + 4, y + 5, 0, 0xD900);
+  EXPECT_EQ(transferArea(log, &r.trains, box, 2, 2, 0).code, 4);
+  EXPECT_EQ(where(), (std::vector<std::array<int, 3>>{{x + 1, y + 1, 0}, {x + 10, y, 0}}));
+  ASSERT_EQ(deleteArea(log, &r.trains, box), 0);
+  EXPECT_EQ(where(), (std::vector<std::array<int, 3>>{{x + 10, y, 0}}));
+}
+
+// The drawing import places installation symbols with their objects made
+// as building makes them, in its one undo step.
+TEST(DrawingImport, InstallationSymbolsGetTheirObjects) {
+  Railway r;
+  EditLog log(r.world, &r.trains);
+  struct Host : VxaHost {
+    std::vector<int> texts;
+    void error(const VxaMessage& m) override { texts.push_back(m.text); }
+    VxaAnswer warning(const VxaMessage& m) override {
+      texts.push_back(m.text);
+      return VxaAnswer::Continue;
+    }
+  } host;
+  const uint16_t signal = straightKind(21, 12), stop = straightKind(6, 7);
+  const std::string vxa = "VXAFILEVERSION 3840\nORIGIN 16384,16384,0\nSYMBOL D48\nSETPOSREL 1,0,0\nSYMBOL D" +
+                          std::to_string(signal) + "\nSETPOSREL 1,0,0\nSYMBOL D" + std::to_string(stop) + "\nEND\n";
+  const VxaReport rep = importVxaBytes(log, vxa, "", host);
+  EXPECT_FALSE(rep.failed);
+  EXPECT_TRUE(host.texts.empty());
+  EXPECT_EQ(r.world.grid.get(16384, 16384, 0), 48);
+  EXPECT_NE(r.inst.switches.find(16384, 16384, 0, -1), nullptr);
+  EXPECT_NE(r.inst.signals.elementAt(16385, 16384, 0), nullptr);
+  EXPECT_NE(r.inst.stops.at(16386, 16384, 0), nullptr);
+  EXPECT_EQ(r.inst.checkInvariants(), "");
+  ASSERT_EQ(log.undo(), 0);
+  EXPECT_EQ(r.world.grid.get(16384, 16384, 0), kCellEmpty);
+  EXPECT_EQ(r.inst.switches.find(16384, 16384, 0, -1), nullptr);
+  EXPECT_EQ(r.inst.signals.elementAt(16385, 16384, 0), nullptr);
+  EXPECT_EQ(r.inst.stops.at(16386, 16384, 0), nullptr);
 }
 
 // A stop symbol built on a track cell makes its stop; undo takes both the

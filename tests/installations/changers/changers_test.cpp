@@ -88,7 +88,7 @@ TEST_F(Track, ANumberTakenByAnotherTrainIsRefused) {
   ASSERT_TRUE(until([&] { return t->cells[0].x > kAt; }));
   EXPECT_EQ(t->number, 1);
   bool reported = false;
-  for (const DispatcherMessage& m : s.trains.dispatcher.messages()) reported |= m.kind == 29 && m.key == 7;
+  for (const DispatcherMessage& m : s.trains.dispatcher.messages()) reported |= m.kind == 29 && m.key == 0;
   EXPECT_TRUE(reported);
   EXPECT_EQ(s.trains.checkInvariants(), "");
 }

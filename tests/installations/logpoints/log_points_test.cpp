@@ -8,6 +8,7 @@
 #include "app/platform/headless/headless_platform.h"
 #include "base/format.h"
 #include "installations/logpoints/log_dialogs.h"
+#include "installations/texts/texts.h"
 #include "layout/file_io.h"
 #include "layout/grid_file.h"
 #include "layout/layout_file.h"
@@ -208,6 +209,16 @@ TEST_F(Points, ListTable) {
   EXPECT_EQ(t, "\r\nLOG POINTS\r\nLog points: 2\r\nSwitched on: 1\r\nSwitched off: 1\r\n" + sep +
                    "Log point: North\r\nPosition: 16384,16384,+0\r\nSwitched on\r\n" + sep +
                    "Log point: South\r\nPosition: 16384,16385,-1\r\nSwitched off\r\n" + sep);
+  // With the texts bit, the info point of a point's cell follows it.
+  LayoutNotes* notes = notesOf(world);
+  ASSERT_NE(notes, nullptr);
+  ASSERT_EQ(notes->info.set(kX, kY, 0, u"Gate 3"), 0);
+  EXPECT_EQ(u8(log.listTables(0x8000, texts)), t);
+  const std::string with = u8(log.listTables(0x8000 | 0x400, texts));
+  EXPECT_NE(with.find("Log point: North\r\nPosition: 16384,16384,+0\r\nSwitched on\r\nInfo: Gate 3\r\n" + sep),
+            std::string::npos)
+      << with;
+  EXPECT_EQ(with.find("Info:", with.find("South")), std::string::npos);
 }
 
 struct LogDialogs : test::LogWorld, ::testing::Test {

@@ -348,6 +348,17 @@ TEST(EventSounds, DispatcherMessagesRingTheirSlots) {
   sounds.groups = kSoundUserAction;  // messages without their sound
   ASSERT_EQ(trains.dispatcher.post(3, 103, 100, 0, 1, 0, 0, 0), 0);
   EXPECT_EQ(recorder.lines.size(), 3u);
+  // The message that fills the list rings slot 3; those the full list
+  // refuses ring nothing.
+  sounds.groups = kSoundEvents;
+  for (int k = 4; k < kMaxMessages - 1; ++k) ASSERT_EQ(trains.dispatcher.post(3, 100 + k, 100, 0, 1, 0, 0, 0), 0);
+  recorder.lines.clear();
+  ASSERT_EQ(trains.dispatcher.post(3, 200, 200, 0, 1, 0, 0, 0), 0);
+  EXPECT_EQ(recorder.lines, (std::vector<std::string>{"play slot=3 nr=4 file=chime3"}));
+  ASSERT_EQ(trains.dispatcher.messages().size(), static_cast<size_t>(kMaxMessages));
+  EXPECT_EQ(trains.dispatcher.post(3, 201, 200, 0, 1, 0, 0, 0), 3);
+  EXPECT_EQ(trains.dispatcher.post(4, 201, 200, 0, 1, 0, 0, 0), 3);
+  EXPECT_EQ(recorder.lines.size(), 1u);
 }
 
 }  // namespace

@@ -83,6 +83,36 @@ TEST(TimePointArrival, TheRuleChangesTheTrainButTheCheckSeesTheTrainAsItArrived)
   EXPECT_TRUE(w.tp.placeAt(kTpX0, kTpY, 0)->holds());
 }
 
+// The number handed back: 0 when the rule keeps it, the rule's number, the
+// free number found, and -1 when a free-number search finds none.
+TEST(TimePointArrival, TheNumberHandedBack) {
+  struct Case {
+    const char* what;
+    RuleWords rules;
+    int32_t freeNumber;  // what the free-number search finds
+    int32_t expected;
+  } cases[] = {
+      {"no number action", {1, 0, 0}, 0, 0},
+      {"a fixed number", {1, 0, kRuleNewNumber, 44}, 0, 44},
+      {"next free, found", {1, 0, kRuleNewNumber, 0x40000000u | 1}, 3, 3},
+      {"next free, none left", {1, 0, kRuleNewNumber, 0x40000000u | 1}, 0, -1},
+  };
+  for (const Case& c : cases) {
+    TpWorld w;
+    w.tp.actions.nextFreeNumber = [&](uint32_t, int32_t) { return c.freeNumber; };
+    TpPlaceValues v = w.place(0);
+    v.rules = c.rules;
+    ASSERT_TRUE(validRuleWords(v.rules)) << c.what;
+    ASSERT_EQ(w.tp.createPlace(v), 0) << c.what;
+    TrainAttrs a;
+    a.line = 5;
+    a.number = 12;
+    int32_t limit;
+    ASSERT_EQ(w.tp.arrival(kTpX0, kTpY, 0, false, 1, a, limit), 1u) << c.what;
+    EXPECT_EQ(a.number, c.expected) << c.what;
+  }
+}
+
 TEST(TimePointArrival, ATrainOfTheHomeLineIsHeldAndKnownByItsOrder) {
   TpWorld w;
   ASSERT_EQ(w.tp.createPlace(w.place(0)), 0);
@@ -154,7 +184,9 @@ TEST(TimePointRelease, AMissedSlotIsQueuedAndALateTrainTakesIt) {
   w.runTo(makeTime(dayBit(1), 7, 20, 0));
   ASSERT_EQ(w.tp.points()[0].queue, std::vector<uint32_t>{7 * 3600 + 20 * 60});
   ASSERT_EQ(w.kinds(), std::vector<int>{13});
-  EXPECT_EQ(w.posted[0].number, 7 * 3600 + 20 * 60);
+  // No train: number 0; the scheduled second is the key.
+  EXPECT_EQ(w.posted[0].number, 0);
+  EXPECT_EQ(w.posted[0].key, 7 * 3600 + 20 * 60);
   EXPECT_EQ(w.posted[0].line, 0u);  // two rules apply
   uint32_t slot = 0;
   TrainAttrs a;
@@ -191,6 +223,7 @@ TEST(TimePointRelease, FullQueueReportsEvent27AndCapacityZeroReportsNothing) {
     w.runTo(makeTime(dayBit(1), 7, 40, 0));
     EXPECT_EQ(w.tp.points()[0].queue.size(), capacity);
     EXPECT_EQ(w.kinds(), capacity ? std::vector<int>{27} : std::vector<int>{}) << capacity;
+    if (capacity) EXPECT_EQ(w.posted[0].key, -1);
   }
 }
 

@@ -27,7 +27,7 @@ struct Released {
 struct Posted {
   int kind, x, y;
   uint32_t line;
-  int32_t number;
+  int32_t number, key;
 };
 
 struct TpWorld {
@@ -41,8 +41,8 @@ struct TpWorld {
 
   TpWorld() {
     hooks.now = [this] { return now; };
-    hooks.post = [this](int kind, int x, int y, int, const TrainFilter* f, int32_t) {
-      posted.push_back({kind, x, y, f ? f->line : 0, f ? f->number : 0});
+    hooks.post = [this](int kind, int x, int y, int, const TrainFilter* f, int32_t key) {
+      posted.push_back({kind, x, y, f ? f->line : 0, f ? f->number : 0, key});
     };
     tp.releaseTrain = [this](int x, int y, int level, int32_t elapsed, bool mark, int32_t) {
       released.push_back({x, y, level, elapsed, mark});
