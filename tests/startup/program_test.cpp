@@ -13,6 +13,7 @@
 #include "app/startup/instance_lock.h"
 #include "app/commands/menu_model.h"
 #include "app/commands/train_dialogs.h"
+#include "app/commands/dispatcher_list.h"
 #include "installations/texts/text_dialogs.h"
 #include "app/startup/program.h"
 #include "installations/installations.h"
@@ -852,6 +853,127 @@ TEST_F(StartUp, MissingOrFaultyAnimationFileIsReported) {
       }
     EXPECT_TRUE(found) << c.message << "\n" << p.script().describe();
   }
+}
+
+}  // namespace
+}  // namespace velk
+
+namespace velk {
+namespace {
+
+// The start example untouched: running trains, switches, signals and time
+// points change no part of the layout that asks to be saved.
+TEST_F(StartUp, RunningTheStartExampleIsNoEdit) {
+  ASSERT_TRUE(start("/Q")) << shown();
+  ASSERT_FALSE(program->world.file.modified);
+  const int32_t minutesBefore = program->clock.elapsed_minutes;
+  for (int i = 0; i < 40000; ++i) program->idleStep();
+  ASSERT_GE(program->clock.elapsed_minutes, minutesBefore + 5);
+  EXPECT_FALSE(program->world.file.modified);
+  program->trains().dispatcher.markRead();
+  platform.script().shown.clear();
+  EXPECT_TRUE(program->closeRequest());
+  EXPECT_EQ(platform.script().findMessage(299), nullptr) << shown();
+}
+
+// A layout that fails to open leaves the open one as it was, changes the
+// user chose not to save included: they still count as unsaved.
+TEST_F(StartUp, AFailedOpenKeepsTheChangesUnsaved) {
+  ASSERT_TRUE(start("/Q /STOP")) << shown();
+  const View& v = *program->display->view(0);
+  const int x = v.cursorX, y = v.cursorY + 12, level = v.level;
+  ASSERT_TRUE(program->views->setViewCursor(0, x, y, level));
+  ASSERT_TRUE(program->buildDigit(1, false));
+  const uint16_t built = program->world.grid.get(x, y, level);
+  ASSERT_NE(built, kCellEmpty);
+  ASSERT_TRUE(program->world.file.modified);
+  files.write("broken.nt3", std::string("velk\x1A\x38\x4B\xD8\x4E\x60garbage", 17));
+  platform.script().shown.clear();
+  platform.script().answerBox(kBoxNo);  // question 299: do not save
+  EXPECT_GT(program->layoutCommands.openFile(u16((files.dir / "broken.nt3").string())), 0);
+  EXPECT_TRUE(platform.script().findMessage(299)) << shown();
+  EXPECT_EQ(program->world.grid.get(x, y, level), built);
+  EXPECT_TRUE(program->world.file.modified);
+  // Quitting now asks again; Cancel keeps the program.
+  platform.script().shown.clear();
+  platform.script().answerBox(kBoxCancel);
+  EXPECT_FALSE(program->closeRequest());
+  EXPECT_TRUE(platform.script().findMessage(299)) << shown();
+}
+
+// The selection is saved with the layout, with its active flag, and comes
+// back when the layout is opened.
+TEST_F(StartUp, TheSelectionComesBackWithTheLayout) {
+  ASSERT_TRUE(start("/Q /STOP")) << shown();
+  const GridPos a{16370, 16380, 0}, b{16390, 16385, -1};
+  ASSERT_EQ(program->views->setSelection(a, b, true), 0);
+  const std::string path = (files.dir / "marked.nt3").string();
+  platform.script().answerFile(u16(path));
+  ASSERT_TRUE(program->command(259));
+  // Another selection, hidden, before the file is opened again.
+  ASSERT_EQ(program->views->setSelection(GridPos{100, 100, 0}, GridPos{110, 110, 0}, false), 0);
+  program->views->selectionVisibility(kSelHide);
+  auto opened = [&] {
+    const int r = program->layoutCommands.openFile(u16(path));
+    return r == 0 || r == 6;  // 6: vehicles this test's program lacks
+  };
+  ASSERT_TRUE(opened()) << shown();
+  const Selection& s = program->views->selection();
+  EXPECT_TRUE(s.visible);
+  EXPECT_EQ(s.first, a);
+  EXPECT_EQ(s.second, b);
+  EXPECT_TRUE(program->display->settings.selection.on);
+  EXPECT_TRUE(program->commandEnabled(322));  // copy: a visible selection
+  // Saved hidden, it stays hidden (its corners still come back).
+  program->views->selectionVisibility(kSelHide);
+  platform.script().answerFile(u16(path));
+  platform.script().answerBox(kBoxYes);  // replace the file
+  ASSERT_TRUE(program->command(259));
+  ASSERT_EQ(program->views->setSelection(GridPos{100, 100, 0}, GridPos{110, 110, 0}, true), 0);
+  ASSERT_TRUE(opened()) << shown();
+  EXPECT_FALSE(program->views->selection().visible);
+  EXPECT_EQ(program->views->selection().first, a);
+  EXPECT_FALSE(program->commandEnabled(322));
+}
+
+// Closing the layout (here: quitting) with unread dispatcher messages asks
+// question 298 first: Cancel refuses, "show" opens the list and refuses,
+// "close anyway" goes on.
+TEST_F(StartUp, UnreadDispatcherMessagesAskBeforeClosing) {
+  ASSERT_TRUE(start("/Q /STOP")) << shown();
+  Dispatcher& d = program->trains().dispatcher;
+  d.settings[1] = 1;
+  ASSERT_EQ(d.post(1, 16384, 16384, 0, 1, 0, 0, 0), 0);
+  ASSERT_TRUE(d.unread());
+  auto asked298 = [&] {
+    for (const ShownItem& i : platform.script().shown)
+      if (i.templateNumber == kDispatcherCloseDialog && u8(i.caption).find("298") != std::string::npos) return true;
+    return false;
+  };
+  platform.script().shown.clear();
+  platform.script().answerDialog({DialogAction::press(2)});
+  EXPECT_FALSE(program->closeRequest());
+  EXPECT_TRUE(asked298()) << shown();
+  EXPECT_TRUE(d.unread());
+
+  platform.script().shown.clear();
+  platform.script().answerDialog({DialogAction::press(121)});  // show the messages
+  platform.script().answerDialog({DialogAction::press(2)});    // the list, closed
+  EXPECT_FALSE(program->closeRequest());
+  bool listShown = false;
+  for (const ShownItem& i : platform.script().shown) listShown |= i.templateNumber == kDispatcherListDialog;
+  EXPECT_TRUE(listShown) << shown();
+  EXPECT_FALSE(d.unread());
+  // Read now: no question.
+  platform.script().shown.clear();
+  EXPECT_TRUE(program->closeRequest());
+  EXPECT_FALSE(asked298()) << shown();
+
+  ASSERT_EQ(d.post(1, 16385, 16384, 0, 1, 0, 0, 0), 0);
+  platform.script().shown.clear();
+  platform.script().answerDialog({DialogAction::press(120)});  // close anyway
+  EXPECT_TRUE(program->closeRequest());
+  EXPECT_TRUE(asked298()) << shown();
 }
 
 }  // namespace

@@ -224,7 +224,9 @@ bool Program::createInstallationObjects(unsigned kinds, int x, int y, int level)
   if (kinds & kInstSignal) {
     if (inst.signals.createElement(x, y, level, 0) != 0) return false;
     SignalDialogContext ctx = signalDialogContext();
-    runSignalElement(ctx, x, y, level);
+    // A cancelled dialog refuses the building: the step is rolled back and
+    // the new element goes with it.
+    if (!runSignalElement(ctx, x, y, level)) return false;
   }
   if (kinds & kInstStop) {
     const RuleTextContext rules = inst.ruleText(&messages);

@@ -223,6 +223,11 @@ void Program::registerTrainCommands() {
     DispatcherListContext ctx = dispatcherContext();
     runDispatcherOptions(ctx);
   };
+  // Closing the layout (open, new, exit) with unread messages asks first.
+  LayoutCommandHooks& lh = layoutCommands.hooks;
+  lh.hasUnreadMessages = [this] { return trains().dispatcher.unread() && !trains().dispatcher.messages().empty(); };
+  lh.askCloseWithMessages = [this] { return askCloseWithUnreadMessages(messages.dialogs()); };
+  lh.showMessageList = [this] { command(430); };
   for (int id : {449, 450, 451}) {
     commands_[id] = [this, dispatcherContext, id] {
       DispatcherListContext ctx = dispatcherContext();

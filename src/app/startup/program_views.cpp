@@ -216,7 +216,7 @@ void Program::registerViewCommands() {
   };
   commands_[404] = [this] {
     // The status window, then the edit windows tiled below it.
-    shell.arrangeStatusWindow();
+    shell.arrangeStatusWindow(true);
     if (!views) return;
     const ScreenRect a = platform.system().workArea();
     const int top = std::max(a.top, shell.statusWindowBottom());

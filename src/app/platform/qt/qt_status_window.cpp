@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "app/platform/qt/qt_edit_window.h"
 #include "app/platform/qt/qt_menu_help.h"
 #include "app/platform/qt/qt_menus.h"
 #include "app/platform/qt/qt_keys.h"
@@ -86,17 +87,41 @@ int QtStatusWindow::fieldAt(const QPoint& p) const {
 
 int QtStatusWindow::fieldCommand(int field) { return statusFieldCommand(field); }
 
-void QtStatusWindow::arrange() {
+void QtStatusWindow::arrange(bool toWorkAreaTop) {
   // Wide mode: the width of the work area at its left edge; otherwise 800
-  // pixels centred. The top stays.
+  // pixels centred. With the edit windows its top is the work area's top,
+  // else the top stays.
   QRect area(0, 0, 1024, 768);
   if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) area = s->availableGeometry();
+  const QMargins m = windowFrameMargins(this);
   const bool wide = program_.options.statusWide;
-  const int w = wide ? std::max(kStatusWidth, area.width() - (frameGeometry().width() - width())) : kStatusWidth;
+  const int w = wide ? std::max(kStatusWidth, area.width() - m.left() - m.right()) : kStatusWidth;
   setFixedSize(w, kStatusHeight);
-  const int x = wide ? area.left() : std::max(0, area.left() + (area.width() - frameGeometry().width()) / 2);
-  move(x, pos().y());
+  const int outer = w + m.left() + m.right();
+  const int x = wide ? area.left() : std::max(0, area.left() + (area.width() - outer) / 2);
+  move(x, toWorkAreaTop ? area.top() : frameGeometry().top());
   update();
+}
+
+void QtStatusWindow::placeAt(int left, int top) {
+  QScreen* s = left >= 0 && top >= 0 ? QGuiApplication::screenAt(QPoint(left + 40, top + 10)) : nullptr;
+  if (!s) s = QGuiApplication::primaryScreen();
+  if (!s || left < 0 || top < 0) {
+    arrange(true);
+    return;
+  }
+  const QRect area = s->availableGeometry();
+  const QMargins m = windowFrameMargins(this);
+  const int w = width() + m.left() + m.right(), h = height() + m.top() + m.bottom();
+  move(std::clamp(left, area.left(), std::max(area.left(), area.left() + area.width() - w)),
+       std::clamp(top, area.top(), std::max(area.top(), area.top() + area.height() - h)));
+}
+
+void QtStatusWindow::changeEvent(QEvent* e) {
+  // Activated, the status window is the current window: window switching
+  // goes on from it, and commands on a view wait for an edit window.
+  if (e->type() == QEvent::ActivationChange && isActiveWindow() && program_.views) program_.views->deactivate();
+  QWidget::changeEvent(e);
 }
 
 bool QtStatusWindow::event(QEvent* e) {
