@@ -5,7 +5,9 @@
 #define QT_NO_KEYWORDS  // the core uses "slots" as a name
 #include <QApplication>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -159,6 +161,62 @@ class EditWindowTest : public QObject {
     w->viewWidget()->repaint();
     QVERIFY(w->viewWidget()->grab().toImage() != unlabelled);
     shoot(w, "edit_window_trains_zoom4");
+    QVERIFY2(d.unexpected.isEmpty(), qPrintable(d.unexpected.join("; ")));
+  }
+
+  // The status window opens at the top of the work area and the first edit
+  // window below it; activated, it is the current window, so F6 goes on
+  // to the first edit window and Ctrl+F6 to the last; the Windows menu names
+  // it; Arrange puts it at the top with the edit windows tiled below.
+  void statusWindowIsInSightAndCurrentWhenActivated() {
+    Desktop d(options);
+    QVERIFY(d.start({"/Q", "/STOP"}));
+    QWidget* status = d.shell.status();
+    QVERIFY(status && status->isVisible());
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(status->frameGeometry().top(), area.top());
+    QtEditWindow* first = d.window(0);
+    QVERIFY(first);
+    QVERIFY(first->frameGeometry().top() >= status->frameGeometry().bottom());
+    QVERIFY(!first->frameGeometry().intersects(status->frameGeometry()));
+
+    for (int i = 0; i < 5; ++i) QVERIFY(d.program.command(400));
+    QCOMPARE(d.program.views->count(), 6);
+    QCOMPARE(d.program.views->active(), 5);
+    QVERIFY(d.program.command(512));  // Alt+0: the status window
+    QCOMPARE(d.program.views->active(), -1);
+    QVERIFY(d.program.command(402));  // F6
+    QCOMPARE(d.program.views->active(), 0);
+    QVERIFY(d.program.command(512));
+    QVERIFY(d.program.command(403));  // Ctrl+F6
+    QCOMPARE(d.program.views->active(), 5);
+    QVERIFY(d.program.command(403));
+    QCOMPARE(d.program.views->active(), 4);
+    // Activated by the user (a click on it), the status window is current.
+    status->activateWindow();
+    QTRY_COMPARE(d.program.views->active(), -1);
+    QVERIFY(d.program.command(402));
+    QCOMPARE(d.program.views->active(), 0);
+
+    // The Windows menu lists the status window and the edit windows.
+    QMenu* windows = nullptr;
+    for (QAction* a : d.window(0)->menuBar()->actions())
+      if (a->menu() && a->text() == qs(d.program.texts.text(903))) windows = a->menu();
+    QVERIFY(windows);
+    Q_EMIT windows->aboutToShow();
+    QStringList items;
+    for (QAction* a : windows->actions()) items << a->text();
+    QVERIFY2(items.join("|").contains(qs(d.program.texts.text(1090))), qPrintable(items.join("|")));
+    QVERIFY2(items.join("|").contains("[6]"), qPrintable(items.join("|")));
+
+    // Arrange: the status window at the top, the six windows tiled below.
+    status->move(area.left() + 100, area.top() + 300);
+    QVERIFY(d.program.command(404));
+    QCOMPARE(status->frameGeometry().top(), area.top());
+    for (int s = 0; s < 6; ++s) {
+      QVERIFY(d.window(s)->frameGeometry().top() >= status->frameGeometry().bottom());
+      QVERIFY(d.window(s)->frameGeometry().bottom() <= area.bottom());
+    }
     QVERIFY2(d.unexpected.isEmpty(), qPrintable(d.unexpected.join("; ")));
   }
 
