@@ -978,3 +978,23 @@ TEST_F(StartUp, UnreadDispatcherMessagesAskBeforeClosing) {
 
 }  // namespace
 }  // namespace velk
+
+namespace velk {
+namespace {
+
+// View -> landscape and scroll bars name what the command will do for the
+// current window: "Hide ..." while they are shown, "Show ..." when not.
+TEST_F(StartUp, ViewMenuCaptionsFollowTheWindow) {
+  ASSERT_TRUE(start("/Q /STOP")) << shown();
+  const View& v = *program->display->view(0);
+  for (int id : {338, 339}) {
+    const bool shownNow = id == 338 ? v.landscape : v.scrollBars;
+    EXPECT_EQ(program->secondCaptionState(id), shownNow) << id;
+    ASSERT_TRUE(program->command(id));
+    EXPECT_EQ(id == 338 ? v.landscape : v.scrollBars, !shownNow) << id;
+    EXPECT_EQ(program->secondCaptionState(id), !shownNow) << id;
+  }
+}
+
+}  // namespace
+}  // namespace velk

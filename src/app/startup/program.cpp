@@ -612,6 +612,12 @@ bool Program::secondCaptionState(int id) const {
     case 384: return !clock.running();
     case 406: return shell.clockWindowShown();
     case 405: return options.statusWide;
+    case 338:
+    case 339: {
+      // "Hide ..." while the current window shows its landscape or bars.
+      const View* v = views && views->active() >= 0 ? display->view(views->active()) : nullptr;
+      return v && (id == 338 ? v->landscape : v->scrollBars);
+    }
     case 536: return (clock.dayNight.flags & DayNight::kSimulated) != 0;
     case 498:
     case 499: {

@@ -286,7 +286,9 @@ void QtEditWindow::rebuildMenus() {
         if (program_.views) program_.views->activate(slot_);
         program_.command(id);
       });
-      auto* keys = new MenuHelpKeys([this](bool index) { program_.showMenuHelp(index, 0); }, m);
+      // F1 in a popup: the page of that menu.
+      const int topic = p->caption;
+      auto* keys = new MenuHelpKeys([this, topic](bool index) { program_.showMenuHelp(index, topic); }, m);
       keys->watch(m);
     });
     fillPopup(*m, *p, program_, [this](int id) { program_.command(id); });

@@ -99,7 +99,11 @@ void QtShell::openFirstEditWindow(int) {
 }
 
 void QtShell::updateTitle() {
-  if (status_) status_->setWindowTitle(qs(program_->windowTitle()));
+  const QString title = qs(program_->windowTitle());
+  if (status_) status_->setWindowTitle(title);
+  // The edit windows name the layout too, with their number.
+  for (int s = 0; s < 6; ++s)
+    if (QtEditWindow* w = platform_.viewHost().window(s)) w->setWindowTitle(title + QString(" [%1]").arg(s + 1));
 }
 
 void QtShell::refreshMenus() {

@@ -57,6 +57,34 @@ QString toggleGlyph(int field) {
   }
 }
 
+// A field's text within its rectangle: in a smaller size of the font when
+// it is too wide, and cut after the last whole word that fits (with an
+// ellipsis) when even that is not enough; never into the next field.
+void drawFitted(QPainter& p, const QRect& r, Qt::Alignment align, const QString& text) {
+  const QFont original = p.font();
+  QFont f = original;
+  int px = f.pixelSize() > 0 ? f.pixelSize() : QFontMetrics(f).height();
+  while (QFontMetrics(f).horizontalAdvance(text) > r.width() && px > 8) {
+    f.setPixelSize(--px);
+  }
+  p.setFont(f);
+  QString shown = text;
+  const QFontMetrics fm(f);
+  if (fm.horizontalAdvance(shown) > r.width()) {
+    const QString ellipsis = QStringLiteral("\u2026");
+    while (!shown.isEmpty() && fm.horizontalAdvance(shown + ellipsis) > r.width()) {
+      const int space = shown.lastIndexOf(QLatin1Char(' '));
+      shown = space > 0 ? shown.left(space).trimmed() : shown.left(shown.size() - 1);
+    }
+    shown += ellipsis;
+  }
+  p.save();
+  p.setClipRect(r);
+  p.drawText(r, align | Qt::AlignVCenter, shown);
+  p.restore();
+  p.setFont(original);
+}
+
 QColor colour(const Program& p, int n) {
   const uint32_t c = p.options.colours[static_cast<size_t>(n)];
   return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
@@ -158,7 +186,7 @@ void QtStatusWindow::paintEvent(QPaintEvent*) {
   };
   auto value = [&](int field, const std::u16string& s, Qt::Alignment align = Qt::AlignRight) {
     p.setPen(labelColour);
-    p.drawText(fieldRect(field).adjusted(0, 0, -2, 0), align | Qt::AlignVCenter, qs(s));
+    drawFitted(p, fieldRect(field).adjusted(0, 0, -2, 0), align, qs(s));
   };
   label(22, 5100);
   label(24, 5101);
@@ -175,7 +203,7 @@ void QtStatusWindow::paintEvent(QPaintEvent*) {
   value(41, format(u"%02i%s", g.options.frameRate, t.text(1500)));
   // Field 23: the active edit window's cursor, colour 34.
   p.setPen(colour(g, 34));
-  p.drawText(fieldRect(23).adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+  drawFitted(p, fieldRect(23).adjusted(2, 0, -1, 0), Qt::AlignLeft,
              qs(g.views ? g.views->cursorText() : std::u16string(u"----- ----- [0]")));
 
   // Toggle buttons: pressed while their switch is on, greyed while the
