@@ -14,6 +14,7 @@
 #include "app/commands/menu_model.h"
 #include "app/commands/train_dialogs.h"
 #include "app/commands/dispatcher_list.h"
+#include "app/commands/layout_dialogs.h"
 #include "installations/texts/text_dialogs.h"
 #include "app/startup/program.h"
 #include "installations/installations.h"
@@ -994,6 +995,72 @@ TEST_F(StartUp, ViewMenuCaptionsFollowTheWindow) {
     EXPECT_EQ(id == 338 ? v.landscape : v.scrollBars, !shownNow) << id;
     EXPECT_EQ(program->secondCaptionState(id), !shownNow) << id;
   }
+}
+
+}  // namespace
+}  // namespace velk
+
+namespace velk {
+namespace {
+
+// Commands that have their dialogs now: general information (307), the
+// mouse options (393), the time point and train changer lists (423, 424),
+// copy here (508) and release the train (503).
+TEST_F(StartUp, LayoutInformationMouseOptionsAndPlaceLists) {
+  ASSERT_TRUE(start("/Q /STOP")) << shown();
+  ASSERT_FALSE(program->world.file.modified);
+  // 307: the texts reach the layout and mark it modified; Cancel keeps them.
+  platform.script().answerDialog({DialogAction::setText(kCtlInfoTitle, u"Test line"),
+                                  DialogAction::setText(kCtlInfoAuthor, u"Me"),
+                                  DialogAction::setText(kCtlInfoDescription, u"Two\r\nlines"), DialogAction::press(1)});
+  ASSERT_TRUE(program->commandEnabled(307));
+  ASSERT_TRUE(program->command(307));
+  EXPECT_EQ(program->world.general.title, u"Test line");
+  EXPECT_EQ(program->world.general.author, u"Me");
+  EXPECT_TRUE(program->world.file.modified);
+  platform.script().answerDialog({DialogAction::setText(kCtlInfoTitle, u"Other"), DialogAction::press(2)});
+  ASSERT_TRUE(program->command(307));
+  EXPECT_EQ(program->world.general.title, u"Test line");
+
+  // 393: an interval out of range is refused with its message, then taken.
+  platform.script().shown.clear();
+  platform.script().answerDialog({DialogAction::uncheck(kCtlMouseEdgeScroll), DialogAction::check(kCtlMouseCursorCross),
+                                  DialogAction::setText(kCtlMouseInterval, u"5"), DialogAction::press(1),
+                                  DialogAction::setText(kCtlMouseInterval, u"80"), DialogAction::press(1)});
+  ASSERT_TRUE(program->commandEnabled(393));
+  ASSERT_TRUE(program->command(393));
+  EXPECT_TRUE(platform.script().findMessage(376)) << shown();
+  EXPECT_EQ(program->options.edgeScrollMs, 80);
+  EXPECT_EQ(program->options.raw("MausRR"), u"0");
+  EXPECT_EQ(program->options.cursorSet, u'P');
+
+  // 423: the start example's time point is listed; Go to puts the cursor on it.
+  const Installations& inst = program->installations();
+  ASSERT_GT(inst.timePoints.size(), 0u);
+  EXPECT_TRUE(program->commandEnabled(423));
+  EXPECT_EQ(program->commandEnabled(424), inst.changers.size() > 0);
+  const TpPlace& place = inst.timePoints.points().front().places.front();
+  std::vector<std::u16string> listed;
+  platform.script().answerDialog(
+      [&](DialogControls& c) {
+        for (int i = 0; i < c.entryCount(kCtlPlaceList); ++i) listed.push_back(c.entryText(kCtlPlaceList, i));
+      },
+      {DialogAction::select(kCtlPlaceList, 0), DialogAction::press(kCtlPlaceGoTo)});
+  ASSERT_TRUE(program->command(423));
+  ASSERT_FALSE(listed.empty());
+  EXPECT_NE(listed.front().find(inst.timePoints.points().front().name), std::u16string::npos);
+  const View& v = *program->display->view(0);
+  EXPECT_EQ(v.cursorX, place.x);
+  EXPECT_EQ(v.cursorY, place.y);
+
+  // 508: the cell at the cursor goes to the clipboard as a block.
+  platform.system().setClipboardText(u"");
+  ASSERT_TRUE(program->commandEnabled(508));
+  ASSERT_TRUE(program->command(508));
+  EXPECT_FALSE(platform.system().clipboardText().empty());
+  // 503: only with a train at the cursor.
+  ASSERT_TRUE(program->views->setViewCursor(0, 100, 100, 0));
+  EXPECT_FALSE(program->commandEnabled(503));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "app/commands/position_dialogs.h"
 #include "app/commands/search.h"
 #include "app/startup/program.h"
+#include "app/commands/layout_dialogs.h"
 
 namespace velk {
 
@@ -159,6 +160,15 @@ void Program::registerDialogCommands() {
       shell.redrawAll();
     };
   }
+  // The layout's title, author and description (307).
+  commands_[307] = [this] {
+    if (runGeneralInfoDialog(messages.dialogs(), world.general, [this](int topic) { showHelp(topic); }))
+      world.markModified();
+  };
+  // The mouse options (393): edge scrolling, dragging, cursor, edge step.
+  commands_[393] = [this] {
+    runMouseOptionsDialog(messages.dialogs(), messages, options, [this](int topic) { showHelp(topic); });
+  };
 }
 
 }  // namespace velk

@@ -90,6 +90,10 @@ void Program::registerTrainCommands() {
     if (Train* t = trainAtCursor())
       if (trains().stop(*t) == 1) trains().continueTrain(*t);
   };
+  // 503: release the train at the cursor from a time point or a halt.
+  commands_[503] = [this] {
+    if (Train* t = trainAtCursor()) trains().release(*t);
+  };
   // 504: take manual control of the train at the cursor; the current view
   // follows it. 505: release it.
   commands_[504] = [this] {

@@ -126,7 +126,9 @@ class QtViewWidget : public QWidget {
     program_.views->mouseMove(slot_, px, py, left, program_.options.raw("MausRD") == u"L");
     // The cursor shape: resize arrows over a selection edge.
     const int edge = left ? 0 : program_.views->selectionEdgeAt(slot_, px, py);
-    setCursor(edge == 2 || edge == 3 ? Qt::SizeHorCursor : edge ? Qt::SizeVerCursor : Qt::ArrowCursor);
+    // The normal cursor of the mouse options: an arrow or a cross.
+    const Qt::CursorShape normal = program_.options.cursorSet == u'P' ? Qt::CrossCursor : Qt::ArrowCursor;
+    setCursor(edge == 2 || edge == 3 ? Qt::SizeHorCursor : edge ? Qt::SizeVerCursor : normal);
   }
   void mouseDoubleClickEvent(QMouseEvent* e) override {
     if (!program_.views || QApplication::activeModalWidget() || e->button() != Qt::LeftButton) return;
