@@ -1058,9 +1058,18 @@ TEST_F(StartUp, LayoutInformationMouseOptionsAndPlaceLists) {
   ASSERT_TRUE(program->commandEnabled(508));
   ASSERT_TRUE(program->command(508));
   EXPECT_FALSE(platform.system().clipboardText().empty());
-  // 503: only with a train at the cursor.
+  // 497: the cell at the cursor enlarged; painted from the view's cell.
+  ASSERT_TRUE(program->commandEnabled(497));
+  platform.script().shown.clear();
+  platform.script().answerDialog({DialogAction::press(2)});
+  ASSERT_TRUE(program->command(497));
+  bool enlarged = false;
+  for (const ShownItem& i : platform.script().shown) enlarged |= i.templateNumber == kEnlargedSymbolDialog;
+  EXPECT_TRUE(enlarged) << shown();
+  // 503 and 497: only with a train, or a symbol, at the cursor.
   ASSERT_TRUE(program->views->setViewCursor(0, 100, 100, 0));
   EXPECT_FALSE(program->commandEnabled(503));
+  EXPECT_FALSE(program->commandEnabled(497));
 }
 
 }  // namespace

@@ -65,6 +65,51 @@ DialogTemplate makePlaceList() {
   return t;
 }
 
+DialogTemplate makeEnlarged() {
+  DialogTemplate t{kEnlargedSymbolDialog, 280, 170, u"", {}};
+  t.controls.push_back(dialogControl(ControlKind::Picture, kCtlEnlargedPicture, 8, 8, 264, 132));
+  t.controls.push_back(dialogControl(ControlKind::DefaultButton, kCtlDialogCancel, 115, 150, 50, 14));
+  return t;
+}
+
+class EnlargedDialog : public DialogProcedure {
+ public:
+  EnlargedDialog(DialogFramework& fw, const std::u16string& caption, const std::vector<uint32_t>& px, int w, int h)
+      : fw_(fw), caption_(caption), px_(px), w_(w), h_(h) {}
+  int onInit(DialogControls& c) override {
+    c.setCaption(caption_);
+    c.setText(kCtlDialogCancel, fw_.texts().text(kTextClose));
+    return 1;
+  }
+  void onCommand(DialogControls& c, int id, int) override {
+    if (id == kCtlDialogCancel || id == kCtlDialogOk) c.end(2);
+  }
+  void onDestroy(DialogControls&) override {}
+  bool onPaint(DialogControls&, PaintRequest& r) override {
+    if (r.control != kCtlEnlargedPicture || !r.pixels || w_ <= 0 || h_ <= 0) return false;
+    // Whole steps that fit, centred; each cell pixel a square.
+    const int step = std::max(1, std::min(r.width / w_, r.height / h_));
+    const int left = (r.width - w_ * step) / 2, top = (r.height - h_ * step) / 2;
+    for (int y = 0; y < h_ * step; ++y) {
+      const int ty = top + y;
+      if (ty < 0 || ty >= r.height) continue;
+      for (int x = 0; x < w_ * step; ++x) {
+        const int tx = left + x;
+        if (tx < 0 || tx >= r.width) continue;
+        (*r.pixels)[size_t(ty) * size_t(r.width) + size_t(tx)] =
+            0xFF000000u | px_[size_t(y / step) * size_t(w_) + size_t(x / step)];
+      }
+    }
+    return true;
+  }
+
+ private:
+  DialogFramework& fw_;
+  std::u16string caption_;
+  const std::vector<uint32_t>& px_;
+  int w_, h_;
+};
+
 class GeneralInfoDialog : public DialogProcedure {
  public:
   GeneralInfoDialog(DialogFramework& fw, GeneralSettings& g) : fw_(fw), g_(g) {}
@@ -209,6 +254,14 @@ bool runGeneralInfoDialog(DialogFramework& dialogs, GeneralSettings& general, co
   GeneralInfoDialog d(dialogs, general);
   dialogs.run(DialogOwner::Default, kGeneralInfoDialog, &d);
   return d.changed;
+}
+
+void runEnlargedSymbol(DialogFramework& dialogs, const std::u16string& caption, const std::vector<uint32_t>& pixels,
+                       int width, int height) {
+  if (width <= 0 || height <= 0 || pixels.size() < size_t(width) * size_t(height)) return;
+  ensure(dialogs, kEnlargedSymbolDialog, makeEnlarged);
+  EnlargedDialog d(dialogs, caption, pixels, width, height);
+  dialogs.run(DialogOwner::Default, kEnlargedSymbolDialog, &d);
 }
 
 bool runMouseOptionsDialog(DialogFramework& dialogs, Messages& messages, Options& options,

@@ -19,6 +19,7 @@ enum : int {
   kGeneralInfoDialog = 440,
   kMouseOptionsDialog = 441,
   kPlaceListDialog = 442,
+  kEnlargedSymbolDialog = 443,
   kHelpGeneralInfo = 42041,
   kHelpMouseOptions = 42021,
   kHelpPlaceList = 42080,
@@ -37,7 +38,14 @@ enum : int {
   kCtlPlaceList = 140,
   kCtlPlaceGoTo = 150,
   kCtlPlaceOpen = 151,
+  kCtlEnlargedPicture = 180,
 };
+
+// The cell at the cursor enlarged (command 497): `pixels` is the cell's
+// picture (0xFFRRGGBB rows from the top), shown scaled up by whole steps;
+// `caption` names the cell.
+void runEnlargedSymbol(DialogFramework& dialogs, const std::u16string& caption, const std::vector<uint32_t>& pixels,
+                       int width, int height);
 
 // True when OK changed something (the layout is then marked modified by
 // the caller).
