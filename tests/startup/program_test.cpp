@@ -1066,6 +1066,12 @@ TEST_F(StartUp, LayoutInformationMouseOptionsAndPlaceLists) {
   bool enlarged = false;
   for (const ShownItem& i : platform.script().shown) enlarged |= i.templateNumber == kEnlargedSymbolDialog;
   EXPECT_TRUE(enlarged) << shown();
+  // 304: the building page chosen from the list of every page.
+  ASSERT_TRUE(program->commandEnabled(304));
+  const BuildingState before = program->buildingState();
+  platform.script().answerDialog({DialogAction::select(140, 3), DialogAction::press(1)});
+  ASSERT_TRUE(program->command(304));
+  EXPECT_TRUE(program->buildingState().set != before.set || program->buildingState().currentPage() != before.currentPage());
   // 503 and 497: only with a train, or a symbol, at the cursor.
   ASSERT_TRUE(program->views->setViewCursor(0, 100, 100, 0));
   EXPECT_FALSE(program->commandEnabled(503));
