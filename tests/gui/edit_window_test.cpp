@@ -14,6 +14,10 @@
 
 #include "gui_desktop.h"
 
+#include <QFile>
+#include "app/options/options.h"
+#include "base/utf.h"
+
 #include "app/commands/status_fields.h"
 #include "app/platform/qt/qt_status_window.h"
 #include "installations/texts/text_overlay.h"
@@ -218,6 +222,31 @@ class EditWindowTest : public QObject {
       QVERIFY(d.window(s)->frameGeometry().bottom() <= area.bottom());
     }
     QVERIFY2(d.unexpected.isEmpty(), qPrintable(d.unexpected.join("; ")));
+  }
+
+  // A window place saved on a larger (or scaled) screen comes back inside
+  // this one's work area, and so does the status window's.
+  void savedPlacesAreKeptOnTheScreen() {
+    const std::string text = "[VELK_386]\r\nFenster0=S,5000,4000\r\nFenster1=60,50,6000,4000,N,2,G\r\n";
+    const std::string bytes = encodeOptionsFile(utf8ToUtf16(text));
+    QFile f(options);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes.data(), qint64(bytes.size()));
+    f.close();
+    Desktop d(options);
+    QVERIFY(d.start({"/Q", "/STOP"}));
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QtEditWindow* w = d.window(0);
+    QVERIFY(w);
+    auto shownAs = [](const QRect& r) {
+      return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    QVERIFY2(area.contains(w->frameGeometry()), qPrintable(shownAs(area) + " / " + shownAs(w->frameGeometry())));
+    // (The status window is as wide as this test's screen: its top-left
+    // corner and its height are what can be kept inside.)
+    const QRect status = d.shell.status()->frameGeometry();
+    QVERIFY2(area.contains(status.topLeft()) && status.bottom() <= area.bottom(), qPrintable(shownAs(status)));
+    QFile::remove(options);
   }
 
   void windowsAreKeptInTheOptions() {

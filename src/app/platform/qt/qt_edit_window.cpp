@@ -362,15 +362,19 @@ bool QtViewHost::createView(int slot, const WindowRect& rect) {
   if (!program_ || slot < 0 || slot >= 6) return false;
   auto* w = new QtEditWindow(*program_, slot);
   w->setWindowTitle(qs(program_->windowTitle()) + QString(" [%1]").arg(slot + 1));
-  if (!rect.empty()) {
-    // The rectangle is the whole window, frame included, on the screen.
-    const QRect outer = keptOnScreen(QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top));
-    const QMargins m = windowFrameMargins(w);
+  // The rectangle is the whole window, frame included, on the screen.
+  const QRect outer =
+      rect.empty() ? QRect() : keptOnScreen(QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top));
+  auto place = [w, outer](const QMargins& m) {
     w->resize(std::max(128, outer.width() - m.left() - m.right()), std::max(64, outer.height() - m.top() - m.bottom()));
     w->move(outer.topLeft());
-  }
+  };
+  const QMargins estimated = windowFrameMargins(w);
+  if (!outer.isNull()) place(estimated);
   windows_[static_cast<size_t>(slot)] = w;
   w->show();
+  // Framed now (where the platform frames at once): fitted to the real frame.
+  if (!outer.isNull() && windowFrameMargins(w) != estimated) place(windowFrameMargins(w));
   w->activateWindow();
   return true;
 }

@@ -81,13 +81,14 @@ bool QtShell::createTitleWindow(const TitlePicture& picture) {
 }
 
 void QtShell::showStatusWindow() {
-  if (!status_->isVisible()) {
-    // Where it was last time (kept on the screen), or on a first start at
-    // the top of the work area, centred: the edit windows open below it,
-    // so the clock, the speed and the symbol bar are in sight.
-    status_->placeAt(program_->options.statusLeft, program_->options.statusTop);
-  }
+  const bool first = !status_->isVisible();
+  // Where it was last time (kept on the screen), or on a first start at the
+  // top of the work area, centred: the edit windows open below it, so the
+  // clock, the speed and the symbol bar are in sight. Placed again once
+  // shown, where the platform frames windows at once.
+  if (first) status_->placeAt(program_->options.statusLeft, program_->options.statusTop);
   status_->show();
+  if (first) status_->placeAt(program_->options.statusLeft, program_->options.statusTop);
   status_->raise();
   status_->activateWindow();
   if (program_->views) program_->views->deactivate();
