@@ -249,6 +249,20 @@ class EditWindowTest : public QObject {
     QFile::remove(options);
   }
 
+  // Every edit window names the layout once it has a name (Save as, Open).
+  void editWindowsNameTheLayout() {
+    Desktop d(options);
+    QVERIFY(d.start({"/Q", "/STOP"}));
+    QVERIFY(d.program.command(400));
+    const QString path = dir.path() + "/named.nt3";
+    QVERIFY(d.program.layoutCommands.saveTo(us(path)));
+    for (int s = 0; s < 2; ++s) {
+      QVERIFY2(d.window(s)->windowTitle().contains("named.nt3"), qPrintable(d.window(s)->windowTitle()));
+      QVERIFY(d.window(s)->windowTitle().endsWith(QString("[%1]").arg(s + 1)));
+    }
+    QFile::remove(path);
+  }
+
   void windowsAreKeptInTheOptions() {
     {
       Desktop d(options);
