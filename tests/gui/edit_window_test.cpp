@@ -249,6 +249,32 @@ class EditWindowTest : public QObject {
     QFile::remove(options);
   }
 
+  // What the core draws into a view (a train moving, an animation step, an
+  // undo) is presented by the window's frame timer with no input at all:
+  // the view's dirty mark is taken and the widget repainted.
+  void coreDrawingIsPresentedWithoutInput() {
+    Desktop d(options);
+    QVERIFY(d.start({"/Q", "/STOP"}));
+    View& v = *d.program.display->view(0);
+    QTRY_VERIFY(v.ready);
+    QTRY_VERIFY(!v.dirty);
+    int paints = 0;
+    struct PaintCounter : QObject {
+      int& n;
+      explicit PaintCounter(int& count) : n(count) {}
+      bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++n;
+        return false;
+      }
+    } counter(paints);
+    d.window(0)->viewWidget()->installEventFilter(&counter);
+    d.program.display->RedrawCell(v.cursorX, v.cursorY, v.level, kRedrawAll);
+    QVERIFY(v.dirty);
+    QTRY_VERIFY_WITH_TIMEOUT(!v.dirty, 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(paints > 0, 1000);
+    d.window(0)->viewWidget()->removeEventFilter(&counter);
+  }
+
   // Every edit window names the layout once it has a name (Save as, Open).
   void editWindowsNameTheLayout() {
     Desktop d(options);
