@@ -1188,7 +1188,7 @@ void TrainSystem::timePointArrival(Train& t) {
 
 void TrainSystem::applyTimePointValues(Train& t, const TrainAttrs& a, int x, int y, int level) {
   const TrainAttrs before = timePointAttrs(t);
-  const bool same = a.line == before.line && a.number == before.number && a.category == before.category &&
+  const bool same = a.line == before.line && (a.number == 0 || a.number == before.number) && a.category == before.category &&
                     a.categoryGroup == before.categoryGroup && a.flags2 == before.flags2 &&
                     a.vehicleClass == before.vehicleClass && a.maxSpeed == before.maxSpeed &&
                     a.leadVehicle == before.leadVehicle && a.waitLimit == before.waitLimit &&
@@ -1217,9 +1217,13 @@ void TrainSystem::applyTimePointValues(Train& t, const TrainAttrs& a, int x, int
     v.departures[i] = {a.departures[i].time, a.departures[i].depot, a.departures[i].track};
     v.calls[i] = {a.calls[i].time, a.calls[i].depot, a.calls[i].track};
   }
-  // A number the line has no room for (29) or that another train has (28)
-  // is refused; the other values are taken all the same.
-  if (v.number <= 0 || v.number > kMaxTrainNumber) {
+  // Number 0 is no new number (a rule without one): the train keeps its
+  // own, as at a train changer. A number the line has no room for (29) or
+  // that another train has (28) is refused; the other values are taken all
+  // the same.
+  if (a.number == 0) {
+    v.number = t.number;
+  } else if (v.number < 0 || v.number > kMaxTrainNumber) {
     post(29, &t, x, y, level, v.number);
     v.number = t.number;
   } else if (Train* o = find(v.homeLine, v.number); o && o != &t) {

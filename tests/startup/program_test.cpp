@@ -871,7 +871,10 @@ TEST_F(StartUp, RunningTheStartExampleIsNoEdit) {
   for (int i = 0; i < 40000; ++i) program->idleStep();
   ASSERT_GE(program->clock.elapsed_minutes, minutesBefore + 5);
   EXPECT_FALSE(program->world.file.modified);
-  program->trains().dispatcher.markRead();
+  // Nor does a correct railway report anything to the dispatcher (the time
+  // point's rule gives no new number: the trains keep theirs).
+  EXPECT_TRUE(program->trains().dispatcher.messages().empty())
+      << program->trains().dispatcher.messages().front().kind;
   platform.script().shown.clear();
   EXPECT_TRUE(program->closeRequest());
   EXPECT_EQ(platform.script().findMessage(299), nullptr) << shown();
