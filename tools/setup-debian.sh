@@ -8,7 +8,7 @@ packages=(
   libchm-dev fp-utils-3.2.2 zlib1g-dev libpng-dev
   libsndfile1-dev sox
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth
+  xvfb xauth openbox x11-utils
 )
 missing=()
 for p in "${packages[@]}"; do

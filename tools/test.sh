@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds velk and runs every test (core tests and the Qt tests on the
-# offscreen platform).
+# Builds velk and runs every test (core tests, the Qt tests on the
+# offscreen platform, and the program under Xvfb with a window manager,
+# which sets its own display).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/build.sh

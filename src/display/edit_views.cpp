@@ -145,6 +145,14 @@ void EditViews::activate(int slot) {
   notifyCursor();
 }
 
+void EditViews::deactivate() {
+  if (active_ < 0) return;
+  previous_ = active_;
+  active_ = -1;
+  if (selection_.visible && selection_.levelMode == 0) showSelection();
+  notifyCursor();
+}
+
 void EditViews::resized(int slot) {
   View* v = view(slot);
   if (!v) return;
@@ -423,6 +431,23 @@ int EditViews::setSelection(GridPos first, GridPos second, bool show) {
   if (show) selection_.visible = true;
   showSelection();
   return 0;
+}
+
+void EditViews::restoreSelection(const GeneralSettings& g) {
+  const bool active = g.flags & kFlagMarkActive;
+  bool valid = true;
+  for (const GridPos& p : {g.markFirst, g.markSecond})
+    if (!inGrid(p.x) || !inGrid(p.y) || !validLevel(p.level)) valid = false;
+  if (valid) {
+    selection_.first = g.markFirst;
+    selection_.second = g.markSecond;
+    selection_.min = GridPos{std::min(g.markFirst.x, g.markSecond.x), std::min(g.markFirst.y, g.markSecond.y),
+                             std::min(g.markFirst.level, g.markSecond.level)};
+    selection_.max = GridPos{std::max(g.markFirst.x, g.markSecond.x), std::max(g.markFirst.y, g.markSecond.y),
+                             std::max(g.markFirst.level, g.markSecond.level)};
+  }
+  selection_.visible = active && valid;
+  showSelection();
 }
 
 void EditViews::getSelection(GridPos& min, GridPos& max) const {

@@ -70,6 +70,9 @@ class EditViews {
   int active() const { return active_; }
   int previousActive() const { return previous_; }
   void activate(int slot);
+  // The status window became the current window: no view is active; the
+  // last active one is remembered.
+  void deactivate();
   // The window's client area changed: new buffers, the cursor placed again.
   void resized(int slot);
 
@@ -118,6 +121,9 @@ class EditViews {
   int setSelection(GridPos first, GridPos second, bool show);
   bool selectionVisibility(int request);
   const Selection& selection() const { return selection_; }
+  // The selection a layout was saved with (its corners and active flag in
+  // the general settings); corners off the grid give a hidden selection.
+  void restoreSelection(const GeneralSettings& g);
   void setSelectionLevelMode(int mode) { selection_.levelMode = mode; }
   // The normalised corners and the level range the selection applies to.
   void getSelection(GridPos& min, GridPos& max) const;

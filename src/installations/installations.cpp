@@ -652,6 +652,8 @@ const Installations* installationsOf(const World& world) {
 std::optional<bool> installationCommandEnabled(const Installations& inst, int command) {
   switch (command) {
     case 425: return true;
+    case 423: return inst.timePoints.size() > 0;
+    case 424: return inst.changers.size() > 0;
     case 426:
     case 328: return !inst.signals.elements().empty();
     case 427:

@@ -19,6 +19,7 @@
 #include "layout/forms.h"
 #include "layout/grid.h"
 #include "layout/world.h"
+#include "base/subject_text.h"
 
 namespace velk {
 
@@ -503,7 +504,7 @@ const char16_t* vxaKeyword(int number) { return number >= 0 && number <= kVxaSym
 
 std::u16string vxaMessageText(const TextSource& texts, const VxaMessage& m) {
   std::u16string problem = texts.text(static_cast<uint32_t>(m.text));
-  if (!m.detail.empty()) problem = format(u"%s: \"%s\"", problem, m.detail);
+  if (!m.detail.empty()) problem = subjectText(problem, m.detail);
   return format(u"%s %u: %s %s: %s", texts.text(kTLineWord), unsigned(m.line), texts.text(kTCommandWord),
                 vxaKeyword(m.keyword), problem);
 }

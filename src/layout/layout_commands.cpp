@@ -132,6 +132,9 @@ int LayoutCommands::open() {
 
 int LayoutCommands::openFile(const std::u16string& path) {
   if (!closeRequest()) return -1;
+  // Changes the user chose not to save stay unsaved when the open layout is
+  // kept after all (the file fails to load).
+  const bool unsavedChanges = discardedChanges_;
   if (!fileExists(u8(path))) {
     messages_.error(101, messages_.texts().text(11107) + path + u"\"");
     lastResult_ = 1;
@@ -153,6 +156,7 @@ int LayoutCommands::openFile(const std::u16string& path) {
     int back = readLayoutMemory(world_, keep.data(), keep.size(), ignored);
     restored = back == 0 || back == 6;
     world_.file = keptFile;
+    world_.file.modified = unsavedChanges;
   }
   if (hooks.suspendDrawing) hooks.suspendDrawing(false);
   lastResult_ = result;
@@ -338,6 +342,7 @@ void LayoutCommands::autoBackup() {
 }
 
 bool LayoutCommands::closeRequest() {
+  discardedChanges_ = false;
   if (hooks.hasUnreadMessages && hooks.hasUnreadMessages()) {
     int answer = hooks.askCloseWithMessages ? hooks.askCloseWithMessages() : 0;
     if (answer == 2 && hooks.showMessageList) hooks.showMessageList();
@@ -349,6 +354,8 @@ bool LayoutCommands::closeRequest() {
       if (!save()) return false;
     } else if (answer != kAnswerNo) {
       return false;
+    } else {
+      discardedChanges_ = true;
     }
   }
   world_.file.modified = false;

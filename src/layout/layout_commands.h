@@ -93,6 +93,8 @@ class LayoutCommands {
   LayoutIo& io_;
   LoadReport lastLoad_;
   int lastResult_ = 0;
+  // The last close request agreed to drop unsaved changes (answer No).
+  bool discardedChanges_ = false;
 };
 
 }  // namespace velk

@@ -6,6 +6,7 @@
 #include "app/dialogs/messages.h"
 #include "base/format.h"
 #include "sim/time_word.h"
+#include "base/subject_text.h"
 
 namespace velk {
 
@@ -153,7 +154,7 @@ int TimeText::read_day(std::u16string_view text, bool showMessages) const {
   const std::u16string_view word = text.substr(start, p - start);
   const int day = matchDay(word);
   if (!day && showMessages && messages_)
-    messages_->error(819, format(u"%s: \"%s\"", texts_.text(21083), std::u16string(word)));
+    messages_->error(819, subjectText(texts_.text(21083), std::u16string(word)));
   return day;
 }
 
@@ -170,7 +171,7 @@ uint32_t TimeText::read_day_list(std::u16string_view text, size_t& end, bool sho
     const int day = matchDay(word);
     if (!day) {
       if (showMessages && messages_)
-        messages_->error(819, format(u"%s: \"%s\"", texts_.text(21083), std::u16string(word)));
+        messages_->error(819, subjectText(texts_.text(21083), std::u16string(word)));
       return 0;
     }
     if (range && previous) {
@@ -194,7 +195,7 @@ uint32_t TimeText::read_day_list(std::u16string_view text, size_t& end, bool sho
       return mask;
     }
     if (showMessages && messages_)
-      messages_->error(875, format(u"%s: \"%s\"", texts_.text(21084), std::u16string(text.substr(q))));
+      messages_->error(875, subjectText(texts_.text(21084), std::u16string(text.substr(q))));
     return 0;
   }
 }

@@ -1209,7 +1209,7 @@ bool TrainSystem::closeUpAtTimePoint(Train& t, const Train& ahead, const CellEnt
 
 void TrainSystem::applyTimePointValues(Train& t, const TrainAttrs& a, int x, int y, int level) {
   const TrainAttrs before = timePointAttrs(t);
-  const bool same = a.line == before.line && a.number == before.number && a.category == before.category &&
+  const bool same = a.line == before.line && (a.number == 0 || a.number == before.number) && a.category == before.category &&
                     a.categoryGroup == before.categoryGroup && a.flags2 == before.flags2 &&
                     a.vehicleClass == before.vehicleClass && a.maxSpeed == before.maxSpeed &&
                     a.leadVehicle == before.leadVehicle && a.waitLimit == before.waitLimit &&

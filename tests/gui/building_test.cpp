@@ -5,6 +5,7 @@
 #define QT_NO_KEYWORDS  // the core uses "slots" as a name
 #include <QApplication>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -114,14 +115,33 @@ class BuildingTest : public QObject {
     p.buildingState().set = 1;
     p.buildingState().kind = 1;
     QTest::keyClick(view, Qt::Key_H);  // main signals
+    // The new signal's element dialog opens; cancelled (the fixture closes
+    // it), the cell stays as it was and no element is left behind.
+    const size_t elements = p.installations().signals.elements().size();
+    const uint16_t before = p.world.grid.get(x, y, level);
+    const size_t steps = p.editLog->undoCount();
+    QTest::keyClick(view, Qt::Key_1);
+    QCOMPARE(d.unexpected.size(), 1);
+    QCOMPARE(p.world.grid.get(x, y, level), before);
+    QVERIFY(!p.installations().signals.signalAt(x, y, level));
+    QVERIFY(!p.installations().signals.elementAt(x, y, level));
+    QCOMPARE(p.installations().signals.elements().size(), elements);
+    QCOMPARE(p.editLog->undoCount(), steps);
+    d.unexpected.clear();
+    // Confirmed with OK, the signal is built.
+    d.host().onShown = [](QWidget* dlg) {
+      QTimer::singleShot(0, dlg, [dlg] { dlg->findChild<QPushButton*>(QStringLiteral("c1"))->click(); });
+    };
+    QVERIFY(p.views->setViewCursor(0, x, y, level));
     QTest::keyClick(view, Qt::Key_1);
     const uint16_t signal = p.world.grid.get(x, y, level);
     QCOMPARE(signal, uint16_t(440));
-    // The new signal's element dialog opened (closed here, the element
-    // keeps its default settings).
-    QCOMPARE(d.unexpected.size(), 1);
     QVERIFY(p.installations().signals.signalAt(x, y, level));
-    d.unexpected.clear();
+    QCOMPARE(p.installations().signals.elements().size(), elements + 1);
+    d.host().onShown = [&d](QWidget* dlg) {
+      d.unexpected << dlg->windowTitle();
+      QTimer::singleShot(0, dlg, [dlg] { static_cast<QDialog*>(dlg)->done(2); });
+    };
     p.options.warnOverwrite = true;
     QVERIFY(p.views->setViewCursor(0, x, y, level));
     p.buildingState().set = 0;

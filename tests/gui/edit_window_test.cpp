@@ -5,12 +5,18 @@
 #define QT_NO_KEYWORDS  // the core uses "slots" as a name
 #include <QApplication>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "gui_desktop.h"
+
+#include <QFile>
+#include "app/options/options.h"
+#include "base/utf.h"
 
 #include "app/commands/status_fields.h"
 #include "app/platform/qt/qt_status_window.h"
@@ -160,6 +166,127 @@ class EditWindowTest : public QObject {
     QVERIFY(w->viewWidget()->grab().toImage() != unlabelled);
     shoot(w, "edit_window_trains_zoom4");
     QVERIFY2(d.unexpected.isEmpty(), qPrintable(d.unexpected.join("; ")));
+  }
+
+  // The status window opens at the top of the work area and the first edit
+  // window below it; activated, it is the current window, so F6 goes on
+  // to the first edit window and Ctrl+F6 to the last; the Windows menu names
+  // it; Arrange puts it at the top with the edit windows tiled below.
+  void statusWindowIsInSightAndCurrentWhenActivated() {
+    Desktop d(options);
+    QVERIFY(d.start({"/Q", "/STOP"}));
+    QWidget* status = d.shell.status();
+    QVERIFY(status && status->isVisible());
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(status->frameGeometry().top(), area.top());
+    QtEditWindow* first = d.window(0);
+    QVERIFY(first);
+    QVERIFY(first->frameGeometry().top() >= status->frameGeometry().bottom());
+    QVERIFY(!first->frameGeometry().intersects(status->frameGeometry()));
+
+    for (int i = 0; i < 5; ++i) QVERIFY(d.program.command(400));
+    QCOMPARE(d.program.views->count(), 6);
+    QCOMPARE(d.program.views->active(), 5);
+    QVERIFY(d.program.command(512));  // Alt+0: the status window
+    QCOMPARE(d.program.views->active(), -1);
+    QVERIFY(d.program.command(402));  // F6
+    QCOMPARE(d.program.views->active(), 0);
+    QVERIFY(d.program.command(512));
+    QVERIFY(d.program.command(403));  // Ctrl+F6
+    QCOMPARE(d.program.views->active(), 5);
+    QVERIFY(d.program.command(403));
+    QCOMPARE(d.program.views->active(), 4);
+    // Activated by the user (a click on it), the status window is current.
+    status->activateWindow();
+    QTRY_COMPARE(d.program.views->active(), -1);
+    QVERIFY(d.program.command(402));
+    QCOMPARE(d.program.views->active(), 0);
+
+    // The Windows menu lists the status window and the edit windows.
+    QMenu* windows = nullptr;
+    for (QAction* a : d.window(0)->menuBar()->actions())
+      if (a->menu() && a->text() == qs(d.program.texts.text(903))) windows = a->menu();
+    QVERIFY(windows);
+    Q_EMIT windows->aboutToShow();
+    QStringList items;
+    for (QAction* a : windows->actions()) items << a->text();
+    QVERIFY2(items.join("|").contains(qs(d.program.texts.text(1090))), qPrintable(items.join("|")));
+    QVERIFY2(items.join("|").contains("[6]"), qPrintable(items.join("|")));
+
+    // Arrange: the status window at the top, the six windows tiled below.
+    status->move(area.left() + 100, area.top() + 300);
+    QVERIFY(d.program.command(404));
+    QCOMPARE(status->frameGeometry().top(), area.top());
+    for (int s = 0; s < 6; ++s) {
+      QVERIFY(d.window(s)->frameGeometry().top() >= status->frameGeometry().bottom());
+      QVERIFY(d.window(s)->frameGeometry().bottom() <= area.bottom());
+    }
+    QVERIFY2(d.unexpected.isEmpty(), qPrintable(d.unexpected.join("; ")));
+  }
+
+  // A window place saved on a larger (or scaled) screen comes back inside
+  // this one's work area, and so does the status window's.
+  void savedPlacesAreKeptOnTheScreen() {
+    const std::string text = "[VELK_386]\r\nFenster0=S,5000,4000\r\nFenster1=60,50,6000,4000,N,2,G\r\n";
+    const std::string bytes = encodeOptionsFile(utf8ToUtf16(text));
+    QFile f(options);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes.data(), qint64(bytes.size()));
+    f.close();
+    Desktop d(options);
+    QVERIFY(d.start({"/Q", "/STOP"}));
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QtEditWindow* w = d.window(0);
+    QVERIFY(w);
+    auto shownAs = [](const QRect& r) {
+      return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    QVERIFY2(area.contains(w->frameGeometry()), qPrintable(shownAs(area) + " / " + shownAs(w->frameGeometry())));
+    // (The status window is as wide as this test's screen: its top-left
+    // corner and its height are what can be kept inside.)
+    const QRect status = d.shell.status()->frameGeometry();
+    QVERIFY2(area.contains(status.topLeft()) && status.bottom() <= area.bottom(), qPrintable(shownAs(status)));
+    QFile::remove(options);
+  }
+
+  // What the core draws into a view (a train moving, an animation step, an
+  // undo) is presented by the window's frame timer with no input at all:
+  // the view's dirty mark is taken and the widget repainted.
+  void coreDrawingIsPresentedWithoutInput() {
+    Desktop d(options);
+    QVERIFY(d.start({"/Q", "/STOP"}));
+    View& v = *d.program.display->view(0);
+    QTRY_VERIFY(v.ready);
+    QTRY_VERIFY(!v.dirty);
+    int paints = 0;
+    struct PaintCounter : QObject {
+      int& n;
+      explicit PaintCounter(int& count) : n(count) {}
+      bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++n;
+        return false;
+      }
+    } counter(paints);
+    d.window(0)->viewWidget()->installEventFilter(&counter);
+    d.program.display->RedrawCell(v.cursorX, v.cursorY, v.level, kRedrawAll);
+    QVERIFY(v.dirty);
+    QTRY_VERIFY_WITH_TIMEOUT(!v.dirty, 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(paints > 0, 1000);
+    d.window(0)->viewWidget()->removeEventFilter(&counter);
+  }
+
+  // Every edit window names the layout once it has a name (Save as, Open).
+  void editWindowsNameTheLayout() {
+    Desktop d(options);
+    QVERIFY(d.start({"/Q", "/STOP"}));
+    QVERIFY(d.program.command(400));
+    const QString path = dir.path() + "/named.nt3";
+    QVERIFY(d.program.layoutCommands.saveTo(us(path)));
+    for (int s = 0; s < 2; ++s) {
+      QVERIFY2(d.window(s)->windowTitle().contains("named.nt3"), qPrintable(d.window(s)->windowTitle()));
+      QVERIFY(d.window(s)->windowTitle().endsWith(QString("[%1]").arg(s + 1)));
+    }
+    QFile::remove(path);
   }
 
   void windowsAreKeptInTheOptions() {

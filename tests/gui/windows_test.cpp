@@ -372,6 +372,8 @@ class WindowsTest : public QObject {
         QStringList items;
         add(p.entries, items);
         if (items.isEmpty()) continue;
+        // The Windows menu ends with the windows by name.
+        if (p.caption == 903) items << d.text(1090) << "&1 " + qs(d.program.windowTitle()) + " [1]";
         titles << d.text(p.caption);
         popups << items;
       }

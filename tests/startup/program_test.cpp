@@ -13,6 +13,8 @@
 #include "app/startup/instance_lock.h"
 #include "app/commands/menu_model.h"
 #include "app/commands/train_dialogs.h"
+#include "app/commands/dispatcher_list.h"
+#include "app/commands/layout_dialogs.h"
 #include "installations/texts/text_dialogs.h"
 #include "app/startup/program.h"
 #include "installations/installations.h"
@@ -852,6 +854,231 @@ TEST_F(StartUp, MissingOrFaultyAnimationFileIsReported) {
       }
     EXPECT_TRUE(found) << c.message << "\n" << p.script().describe();
   }
+}
+
+}  // namespace
+}  // namespace velk
+
+namespace velk {
+namespace {
+
+// The start example untouched: running trains, switches, signals and time
+// points change no part of the layout that asks to be saved.
+TEST_F(StartUp, RunningTheStartExampleIsNoEdit) {
+  ASSERT_TRUE(start("/Q")) << shown();
+  ASSERT_FALSE(program->world.file.modified);
+  const int32_t minutesBefore = program->clock.elapsed_minutes;
+  for (int i = 0; i < 40000; ++i) program->idleStep();
+  ASSERT_GE(program->clock.elapsed_minutes, minutesBefore + 5);
+  EXPECT_FALSE(program->world.file.modified);
+  // Nor does a correct railway report anything to the dispatcher (the time
+  // point's rule gives no new number: the trains keep theirs).
+  EXPECT_TRUE(program->trains().dispatcher.messages().empty())
+      << program->trains().dispatcher.messages().front().kind;
+  platform.script().shown.clear();
+  EXPECT_TRUE(program->closeRequest());
+  EXPECT_EQ(platform.script().findMessage(299), nullptr) << shown();
+}
+
+// A layout that fails to open leaves the open one as it was, changes the
+// user chose not to save included: they still count as unsaved.
+TEST_F(StartUp, AFailedOpenKeepsTheChangesUnsaved) {
+  ASSERT_TRUE(start("/Q /STOP")) << shown();
+  const View& v = *program->display->view(0);
+  const int x = v.cursorX, y = v.cursorY + 12, level = v.level;
+  ASSERT_TRUE(program->views->setViewCursor(0, x, y, level));
+  ASSERT_TRUE(program->buildDigit(1, false));
+  const uint16_t built = program->world.grid.get(x, y, level);
+  ASSERT_NE(built, kCellEmpty);
+  ASSERT_TRUE(program->world.file.modified);
+  files.write("broken.nt3", std::string("velk\x1A\x38\x4B\xD8\x4E\x60garbage", 17));
+  platform.script().shown.clear();
+  platform.script().answerBox(kBoxNo);  // question 299: do not save
+  EXPECT_GT(program->layoutCommands.openFile(u16((files.dir / "broken.nt3").string())), 0);
+  EXPECT_TRUE(platform.script().findMessage(299)) << shown();
+  EXPECT_EQ(program->world.grid.get(x, y, level), built);
+  EXPECT_TRUE(program->world.file.modified);
+  // Quitting now asks again; Cancel keeps the program.
+  platform.script().shown.clear();
+  platform.script().answerBox(kBoxCancel);
+  EXPECT_FALSE(program->closeRequest());
+  EXPECT_TRUE(platform.script().findMessage(299)) << shown();
+}
+
+// The selection is saved with the layout, with its active flag, and comes
+// back when the layout is opened.
+TEST_F(StartUp, TheSelectionComesBackWithTheLayout) {
+  ASSERT_TRUE(start("/Q /STOP")) << shown();
+  const GridPos a{16370, 16380, 0}, b{16390, 16385, -1};
+  ASSERT_EQ(program->views->setSelection(a, b, true), 0);
+  const std::string path = (files.dir / "marked.nt3").string();
+  platform.script().answerFile(u16(path));
+  ASSERT_TRUE(program->command(259));
+  // Another selection, hidden, before the file is opened again.
+  ASSERT_EQ(program->views->setSelection(GridPos{100, 100, 0}, GridPos{110, 110, 0}, false), 0);
+  program->views->selectionVisibility(kSelHide);
+  auto opened = [&] {
+    const int r = program->layoutCommands.openFile(u16(path));
+    return r == 0 || r == 6;  // 6: vehicles this test's program lacks
+  };
+  ASSERT_TRUE(opened()) << shown();
+  const Selection& s = program->views->selection();
+  EXPECT_TRUE(s.visible);
+  EXPECT_EQ(s.first, a);
+  EXPECT_EQ(s.second, b);
+  EXPECT_TRUE(program->display->settings.selection.on);
+  EXPECT_TRUE(program->commandEnabled(322));  // copy: a visible selection
+  // Saved hidden, it stays hidden (its corners still come back).
+  program->views->selectionVisibility(kSelHide);
+  platform.script().answerFile(u16(path));
+  platform.script().answerBox(kBoxYes);  // replace the file
+  ASSERT_TRUE(program->command(259));
+  ASSERT_EQ(program->views->setSelection(GridPos{100, 100, 0}, GridPos{110, 110, 0}, true), 0);
+  ASSERT_TRUE(opened()) << shown();
+  EXPECT_FALSE(program->views->selection().visible);
+  EXPECT_EQ(program->views->selection().first, a);
+  EXPECT_FALSE(program->commandEnabled(322));
+}
+
+// Closing the layout (here: quitting) with unread dispatcher messages asks
+// question 298 first: Cancel refuses, "show" opens the list and refuses,
+// "close anyway" goes on.
+TEST_F(StartUp, UnreadDispatcherMessagesAskBeforeClosing) {
+  ASSERT_TRUE(start("/Q /STOP")) << shown();
+  Dispatcher& d = program->trains().dispatcher;
+  d.settings[1] = 1;
+  ASSERT_EQ(d.post(1, 16384, 16384, 0, 1, 0, 0, 0), 0);
+  ASSERT_TRUE(d.unread());
+  auto asked298 = [&] {
+    for (const ShownItem& i : platform.script().shown)
+      if (i.templateNumber == kDispatcherCloseDialog && u8(i.caption).find("298") != std::string::npos) return true;
+    return false;
+  };
+  platform.script().shown.clear();
+  platform.script().answerDialog({DialogAction::press(2)});
+  EXPECT_FALSE(program->closeRequest());
+  EXPECT_TRUE(asked298()) << shown();
+  EXPECT_TRUE(d.unread());
+
+  platform.script().shown.clear();
+  platform.script().answerDialog({DialogAction::press(121)});  // show the messages
+  platform.script().answerDialog({DialogAction::press(2)});    // the list, closed
+  EXPECT_FALSE(program->closeRequest());
+  bool listShown = false;
+  for (const ShownItem& i : platform.script().shown) listShown |= i.templateNumber == kDispatcherListDialog;
+  EXPECT_TRUE(listShown) << shown();
+  EXPECT_FALSE(d.unread());
+  // Read now: no question.
+  platform.script().shown.clear();
+  EXPECT_TRUE(program->closeRequest());
+  EXPECT_FALSE(asked298()) << shown();
+
+  ASSERT_EQ(d.post(1, 16385, 16384, 0, 1, 0, 0, 0), 0);
+  platform.script().shown.clear();
+  platform.script().answerDialog({DialogAction::press(120)});  // close anyway
+  EXPECT_TRUE(program->closeRequest());
+  EXPECT_TRUE(asked298()) << shown();
+}
+
+}  // namespace
+}  // namespace velk
+
+namespace velk {
+namespace {
+
+// View -> landscape and scroll bars name what the command will do for the
+// current window: "Hide ..." while they are shown, "Show ..." when not.
+TEST_F(StartUp, ViewMenuCaptionsFollowTheWindow) {
+  ASSERT_TRUE(start("/Q /STOP")) << shown();
+  const View& v = *program->display->view(0);
+  for (int id : {338, 339}) {
+    const bool shownNow = id == 338 ? v.landscape : v.scrollBars;
+    EXPECT_EQ(program->secondCaptionState(id), shownNow) << id;
+    ASSERT_TRUE(program->command(id));
+    EXPECT_EQ(id == 338 ? v.landscape : v.scrollBars, !shownNow) << id;
+    EXPECT_EQ(program->secondCaptionState(id), !shownNow) << id;
+  }
+}
+
+}  // namespace
+}  // namespace velk
+
+namespace velk {
+namespace {
+
+// Commands that have their dialogs now: general information (307), the
+// mouse options (393), the time point and train changer lists (423, 424),
+// copy here (508) and release the train (503).
+TEST_F(StartUp, LayoutInformationMouseOptionsAndPlaceLists) {
+  ASSERT_TRUE(start("/Q /STOP")) << shown();
+  ASSERT_FALSE(program->world.file.modified);
+  // 307: the texts reach the layout and mark it modified; Cancel keeps them.
+  platform.script().answerDialog({DialogAction::setText(kCtlInfoTitle, u"Test line"),
+                                  DialogAction::setText(kCtlInfoAuthor, u"Me"),
+                                  DialogAction::setText(kCtlInfoDescription, u"Two\r\nlines"), DialogAction::press(1)});
+  ASSERT_TRUE(program->commandEnabled(307));
+  ASSERT_TRUE(program->command(307));
+  EXPECT_EQ(program->world.general.title, u"Test line");
+  EXPECT_EQ(program->world.general.author, u"Me");
+  EXPECT_TRUE(program->world.file.modified);
+  platform.script().answerDialog({DialogAction::setText(kCtlInfoTitle, u"Other"), DialogAction::press(2)});
+  ASSERT_TRUE(program->command(307));
+  EXPECT_EQ(program->world.general.title, u"Test line");
+
+  // 393: an interval out of range is refused with its message, then taken.
+  platform.script().shown.clear();
+  platform.script().answerDialog({DialogAction::uncheck(kCtlMouseEdgeScroll), DialogAction::check(kCtlMouseCursorCross),
+                                  DialogAction::setText(kCtlMouseInterval, u"5"), DialogAction::press(1),
+                                  DialogAction::setText(kCtlMouseInterval, u"80"), DialogAction::press(1)});
+  ASSERT_TRUE(program->commandEnabled(393));
+  ASSERT_TRUE(program->command(393));
+  EXPECT_TRUE(platform.script().findMessage(376)) << shown();
+  EXPECT_EQ(program->options.edgeScrollMs, 80);
+  EXPECT_EQ(program->options.raw("MausRR"), u"0");
+  EXPECT_EQ(program->options.cursorSet, u'P');
+
+  // 423: the start example's time point is listed; Go to puts the cursor on it.
+  const Installations& inst = program->installations();
+  ASSERT_GT(inst.timePoints.size(), 0u);
+  EXPECT_TRUE(program->commandEnabled(423));
+  EXPECT_EQ(program->commandEnabled(424), inst.changers.size() > 0);
+  const TpPlace& place = inst.timePoints.points().front().places.front();
+  std::vector<std::u16string> listed;
+  platform.script().answerDialog(
+      [&](DialogControls& c) {
+        for (int i = 0; i < c.entryCount(kCtlPlaceList); ++i) listed.push_back(c.entryText(kCtlPlaceList, i));
+      },
+      {DialogAction::select(kCtlPlaceList, 0), DialogAction::press(kCtlPlaceGoTo)});
+  ASSERT_TRUE(program->command(423));
+  ASSERT_FALSE(listed.empty());
+  EXPECT_NE(listed.front().find(inst.timePoints.points().front().name), std::u16string::npos);
+  const View& v = *program->display->view(0);
+  EXPECT_EQ(v.cursorX, place.x);
+  EXPECT_EQ(v.cursorY, place.y);
+
+  // 508: the cell at the cursor goes to the clipboard as a block.
+  platform.system().setClipboardText(u"");
+  ASSERT_TRUE(program->commandEnabled(508));
+  ASSERT_TRUE(program->command(508));
+  EXPECT_FALSE(platform.system().clipboardText().empty());
+  // 497: the cell at the cursor enlarged; painted from the view's cell.
+  ASSERT_TRUE(program->commandEnabled(497));
+  platform.script().shown.clear();
+  platform.script().answerDialog({DialogAction::press(2)});
+  ASSERT_TRUE(program->command(497));
+  bool enlarged = false;
+  for (const ShownItem& i : platform.script().shown) enlarged |= i.templateNumber == kEnlargedSymbolDialog;
+  EXPECT_TRUE(enlarged) << shown();
+  // 304: the building page chosen from the list of every page.
+  ASSERT_TRUE(program->commandEnabled(304));
+  const BuildingState before = program->buildingState();
+  platform.script().answerDialog({DialogAction::select(140, 3), DialogAction::press(1)});
+  ASSERT_TRUE(program->command(304));
+  EXPECT_TRUE(program->buildingState().set != before.set || program->buildingState().currentPage() != before.currentPage());
+  // 503 and 497: only with a train, or a symbol, at the cursor.
+  ASSERT_TRUE(program->views->setViewCursor(0, 100, 100, 0));
+  EXPECT_FALSE(program->commandEnabled(503));
+  EXPECT_FALSE(program->commandEnabled(497));
 }
 
 }  // namespace

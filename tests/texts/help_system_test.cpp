@@ -21,7 +21,7 @@ namespace {
 
 TEST(HelpTopics, RedirectionTable) {
   auto table = helpRedirections();
-  ASSERT_EQ(table.size(), 194u);  // 193 pairs and the end mark
+  ASSERT_EQ(table.size(), 193u);  // 192 pairs and the end mark
   EXPECT_EQ(table.back().from, 0);
   std::set<int> from;
   for (size_t i = 0; i + 1 < table.size(); ++i) {
@@ -31,7 +31,7 @@ TEST(HelpTopics, RedirectionTable) {
     EXPECT_EQ(redirectHelpTopic(table[i].to), table[i].to) << table[i].from;
   }
   const std::pair<int, int> required[] = {
-      {40050, 21051}, {40051, 7140}, {40056, 11000}, {50106, 50105}, {50115, 50112}, {50212, 50212}, {12345, 12345}};
+      {40050, 40050}, {40051, 7140}, {40056, 11000}, {50106, 50105}, {50115, 50112}, {50212, 50212}, {12345, 12345}};
   for (auto [n, shown] : required) EXPECT_EQ(redirectHelpTopic(n), shown) << n;
   EXPECT_EQ(helpTopicPage(40056), u"html/11000.htm");
   EXPECT_EQ(helpTopicPage(40051), u"html/07140.htm");
@@ -96,9 +96,11 @@ TEST_F(HelpFixture, Requests) {
   help.request(kHelpRequestIndex);
   EXPECT_EQ(last().kind, ShownItem::Kind::HelpIndex);
   EXPECT_EQ(last().text, help.filePath());
-  help.request(kHelpRequestContextMenu);  // no context menu open
+  help.request(kHelpRequestContextMenu);  // no context menu open: the page of the menus
   EXPECT_EQ(last().kind, ShownItem::Kind::HelpTopic);
-  EXPECT_EQ(last().text, u"html/21051.htm");
+  EXPECT_EQ(last().text, u"html/40050.htm");
+  help.request(kHelpRequestContextMenu, 902);  // F1 in the edit menu: its own page
+  EXPECT_EQ(last().text, u"html/00902.htm");
   help.request(kHelpRequestContextMenu, 44001);
   EXPECT_EQ(last().text, u"html/21051.htm");
   help.request(50212);

@@ -7,6 +7,7 @@
 #include "layout/forms.h"
 #include "layout/grid.h"
 #include "trains/names.h"
+#include "base/subject_text.h"
 
 namespace velk {
 
@@ -134,7 +135,7 @@ std::u16string readDepotName(DepotDialogContext& ctx, const std::u16string& fiel
       ctx.messages.error(395, format(u"%s \"%c\"", t.text(kTextBadChar), bad));
       return {};
     }
-    case 3: ctx.messages.error(301, format(u"%s: \"%s\"", t.text(18025), name.substr(0, 17))); return {};
+    case 3: ctx.messages.error(301, subjectText(t.text(18025), name.substr(0, 17))); return {};
     default: return name;
   }
 }
@@ -258,7 +259,7 @@ class TrackDialog : public DialogProcedure {
       if (r == 1) {
         std::u16string name;
         ctx_.trains.depots.name(depot, -track, name);
-        ctx_.messages.warning(398, format(u"%s: \"%s\"", ctx_.dialogs.texts().text(kTextMoved), name));
+        ctx_.messages.warning(398, subjectText(ctx_.dialogs.texts().text(kTextMoved), name));
       }
     }
     DepotTrack* dt = ctx_.trains.depots.track(depot, track);
@@ -307,7 +308,7 @@ class RenameDialog : public DialogProcedure {
       }
       const int r = ctx_.trains.depots.rename(id_, name);
       if (r == 2) {
-        ctx_.messages.error(394, format(u"%s: \"%s\"", ctx_.dialogs.texts().text(kTextNameUsed), name));
+        ctx_.messages.error(394, subjectText(ctx_.dialogs.texts().text(kTextNameUsed), name));
         c.focus(kCtlDepNewName);
         return;
       }
@@ -499,7 +500,7 @@ bool deleteDepotTrackChecked(DepotDialogContext& ctx, uint16_t depot, int track)
     return true;
   }
   if (r >= 2 && r <= 5)
-    ctx.messages.error(393, format(u"%s: \"%s\"", ctx.dialogs.texts().text(static_cast<uint32_t>(kTextRefused + r - 2)), name));
+    ctx.messages.error(393, subjectText(ctx.dialogs.texts().text(static_cast<uint32_t>(kTextRefused + r - 2)), name));
   return false;
 }
 

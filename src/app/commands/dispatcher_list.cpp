@@ -20,6 +20,10 @@ constexpr int kCaptionOptions = 1201;
 constexpr int kCaptionKinds[3] = {1202, 1204, 1203};
 constexpr int kTextDayNames = 17020;
 constexpr int kTextKindNames = 4500;
+constexpr int kTextUnread = 4220, kTextCloseAnyway = 4221, kTextShowList = 4222;
+constexpr int kTextQuestionCaption = 8010, kTextMessageNumber = 8040;
+constexpr int kMessageCloseUnread = 298;
+constexpr int kCtlCloseText = 190, kCtlCloseAnyway = 120, kCtlCloseShow = 121;
 
 DialogTemplate makeList() {
   DialogTemplate t{kDispatcherListDialog, 470, 250, u"", {}};
@@ -55,6 +59,16 @@ DialogTemplate makeKinds() {
   }
   for (int c = 0; c < 3; ++c) t.controls.push_back(dialogControl(ControlKind::Label, 190 + c, 204 + 58 * c, 8, 56, 10));
   addButtonRow(t, true);
+  return t;
+}
+
+DialogTemplate makeCloseQuestion() {
+  DialogTemplate t{kDispatcherCloseDialog, 300, 70, u"", {}};
+  t.controls.push_back(dialogControl(ControlKind::Label, kCtlCloseText, 8, 8, 284, 24));
+  t.controls.push_back(dialogControl(ControlKind::DefaultButton, kCtlCloseAnyway, 8, 50, 80, 14));
+  t.controls.push_back(dialogControl(ControlKind::Button, kCtlCloseShow, 94, 50, 80, 14));
+  t.controls.push_back(dialogControl(ControlKind::Button, kCtlCancel, 180, 50, 50, 14));
+  t.controls.push_back(dialogControl(ControlKind::Button, kCtlHelp, 242, 50, 50, 14));
   return t;
 }
 
@@ -306,6 +320,22 @@ void runDispatcherList(DispatcherListContext& ctx) {
   ensure(ctx.dialogs, kDispatcherListDialog, makeList);
   ListDialog d(ctx);
   ctx.dialogs.run(DialogOwner::Default, kDispatcherListDialog, &d);
+}
+
+int askCloseWithUnreadMessages(DialogFramework& dialogs) {
+  ensure(dialogs, kDispatcherCloseDialog, makeCloseQuestion);
+  const TextSource& t = dialogs.texts();
+  const std::u16string caption =
+      format(u"%s %s%d", t.text(kTextQuestionCaption), t.text(kTextMessageNumber), kMessageCloseUnread);
+  Descriptor d;
+  d.captionLiteral(&caption, 50000 + kMessageCloseUnread, kCtlCloseAnyway)
+      .label(kCtlCloseText, kTextUnread)
+      .label(kCtlCloseAnyway, kTextCloseAnyway)
+      .label(kCtlCloseShow, kTextShowList)
+      .cancel()
+      .help();
+  const int r = dialogs.runSimple(DialogOwner::Default, kDispatcherCloseDialog, d);
+  return r == kCtlCloseAnyway ? 1 : r == kCtlCloseShow ? 2 : 0;
 }
 
 bool runDispatcherOptions(DispatcherListContext& ctx) {

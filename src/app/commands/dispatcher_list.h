@@ -21,6 +21,7 @@ enum : int {
   kDispatcherListDialog = 300,
   kDispatcherOptionsDialog = 301,
   kDispatcherKindsDialog = 302,
+  kDispatcherCloseDialog = 303,
   kHelpDispatcherList = 43500,
   kHelpDispatcherOptions = 43501,
   kHelpDispatcherKinds = 43502,
@@ -83,6 +84,9 @@ std::u16string dispatcherRow(const DispatcherListContext& ctx, const DispatcherM
 
 // Warning 605 when the list is empty; otherwise the list dialog.
 void runDispatcherList(DispatcherListContext& ctx);
+// Question 298 before a layout with unread messages is closed: 1 close
+// anyway, 2 show the list (the close is refused), 0 cancelled.
+int askCloseWithUnreadMessages(DialogFramework& dialogs);
 // True when OK applied (the settings go to the options too).
 bool runDispatcherOptions(DispatcherListContext& ctx);
 bool runDispatcherKinds(DispatcherListContext& ctx, int group);

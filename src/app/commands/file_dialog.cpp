@@ -5,6 +5,7 @@
 
 #include "app/options/file_util.h"
 #include "base/format.h"
+#include "base/subject_text.h"
 
 namespace velk {
 
@@ -113,7 +114,7 @@ int FileDialogProcedure::run(FileChoice& c) {
   // 4. A typed folder that does not exist can neither hold nor receive the
   // file; the remembered folder stays.
   if (!isDirectory(dir)) {
-    messages_.error(kErrorFolderMissing, format(u"%s: \"%s\"", texts.text(kTextFolderMissing), withoutSlash(dir)));
+    messages_.error(kErrorFolderMissing, subjectText(texts.text(kTextFolderMissing), withoutSlash(dir)));
     return kFileCancelled;
   }
   if (setPathKindDirectory(paths_, c.pathKind, dir) && directoryChanged) directoryChanged(c.pathKind);

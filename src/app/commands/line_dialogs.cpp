@@ -5,6 +5,7 @@
 
 #include "base/format.h"
 #include "trains/names.h"
+#include "base/subject_text.h"
 
 namespace velk {
 
@@ -98,7 +99,7 @@ uint32_t lineOfField(LineDialogContext& ctx, const std::u16string& field) {
   }
   const int32_t id = ctx.trains.lines.find(name);
   if (id > 0) return static_cast<uint32_t>(id);
-  ctx.messages.error(662, format(u"%s: \"%s\"", ctx.dialogs.texts().text(12002), name));
+  ctx.messages.error(662, subjectText(ctx.dialogs.texts().text(12002), name));
   return 0;
 }
 
@@ -249,7 +250,7 @@ class NewDialog : public DialogProcedure {
         return;
       case 1: ctx_.messages.error(380, 18029); break;
       case 2:
-        ctx_.messages.error(381, format(u"%s: \"%s\"", ctx_.dialogs.texts().text(18032), name));
+        ctx_.messages.error(381, subjectText(ctx_.dialogs.texts().text(18032), name));
         break;
       default: nameMessage(ctx_, name, checkName(name, kLineNameMax)); break;
     }
@@ -424,7 +425,7 @@ bool deleteLineChecked(LineDialogContext& ctx, uint32_t id) {
     changed(ctx);
     return true;
   }
-  if (r == 2 || r == 3) ctx.messages.error(382, format(u"%s: \"%s\"", ctx.dialogs.texts().text(kTextInUse), name));
+  if (r == 2 || r == 3) ctx.messages.error(382, subjectText(ctx.dialogs.texts().text(kTextInUse), name));
   return false;
 }
 

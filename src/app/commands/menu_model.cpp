@@ -96,17 +96,25 @@ std::u16string keyName(uint8_t modifiers, uint16_t key, const TextSource& texts)
   return out + format(u"%04xh", key);
 }
 
-std::u16string menuCaption(const TextSource& texts, const HotKeyTable& keys, int command, int captionText) {
-  std::u16string caption = texts.text(static_cast<uint32_t>(captionText));
-  if (caption.size() > 461) return caption;
+std::u16string commandKeyName(const TextSource& texts, const HotKeyTable& keys, int command) {
   for (int slot = 0; slot < kHotKeySlots; ++slot) {
     if (HotKeyTable::command(slot) != command || !keys.key(slot).assigned()) continue;
     const HotKey& k = keys.key(slot);
-    return caption + u'\t' + keyName(k.modifiers, k.key, texts);
+    return keyName(k.modifiers, k.key, texts);
   }
-  if (command == kCommandUndo) return caption + u'\t' + keyName(kHotCtrl, u'Z', texts);
-  if (command == kCommandRedo) return caption + u'\t' + keyName(kHotCtrl, u'Y', texts);
-  return caption;
+  if (command == kCommandUndo) return keyName(kHotCtrl, u'Z', texts);
+  if (command == kCommandRedo) return keyName(kHotCtrl, u'Y', texts);
+  return {};
+}
+
+std::u16string menuCaption(const TextSource& texts, const HotKeyTable& keys, int command, int captionText) {
+  return menuCaptionOf(texts, keys, command, texts.text(static_cast<uint32_t>(captionText)));
+}
+
+std::u16string menuCaptionOf(const TextSource& texts, const HotKeyTable& keys, int command, const std::u16string& caption) {
+  if (caption.size() > 461) return caption;
+  const std::u16string key = commandKeyName(texts, keys, command);
+  return key.empty() ? caption : caption + u'\t' + key;
 }
 
 std::u16string recentFileCaption(int index, const std::u16string& path) {

@@ -43,6 +43,10 @@ std::u16string keyName(uint8_t modifiers, uint16_t key, const TextSource& texts)
 // The caption of a menu item: the text, and when a hot key is assigned to
 // the command a tab and the key name.
 std::u16string menuCaption(const TextSource& texts, const HotKeyTable& keys, int command, int captionText);
+// The same for a caption given as text.
+std::u16string menuCaptionOf(const TextSource& texts, const HotKeyTable& keys, int command, const std::u16string& caption);
+// The name of the key assigned to a command, empty when none.
+std::u16string commandKeyName(const TextSource& texts, const HotKeyTable& keys, int command);
 
 // The caption of recent file i (0-based): "&%c %s" with the digit for i < 10,
 // "%d %s" after; every "&" of the path doubled.

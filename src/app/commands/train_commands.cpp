@@ -5,6 +5,7 @@
 
 #include "base/format.h"
 #include "sim/time_word.h"
+#include "base/subject_text.h"
 
 namespace velk {
 
@@ -629,7 +630,7 @@ class TableDialog : public DialogProcedure {
           if (colon != std::u16string::npos && !readTrainNumber(depot.substr(colon + 1), track)) track = -1;
           const int found = track >= 0 && track <= 99 ? ctx_.train.trains.depots.find(name, static_cast<int>(track)) : 0;
           if (found <= 0) {
-            ctx_.train.messages.error(309, format(u"%s: \"%s\"", ctx_.train.dialogs.texts().text(18021), depot));
+            ctx_.train.messages.error(309, subjectText(ctx_.train.dialogs.texts().text(18021), depot));
             c.focus(kCtlTableDepot);
             return;
           }

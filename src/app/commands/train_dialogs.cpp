@@ -7,6 +7,7 @@
 #include "app/commands/vehicle_group_dialogs.h"
 #include "base/format.h"
 #include "trains/train_drawing.h"
+#include "base/subject_text.h"
 
 namespace velk {
 
@@ -170,7 +171,7 @@ uint32_t readLine(TrainDialogContext& ctx, const std::u16string& field, bool off
     }
     return id;
   } else {
-    ctx.messages.error(662, format(u"%s: \"%s\"", t.text(12002), name));
+    ctx.messages.error(662, subjectText(t.text(12002), name));
   }
   return 0;
 }
@@ -231,7 +232,7 @@ bool readDepot(TrainDialogContext& ctx, const std::u16string& field, bool emptyA
     return true;
   }
   if (name.size() > 16) {
-    ctx.messages.error(301, format(u"%s: \"%s\"", t.text(18025), name.substr(0, 17)));
+    ctx.messages.error(301, subjectText(t.text(18025), name.substr(0, 17)));
     return false;
   }
   const int id = ctx.trains.depots.find(name, track);

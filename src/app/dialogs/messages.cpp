@@ -1,6 +1,7 @@
 #include "app/dialogs/messages.h"
 
 #include "base/format.h"
+#include "base/subject_text.h"
 
 namespace velk {
 
@@ -40,12 +41,12 @@ void Messages::warning(int number, const std::u16string& text) {
 }
 
 void Messages::error(int number, int textNumber, const std::u16string& subject) {
-  box(texts().text(kCaptionError), format(u"%s: \"%s\"", texts().text(textNumber), subject), number, 0,
+  box(texts().text(kCaptionError), subjectText(texts().text(textNumber), subject), number, 0,
       {MessageKind::Error, number, textNumber});
 }
 
 void Messages::warning(int number, int textNumber, const std::u16string& subject) {
-  box(texts().text(kCaptionWarning), format(u"%s: \"%s\"", texts().text(textNumber), subject), number, 0,
+  box(texts().text(kCaptionWarning), subjectText(texts().text(textNumber), subject), number, 0,
       {MessageKind::Warning, number, textNumber});
 }
 

@@ -10,6 +10,7 @@
 #include "base/format.h"
 #include "base/process.h"
 #include "base/utf.h"
+#include "base/subject_text.h"
 
 namespace velk {
 
@@ -57,7 +58,7 @@ int cliOptions(const std::vector<std::string>& args) {
         std::fprintf(stderr, "%s: file not found or empty\n", args[1].c_str());
       else
         std::fprintf(stderr, "error 212: %s\n",
-                     utf16ToUtf8(format(u"%s: \"%s\"", texts.text(11119), path)).c_str());
+                     utf16ToUtf8(subjectText(texts.text(11119), path)).c_str());
       if (result == kOptionsNotFound && !ini.sections().empty())
         std::fprintf(stderr, "  no section VELK_358 ... VELK_386 with keys\n");
       if (!badKey.empty()) std::fprintf(stderr, "  invalid value of key %s\n", badKey.c_str());

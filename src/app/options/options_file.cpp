@@ -5,6 +5,7 @@
 #include "app/options/file_util.h"
 #include "base/format.h"
 #include "base/utf.h"
+#include "base/subject_text.h"
 
 namespace velk {
 
@@ -76,7 +77,7 @@ int OptionsFile::read(bool secondInstance) {
   if (result == kOptionsOk) return result;
 
   if ((result != kOptionsNotFound) || exists) {
-    std::u16string text = format(u"%s: \"%s\"", texts_.text(11119), readPath_);
+    std::u16string text = subjectText(texts_.text(11119), readPath_);
     messages_.box(texts_.text(8000), text, 212, 0, {MessageKind::Error, 212, 11119});
   }
   Options defaults;

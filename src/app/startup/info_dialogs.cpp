@@ -35,10 +35,15 @@ DialogTemplate makeStatus() {
 }
 
 DialogTemplate makeAbout() {
-  DialogTemplate t{kAboutDialog, 240, 110, u"", {}};
-  for (int i = 0; i < 5; ++i)
-    t.controls.push_back({190 + i, ControlKind::Label, 8, 8 + 14 * i, 224, 10, kStyleNoPrefix, u""});
-  t.controls.push_back({kCtlOk, ControlKind::DefaultButton, 92, 88, 56, 14, 0, u"OK"});
+  // The longer lines get two rows: nothing of the text is cut.
+  DialogTemplate t{kAboutDialog, 320, 124, u"", {}};
+  const int heights[5] = {10, 10, 20, 20, 10};
+  int y = 8;
+  for (int i = 0; i < 5; ++i) {
+    t.controls.push_back({190 + i, ControlKind::Label, 8, y, 304, heights[i], kStyleNoPrefix, u""});
+    y += heights[i] + 4;
+  }
+  t.controls.push_back({kCtlOk, ControlKind::DefaultButton, 132, 102, 56, 14, 0, u"OK"});
   return t;
 }
 

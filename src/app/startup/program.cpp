@@ -50,6 +50,9 @@ class ClockOwner : public GeneralOwners {
   void captureViews(GeneralSettings& g) override {
     if (views_) views_->capture(g);
   }
+  void applyMarkedArea(const GeneralSettings& g) override {
+    if (views_) views_->restoreSelection(g);
+  }
   void currentViewSize(int& w, int& h) override {
     w = h = 0;
     if (views_) views_->activeSizeInCells(w, h);
@@ -379,6 +382,11 @@ void Program::syncSettingsToOptions() {
   for (size_t i = 0; i < fileSettings.recentFiles.size() && i < options.recentFiles.size(); ++i)
     options.recentFiles[i] = fileSettings.recentFiles[i];
   saveViewSettings();
+  int left = 0, top = 0;
+  if (shell.statusWindowPlace(left, top)) {
+    options.statusLeft = left;
+    options.statusTop = top;
+  }
 }
 
 void Program::reloadBackupCountdown() {
@@ -409,10 +417,17 @@ void Program::titleClosed() {
 // --------------------------------------------------------------- main loop
 
 void Program::idleStep() {
+  // What the simulation and the animations change (counts, switch
+  // positions, timers, trains) is no edit: the layout keeps the modified
+  // mark it had, unless the user ran a command meanwhile (a dialog opened
+  // from inside a step).
+  const bool modifiedBefore = world.file.modified;
+  const uint64_t commandsBefore = commandsRun_;
   // A switch decision dialog opened inside a clock step: no tick meanwhile.
   if (clock.running() && !installationDialogOpen()) clock.clock_tick();
   if (animationRequest.exchange(false) && modules.animateSymbols) modules.animateSymbols();
   if (signalAnimationCount.exchange(0) != 0 && modules.animateSignals) modules.animateSignals();
+  if (!modifiedBefore && commandsRun_ == commandsBefore) world.file.modified = false;
   if (backupCountdown <= 0 && !shell.modalOpen()) {
     reloadBackupCountdown();
     layoutCommands.autoBackup();
@@ -601,6 +616,12 @@ bool Program::secondCaptionState(int id) const {
     case 384: return !clock.running();
     case 406: return shell.clockWindowShown();
     case 405: return options.statusWide;
+    case 338:
+    case 339: {
+      // "Hide ..." while the current window shows its landscape or bars.
+      const View* v = views && views->active() >= 0 ? display->view(views->active()) : nullptr;
+      return v && (id == 338 ? v->landscape : v->scrollBars);
+    }
     case 536: return (clock.dayNight.flags & DayNight::kSimulated) != 0;
     case 498:
     case 499: {
@@ -628,6 +649,7 @@ bool Program::command(int id) {
   const bool keeps = (id >= 562 && id <= 574) || id == 341 || id == 342 || (id >= 592 && id <= 604) || id == 606 ||
                      id == 607 || id == 336 || id == 337 || (id >= 578 && id <= 581);
   if (!keeps) endMouseBuilding();
+  ++commandsRun_;
   it->second();
   return true;
 }

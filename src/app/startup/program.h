@@ -89,12 +89,16 @@ class Shell {
   // Command 266: the close request, then the end of the program.
   virtual void requestClose() {}
   // Command 405: the status window is arranged anew (wide mode changed).
-  virtual void arrangeStatusWindow() {}
+  // With the edit windows (Arrange) its top goes to the work area's top.
+  virtual void arrangeStatusWindow(bool /*toWorkAreaTop*/ = false) {}
   // A display switch changed: the status window and every view are redrawn.
   virtual void redrawAll() {}
   // The bottom edge of the status window on the screen (edit windows are
   // arranged below it); -1 when there is none.
   virtual int statusWindowBottom() const { return -1; }
+  // The status window's top-left corner on the screen (kept in the options
+  // file); false when there is none.
+  virtual bool statusWindowPlace(int& /*left*/, int& /*top*/) const { return false; }
 };
 
 // Where and how the process was started.
@@ -417,6 +421,8 @@ class Program : private TrainsInEveryWorld {
   bool buildingRead_ = false;
   int mouseEntry_ = -1, lastMouseEntry_ = -1;
   uint32_t lastEdgeStep_ = 0;
+  // Commands run so far (the idle step tells edits from simulation by it).
+  uint64_t commandsRun_ = 0;
   void reloadBackupCountdown();
 
   std::unique_ptr<GeneralOwners> owners_;  // the clock's share of the general section

@@ -11,6 +11,7 @@
 #include "app/commands/area_dialogs.h"
 #include "app/commands/status_fields.h"
 #include "app/startup/program.h"
+#include "base/strings.h"
 #include "installations/installations.h"
 #include "edit/area_building.h"
 #include "edit/building.h"
@@ -146,7 +147,115 @@ bool Program::symbolBarPicture(int digit, std::vector<uint32_t>& pixels, int& wi
   return display->DrawSymbolToDevice(kPseudoViewFirst, word, 0, kCellEmpty, pixels, width, height) == 0;
 }
 
+namespace {
+
+constexpr int kBuildingChoiceDialog = 444;
+constexpr int kHelpBuildingChoice = 42042;
+constexpr int kCtlChoiceList = 140, kCtlChoicePicture = 180;
+
+// Every page of every building set: one line each ("1A Track: Straight
+// track ..."), the ten symbols of the selected page drawn below the list;
+// OK makes it the building page.
+class BuildingChoiceDialog : public DialogProcedure {
+ public:
+  BuildingChoiceDialog(Program& p, const BuildingState& s) : p_(p), state_(s) {}
+  BuildingState chosen;
+  bool accepted = false;
+
+  int onInit(DialogControls& c) override {
+    const TextSource& t = p_.texts;
+    c.setCaption(captionFromMenuText(t.text(1020)));
+    c.setText(1, t.text(8100));
+    c.setText(2, t.text(8101));
+    c.setText(100, t.text(8104));
+    c.setFont(kCtlChoiceList, DialogFont::Fixed);
+    int current = 0;
+    for (int set = 0; set < kBuildingSets; ++set) {
+      for (int page = 0; page < buildingPageCount(set); ++page) {
+        BuildingState s = state_;
+        s.set = set;
+        s.page[static_cast<size_t>(set)] = page;
+        BuildingFieldValues v;
+        v.set = set;
+        v.page = page;
+        v.pageLetter = pageLetter(s);
+        v.pageText = buildingPageText(set, page);
+        v.kind = set <= 2 ? s.kind : 0;
+        if (set == state_.set && page == state_.currentPage()) current = static_cast<int>(entries_.size());
+        c.addEntry(kCtlChoiceList, buildingFieldText(v, t));
+        entries_.push_back(s);
+      }
+    }
+    c.select(kCtlChoiceList, current);
+    return kCtlChoiceList;
+  }
+  void onCommand(DialogControls& c, int id, int code) override {
+    const int sel = c.selection(kCtlChoiceList);
+    if (id == kCtlChoiceList) {
+      c.repaint(kCtlChoicePicture);
+      if (code != 2) return;
+    }
+    if (id == 2) c.end(2);
+    else if (id == 100) p_.messages.dialogs().showHelp(kHelpBuildingChoice);
+    else if ((id == 1 || id == kCtlChoiceList) && sel >= 0 && sel < static_cast<int>(entries_.size())) {
+      chosen = entries_[static_cast<size_t>(sel)];
+      accepted = true;
+      c.end(1);
+    }
+  }
+  void onDestroy(DialogControls&) override {}
+  bool onPaint(DialogControls& c, PaintRequest& r) override {
+    const int sel = c.selection(kCtlChoiceList);
+    if (r.control != kCtlChoicePicture || !r.pixels || !p_.display || sel < 0 ||
+        sel >= static_cast<int>(entries_.size()))
+      return false;
+    // The ten symbols of the page at zoom 1, side by side.
+    const BuildingState& s = entries_[static_cast<size_t>(sel)];
+    for (int digit = 0; digit < 10; ++digit) {
+      const uint16_t word = SymbolForDigit(s, digit);
+      std::vector<uint32_t> px;
+      int w = 0, h = 0;
+      if (word == kCellEmpty ||
+          p_.display->DrawSymbolToDevice(kPseudoViewFirst + 1, word, 0, kCellEmpty, px, w, h) != 0)
+        continue;
+      const int left = digit * (w + 4), top = std::max(0, (r.height - h) / 2);
+      for (int y = 0; y < h && top + y < r.height; ++y)
+        for (int x = 0; x < w && left + x < r.width; ++x)
+          (*r.pixels)[size_t(top + y) * size_t(r.width) + size_t(left + x)] = 0xFF000000u | px[size_t(y) * size_t(w) + size_t(x)];
+    }
+    return true;
+  }
+  int helpTopic() const override { return kHelpBuildingChoice; }
+
+ private:
+  Program& p_;
+  BuildingState state_;
+  std::vector<BuildingState> entries_;
+};
+
+DialogTemplate makeBuildingChoice() {
+  DialogTemplate t{kBuildingChoiceDialog, 460, 250, u"", {}};
+  t.controls.push_back({kCtlChoiceList, ControlKind::ListBox, 8, 8, 444, 170, kStyleFixedFont, u""});
+  t.controls.push_back({kCtlChoicePicture, ControlKind::Picture, 8, 184, 444, 40, 0, u""});
+  t.controls.push_back({1, ControlKind::DefaultButton, 8, 230, 50, 14, 0, u""});
+  t.controls.push_back({2, ControlKind::Button, 64, 230, 50, 14, 0, u""});
+  t.controls.push_back({100, ControlKind::Button, 402, 230, 50, 14, 0, u""});
+  return t;
+}
+
+}  // namespace
+
 void Program::registerBuildingCommands() {
+  // The building-symbol choice (304): every page of every set.
+  commands_[304] = [this] {
+    DialogFramework& fw = messages.dialogs();
+    if (!fw.templates().find(kBuildingChoiceDialog)) fw.templates().add(makeBuildingChoice());
+    BuildingChoiceDialog d(*this, buildingState());
+    fw.run(DialogOwner::Default, kBuildingChoiceDialog, &d);
+    if (!d.accepted) return;
+    buildingState() = d.chosen;
+    buildingChanged();
+  };
   auto change = [this](std::function<void(BuildingState&)> f) {
     return [this, f] {
       f(buildingState());

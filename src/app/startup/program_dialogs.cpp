@@ -11,6 +11,9 @@
 #include "app/commands/position_dialogs.h"
 #include "app/commands/search.h"
 #include "app/startup/program.h"
+#include "app/commands/layout_dialogs.h"
+#include "base/format.h"
+#include "base/strings.h"
 
 namespace velk {
 
@@ -159,6 +162,45 @@ void Program::registerDialogCommands() {
       shell.redrawAll();
     };
   }
+  // The layout's title, author and description (307).
+  commands_[307] = [this] {
+    if (runGeneralInfoDialog(messages.dialogs(), world.general, [this](int topic) { showHelp(topic); }))
+      world.markModified();
+  };
+  // The cell at the cursor enlarged (497): a track view's cell as it is
+  // drawn now (the state of its installation, trains, animation step), at
+  // the view's zoom; in the other kinds the cell's symbol at zoom 1.
+  commands_[497] = [this] {
+    const int slot = views ? views->active() : -1;
+    const View* v = slot >= 0 ? display->view(slot) : nullptr;
+    if (!v || v->cursorX < 0) return;
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+    if (v->kind == ViewKind::Track && v->ready) {
+      const int z = v->zoom;
+      const int left = ((v->cursorX - v->originX) * 32 + v->offsetX) * z;
+      const int top = ((v->cursorY - v->originY) * 16 + v->offsetY) * z;
+      w = 32 * z;
+      h = 16 * z;
+      px.assign(size_t(w) * size_t(h), 0xFFFFFFFFu);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          if (left + x >= 0 && left + x < v->width && top + y >= 0 && top + y < v->height)
+            px[size_t(y) * size_t(w) + size_t(x)] = v->pixels[size_t(top + y) * size_t(v->width) + size_t(left + x)];
+    } else {
+      // The symbol under a train's mark, as the cell holds it.
+      const uint16_t word = world.grid.symbolInRange(v->cursorX, v->cursorY, v->level);
+      const uint16_t above = v->cursorY > 0 ? world.grid.symbolInRange(v->cursorX, v->cursorY - 1, v->level) : kCellEmpty;
+      if (display->DrawSymbolToDevice(kPseudoViewFirst, word, 0, above, px, w, h) != 0) return;
+    }
+    const std::u16string caption = format(u"%s  %d, %d, %+d", captionFromMenuText(texts.text(1280)), v->cursorX,
+                                          v->cursorY, v->level);
+    runEnlargedSymbol(messages.dialogs(), caption, px, w, h);
+  };
+  // The mouse options (393): edge scrolling, dragging, cursor, edge step.
+  commands_[393] = [this] {
+    runMouseOptionsDialog(messages.dialogs(), messages, options, [this](int topic) { showHelp(topic); });
+  };
 }
 
 }  // namespace velk

@@ -88,6 +88,13 @@ void Program::registerEditCommands() {
   };
   commands_[323] = [this] { pasteClipboard(); };
   commands_[509] = [this] { pasteClipboard(); };
+  // Copy here (context menu): the cell at the cursor with its objects, as
+  // a block of one cell.
+  commands_[508] = [this] {
+    if (!views || views->active() < 0) return;
+    const View* v = display->view(views->active());
+    if (v) copySelectionToClipboard(CopyBox{v->cursorX, v->cursorY, v->level, v->cursorX, v->cursorY, v->level});
+  };
   commands_[kCommandUndo] = [this] {
     if (editLog && editLog->undo() == 2) messages.error(kMessageUndoFailed, kTextUndoFailed);
   };

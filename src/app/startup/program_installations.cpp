@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "app/startup/program.h"
+#include "app/commands/layout_dialogs.h"
+#include "base/format.h"
 #include "edit/area.h"
 #include "edit/building.h"
 #include "edit/edit_log.h"
@@ -224,7 +226,9 @@ bool Program::createInstallationObjects(unsigned kinds, int x, int y, int level)
   if (kinds & kInstSignal) {
     if (inst.signals.createElement(x, y, level, 0) != 0) return false;
     SignalDialogContext ctx = signalDialogContext();
-    runSignalElement(ctx, x, y, level);
+    // A cancelled dialog refuses the building: the step is rolled back and
+    // the new element goes with it.
+    if (!runSignalElement(ctx, x, y, level)) return false;
   }
   if (kinds & kInstStop) {
     const RuleTextContext rules = inst.ruleText(&messages);
@@ -342,6 +346,31 @@ void Program::registerInstallationCommands() {
     SwitchDialogContext ctx = switchDialogContext();
     runSwitchList(ctx, goTo);
   };
+  // The places of the time points (423) and of the train changers (424):
+  // Go to, and each one's dialog (one undo step each).
+  auto placeList = [this, goTo](int caption, bool timePoints) {
+    return [this, goTo, caption, timePoints] {
+      PlaceListContext ctx{messages.dialogs(), caption, {}, goTo, {}, [this](int topic) { showHelp(topic); }};
+      ctx.rows = [this, timePoints] {
+        std::vector<PlaceListRow> rows;
+        const Installations& inst = installations();
+        if (timePoints) {
+          for (const TimePoint& tp : inst.timePoints.points())
+            for (const TpPlace& p : tp.places)
+              rows.push_back({format(u"%4u  %-20s %5d,%5d,%+d", tp.number, tp.name, p.x, p.y, p.level), p.x, p.y,
+                              p.level});
+        } else {
+          for (const TrainChanger& c : inst.changers.changers())
+            rows.push_back({format(u"%-20s %5d,%5d,%+d", c.name, c.x, c.y, c.level), c.x, c.y, c.level});
+        }
+        return rows;
+      };
+      ctx.open = [this](int x, int y, int level) { openInstallationAt(x, y, level); };
+      runPlaceList(ctx);
+    };
+  };
+  commands_[423] = placeList(1068, true);
+  commands_[424] = placeList(1069, false);
   // The searches of the edit menu: signal elements by name and kind (328),
   // switches by control type (329). Each keeps its choices for the next
   // run, which goes on after the object found.

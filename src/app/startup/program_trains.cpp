@@ -90,6 +90,10 @@ void Program::registerTrainCommands() {
     if (Train* t = trainAtCursor())
       if (trains().stop(*t) == 1) trains().continueTrain(*t);
   };
+  // 503: release the train at the cursor from a time point or a halt.
+  commands_[503] = [this] {
+    if (Train* t = trainAtCursor()) trains().release(*t);
+  };
   // 504: take manual control of the train at the cursor; the current view
   // follows it. 505: release it.
   commands_[504] = [this] {
@@ -223,6 +227,11 @@ void Program::registerTrainCommands() {
     DispatcherListContext ctx = dispatcherContext();
     runDispatcherOptions(ctx);
   };
+  // Closing the layout (open, new, exit) with unread messages asks first.
+  LayoutCommandHooks& lh = layoutCommands.hooks;
+  lh.hasUnreadMessages = [this] { return trains().dispatcher.unread() && !trains().dispatcher.messages().empty(); };
+  lh.askCloseWithMessages = [this] { return askCloseWithUnreadMessages(messages.dialogs()); };
+  lh.showMessageList = [this] { command(430); };
   for (int id : {449, 450, 451}) {
     commands_[id] = [this, dispatcherContext, id] {
       DispatcherListContext ctx = dispatcherContext();

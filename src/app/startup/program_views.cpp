@@ -216,7 +216,7 @@ void Program::registerViewCommands() {
   };
   commands_[404] = [this] {
     // The status window, then the edit windows tiled below it.
-    shell.arrangeStatusWindow();
+    shell.arrangeStatusWindow(true);
     if (!views) return;
     const ScreenRect a = platform.system().workArea();
     const int top = std::max(a.top, shell.statusWindowBottom());
@@ -301,7 +301,9 @@ bool Program::commandEnabled(int id) const {
               (installationsOf(editLog->word(v->cursorX, v->cursorY, v->level)) != 0 ||
                (logPointsOf(world) && logPointsOf(world)->at(v->cursorX, v->cursorY, v->level)) ||
                notes().info.at(v->cursorX, v->cursorY, v->level) || notes().texts.runAt(v->cursorX, v->cursorY, v->level)));
-    case 501: case 502: case 504: return trainAtCursor() != nullptr;
+    case 501: case 502: case 503: case 504: return trainAtCursor() != nullptr;
+    case 508: return v != nullptr;
+    case 497: return v && v->cursorX >= 0 && world.grid.get(v->cursorX, v->cursorY, v->level) != kCellEmpty;
     // The vehicle-library commands need the library.
     case 369: case 370: case 371: case 372: case 373: case 374: case 377: return vehicles != nullptr;
     case 505: return trains().controlledTrain() != nullptr;

@@ -2,6 +2,7 @@
 
 #include "base/format.h"
 #include "base/utf.h"
+#include "base/subject_text.h"
 
 namespace velk {
 
@@ -73,9 +74,9 @@ void LanguageFiles::loadNamed(const std::u16string& primary, const std::u16strin
 int LanguageFiles::loadEquivalences(Messages& messages, const std::u16string& name) {
   int r = texts_.equivalences().load(u8(resolveInDirectory(name, programDir_)));
   if (r == kLoadNotFound)
-    messages.warning(kWarnEquivalenceMissing, format(u"%s: \"%s\"", texts_.text(kTextEquivalenceMissing), name));
+    messages.warning(kWarnEquivalenceMissing, subjectText(texts_.text(kTextEquivalenceMissing), name));
   else if (r != kLoadOk)
-    messages.warning(kWarnEquivalenceDamaged, format(u"%s: \"%s\"", texts_.text(kTextEquivalenceDamaged), name));
+    messages.warning(kWarnEquivalenceDamaged, subjectText(texts_.text(kTextEquivalenceDamaged), name));
   return r;
 }
 

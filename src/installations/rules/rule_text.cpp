@@ -12,6 +12,7 @@
 #include "sim/time_word.h"
 #include "trains/depots.h"
 #include "trains/lines.h"
+#include "base/subject_text.h"
 
 namespace velk {
 
@@ -412,7 +413,7 @@ class RuleReader {
     return fail(number, text);
   }
   std::u16string cannotRead() const {
-    return format(u"%s: \"%s\"", t_.text(21031), std::u16string(s_.substr(p_, std::min<size_t>(6, s_.size() - p_))));
+    return subjectText(t_.text(21031), std::u16string(s_.substr(p_, std::min<size_t>(6, s_.size() - p_))));
   }
 
   void skipSpace() {
@@ -455,10 +456,10 @@ class RuleReader {
     }
     if (found < 0 || name.empty()) {
       if (!forKey && name.empty()) return fail(846, t_.text(21031));
-      return fail(856, format(u"%s: \"%s\"", t_.text(21031), std::u16string(name.substr(0, 6))));
+      return fail(856, subjectText(t_.text(21031), std::u16string(name.substr(0, 6))));
     }
     if (!dialog_) return Failure{0, true};
-    if (!ctx_.createLine) return fail(662, format(u"%s: \"%s\"", t_.text(12002), std::u16string(name)));
+    if (!ctx_.createLine) return fail(662, subjectText(t_.text(12002), std::u16string(name)));
     id = ctx_.createLine(name);
     if (id == 0) return Failure{660, false};  // the user declined to create it
     return std::nullopt;
@@ -484,7 +485,7 @@ class RuleReader {
       if (dialog_) {
         if (std::find(rule.keys.begin(), rule.keys.end(), id) != rule.keys.end()) {
           if (id == 0) return fail(760, 21087);
-          return fail(761, format(u"%s: \"%s\"", t_.text(21088), std::u16string(name)));
+          return fail(761, subjectText(t_.text(21088), std::u16string(name)));
         }
         if (!rule.keys.empty() && (id == 0 || rule.keys.front() == 0)) return fail(760, 21087);
       }
@@ -942,9 +943,9 @@ class RuleReader {
     if (colon != std::u16string_view::npos && (!wholeInt(v.substr(colon + 1), number) || number < 1 || number > 99))
       return refuse(302, t_.text(18007));
     if (name.size() > kDepotNameMax)
-      return refuse(301, format(u"%s: \"%s\"", t_.text(18025), std::u16string(name.substr(0, 17))));
+      return refuse(301, subjectText(t_.text(18025), std::u16string(name.substr(0, 17))));
     const int id = ctx_.depots ? ctx_.depots->find(name, int(number)) : 0;
-    if (id < 0 || name.empty()) return refuse(badCharMessage, format(u"%s: \"%s\"", t_.text(18018), std::u16string(name)));
+    if (id < 0 || name.empty()) return refuse(badCharMessage, subjectText(t_.text(18018), std::u16string(name)));
     const int first = id > 0 ? ctx_.depots->firstTrack(uint16_t(id)) : 0;
     if (id == 0 || first == 0)
       return refuse(309, format(u"%s: \"%s:%d\"", t_.text(18021), std::u16string(name), int(number)));

@@ -36,7 +36,7 @@ void setButtons(DialogControls& c, const TextSource& t) {
 }
 
 DialogTemplate makeLimitDialog() {
-  DialogTemplate t{kSpeedLimitDialog, 330, 330, u"", {}};
+  DialogTemplate t{kSpeedLimitDialog, 330, 342, u"", {}};
   auto& c = t.controls;
   c.push_back(dialogControl(ControlKind::RadioButton, kCtlLimitOne, 8, 8, 220, 10, kStyleGroupStart));
   c.push_back(dialogControl(ControlKind::Edit, kCtlLimitAll, 232, 6, 50));
@@ -53,10 +53,10 @@ DialogTemplate makeLimitDialog() {
   c.push_back(dialogControl(ControlKind::CheckBox, kCtlLimitDirFirst, 130, 220, 90, 10));
   c.push_back(dialogControl(ControlKind::CheckBox, kCtlLimitDirSecond, 224, 220, 90, 10));
   c.push_back(dialogControl(ControlKind::RadioButton, kCtlLimitRulesNone, 8, 236, 100, 10, kStyleGroupStart));
-  c.push_back(dialogControl(ControlKind::RadioButton, kCtlLimitRulesOnly, 112, 236, 104, 10));
-  c.push_back(dialogControl(ControlKind::RadioButton, kCtlLimitRulesNot, 220, 236, 102, 10));
-  c.push_back(dialogControl(ControlKind::Edit, kCtlLimitRules, 8, 250, 314, 44, kStyleMultiline));
-  c.push_back(dialogControl(ControlKind::CheckBox, kCtlLimitHidden, 8, 298, 150, 10));
+  c.push_back(dialogControl(ControlKind::RadioButton, kCtlLimitRulesOnly, 112, 236, 210, 10));
+  c.push_back(dialogControl(ControlKind::RadioButton, kCtlLimitRulesNot, 112, 248, 210, 10));
+  c.push_back(dialogControl(ControlKind::Edit, kCtlLimitRules, 8, 262, 314, 44, kStyleMultiline));
+  c.push_back(dialogControl(ControlKind::CheckBox, kCtlLimitHidden, 8, 310, 200, 10));
   addButtonRow(t, true);
   return t;
 }

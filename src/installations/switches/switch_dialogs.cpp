@@ -17,6 +17,7 @@ constexpr int kTextExit = 15100;          // 15100..15102: "Exit 1:" ..
 constexpr int kTextTypeName = 15050;      // + control type
 constexpr int kTextManualButtons = 15130; // 15130..15132: end manual control, stop asking, pause
 constexpr int kTextNewCaption = 15133;
+constexpr int kTextSwitchCaption = 15142;  // "Switch"
 constexpr int kTextNumber = 15134;
 constexpr int kTextForm = 15135;
 constexpr int kTextSubElement = 15136;
@@ -161,12 +162,13 @@ class NewDialog : public DialogProcedure {
   bool done = false;
 
   int onInit(DialogControls& c) override {
-    c.setCaption(label(ctx_, kTextNewCaption));
+    // A switch that is there already starts from its own type, under its
+    // own name.
+    const SwitchElement* here = ctx_.switches.find(x_, y_, level_, -1);
+    c.setCaption(here ? format(u"%s %d", label(ctx_, kTextSwitchCaption), here->number) : label(ctx_, kTextNewCaption));
     c.setText(kCtlSwNumber - 100, label(ctx_, kTextNumber));
     c.setText(kCtlSwForm - 100, label(ctx_, kTextForm));
     c.setText(kCtlSwIndex - 100, label(ctx_, kTextSubElement));
-    // A switch that is there already starts from its own type.
-    const SwitchElement* here = ctx_.switches.find(x_, y_, level_, -1);
     int selected = 0, i = 0;
     for (int type : kTypes) {
       c.addEntry(kCtlSwTypeList, label(ctx_, kTextTypeName + type), type);

@@ -378,10 +378,11 @@ class QtControls : public DialogControls {
 class TemplateDialog : public QDialog {
  public:
   TemplateDialog(QWidget* owner, DialogRun& run) : QDialog(owner), run_(run), controls_(this) {
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    // Above the clock window, which stays on top of the program's windows:
-    // nothing may cover a dialog's buttons.
-    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // A caption and a close box only (no minimise or maximise under a
+    // window manager); above the clock window, which stays on top of the
+    // program's windows: nothing may cover a dialog's buttons.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowStaysOnTopHint);
     setSizeGripEnabled(false);
     controls_.colours = run.colours;
     QFontMetrics fm(font());
@@ -645,7 +646,12 @@ class TemplateDialog : public QDialog {
       }
     }
     if (!x) return;
-    x->setGeometry(r);
+    // A combo box's template height includes its drop-down list: the box
+    // itself is one line high.
+    QRect place = r;
+    if (auto* cb = qobject_cast<QComboBox*>(x))
+      place.setHeight(std::min(place.height(), std::max(cb->sizeHint().height(), 20)));
+    x->setGeometry(place);
     x->setObjectName(QStringLiteral("c%1").arg(id));
     x->installEventFilter(this);
     if (auto* cb = qobject_cast<QComboBox*>(x))

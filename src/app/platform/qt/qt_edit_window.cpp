@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <QWidget>
@@ -125,7 +126,9 @@ class QtViewWidget : public QWidget {
     program_.views->mouseMove(slot_, px, py, left, program_.options.raw("MausRD") == u"L");
     // The cursor shape: resize arrows over a selection edge.
     const int edge = left ? 0 : program_.views->selectionEdgeAt(slot_, px, py);
-    setCursor(edge == 2 || edge == 3 ? Qt::SizeHorCursor : edge ? Qt::SizeVerCursor : Qt::ArrowCursor);
+    // The normal cursor of the mouse options: an arrow or a cross.
+    const Qt::CursorShape normal = program_.options.cursorSet == u'P' ? Qt::CrossCursor : Qt::ArrowCursor;
+    setCursor(edge == 2 || edge == 3 ? Qt::SizeHorCursor : edge ? Qt::SizeVerCursor : normal);
   }
   void mouseDoubleClickEvent(QMouseEvent* e) override {
     if (!program_.views || QApplication::activeModalWidget() || e->button() != Qt::LeftButton) return;
@@ -264,9 +267,13 @@ void QtEditWindow::frame() {
   // A frame rate changed in the options reaches the open windows at once.
   const int interval = 1000 / std::clamp(program_.options.frameRate, 1, 60);
   if (frames_.interval() != interval) frames_.setInterval(interval);
-  const View* v = program_.display ? program_.display->view(slot_) : nullptr;
-  if (!dirty_ || !v || !v->ready) return;
+  // What the core drew since the last frame (trains, animations, undo, a
+  // clock step: every cell drawn marks the view dirty) is presented here,
+  // with or without input; so is a window that asked to be presented.
+  View* v = program_.display ? program_.display->view(slot_) : nullptr;
+  if (!v || !v->ready || !(dirty_ || v->dirty)) return;
   dirty_ = false;
+  v->dirty = false;
   view_->update();
 }
 
@@ -281,7 +288,9 @@ void QtEditWindow::rebuildMenus() {
         if (program_.views) program_.views->activate(slot_);
         program_.command(id);
       });
-      auto* keys = new MenuHelpKeys([this](bool index) { program_.showMenuHelp(index, 0); }, m);
+      // F1 in a popup: the page of that menu.
+      const int topic = p->caption;
+      auto* keys = new MenuHelpKeys([this, topic](bool index) { program_.showMenuHelp(index, topic); }, m);
       keys->watch(m);
     });
     fillPopup(*m, *p, program_, [this](int id) { program_.command(id); });
@@ -312,6 +321,37 @@ void QtEditWindow::changeEvent(QEvent* e) {
   QMainWindow::changeEvent(e);
 }
 
+QMargins windowFrameMargins(const QWidget* w) {
+  auto framed = [](const QWidget* t) {
+    const QRect f = t->frameGeometry(), g = t->geometry();
+    return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+  };
+  if (w && w->isVisible() && framed(w) != QMargins()) return framed(w);
+  for (const QWidget* t : QApplication::topLevelWidgets())
+    if (t != w && t->isVisible() && t->isWindow() && !(t->windowFlags() & Qt::Popup) && framed(t) != QMargins())
+      return framed(t);
+  if (QGuiApplication::platformName() == QLatin1String("offscreen")) return {};
+  return QMargins(4, 24, 4, 4);
+}
+
+namespace {
+
+// An outer window rectangle moved and shrunk into the work area of the
+// screen it lies on (a place saved on a larger or scaled screen).
+QRect keptOnScreen(QRect outer) {
+  QScreen* screen = QGuiApplication::screenAt(outer.center());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return outer;
+  const QRect area = screen->availableGeometry();
+  outer.setWidth(std::min(outer.width(), area.width()));
+  outer.setHeight(std::min(outer.height(), area.height()));
+  outer.moveLeft(std::clamp(outer.left(), area.left(), area.left() + area.width() - outer.width()));
+  outer.moveTop(std::clamp(outer.top(), area.top(), area.top() + area.height() - outer.height()));
+  return outer;
+}
+
+}  // namespace
+
 // ---- the host ----
 
 QtEditWindow* QtViewHost::window(int slot) const {
@@ -322,9 +362,19 @@ bool QtViewHost::createView(int slot, const WindowRect& rect) {
   if (!program_ || slot < 0 || slot >= 6) return false;
   auto* w = new QtEditWindow(*program_, slot);
   w->setWindowTitle(qs(program_->windowTitle()) + QString(" [%1]").arg(slot + 1));
-  if (!rect.empty()) w->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+  // The rectangle is the whole window, frame included, on the screen.
+  const QRect outer =
+      rect.empty() ? QRect() : keptOnScreen(QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top));
+  auto place = [w, outer](const QMargins& m) {
+    w->resize(std::max(128, outer.width() - m.left() - m.right()), std::max(64, outer.height() - m.top() - m.bottom()));
+    w->move(outer.topLeft());
+  };
+  const QMargins estimated = windowFrameMargins(w);
+  if (!outer.isNull()) place(estimated);
   windows_[static_cast<size_t>(slot)] = w;
   w->show();
+  // Framed now (where the platform frames at once): fitted to the real frame.
+  if (!outer.isNull() && windowFrameMargins(w) != estimated) place(windowFrameMargins(w));
   w->activateWindow();
   return true;
 }
@@ -346,8 +396,11 @@ void QtViewHost::clientSize(int slot, int& width, int& height) {
 WindowRect QtViewHost::normalRect(int slot) {
   QtEditWindow* w = window(slot);
   if (!w) return {};
+  // The whole window, frame included.
   const QRect r = w->normalGeometry().isValid() ? w->normalGeometry() : w->geometry();
-  return WindowRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+  const QMargins m = windowFrameMargins(w);
+  return WindowRect{r.left() - m.left(), r.top() - m.top(), r.left() + r.width() + m.right(),
+                    r.top() + r.height() + m.bottom()};
 }
 
 void QtViewHost::present(int slot) {
@@ -374,10 +427,10 @@ void QtViewHost::setRect(int slot, const WindowRect& rect) {
   if (QtEditWindow* w = window(slot)) {
     w->showNormal();
     // The rectangle is the whole window, frame included.
-    const QRect frame = w->frameGeometry(), inner = w->geometry();
-    w->setGeometry(rect.left + (inner.left() - frame.left()), rect.top + (inner.top() - frame.top()),
-                   std::max(128, rect.right - rect.left - (frame.width() - inner.width())),
-                   std::max(64, rect.bottom - rect.top - (frame.height() - inner.height())));
+    const QMargins m = windowFrameMargins(w);
+    w->resize(std::max(128, rect.right - rect.left - m.left() - m.right()),
+              std::max(64, rect.bottom - rect.top - m.top() - m.bottom()));
+    w->move(rect.left, rect.top);
   }
 }
 

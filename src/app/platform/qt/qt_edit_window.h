@@ -5,6 +5,7 @@
 // the wheel and the scroll bars go to the core's view model.
 #pragma once
 #include <QMainWindow>
+#include <QMargins>
 #include <QPointer>
 #include <QTimer>
 #include <array>
@@ -17,6 +18,12 @@ namespace velk {
 
 class Program;
 class QtViewWidget;
+
+// The frame a window manager puts round a top-level window: the window's
+// own once it is framed, else that of another framed window of the
+// program, else a usual caption and border (none on the offscreen
+// platform).
+QMargins windowFrameMargins(const QWidget* w);
 
 class QtEditWindow : public QMainWindow {
  public:

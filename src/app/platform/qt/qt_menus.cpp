@@ -1,11 +1,15 @@
 #include "app/platform/qt/qt_menus.h"
 
 #include "app/platform/qt/qt_text.h"
+#include "base/format.h"
 #include "app/startup/program.h"
 
 namespace velk {
 
 namespace {
+
+constexpr int kWindowsMenuCaption = 903;
+constexpr int kTextStatusWindowItem = 1090;  // "&0 Status window"
 
 void fillEntries(QMenu& m, const std::vector<MenuEntry>& entries, const Program& p, const std::function<void(int)>& run) {
   bool pendingSeparator = false, any = false;
@@ -40,6 +44,24 @@ void fillEntries(QMenu& m, const std::vector<MenuEntry>& entries, const Program&
 void fillPopup(QMenu& menu, const MenuPopup& popup, const Program& program, const std::function<void(int)>& run) {
   menu.clear();
   fillEntries(menu, popup.entries, program, run);
+  if (popup.caption == kWindowsMenuCaption) {
+    // The windows by name: the status window (Alt+0), then the open edit
+    // windows (Alt+1..); the current one checked.
+    menu.addSeparator();
+    const int active = program.views ? program.views->active() : -1;
+    auto add = [&](int id, const std::u16string& caption, bool current) {
+      QAction* a = menu.addAction(qs(menuCaptionOf(program.texts, program.options.hotKeys, id, caption)));
+      a->setCheckable(true);
+      a->setChecked(current);
+      QObject::connect(a, &QAction::triggered, [run, id] { run(id); });
+    };
+    add(512, program.texts.text(kTextStatusWindowItem), active < 0);
+    for (int s = 0; s < kViewSlots; ++s) {
+      if (!program.views || !program.views->isOpen(s)) continue;
+      add(513 + s, format(u"&%d %s [%d]", s + 1, program.windowTitle(), s + 1), active == s);
+    }
+    return;
+  }
   if (popup.caption != mainMenu().front().caption) return;
   // The recent files at the end of the file popup.
   const std::vector<std::u16string> recent = program.recentFiles();

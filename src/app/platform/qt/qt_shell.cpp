@@ -1,6 +1,8 @@
 #include "app/platform/qt/qt_shell.h"
 
 #include "app/platform/qt/qt_edit_window.h"
+#include "app/startup/program.h"
+#include "display/edit_views.h"
 
 #include <algorithm>
 
@@ -79,8 +81,17 @@ bool QtShell::createTitleWindow(const TitlePicture& picture) {
 }
 
 void QtShell::showStatusWindow() {
+  const bool first = !status_->isVisible();
+  // Where it was last time (kept on the screen), or on a first start at the
+  // top of the work area, centred: the edit windows open below it, so the
+  // clock, the speed and the symbol bar are in sight. Placed again once
+  // shown, where the platform frames windows at once.
+  if (first) status_->placeAt(program_->options.statusLeft, program_->options.statusTop);
   status_->show();
+  if (first) status_->placeAt(program_->options.statusLeft, program_->options.statusTop);
+  status_->raise();
   status_->activateWindow();
+  if (program_->views) program_->views->deactivate();
   if (program_->options.clockOpen) showClock();
 }
 
@@ -89,7 +100,11 @@ void QtShell::openFirstEditWindow(int) {
 }
 
 void QtShell::updateTitle() {
-  if (status_) status_->setWindowTitle(qs(program_->windowTitle()));
+  const QString title = qs(program_->windowTitle());
+  if (status_) status_->setWindowTitle(title);
+  // The edit windows name the layout too, with their number.
+  for (int s = 0; s < 6; ++s)
+    if (QtEditWindow* w = platform_.viewHost().window(s)) w->setWindowTitle(title + QString(" [%1]").arg(s + 1));
 }
 
 void QtShell::refreshMenus() {
@@ -156,12 +171,24 @@ void QtShell::toggleClockWindow() {
 
 bool QtShell::clockWindowShown() const { return clock_ && clock_->isVisible(); }
 
-void QtShell::arrangeStatusWindow() {
-  if (status_) status_->arrange();
+void QtShell::arrangeStatusWindow(bool toWorkAreaTop) {
+  if (status_) status_->arrange(toWorkAreaTop);
 }
 
 int QtShell::statusWindowBottom() const {
-  return status_ && status_->isVisible() ? status_->frameGeometry().bottom() + 1 : -1;
+  if (!status_ || !status_->isVisible()) return -1;
+  // Before the window manager has framed it, its frame is estimated.
+  // The frame's top is where the window was put (its frame's corner).
+  const QMargins m = windowFrameMargins(status_);
+  return status_->frameGeometry().top() + m.top() + status_->height() + m.bottom();
+}
+
+bool QtShell::statusWindowPlace(int& left, int& top) const {
+  if (!status_ || !status_->isVisible()) return false;
+  const QRect r = status_->frameGeometry();
+  left = r.left();
+  top = r.top();
+  return true;
 }
 
 void QtShell::redrawAll() {

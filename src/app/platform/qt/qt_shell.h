@@ -43,9 +43,10 @@ class QtShell : public Shell {
   void toggleClockWindow() override;
   bool clockWindowShown() const override;
   void requestClose() override;
-  void arrangeStatusWindow() override;
+  void arrangeStatusWindow(bool toWorkAreaTop = false) override;
   void redrawAll() override;
   int statusWindowBottom() const override;
+  bool statusWindowPlace(int& left, int& top) const override;
   void showNote(const std::u16string& caption, const std::u16string& text) override;
   // The note windows open now (info points reached by trains).
   int notesOpen() const;

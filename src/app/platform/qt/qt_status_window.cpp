@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "app/platform/qt/qt_edit_window.h"
 #include "app/platform/qt/qt_menu_help.h"
 #include "app/platform/qt/qt_menus.h"
 #include "app/platform/qt/qt_keys.h"
@@ -56,6 +57,34 @@ QString toggleGlyph(int field) {
   }
 }
 
+// A field's text within its rectangle: in a smaller size of the font when
+// it is too wide, and cut after the last whole word that fits (with an
+// ellipsis) when even that is not enough; never into the next field.
+void drawFitted(QPainter& p, const QRect& r, Qt::Alignment align, const QString& text) {
+  const QFont original = p.font();
+  QFont f = original;
+  int px = f.pixelSize() > 0 ? f.pixelSize() : QFontMetrics(f).height();
+  while (QFontMetrics(f).horizontalAdvance(text) > r.width() && px > 8) {
+    f.setPixelSize(--px);
+  }
+  p.setFont(f);
+  QString shown = text;
+  const QFontMetrics fm(f);
+  if (fm.horizontalAdvance(shown) > r.width()) {
+    const QString ellipsis = QStringLiteral("\u2026");
+    while (!shown.isEmpty() && fm.horizontalAdvance(shown + ellipsis) > r.width()) {
+      const int space = shown.lastIndexOf(QLatin1Char(' '));
+      shown = space > 0 ? shown.left(space).trimmed() : shown.left(shown.size() - 1);
+    }
+    shown += ellipsis;
+  }
+  p.save();
+  p.setClipRect(r);
+  p.drawText(r, align | Qt::AlignVCenter, shown);
+  p.restore();
+  p.setFont(original);
+}
+
 QColor colour(const Program& p, int n) {
   const uint32_t c = p.options.colours[static_cast<size_t>(n)];
   return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
@@ -86,17 +115,41 @@ int QtStatusWindow::fieldAt(const QPoint& p) const {
 
 int QtStatusWindow::fieldCommand(int field) { return statusFieldCommand(field); }
 
-void QtStatusWindow::arrange() {
+void QtStatusWindow::arrange(bool toWorkAreaTop) {
   // Wide mode: the width of the work area at its left edge; otherwise 800
-  // pixels centred. The top stays.
+  // pixels centred. With the edit windows its top is the work area's top,
+  // else the top stays.
   QRect area(0, 0, 1024, 768);
   if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) area = s->availableGeometry();
+  const QMargins m = windowFrameMargins(this);
   const bool wide = program_.options.statusWide;
-  const int w = wide ? std::max(kStatusWidth, area.width() - (frameGeometry().width() - width())) : kStatusWidth;
+  const int w = wide ? std::max(kStatusWidth, area.width() - m.left() - m.right()) : kStatusWidth;
   setFixedSize(w, kStatusHeight);
-  const int x = wide ? area.left() : std::max(0, area.left() + (area.width() - frameGeometry().width()) / 2);
-  move(x, pos().y());
+  const int outer = w + m.left() + m.right();
+  const int x = wide ? area.left() : std::max(0, area.left() + (area.width() - outer) / 2);
+  move(x, toWorkAreaTop ? area.top() : frameGeometry().top());
   update();
+}
+
+void QtStatusWindow::placeAt(int left, int top) {
+  QScreen* s = left >= 0 && top >= 0 ? QGuiApplication::screenAt(QPoint(left + 40, top + 10)) : nullptr;
+  if (!s) s = QGuiApplication::primaryScreen();
+  if (!s || left < 0 || top < 0) {
+    arrange(true);
+    return;
+  }
+  const QRect area = s->availableGeometry();
+  const QMargins m = windowFrameMargins(this);
+  const int w = width() + m.left() + m.right(), h = height() + m.top() + m.bottom();
+  move(std::clamp(left, area.left(), std::max(area.left(), area.left() + area.width() - w)),
+       std::clamp(top, area.top(), std::max(area.top(), area.top() + area.height() - h)));
+}
+
+void QtStatusWindow::changeEvent(QEvent* e) {
+  // Activated, the status window is the current window: window switching
+  // goes on from it, and commands on a view wait for an edit window.
+  if (e->type() == QEvent::ActivationChange && isActiveWindow() && program_.views) program_.views->deactivate();
+  QWidget::changeEvent(e);
 }
 
 bool QtStatusWindow::event(QEvent* e) {
@@ -133,7 +186,7 @@ void QtStatusWindow::paintEvent(QPaintEvent*) {
   };
   auto value = [&](int field, const std::u16string& s, Qt::Alignment align = Qt::AlignRight) {
     p.setPen(labelColour);
-    p.drawText(fieldRect(field).adjusted(0, 0, -2, 0), align | Qt::AlignVCenter, qs(s));
+    drawFitted(p, fieldRect(field).adjusted(0, 0, -2, 0), align, qs(s));
   };
   label(22, 5100);
   label(24, 5101);
@@ -150,7 +203,7 @@ void QtStatusWindow::paintEvent(QPaintEvent*) {
   value(41, format(u"%02i%s", g.options.frameRate, t.text(1500)));
   // Field 23: the active edit window's cursor, colour 34.
   p.setPen(colour(g, 34));
-  p.drawText(fieldRect(23).adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+  drawFitted(p, fieldRect(23).adjusted(2, 0, -1, 0), Qt::AlignLeft,
              qs(g.views ? g.views->cursorText() : std::u16string(u"----- ----- [0]")));
 
   // Toggle buttons: pressed while their switch is on, greyed while the

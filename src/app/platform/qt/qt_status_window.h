@@ -25,7 +25,10 @@ class QtStatusWindow : public QWidget {
   // The command of a field, 0 when none.
   static int fieldCommand(int field);
   // Sizes and places the window for normal or wide mode.
-  void arrange();
+  void arrange(bool toWorkAreaTop = false);
+  // Puts the window at a remembered place kept on the screen; a place of
+  // -1 puts it at the top of the work area, centred.
+  void placeAt(int left, int top);
 
   // Asked when the user closes the window; true lets it close.
   std::function<bool()> onClose;
@@ -37,6 +40,7 @@ class QtStatusWindow : public QWidget {
   void contextMenuEvent(QContextMenuEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  void changeEvent(QEvent* e) override;
 
  private:
   void command(int id);
