@@ -41,6 +41,7 @@
 #include "trains/train_drawing.h"
 #include "trains/train_system.h"
 #include "display/views.h"
+#include "app/texts/language_files.h"
 #include "app/texts/texts.h"
 #include "layout/layout_commands.h"
 #include "layout/world.h"
@@ -305,6 +306,13 @@ class Program : private TrainsInEveryWorld {
   // The recent files the file popup lists (commands 272 + index); an empty
   // entry is not offered.
   std::vector<std::u16string> recentFiles() const;
+  // The languages installed beside the program (found at start-up), which
+  // the language and help popup offers (commands kLanguageFirst + index).
+  const std::vector<InstalledLanguage>& installedLanguages() const { return installedLanguages_; }
+  // Switches both language files to installed language i and refreshes the
+  // title, the menus and the views; false when it failed (the messages are
+  // shown).
+  bool switchToInstalledLanguage(size_t i);
   // The options' directories and file settings into the path table and the
   // layout commands, and back.
   void syncSettingsFromOptions();
@@ -338,7 +346,8 @@ class Program : private TrainsInEveryWorld {
   std::u16string windowTitle() const;
 
  private:
-  void loadLanguagesFromOptions();
+  void loadLanguagesFromOptions(bool firstStart);
+  std::vector<InstalledLanguage> installedLanguages_;
   void registerCommands();
   void registerViewCommands();
   void registerEditCommands();
