@@ -29,6 +29,7 @@
 #include "icon_art.h"
 #include "png.h"
 #include "vehicle_art.h"
+#include "vehicle_texts_de.h"
 #include "vehicles/graphics.h"
 #include "vehicles/picture.h"
 #include "vehicles/title_pictures.h"
@@ -282,7 +283,10 @@ VehicleOut buildVehicles() {
 
 // --- language file merge ---
 
-bool mergeLanguageFile(const std::string& in, const std::string& outPath, const std::map<uint32_t, std::string>& texts) {
+bool mergeLanguageFile(const std::string& in, const std::string& outPath, std::map<uint32_t, std::string> texts) {
+  // The German file gets the German wording of the vehicle texts.
+  if (std::filesystem::path(outPath).filename() == "velk_de.lng")
+    for (auto& [n, t] : texts) t = germanVehicleText(t);
   std::ifstream f(in, std::ios::binary);
   std::string content;
   if (f) content.assign(std::istreambuf_iterator<char>(f), {});
