@@ -217,6 +217,7 @@ bool Program::start(const StartEnvironment& env) {
 
   if (const int e = loadData(); e != 0 && !reportInitError(e)) return false;
   shell.updateTitle();
+  shell.languageChanged();
 
   if (commandLine.flags & kCmdNoTitle) {
     titleState = 0;
@@ -414,6 +415,7 @@ bool Program::switchToInstalledLanguage(size_t i) {
   // A half-done switch (the primary file loaded, the secondary refused)
   // has changed texts too: everything is shown anew either way.
   syncSettingsToOptions();
+  shell.languageChanged();
   shell.updateTitle();
   shell.refreshMenus();
   shell.redrawClock(~0u);
@@ -490,6 +492,7 @@ void Program::registerCommands() {
       LanguageFiles files(texts, paths.programDir);
       if (!files.choose(kind, platform, messages, fileDialog.chooser())) return;
       syncSettingsToOptions();
+      shell.languageChanged();
       shell.updateTitle();
       shell.refreshMenus();
       shell.redrawClock(~0u);

@@ -75,6 +75,10 @@ class Shell {
   virtual void updateTitle() = 0;
   // Menus follow the run state.
   virtual void refreshMenus() = 0;
+  // The language files changed (and once after start-up): the toolkit's own
+  // texts (file dialogs, edit field menus) follow the language the primary
+  // file names in text 798.
+  virtual void languageChanged() {}
   // Clock fields, alarm field, captions and clock window (kShow... bits).
   virtual void redrawClock(unsigned what) = 0;
   // Shutdown: clock window (state kept), edit windows, help.

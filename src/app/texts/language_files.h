@@ -49,6 +49,9 @@ struct InstalledLanguage {
 
 // Text number of a language file's own name ("English", "Deutsch").
 constexpr uint32_t kTextLanguageName = 799;
+// Text number of the language's code for the toolkit's own texts ("en",
+// "de"): file dialogs and edit field menus follow it.
+constexpr uint32_t kTextToolkitLanguage = 798;
 
 // The file names of the language of a command-line switch (index 0 English,
 // 1 German, 2 French, 3 Dutch, 4 Polish, 5 Spanish): "velk.lng" and
