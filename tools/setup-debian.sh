@@ -9,6 +9,7 @@ packages=(
   libsndfile1-dev sox
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth openbox x11-utils
+  qt6-translations-l10n
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -22,7 +22,19 @@ bool displayAvailable() {
   return (x && *x) || (wayland && *wayland);
 }
 
-void noDisplay(const char* program) {
+// Said before any language file is read: in German with /LD or a German
+// locale, else in English.
+void noDisplay(const char* program, int language) {
+  if (language == velk::kLanguageGerman) {
+    std::fprintf(stderr,
+                 "velk: keine grafische Anzeige gefunden (weder DISPLAY noch WAYLAND_DISPLAY ist gesetzt).\n"
+                 "velk ist ein Desktop-Programm. Auf einem Rechner ohne Bildschirm starten Sie es\n"
+                 "unter einem virtuellen X-Server:\n"
+                 "    xvfb-run -a %s\n"
+                 "Für Skripte ohne Fenster gibt es velk-cli (velk-cli --help).\n",
+                 program);
+    return;
+  }
   std::fprintf(stderr,
                "velk: no graphical display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
                "velk is a desktop program. To run it on a machine without a screen, start it\n"
@@ -45,8 +57,12 @@ void fatalHandler(QtMsgType type, const QMessageLogContext&, const QString&) {
   std::_Exit(1);
 }
 
+// The language of the texts before the language files: a language switch
+// of the command line, else the user's locale.
+int startLanguage(const std::u16string& line) { return velk::usageLanguage(line, velk::languageOfEnvironment()); }
+
 void printUsage(FILE* out, const std::u16string& line) {
-  std::string text = velk::utf16ToUtf8(velk::builtinText(velk::kBuiltinUsage, velk::usageLanguage(line, 0)));
+  std::string text = velk::utf16ToUtf8(velk::builtinText(velk::kBuiltinUsage, startLanguage(line)));
   std::string plain;
   for (char c : text)
     if (c != '\r') plain += c;
@@ -67,7 +83,7 @@ int main(int argc, char** argv) {
   const bool wrongSwitch = velk::parseCommandLine(line).error();
   if (wrongSwitch) printUsage(stderr, line);
   if (!displayAvailable()) {
-    noDisplay(argv[0]);
+    noDisplay(argv[0], startLanguage(line));
     return 1;
   }
   qInstallMessageHandler(fatalHandler);

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
+#include <vector>
 
 #include "app/texts/texts.h"
 #include "base/utf.h"
@@ -56,7 +59,7 @@ TEST(MainMenu, EveryCaptionHasAShippedTextAndNoCommandTwice) {
   ASSERT_EQ(texts.loadLanguageFile(u"velk.lng", LanguageKind::Primary, u16(VELK_SOURCE_DIR "/data")), 0);
   std::set<int> seen;
   std::function<void(const MenuEntry&)> check = [&](const MenuEntry& e) {
-    if (e.separator) return;
+    if (e.separator || e.languageList) return;
     EXPECT_NE(texts.find(e.caption), nullptr) << "caption " << e.caption;
     if (e.altCaption) {
       EXPECT_NE(texts.find(e.altCaption), nullptr) << "caption " << e.altCaption;
@@ -70,6 +73,83 @@ TEST(MainMenu, EveryCaptionHasAShippedTextAndNoCommandTwice) {
   for (const MenuPopup& p : mainMenu()) {
     EXPECT_NE(texts.find(p.caption), nullptr) << "popup " << p.caption;
     for (const MenuEntry& e : p.entries) check(e);
+  }
+}
+
+// The letter after a single "&" in a caption, folded to lower case; 0 when
+// the caption has none.
+char16_t mnemonicOf(const std::u16string& caption) {
+  for (size_t i = 0; i + 1 < caption.size(); ++i) {
+    if (caption[i] != u'&') continue;
+    if (caption[i + 1] == u'&') {
+      ++i;
+      continue;
+    }
+    char16_t c = caption[i + 1];
+    if ((c >= u'A' && c <= u'Z') || (c >= u'\u00C0' && c <= u'\u00DE' && c != u'\u00D7')) c += 32;
+    return c;
+  }
+  return 0;
+}
+
+// Alt and a letter opens the menu item with that mnemonic only when no
+// other item of the same menu shares it: in every shipped language, the
+// menu bar and each popup and sub-popup give each letter to one item (an
+// item with two captions, such as run and stop, may use one letter for
+// both).
+TEST(MainMenu, MnemonicsAreUniqueWithinEachMenuInEveryLanguage) {
+  namespace fs = std::filesystem;
+  std::vector<std::u16string> files;
+  for (const auto& e : fs::directory_iterator(fs::path(VELK_SOURCE_DIR) / "data"))
+    if (e.path().extension() == ".lng") files.push_back(u16(e.path().filename().string()));
+  ASSERT_GE(files.size(), 2u);
+  std::vector<std::u16string> languageNames;
+  std::vector<Texts> all(files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    ASSERT_EQ(all[i].loadLanguageFile(files[i], LanguageKind::Primary, u16(VELK_SOURCE_DIR "/data")), 0);
+    if (const char16_t *name = all[i].find(799)) languageNames.push_back(name);
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    const Texts& texts = all[i];
+    SCOPED_TRACE(u8(files[i]));
+    // Each item contributes the letters of its captions.
+    auto check = [&](const std::vector<std::vector<std::u16string>>& items, const std::string& menu) {
+      std::map<char16_t, std::u16string> owner;
+      for (const std::vector<std::u16string>& captions : items) {
+        std::set<char16_t> letters;
+        for (const std::u16string& c : captions) {
+          const char16_t m = mnemonicOf(c);
+          if (m) letters.insert(m);
+        }
+        for (char16_t m : letters) {
+          auto [it, fresh] = owner.emplace(m, captions.front());
+          EXPECT_TRUE(fresh) << menu << ": \"" << u8(captions.front()) << "\" and \"" << u8(it->second)
+                             << "\" share the mnemonic " << u8(std::u16string(1, m));
+        }
+      }
+    };
+    std::function<void(const std::vector<MenuEntry>&, const std::string&)> checkPopup =
+        [&](const std::vector<MenuEntry>& entries, const std::string& menu) {
+          std::vector<std::vector<std::u16string>> items;
+          for (const MenuEntry& e : entries) {
+            if (e.separator) continue;
+            if (e.languageList) {
+              for (const std::u16string& name : languageNames) items.push_back({u"&" + name});
+              continue;
+            }
+            std::vector<std::u16string> captions{texts.text(static_cast<uint32_t>(e.caption))};
+            if (e.altCaption) captions.push_back(texts.text(static_cast<uint32_t>(e.altCaption)));
+            items.push_back(captions);
+            if (!e.children.empty()) checkPopup(e.children, menu + " > " + u8(captions.front()));
+          }
+          check(items, menu);
+        };
+    std::vector<std::vector<std::u16string>> bar;
+    for (const MenuPopup& p : mainMenu()) {
+      bar.push_back({texts.text(static_cast<uint32_t>(p.caption))});
+      checkPopup(p.entries, u8(bar.back().front()));
+    }
+    check(bar, "menu bar");
   }
 }
 

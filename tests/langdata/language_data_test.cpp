@@ -1,6 +1,8 @@
-// Checks the shipped language files (data/velk.lng, data/velk.lnv) and the
-// character equivalence file (data/velk.lnx): their format, and that every
-// text number the program asks for exists and is not empty.
+// Checks the shipped language files of every language (data/velk.lng and
+// data/velk.lnv for English, data/velk_XX.lng and data/velk_XX.lnv for the
+// others) and the character equivalence file (data/velk.lnx): their format,
+// that every text number the program asks for exists and is not empty, and
+// that all languages hold the same numbers with the same format fields.
 //
 // The language files are read by a small parser of this test, independent
 // of the program's reader, so a fault in either one shows.
@@ -334,18 +336,37 @@ const std::vector<ComputedRange>& computedRanges() {
 // Fixtures
 // ---------------------------------------------------------------------------
 
-const LanguageData& shippedTexts() {
-  static const LanguageData data = [] {
-    LanguageData primary = parseLanguage(readFile(fs::path(VELK_SOURCE_DIR) / "data" / "velk.lng"), false);
-    LanguageData secondary = parseLanguage(readFile(fs::path(VELK_SOURCE_DIR) / "data" / "velk.lnv"), true);
-    LanguageData all;
-    for (auto& p : primary.problems) all.problems.push_back("velk.lng: " + p);
-    for (auto& p : secondary.problems) all.problems.push_back("velk.lnv: " + p);
-    all.texts = primary.texts;
-    all.texts.insert(secondary.texts.begin(), secondary.texts.end());
-    return all;
+// The languages in data/: "" for English (velk.lng, velk.lnv) first, then
+// the suffix of every other pair ("_de" for velk_de.lng, velk_de.lnv).
+const std::vector<std::string>& shippedLanguages() {
+  static const std::vector<std::string> languages = [] {
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(fs::path(VELK_SOURCE_DIR) / "data")) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("velk_", 0) == 0 && e.path().extension() == ".lng")
+        found.push_back(name.substr(4, name.size() - 8));
+    }
+    std::sort(found.begin(), found.end());
+    found.insert(found.begin(), "");
+    return found;
   }();
-  return data;
+  return languages;
+}
+
+// Both files of a language, merged; problems name the file.
+const LanguageData& shippedTexts(const std::string& language = "") {
+  static std::map<std::string, LanguageData> cache;
+  auto it = cache.find(language);
+  if (it != cache.end()) return it->second;
+  const std::string base = "velk" + language;
+  LanguageData primary = parseLanguage(readFile(fs::path(VELK_SOURCE_DIR) / "data" / (base + ".lng")), false);
+  LanguageData secondary = parseLanguage(readFile(fs::path(VELK_SOURCE_DIR) / "data" / (base + ".lnv")), true);
+  LanguageData all;
+  for (auto& p : primary.problems) all.problems.push_back(base + ".lng: " + p);
+  for (auto& p : secondary.problems) all.problems.push_back(base + ".lnv: " + p);
+  all.texts = primary.texts;
+  all.texts.insert(secondary.texts.begin(), secondary.texts.end());
+  return cache.emplace(language, std::move(all)).first->second;
 }
 
 // Texts that are empty on purpose.
@@ -471,11 +492,57 @@ TEST(SourceScan, FindsEveryFormAndReportsWhatTheFilesLack) {
 }
 
 TEST(ShippedLanguageFiles, AreWellFormed) {
-  const LanguageData& d = shippedTexts();
-  EXPECT_TRUE(d.problems.empty()) << joined(d.problems);
-  // Vehicle texts are generated into their own range.
-  auto first = d.texts.lower_bound(26000);
-  EXPECT_TRUE(first == d.texts.end() || first->first > 29999) << "text " << first->first;
+  ASSERT_GE(shippedLanguages().size(), 2u) << "English and at least German";
+  for (const std::string& language : shippedLanguages()) {
+    SCOPED_TRACE("velk" + language);
+    const LanguageData& d = shippedTexts(language);
+    EXPECT_TRUE(d.problems.empty()) << joined(d.problems);
+    // Vehicle texts are generated into their own range.
+    auto first = d.texts.lower_bound(26000);
+    EXPECT_TRUE(first == d.texts.end() || first->first > 29999) << "text " << first->first;
+  }
+}
+
+// A number that one language has and another lacks (or leaves empty) shows
+// "?@F" and the number in that language, and switching between them warns
+// (580): every language holds every number of every other.
+TEST(ShippedLanguageFiles, AllLanguagesHoldTheSameNumbers) {
+  std::set<uint32_t> all;
+  for (const std::string& language : shippedLanguages())
+    for (const auto& [n, text] : shippedTexts(language).texts) all.insert(n);
+  for (const std::string& language : shippedLanguages()) {
+    const auto& texts = shippedTexts(language).texts;
+    std::vector<std::string> lacking;
+    for (uint32_t n : all) {
+      auto it = texts.find(n);
+      if (it == texts.end())
+        lacking.push_back(std::to_string(n) + " missing");
+      else if (it->second.empty() && !kMayBeEmpty.count(n))
+        lacking.push_back(std::to_string(n) + " empty");
+    }
+    EXPECT_TRUE(lacking.empty()) << "velk" << language << ":" << joined(lacking);
+  }
+}
+
+// The program fills a text's fields in the order of the English text: every
+// translation has the same fields in the same order, and each language
+// names itself differently (text 799, the Options menu's language list).
+TEST(ShippedLanguageFiles, TranslationsKeepTheFieldsOfTheEnglishText) {
+  const auto& english = shippedTexts().texts;
+  std::set<std::u16string> names;
+  for (const std::string& language : shippedLanguages()) {
+    const auto& texts = shippedTexts(language).texts;
+    std::vector<std::string> misfits;
+    for (const auto& [n, text] : english) {
+      auto it = texts.find(n);
+      if (it != texts.end() && conversions(it->second) != conversions(text))
+        misfits.push_back(std::to_string(n) + ": \"" + velk::u8(it->second) + "\"");
+    }
+    EXPECT_TRUE(misfits.empty()) << "velk" << language << ":" << joined(misfits);
+    auto name = texts.find(799);
+    ASSERT_NE(name, texts.end()) << "velk" << language << ": no language name (799)";
+    EXPECT_TRUE(names.insert(name->second).second) << "velk" << language << ": name used twice";
+  }
 }
 
 // The sound list's problems are shown with the line number after their
@@ -499,8 +566,10 @@ TEST(ShippedLanguageFiles, HaveEveryTextTheProgramAsksFor) {
   // exists yet.
   for (const auto& r : computedRanges())
     for (uint32_t off : r.offsets) wanted.emplace(r.base + off, r.what);
-  std::vector<std::string> missing = missingTexts(wanted, shippedTexts());
-  EXPECT_TRUE(missing.empty()) << "texts missing from data/velk.lng or data/velk.lnv:" << joined(missing);
+  for (const std::string& language : shippedLanguages()) {
+    std::vector<std::string> missing = missingTexts(wanted, shippedTexts(language));
+    EXPECT_TRUE(missing.empty()) << "texts missing from data/velk" << language << ".lng or .lnv:" << joined(missing);
+  }
 }
 
 TEST(ShippedLanguageFiles, HaveEveryListedTextNumber) {
@@ -511,8 +580,10 @@ TEST(ShippedLanguageFiles, HaveEveryListedTextNumber) {
     if (line.find_first_not_of(" \t\r") != std::string::npos) wanted.emplace(std::stoul(line), "numbers.txt");
   }
   ASSERT_GT(wanted.size(), 1000u);
-  std::vector<std::string> missing = missingTexts(wanted, shippedTexts());
-  EXPECT_TRUE(missing.empty()) << joined(missing);
+  for (const std::string& language : shippedLanguages()) {
+    std::vector<std::string> missing = missingTexts(wanted, shippedTexts(language));
+    EXPECT_TRUE(missing.empty()) << "velk" << language << ":" << joined(missing);
+  }
 }
 
 TEST(ShippedLanguageFiles, KeepTheFormatFieldsTheCodePasses) {
@@ -530,54 +601,59 @@ TEST(ShippedLanguageFiles, KeepTheFormatFieldsTheCodePasses) {
       {19077, "nn"},   {19562, "n"},    {19563, "n"},    {19564, "n"},    {21083, ""},     {23101, ""},
       {23102, ""},
   };
-  const LanguageData& d = shippedTexts();
-  for (const auto& [n, fields] : expected) {
-    auto it = d.texts.find(n);
-    ASSERT_NE(it, d.texts.end()) << "text " << n;
-    EXPECT_EQ(conversions(it->second), fields) << "text " << n << ": " << velk::u8(it->second);
+  for (const std::string& language : shippedLanguages()) {
+    const LanguageData& d = shippedTexts(language);
+    for (const auto& [n, fields] : expected) {
+      auto it = d.texts.find(n);
+      ASSERT_NE(it, d.texts.end()) << "velk" << language << " text " << n;
+      EXPECT_EQ(conversions(it->second), fields) << "velk" << language << " text " << n << ": " << velk::u8(it->second);
+    }
   }
 }
 
 // Texts whose characters are codes: key letters, marks and escapes.
 TEST(ShippedLanguageFiles, CodeLettersAreUsable) {
-  const auto& t = shippedTexts().texts;
-  auto at = [&](uint32_t n) { return t.count(n) ? t.at(n) : std::u16string(); };
-  auto distinct = [](const std::u16string& s) { return std::set<char16_t>(s.begin(), s.end()).size() == s.size(); };
-  auto upperLetters = [](const std::u16string& s) {
-    return std::all_of(s.begin(), s.end(), [](char16_t c) { return c >= u'A' && c <= u'Z'; });
-  };
-  // Hot-key letters: Alt for 4 slots, Ctrl for 17 slots; Ctrl+K and Ctrl+Q
-  // are taken by fixed slots.
-  EXPECT_EQ(at(920).size(), 4u);
-  EXPECT_EQ(at(921).size(), 17u);
-  for (uint32_t n : {920u, 921u}) EXPECT_TRUE(distinct(at(n)) && upperLetters(at(n))) << velk::u8(at(n));
-  EXPECT_EQ(at(921).find_first_of(u"KQ"), std::u16string::npos);
-  // Rule-list key letters: 22 items.
-  EXPECT_EQ(at(21700).size(), 22u);
-  EXPECT_TRUE(distinct(at(21700)) && upperLetters(at(21700)));
-  // Default-name letters, escape definition, state and class codes.
-  EXPECT_EQ(at(14140).size(), 6u);
-  EXPECT_TRUE(distinct(at(14140)));
-  EXPECT_EQ(at(8300).size(), 9u);
-  EXPECT_TRUE(distinct(at(8300)));
-  for (uint32_t n : {21701u, 21703u, 21704u}) EXPECT_TRUE(at(n).size() >= 3 && distinct(at(n).substr(0, 3))) << n;
-  EXPECT_TRUE(at(21707).size() >= 4 && distinct(at(21707).substr(0, 4)));
-  EXPECT_GE(at(19710).size(), 2u);
-  for (uint32_t n : {19000u, 21110u, 21702u, 17180u}) EXPECT_FALSE(at(n).empty()) << n;
-  // Category and group letters are their first characters.
-  std::u16string categories, groups;
-  for (uint32_t c = 1; c <= 10; ++c) categories += at(19599 + c).substr(0, 1);
-  for (uint32_t g = 1; g <= 3; ++g) groups += at(19614 + g).substr(0, 1);
-  EXPECT_TRUE(categories.size() == 10 && distinct(categories) && upperLetters(categories)) << velk::u8(categories);
-  EXPECT_TRUE(groups.size() == 3 && distinct(groups) && upperLetters(groups)) << velk::u8(groups);
-  // Day names are read back from entries: they must differ ignoring case.
-  std::set<std::u16string> days;
-  for (uint32_t d = 17021; d <= 17027; ++d) {
-    std::u16string s = at(d);
-    for (auto& c : s) c = (c >= u'a' && c <= u'z') ? c - 32 : c;
-    days.insert(s);
+  for (const std::string& language : shippedLanguages()) {
+    SCOPED_TRACE("velk" + language);
+    const auto& t = shippedTexts(language).texts;
+    auto at = [&](uint32_t n) { return t.count(n) ? t.at(n) : std::u16string(); };
+    auto distinct = [](const std::u16string& s) { return std::set<char16_t>(s.begin(), s.end()).size() == s.size(); };
+    auto upperLetters = [](const std::u16string& s) {
+      return std::all_of(s.begin(), s.end(), [](char16_t c) { return c >= u'A' && c <= u'Z'; });
+    };
+    // Hot-key letters: Alt for 4 slots, Ctrl for 17 slots; Ctrl+K and Ctrl+Q
+    // are taken by fixed slots.
+    EXPECT_EQ(at(920).size(), 4u);
+    EXPECT_EQ(at(921).size(), 17u);
+    for (uint32_t n : {920u, 921u}) EXPECT_TRUE(distinct(at(n)) && upperLetters(at(n))) << velk::u8(at(n));
+    EXPECT_EQ(at(921).find_first_of(u"KQ"), std::u16string::npos);
+    // Rule-list key letters: 22 items.
+    EXPECT_EQ(at(21700).size(), 22u);
+    EXPECT_TRUE(distinct(at(21700)) && upperLetters(at(21700)));
+    // Default-name letters, escape definition, state and class codes.
+    EXPECT_EQ(at(14140).size(), 6u);
+    EXPECT_TRUE(distinct(at(14140)));
+    EXPECT_EQ(at(8300).size(), 9u);
+    EXPECT_TRUE(distinct(at(8300)));
+    for (uint32_t n : {21701u, 21703u, 21704u}) EXPECT_TRUE(at(n).size() >= 3 && distinct(at(n).substr(0, 3))) << n;
+    EXPECT_TRUE(at(21707).size() >= 4 && distinct(at(21707).substr(0, 4)));
+    EXPECT_GE(at(19710).size(), 2u);
+    for (uint32_t n : {19000u, 21110u, 21702u, 17180u}) EXPECT_FALSE(at(n).empty()) << n;
+    // Category and group letters are their first characters.
+    std::u16string categories, groups;
+    for (uint32_t c = 1; c <= 10; ++c) categories += at(19599 + c).substr(0, 1);
+    for (uint32_t g = 1; g <= 3; ++g) groups += at(19614 + g).substr(0, 1);
+    EXPECT_TRUE(categories.size() == 10 && distinct(categories) && upperLetters(categories)) << velk::u8(categories);
+    EXPECT_TRUE(groups.size() == 3 && distinct(groups) && upperLetters(groups)) << velk::u8(groups);
+    // Day names are read back from entries: they must differ ignoring case.
+    std::set<std::u16string> days;
+    for (uint32_t d = 17021; d <= 17027; ++d) {
+      std::u16string s = at(d);
+      for (auto& c : s) c = (c >= u'a' && c <= u'z') ? c - 32 : c;
+      days.insert(s);
+    }
+    EXPECT_EQ(days.size(), 7u);
   }
-  EXPECT_EQ(days.size(), 7u);
 }
 
 TEST(ShippedEquivalenceFile, FoldsEachLetterToOneBase) {

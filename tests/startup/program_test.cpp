@@ -172,6 +172,109 @@ TEST_F(StartUp, LanguageFileNamedInTheOptionsWarnsLikeTheLanguageCommand) {
   EXPECT_EQ(program->texts.text(40000), u"secondary");
 }
 
+// The languages installed beside the program: a pair velk_XX.lng and
+// velk_XX.lnv each, named by its text 799. /LD starts in German, the
+// language list of the Options menu switches with one click, and the files in
+// use are kept in the options file for the next start.
+TEST_F(StartUp, LanguagesOfTheCommandLineTheMenuAndTheOptionsFile) {
+  const std::string english = "799\tEnglish\n1000\tfirst\n1360\tUsed %ld:%02ld:%02ld#n\n1361\tBye\n1362\tUsage\n"
+                              "8040\tNo.\n11119\tOptions file damaged\n11120\tCannot write %s%s\n"
+                              "11143\tSecond instance\n.\n";
+  const std::string german = "799\tDeutsch\n1000\terster\n1360\tBenutzt %ld:%02ld:%02ld#n\n1361\tTschuess\n"
+                             "1362\tNutzung\n8040\tNr.\n11119\tOptionsdatei defekt\n11120\tNicht geschrieben %s%s\n"
+                             "11143\tZweite Kopie\n.\n";
+  files.write("velk.lng", english);
+  files.write("velk_de.lng", german);
+  files.write("velk_de.lnv", "40000\tsekundaer\n.\n");
+  files.write("velk_nl.lng", english);  // no secondary file: not offered
+  const fs::path ini = files.dir / "velk.ini";
+  // Neither a missing text (580) nor a refused file (193-195).
+  auto noLanguageMessage = [&] {
+    for (int m : {580, 193, 194, 195})
+      if (platform.script().findMessage(m)) return false;
+    return true;
+  };
+
+  ASSERT_TRUE(start("/Q /STOP /LD")) << shown();
+  EXPECT_TRUE(noLanguageMessage()) << shown();
+  EXPECT_EQ(program->texts.text(1000), u"erster");
+  EXPECT_EQ(program->texts.text(40000), u"sekundaer");
+  const std::vector<InstalledLanguage>& installed = program->installedLanguages();
+  ASSERT_EQ(installed.size(), 2u);
+  EXPECT_EQ(installed[0].name, u"English");
+  EXPECT_EQ(installed[0].primary, u"velk.lng");
+  EXPECT_EQ(installed[1].name, u"Deutsch");
+  EXPECT_EQ(installed[1].secondary, u"velk_de.lnv");
+  EXPECT_FALSE(program->commandChecked(kLanguageFirst));
+  EXPECT_TRUE(program->commandChecked(kLanguageFirst + 1));
+  EXPECT_FALSE(program->commandChecked(kLanguageFirst + 2));  // nothing there
+
+  // One click on English switches both files; the next click on German back.
+  ASSERT_TRUE(program->command(kLanguageFirst));
+  EXPECT_EQ(program->texts.text(1000), u"first");
+  EXPECT_EQ(program->texts.text(40000), u"secondary");
+  EXPECT_TRUE(program->commandChecked(kLanguageFirst));
+  EXPECT_FALSE(program->switchToInstalledLanguage(7));  // out of the list: nothing changes
+  EXPECT_EQ(program->texts.text(1000), u"first");
+  ASSERT_TRUE(program->command(kLanguageFirst + 1));
+  EXPECT_EQ(program->texts.text(1000), u"erster");
+  EXPECT_TRUE(noLanguageMessage()) << shown();
+  EXPECT_EQ(program->shutdown(), 0);
+
+  // The options file keeps German: the next start without a switch is in
+  // German, and /LE starts in English (kept again in its turn).
+  IniFile file;
+  ASSERT_EQ(IniFile::load(u16(ini.string()), file), 0);
+  Options o;
+  ASSERT_EQ(o.read(file), kOptionsOk);
+  EXPECT_EQ(o.primaryLanguageFile, u"velk_de.lng");
+  EXPECT_EQ(o.secondaryLanguageFile, u"velk_de.lnv");
+  program = make();
+  ASSERT_TRUE(start("/Q /STOP")) << shown();
+  EXPECT_EQ(program->texts.text(1000), u"erster");
+  program = make();
+  ASSERT_TRUE(start("/Q /STOP /LE")) << shown();
+  EXPECT_EQ(program->texts.text(1000), u"first");
+  EXPECT_EQ(program->shutdown(), 0);
+  program = make();
+  ASSERT_TRUE(start("/Q /STOP")) << shown();
+  EXPECT_EQ(program->texts.text(1000), u"first");
+  // A language without files (/LPL) keeps the files of the options.
+  program = make();
+  ASSERT_TRUE(start("/Q /STOP /LPL")) << shown();
+  EXPECT_EQ(program->texts.text(1000), u"first");
+  EXPECT_TRUE(noLanguageMessage()) << shown();
+}
+
+// On the first start (no options file yet) the system's language chooses
+// the language files; once the options file exists, it decides.
+TEST_F(StartUp, SystemLanguageChoosesTheFilesOnTheFirstStartOnly) {
+  files.write("velk.lng", "799\tEnglish\n1000\tfirst\n.\n");
+  files.write("velk_de.lng", "799\tDeutsch\n1000\terster\n.\n");
+  files.write("velk_de.lnv", "40000\tsekundaer\n.\n");
+  auto startIn = [&](int systemLanguage) {
+    program = make();
+    StartEnvironment env;
+    env.commandLine = u"velk /Q /STOP";
+    env.executablePath = files.exe();
+    env.currentDirectory = u16(files.dir.string());
+    env.systemLanguage = systemLanguage;
+    return program->start(env);
+  };
+  ASSERT_TRUE(startIn(1)) << shown();
+  EXPECT_EQ(program->texts.text(1000), u"erster");
+  // The options file written at the first start names the English files
+  // (it was written before the choice); the user's choice is kept at exit.
+  program->command(kLanguageFirst);
+  EXPECT_EQ(program->shutdown(), 0);
+  ASSERT_TRUE(startIn(1)) << shown();
+  EXPECT_EQ(program->texts.text(1000), u"first");
+  // A system in a language without files starts in English.
+  fs::remove(files.dir / "velk.ini");
+  ASSERT_TRUE(startIn(4)) << shown();
+  EXPECT_EQ(program->texts.text(1000), u"first");
+}
+
 TEST_F(StartUp, WrongParametersEndStartUp) {
   EXPECT_FALSE(start("/Q /TNR=2"));
   ASSERT_EQ(platform.script().shown.size(), 1u);

@@ -1,6 +1,12 @@
 // The built-in start-up texts.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "app/texts/builtin_texts.h"
 #include "base/utf.h"
 
@@ -22,6 +28,38 @@ TEST(BuiltinTexts, EveryUsedRowInEveryLanguage) {
   EXPECT_EQ(builtinText(9, 6), u"Out of memory");   // unknown language: English
   EXPECT_EQ(builtinText(9, -1), u"Out of memory");
   EXPECT_EQ(builtinText(15, 0), u"");
+}
+
+TEST(BuiltinTexts, LanguageOfTheLocale) {
+  const std::pair<const char*, int> cases[] = {
+      {"de_DE.UTF-8", kLanguageGerman}, {"de_AT@euro", kLanguageGerman}, {"de", kLanguageGerman},
+      {"fr_CA.UTF-8", kLanguageFrench}, {"nl_BE", kLanguageDutch},        {"pl_PL.ISO-8859-2", kLanguagePolish},
+      {"es_ES", kLanguageSpanish},      {"en_GB.UTF-8", kLanguageEnglish}, {"C", kLanguageEnglish},
+      {"POSIX", kLanguageEnglish},      {"", kLanguageEnglish},           {"dee_XX", kLanguageEnglish},
+  };
+  for (const auto& [name, language] : cases) EXPECT_EQ(languageOfLocaleName(name), language) << name;
+  // LC_ALL before LC_MESSAGES before LANG; an empty one does not count.
+  // The process's own values come back afterwards.
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* v = std::getenv(name);
+    saved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+  }
+  ::setenv("LC_ALL", "", 1);
+  ::setenv("LC_MESSAGES", "de_CH.UTF-8", 1);
+  ::setenv("LANG", "fr_FR.UTF-8", 1);
+  EXPECT_EQ(languageOfEnvironment(), kLanguageGerman);
+  ::setenv("LC_ALL", "pl_PL", 1);
+  EXPECT_EQ(languageOfEnvironment(), kLanguagePolish);
+  ::unsetenv("LC_ALL");
+  ::unsetenv("LC_MESSAGES");
+  EXPECT_EQ(languageOfEnvironment(), kLanguageFrench);
+  ::unsetenv("LANG");
+  EXPECT_EQ(languageOfEnvironment(), kLanguageEnglish);
+  for (const auto& [name, value] : saved) {
+    if (value) ::setenv(name, value->c_str(), 1);
+    else ::unsetenv(name);
+  }
 }
 
 TEST(BuiltinTexts, UsageTextLines) {

@@ -1,14 +1,14 @@
 // velk-mkdata: draws and writes the program's data files.
 //
-//   velk-mkdata --catalogue docs/catalogue.md --out DIR [--lng data/velk.lng]
+//   velk-mkdata --catalogue docs/catalogue.md --out DIR [--lng data/velk.lng]...
 //               [--preview DIR] [--only-preview]
 //   velk-mkdata --demo-layout FILE
 //
 // Writes into DIR: the graphic packs velk.fm1/2/4, velk.fx1/2/4,
 // velk.fw1/2/4, the vehicle library velk.fzg with velk.fz2 and velk.fz4,
-// velk.tbd (title pictures), velk.html (start page), and velk.lng (the
-// primary language file with the vehicle texts merged in) when --lng is
-// given. --demo-layout writes the demonstration layout and nothing else.
+// velk.tbd (title pictures), velk.html (start page), and for every --lng
+// file a primary language file of the same name (velk.lng, velk_de.lng ...)
+// with the vehicle texts merged in. --demo-layout writes the demonstration layout and nothing else.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -29,6 +29,7 @@
 #include "icon_art.h"
 #include "png.h"
 #include "vehicle_art.h"
+#include "vehicle_texts_de.h"
 #include "vehicles/graphics.h"
 #include "vehicles/picture.h"
 #include "vehicles/title_pictures.h"
@@ -282,7 +283,10 @@ VehicleOut buildVehicles() {
 
 // --- language file merge ---
 
-bool mergeLanguageFile(const std::string& in, const std::string& outPath, const std::map<uint32_t, std::string>& texts) {
+bool mergeLanguageFile(const std::string& in, const std::string& outPath, std::map<uint32_t, std::string> texts) {
+  // The German file gets the German wording of the vehicle texts.
+  if (std::filesystem::path(outPath).filename() == "velk_de.lng")
+    for (auto& [n, t] : texts) t = germanVehicleText(t);
   std::ifstream f(in, std::ios::binary);
   std::string content;
   if (f) content.assign(std::istreambuf_iterator<char>(f), {});
@@ -590,7 +594,7 @@ void previewVehicles(const VehicleOut& veh, const std::string& dir, int z) {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: velk-mkdata --catalogue FILE --out DIR [--lng FILE] [--preview DIR] [--only-preview] [--quick]\n"
+               "usage: velk-mkdata --catalogue FILE --out DIR [--lng FILE]... [--preview DIR] [--only-preview] [--quick]\n"
                "       velk-mkdata --demo-layout FILE\n");
   return 2;
 }
@@ -598,14 +602,15 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string catPath, outDir, lngPath, previewDir;
+  std::string catPath, outDir, previewDir;
+  std::vector<std::string> lngPaths;  // every primary language file to merge
   bool onlyPreview = false, quick = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
     if (a == "--catalogue") catPath = next();
     else if (a == "--out") outDir = next();
-    else if (a == "--lng") lngPath = next();
+    else if (a == "--lng") lngPaths.push_back(next());
     else if (a == "--preview") previewDir = next();
     else if (a == "--only-preview") onlyPreview = true;
     else if (a == "--quick") quick = true;
@@ -656,9 +661,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "velk-mkdata: cannot write %s/velk.png\n", outDir.c_str());
       ok = false;
     }
-    if (!lngPath.empty() && !mergeLanguageFile(lngPath, outDir + "/velk.lng", veh.texts)) {
-      std::fprintf(stderr, "velk-mkdata: cannot write %s/velk.lng\n", outDir.c_str());
-      ok = false;
+    for (const std::string& lngPath : lngPaths) {
+      // Each file keeps its name in the output folder (velk.lng, velk_de.lng ...).
+      const std::string name = std::filesystem::path(lngPath).filename().string();
+      if (!mergeLanguageFile(lngPath, outDir + "/" + name, veh.texts)) {
+        std::fprintf(stderr, "velk-mkdata: cannot write %s/%s\n", outDir.c_str(), name.c_str());
+        ok = false;
+      }
     }
   }
   if (!previewDir.empty()) {

@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
-"""Checks the language files in data/ against the list of text numbers the
-program needs (numbers.txt beside this script).
+"""Checks the language files in data/ of every language (velk.lng and
+velk.lnv for English, velk_XX.lng and velk_XX.lnv for the others) against
+the list of text numbers the program needs (numbers.txt beside this script)
+and against each other.
 
 Usage: check_texts.py [repository root]
 
-Reports numbers that are missing or empty, texts that are cut or hold a bad
-escape, and entries that break the file rules (order, range, byte-order
-mark). Exit status 0 when everything is in order, 1 otherwise.
+Reports numbers that are missing or empty, numbers that one language has and
+another lacks or leaves empty, translations whose format fields (%s, %u ...)
+differ from the English text's, texts that are cut or hold a bad escape, and
+entries that break the file rules (order, range, byte-order mark). Exit
+status 0 when everything is in order, 1 otherwise.
 Not part of the build: run it after editing the language files.
 """
 import os
@@ -109,31 +113,73 @@ def read_language_file(path, secondary):
     return table, problems
 
 
+ALLOWED_EMPTY = {8381}
+FIELD = re.compile(r'%[-+ #0]*(?:[0-9]+|\*)?(?:\.[0-9]+)?(?:hh|h|ll|l|z)?([diuxXocsf%])')
+
+
+def fields(text):
+    """The format fields of a text as classes: n number, s text, c char, f float."""
+    out = []
+    for m in FIELD.finditer(text):
+        c = m.group(1)
+        if c != '%':
+            out.append(c if c in 'scf' else 'n')
+    return ''.join(out)
+
+
+def languages(data_dir):
+    """The base names of the language pairs: 'velk' first, then every
+    'velk_XX' with a primary file."""
+    names = sorted(f[:-4] for f in os.listdir(data_dir) if f.startswith('velk_') and f.endswith('.lng'))
+    return ['velk'] + names
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), '..', '..')
     here = os.path.dirname(os.path.abspath(__file__))
-    primary, p1 = read_language_file(os.path.join(root, 'data', 'velk.lng'), False)
-    secondary, p2 = read_language_file(os.path.join(root, 'data', 'velk.lnv'), True)
-    problems = p1 + p2
-    texts = dict(primary)
-    texts.update(secondary)
-    allowed_empty = {8381}
+    data_dir = os.path.join(root, 'data')
+    wanted = []
     with open(os.path.join(here, 'numbers.txt'), encoding='utf-8') as f:
         for line in f:
             line = line.split('#', 1)[0].strip()
-            if not line:
-                continue
-            n = int(line.split()[0])
+            if line:
+                wanted.append(int(line.split()[0]))
+    problems, all_texts = [], {}
+    for base in languages(data_dir):
+        primary, p1 = read_language_file(os.path.join(data_dir, base + '.lng'), False)
+        secondary, p2 = read_language_file(os.path.join(data_dir, base + '.lnv'), True) \
+            if os.path.exists(os.path.join(data_dir, base + '.lnv')) else ({}, ['%s.lnv: missing' % base])
+        problems += p1 + p2
+        texts = dict(primary)
+        texts.update(secondary)
+        all_texts[base] = texts
+        for n in wanted:
             if n not in texts:
-                problems.append('missing text %d' % n)
-            elif not texts[n] and n not in allowed_empty:
-                problems.append('empty text %d' % n)
-    for n, t in texts.items():
-        if 26000 <= n <= 29999:
-            problems.append('text %d lies in the range of the vehicle texts' % n)
+                problems.append('%s: missing text %d' % (base, n))
+            elif not texts[n] and n not in ALLOWED_EMPTY:
+                problems.append('%s: empty text %d' % (base, n))
+        for n in texts:
+            if 26000 <= n <= 29999:
+                problems.append('%s: text %d lies in the range of the vehicle texts' % (base, n))
+    # Every language holds every number any language has, with the fields
+    # of the English text.
+    every = set()
+    for texts in all_texts.values():
+        every |= set(texts)
+    english = all_texts['velk']
+    for base, texts in all_texts.items():
+        for n in sorted(every):
+            if n not in texts:
+                problems.append('%s: lacks text %d that another language has' % (base, n))
+            elif not texts[n] and n not in ALLOWED_EMPTY and any(t.get(n) for t in all_texts.values()):
+                problems.append('%s: text %d is empty, another language has it' % (base, n))
+            elif n in english and fields(texts[n]) != fields(english[n]):
+                problems.append('%s: text %d has the fields "%s", the English text "%s"'
+                                % (base, n, fields(texts[n]), fields(english[n])))
     for p in problems:
         print(p)
-    print('%d texts checked, %d problems' % (len(texts), len(problems)))
+    print('%d languages, %d texts checked, %d problems'
+          % (len(all_texts), sum(len(t) for t in all_texts.values()), len(problems)))
     return 1 if problems else 0
 
 

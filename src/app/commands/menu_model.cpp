@@ -9,6 +9,7 @@ namespace {
 MenuEntry item(int command, int caption, int altCaption = 0) { return MenuEntry{command, caption, altCaption, false, {}}; }
 MenuEntry separator() { return MenuEntry{0, 0, 0, true, {}}; }
 MenuEntry popup(int caption, std::vector<MenuEntry> children) { return MenuEntry{0, caption, 0, false, std::move(children)}; }
+MenuEntry languageList() { return MenuEntry{0, 0, 0, false, {}, true}; }
 
 std::vector<MenuPopup> build() {
   std::vector<MenuPopup> m;
@@ -40,7 +41,7 @@ std::vector<MenuPopup> build() {
                 item(389, 1307), popup(1308, {item(432, 1162), item(433, 1164)}), item(390, 1309), item(391, 1310),
                 item(392, 1311), item(393, 1312), item(398, 1313), item(394, 1314), item(395, 1315),
                 popup(1316, {item(448, 1201), item(449, 1202), item(451, 1203), item(450, 1204)}),
-                popup(1317, {item(464, 1140), item(465, 1141), item(466, 1142)}), item(396, 1318), item(397, 1319), item(469, 1326),
+                popup(1317, {item(464, 1140), item(465, 1141), item(466, 1142), separator(), languageList()}), item(396, 1318), item(397, 1319), item(469, 1326),
                 separator(), item(399, 1325)}});
   m.push_back({903,
                {item(400, 1081), item(401, 1082), item(402, 1083), item(403, 1084), item(404, 1085),

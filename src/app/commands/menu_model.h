@@ -17,6 +17,9 @@ struct MenuEntry {
   int altCaption = 0;   // caption of the second state, 0 = none
   bool separator = false;
   std::vector<MenuEntry> children;  // a sub-popup's entries
+  // Stands for the list of installed languages, one item each (commands
+  // kLanguageFirst + index).
+  bool languageList = false;
 };
 
 struct MenuPopup {
@@ -36,6 +39,12 @@ constexpr int kCommandRedo = 621;
 // First and last command id of the recent-files items of the file popup.
 constexpr int kRecentFirst = 272;
 constexpr int kRecentLast = 303;
+
+// Commands of the installed languages in the language and help popup: the
+// language of index i (in the order of the installed list) is command
+// kLanguageFirst + i.
+constexpr int kLanguageFirst = 640;
+constexpr int kLanguageLast = 655;
 
 // The name of a key for captions, tooltips and the hot-key manager.
 std::u16string keyName(uint8_t modifiers, uint16_t key, const TextSource& texts);

@@ -220,6 +220,7 @@ bool Program::start(const StartEnvironment& env) {
 
   if (const int e = loadData(); e != 0 && !reportInitError(e)) return false;
   shell.updateTitle();
+  shell.languageChanged();
 
   if (commandLine.flags & kCmdNoTitle) {
     titleState = 0;
@@ -290,9 +291,9 @@ int Program::loadData() {
   installVehicleSection(world, layoutIo, *vehicles, [this] { return trains().vehicleNumbers(); });
   installTrains();
   options.resetToDefaults(&texts);  // hot-key letters come from texts 920 and 921
-  optionsFile.locateAndRead(secondInstance);
+  const bool firstStart = optionsFile.locateAndRead(secondInstance) == 1;  // no options file yet
   syncSettingsFromOptions();
-  loadLanguagesFromOptions();
+  loadLanguagesFromOptions(firstStart);
   help->setFileName(options.helpFile);
 
   // Character equivalences for searching.
@@ -393,10 +394,40 @@ void Program::reloadBackupCountdown() {
   backupCountdown = options.autoSaveSeconds > 0 ? options.autoSaveSeconds : INT_MAX;
 }
 
-void Program::loadLanguagesFromOptions() {
+void Program::loadLanguagesFromOptions(bool firstStart) {
   // A failure keeps the default file and its name, with the warnings and
   // errors the language command shows.
-  LanguageFiles(texts, paths.programDir).loadNamed(options.primaryLanguageFile, options.secondaryLanguageFile, &messages);
+  LanguageFiles files(texts, paths.programDir);
+  installedLanguages_ = files.installed();
+  files.loadNamed(options.primaryLanguageFile, options.secondaryLanguageFile, &messages);
+  // A language switch of the command line (/LD, /LE ...) starts in that
+  // language when its files are installed, and so does the language of the
+  // system on the first start (no options file yet). The files in use go
+  // into the options file with the other settings.
+  const int wanted = commandLine.language >= 0 ? commandLine.language : firstStart ? languageIndex : -1;
+  if (wanted < 0) return;
+  const std::u16string primary = languageFileNames(wanted).first;
+  for (const InstalledLanguage& l : installedLanguages_) {
+    if (l.primary != primary) continue;
+    if (files.switchLanguage(l, messages)) {
+      options.primaryLanguageFile = texts.fileName(LanguageKind::Primary);
+      options.secondaryLanguageFile = texts.fileName(LanguageKind::Secondary);
+    }
+    break;
+  }
+}
+
+bool Program::switchToInstalledLanguage(size_t i) {
+  if (i >= installedLanguages_.size()) return false;
+  const bool done = LanguageFiles(texts, paths.programDir).switchLanguage(installedLanguages_[i], messages);
+  // A half-done switch (the primary file loaded, the secondary refused)
+  // has changed texts too: everything is shown anew either way.
+  syncSettingsToOptions();
+  shell.languageChanged();
+  shell.updateTitle();
+  shell.refreshMenus();
+  shell.redrawClock(~0u);
+  return done;
 }
 
 // ------------------------------------------------------------ title window
@@ -476,11 +507,14 @@ void Program::registerCommands() {
       LanguageFiles files(texts, paths.programDir);
       if (!files.choose(kind, platform, messages, fileDialog.chooser())) return;
       syncSettingsToOptions();
+      shell.languageChanged();
       shell.updateTitle();
       shell.refreshMenus();
       shell.redrawClock(~0u);
     };
   };
+  for (int i = 0; i <= kLanguageLast - kLanguageFirst; ++i)
+    commands_[kLanguageFirst + i] = [this, i] { switchToInstalledLanguage(static_cast<size_t>(i)); };
   for (int i = 0; i <= kRecentLast - kRecentFirst; ++i) {
     commands_[kRecentFirst + i] = [this, i] {
       const std::vector<std::u16string> recent = recentFiles();

@@ -41,6 +41,7 @@
 #include "trains/train_drawing.h"
 #include "trains/train_system.h"
 #include "display/views.h"
+#include "app/texts/language_files.h"
 #include "app/texts/texts.h"
 #include "layout/layout_commands.h"
 #include "layout/world.h"
@@ -74,6 +75,10 @@ class Shell {
   virtual void updateTitle() = 0;
   // Menus follow the run state.
   virtual void refreshMenus() = 0;
+  // The language files changed (and once after start-up): the toolkit's own
+  // texts (file dialogs, edit field menus) follow the language the primary
+  // file names in text 798.
+  virtual void languageChanged() {}
   // Clock fields, alarm field, captions and clock window (kShow... bits).
   virtual void redrawClock(unsigned what) = 0;
   // Shutdown: clock window (state kept), edit windows, help.
@@ -309,6 +314,13 @@ class Program : private TrainsInEveryWorld {
   // The recent files the file popup lists (commands 272 + index); an empty
   // entry is not offered.
   std::vector<std::u16string> recentFiles() const;
+  // The languages installed beside the program (found at start-up), which
+  // the language and help popup offers (commands kLanguageFirst + index).
+  const std::vector<InstalledLanguage>& installedLanguages() const { return installedLanguages_; }
+  // Switches both language files to installed language i and refreshes the
+  // title, the menus and the views; false when it failed (the messages are
+  // shown).
+  bool switchToInstalledLanguage(size_t i);
   // The options' directories and file settings into the path table and the
   // layout commands, and back.
   void syncSettingsFromOptions();
@@ -342,7 +354,8 @@ class Program : private TrainsInEveryWorld {
   std::u16string windowTitle() const;
 
  private:
-  void loadLanguagesFromOptions();
+  void loadLanguagesFromOptions(bool firstStart);
+  std::vector<InstalledLanguage> installedLanguages_;
   void registerCommands();
   void registerViewCommands();
   void registerEditCommands();

@@ -321,6 +321,10 @@ bool Program::commandChecked(int id) const {
   for (const KindItem& k : kKindItems)
     if (k.command == id) return v && v->kind == k.kind && v->zoom == k.zoom;
   if (id == 539) return views && views->selection().visible;
+  if (id >= kLanguageFirst && id <= kLanguageLast) {
+    const size_t i = static_cast<size_t>(id - kLanguageFirst);
+    return i < installedLanguages_.size() && installedLanguages_[i].primary == texts.fileName(LanguageKind::Primary);
+  }
   return false;
 }
 

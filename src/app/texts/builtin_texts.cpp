@@ -1,5 +1,7 @@
 #include "app/texts/builtin_texts.h"
 
+#include <cstdlib>
+
 namespace velk {
 
 namespace {
@@ -33,7 +35,7 @@ constexpr const char16_t* kUsageGerman =
     NL u"Q\t\t\tOhne Titelbild"
     NL u"TNR=Nummer\t\tTitelbild mit dieser Nummer zeigen (z.B. /TNR=2)"
     NL u"NFC\t\t\tBeim Start keine Dateien prüfen"
-    NL u"Z=N1/N2\t\t\tErstes Editfenster im Normalmodus mit Zoomfaktor 1 oder 2"
+    NL u"Z=N1/N2\t\t\tErstes Bearbeitungsfenster im Normalmodus mit Zoomfaktor 1 oder 2"
     NL u"I=\"Dateiname\"\t\tDiese Konfigurationsdatei (Optionen) verwenden"
     NL u"Lx (x=D/E/ES/FR/NL/PL)\tDiese Meldung auf Deutsch/Englisch/Spanisch/Französisch/Niederländisch/Polnisch";
 
@@ -130,6 +132,27 @@ std::u16string builtinText(int row, int languageIndex) {
   if (row < 0 || row >= kBuiltinRows) return {};
   if (languageIndex < 0 || languageIndex >= kLanguageCount) languageIndex = kLanguageEnglish;
   return kTable[row][languageIndex];
+}
+
+int languageOfLocaleName(std::string_view locale) {
+  // The language code runs to "_", "." or "@" ("de_AT.UTF-8@euro").
+  const std::string_view code = locale.substr(0, locale.find_first_of("_.@"));
+  static const struct {
+    const char* code;
+    int language;
+  } kCodes[] = {{"de", kLanguageGerman}, {"fr", kLanguageFrench}, {"nl", kLanguageDutch},
+                {"pl", kLanguagePolish}, {"es", kLanguageSpanish}};
+  for (const auto& c : kCodes)
+    if (code == c.code) return c.language;
+  return kLanguageEnglish;
+}
+
+int languageOfEnvironment() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return languageOfLocaleName(value);
+  }
+  return kLanguageEnglish;
 }
 
 }  // namespace velk

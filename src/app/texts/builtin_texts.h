@@ -3,6 +3,7 @@
 // loaded, in six languages.
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace velk {
 
@@ -36,5 +37,15 @@ enum : int {
 // The text of a row in a language; a language outside 0..5 gives English,
 // a row outside the table an empty text. Rows 2, 3, 13 and 14 are empty.
 std::u16string builtinText(int row, int languageIndex);
+
+// The language index of a POSIX locale name ("de_DE.UTF-8" German, "fr_CA"
+// French ...): English for "C", "POSIX", an empty name and any language
+// without built-in texts.
+int languageOfLocaleName(std::string_view locale);
+
+// The language of the user's locale as the environment gives it (LC_ALL,
+// else LC_MESSAGES, else LANG; the first one set), for the texts shown
+// before the program's windows exist.
+int languageOfEnvironment();
 
 }  // namespace velk

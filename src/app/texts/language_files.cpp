@@ -1,5 +1,8 @@
 #include "app/texts/language_files.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include "base/format.h"
 #include "base/utf.h"
 #include "base/subject_text.h"
@@ -48,6 +51,55 @@ std::u16string nameRelativeTo(const std::u16string& path, const std::u16string& 
       path.find(u'/', d.size()) == std::u16string::npos)
     return path.substr(d.size());
   return path;
+}
+
+std::pair<std::u16string, std::u16string> languageFileNames(int languageIndex) {
+  // The order of the built-in texts and the command-line switches.
+  static const char16_t* const kSuffix[] = {u"", u"_de", u"_fr", u"_nl", u"_pl", u"_es"};
+  if (languageIndex < 0 || languageIndex > 5) return {};
+  const std::u16string base = std::u16string(u"velk") + kSuffix[languageIndex];
+  return {base + u".lng", base + u".lnv"};
+}
+
+std::vector<InstalledLanguage> LanguageFiles::installed() const {
+  namespace fs = std::filesystem;
+  std::vector<InstalledLanguage> out;
+  std::error_code ec;
+  fs::directory_iterator it(fs::path(u8(programDir_.empty() ? u"." : programDir_)), ec);
+  if (ec) return out;
+  std::vector<std::u16string> primaries;
+  for (const fs::directory_entry& e : it) {
+    const std::string name = e.path().filename().string();
+    const bool english = name == "velk.lng";
+    const bool other = name.size() > 9 && name.rfind("velk_", 0) == 0 && name.compare(name.size() - 4, 4, ".lng") == 0;
+    if (english || other) primaries.push_back(utf8ToUtf16(name));
+  }
+  std::sort(primaries.begin(), primaries.end(), [](const std::u16string& a, const std::u16string& b) {
+    if ((a == u"velk.lng") != (b == u"velk.lng")) return a == u"velk.lng";
+    return a < b;
+  });
+  for (const std::u16string& primary : primaries) {
+    InstalledLanguage l;
+    l.primary = primary;
+    l.secondary = primary.substr(0, primary.size() - 4) + u".lnv";
+    Texts probe;
+    if (probe.loadLanguageFile(l.secondary, LanguageKind::Secondary, programDir_) != kLoadOk) continue;
+    if (probe.loadLanguageFile(l.primary, LanguageKind::Primary, programDir_) != kLoadOk) continue;
+    const char16_t* name = probe.find(kTextLanguageName);
+    l.name = name && *name ? std::u16string(name) : l.primary;
+    out.push_back(std::move(l));
+  }
+  return out;
+}
+
+bool LanguageFiles::switchLanguage(const InstalledLanguage& language, Messages& messages) {
+  if (language.primary != texts_.fileName(LanguageKind::Primary) &&
+      !switchTo(LanguageKind::Primary, language.primary, messages))
+    return false;
+  if (language.secondary != texts_.fileName(LanguageKind::Secondary) &&
+      !switchTo(LanguageKind::Secondary, language.secondary, messages))
+    return false;
+  return true;
 }
 
 int LanguageFiles::loadDefaults(std::vector<TextWarning>* warnings) {

@@ -39,6 +39,26 @@ int languageInitError(int loadResult, LanguageKind kind);
 // Shows the loader's warnings as warning messages.
 void showTextWarnings(Messages& messages, const std::vector<TextWarning>& warnings);
 
+// A language installed beside the program: its primary and secondary file
+// and its name, as the primary file gives it in text 799.
+struct InstalledLanguage {
+  std::u16string name;
+  std::u16string primary;    // bare file name in the program directory
+  std::u16string secondary;
+};
+
+// Text number of a language file's own name ("English", "Deutsch").
+constexpr uint32_t kTextLanguageName = 799;
+// Text number of the language's code for the toolkit's own texts ("en",
+// "de"): file dialogs and edit field menus follow it.
+constexpr uint32_t kTextToolkitLanguage = 798;
+
+// The file names of the language of a command-line switch (index 0 English,
+// 1 German, 2 French, 3 Dutch, 4 Polish, 5 Spanish): "velk.lng" and
+// "velk.lnv" for English, "velk_de.lng" and "velk_de.lnv" for German, and so
+// on. Empty names for an index outside 0..5.
+std::pair<std::u16string, std::u16string> languageFileNames(int languageIndex);
+
 class LanguageFiles {
  public:
   LanguageFiles(Texts& texts, std::u16string programDir) : texts_(texts), programDir_(std::move(programDir)) {}
@@ -66,6 +86,18 @@ class LanguageFiles {
 
   // Loads a named file and reports like the switch command does.
   bool switchTo(LanguageKind kind, const std::u16string& name, Messages& messages);
+
+  // The languages installed in the program directory: every "velk.lng"
+  // or "velk_XX.lng" whose secondary file ("velk.lnv", "velk_XX.lnv") is
+  // there too and that reads without error. English ("velk.lng") comes
+  // first, the others follow by file name. A file without text 799 is
+  // named by its file name.
+  std::vector<InstalledLanguage> installed() const;
+
+  // Loads both files of a language, with the messages of the switch
+  // command. True when both are loaded; when the secondary file fails, the
+  // primary file loaded before it stays (as with the two single switches).
+  bool switchLanguage(const InstalledLanguage& language, Messages& messages);
 
   const std::u16string& programDir() const { return programDir_; }
 

@@ -18,6 +18,24 @@ void fillEntries(QMenu& m, const std::vector<MenuEntry>& entries, const Program&
       pendingSeparator = any;
       continue;
     }
+    if (entry.languageList) {
+      // One item per installed language, named in its own language; the
+      // one in use is checked.
+      const std::vector<InstalledLanguage>& languages = p.installedLanguages();
+      for (size_t i = 0; i < languages.size() && kLanguageFirst + static_cast<int>(i) <= kLanguageLast; ++i) {
+        if (pendingSeparator) m.addSeparator();
+        pendingSeparator = false;
+        any = true;
+        const int id = kLanguageFirst + static_cast<int>(i);
+        std::u16string caption = u"&";
+        for (char16_t c : languages[i].name) caption += c == u'&' ? std::u16string(u"&&") : std::u16string(1, c);
+        QAction* a = m.addAction(qs(caption));
+        a->setCheckable(true);
+        a->setChecked(p.commandChecked(id));
+        QObject::connect(a, &QAction::triggered, [run, id] { run(id); });
+      }
+      continue;
+    }
     if (pendingSeparator) m.addSeparator();
     pendingSeparator = false;
     any = true;

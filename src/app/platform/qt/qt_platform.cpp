@@ -94,7 +94,8 @@ class QtFiles : public FileDialogHost {
       }
       row->addStretch(1);
       if (r.helpTopic && onHelp) {
-        auto* help = new QPushButton(QDialogButtonBox::tr("Help"), &d);
+        // Qt's own wording of its standard Help button, in the toolkit's language.
+        auto* help = new QPushButton(QCoreApplication::translate("QPlatformTheme", "Help"), &d);
         help->setObjectName("help");
         help->setAutoDefault(false);
         const int topic = r.helpTopic;

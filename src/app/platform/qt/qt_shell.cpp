@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLibraryInfo>
 #include <QDialogButtonBox>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
@@ -111,6 +112,25 @@ void QtShell::refreshMenus() {
   if (loop_) loop_->wake();
   platform_.viewHost().rebuildMenus();
   if (status_) status_->update();
+}
+
+void QtShell::languageChanged() {
+  // Qt's translations of its own texts lie in its translations folder
+  // (package qt6-translations-l10n); without them those texts stay English.
+  const char16_t* code = program_ ? program_->texts.find(kTextToolkitLanguage) : nullptr;
+  const QString language = code ? qs(code).trimmed() : QString();
+  if (language == toolkitLanguage_) return;
+  toolkitLanguage_ = language;
+  if (toolkitTexts_) {
+    QCoreApplication::removeTranslator(toolkitTexts_.get());
+    toolkitTexts_.reset();
+  }
+  if (language.isEmpty() || language == "en") return;
+  auto translator = std::make_unique<QTranslator>();
+  if (translator->load("qtbase_" + language, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(translator.get());
+    toolkitTexts_ = std::move(translator);
+  }
 }
 
 void QtShell::redrawClock(unsigned what) {

@@ -3,6 +3,7 @@
 // desktop program.
 #pragma once
 #include <QPointer>
+#include <QTranslator>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -37,6 +38,7 @@ class QtShell : public Shell {
   void openFirstEditWindow(int zoom) override;
   void updateTitle() override;
   void refreshMenus() override;
+  void languageChanged() override;
   void redrawClock(unsigned what) override;
   void closeWindowsAtExit() override;
   bool modalOpen() const override;
@@ -63,6 +65,9 @@ class QtShell : public Shell {
   void destroyWindows();
 
  private:
+  // Qt's own texts in the language of text 798 ("de"); none for English.
+  std::unique_ptr<QTranslator> toolkitTexts_;
+  QString toolkitLanguage_;
   void showClock();
   bool closeRequested();
 
