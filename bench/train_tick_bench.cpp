@@ -11,6 +11,11 @@
 //   bytes_per_cell      bytes of one covered-cell entry
 // The hash of the final state is printed as a label so that runs can be
 // compared for equal work.
+//
+// BM_StuckCheckCost runs the same field alternately with the stuck-train
+// check off and on (blocks of 100 simulated seconds each) and reports
+//   stuck_overhead      tick time with the check / without it - 1
+//   waiting_trains      trains standing in a bucket at the end of a block (mean)
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -106,5 +111,29 @@ void BM_TrainTickRatio(benchmark::State& state) {
   state.SetLabel(label);
 }
 BENCHMARK(BM_TrainTickRatio)->Unit(benchmark::kMillisecond);
+
+void BM_StuckCheckCost(benchmark::State& state) {
+  static Field f;
+  using Clk = std::chrono::steady_clock;
+  constexpr int kBlock = 100 * 100;  // 100 simulated seconds
+  double on = 0, off = 0, waiting = 0, checks = 0;
+  for (auto _ : state) {
+    for (int pass = 0; pass < 2; ++pass) {
+      f.trains.checkStuck = pass == 1;
+      auto t0 = Clk::now();
+      for (int i = 0; i < kBlock; ++i) f.clock.clock_tick();
+      auto t1 = Clk::now();
+      (pass == 1 ? on : off) += std::chrono::duration<double>(t1 - t0).count();
+      if (pass == 1) {
+        for (const auto& t : f.trains.trains()) waiting += t->in == velk::Collection::Bucket;
+        ++checks;
+      }
+    }
+  }
+  f.trains.checkStuck = true;
+  state.counters["stuck_overhead"] = on / off - 1.0;
+  state.counters["waiting_trains"] = checks ? waiting / checks : 0;
+}
+BENCHMARK(BM_StuckCheckCost)->Unit(benchmark::kMillisecond);
 
 }  // namespace
