@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 #include "base/format.h"
 #include "layout/world.h"
@@ -39,9 +40,11 @@ struct Field {
   velk::World world{texts};
   velk::TrainSystem trains{world};
   velk::Clock clock;
-  Field() {
+  // `loops` loops of w x h cells with `perLoop` trains each (by default
+  // 1,000 trains on 500 long loops).
+  explicit Field(int loops = 500, int perLoop = 2, int w = 150, int h = 50) {
     world.general.flags |= velk::kFlagFixedSeed;
-    if (velk::buildLoopField(trains, 500, 2, 150, 50) != 0) std::abort();
+    if (velk::buildLoopField(trains, loops, perLoop, w, h) != 0) std::abort();
     // Without their yard calls all 1,000 trains keep running.
     for (const auto& t : trains.trains()) {
       t->calls = {};
@@ -113,17 +116,26 @@ void BM_TrainTickRatio(benchmark::State& state) {
 BENCHMARK(BM_TrainTickRatio)->Unit(benchmark::kMillisecond);
 
 void BM_StuckCheckCost(benchmark::State& state) {
-  static Field f;
-  using Clk = std::chrono::steady_clock;
+  // Argument 0: the 1,000 trains of the other benchmarks; 1: 1,002 trains
+  // six to a short loop (30 x 10 cells), where many stand behind each other.
+  static Field sparse;
+  static Field dense(167, 6, 30, 10);
+  Field& f = state.range(0) == 0 ? sparse : dense;
+  // This thread's processor time: the machine's other work does not count.
+  auto cpu = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+  };
   constexpr int kBlock = 100 * 100;  // 100 simulated seconds
   double on = 0, off = 0, waiting = 0, checks = 0;
   for (auto _ : state) {
     for (int pass = 0; pass < 2; ++pass) {
       f.trains.checkStuck = pass == 1;
-      auto t0 = Clk::now();
+      const double t0 = cpu();
       for (int i = 0; i < kBlock; ++i) f.clock.clock_tick();
-      auto t1 = Clk::now();
-      (pass == 1 ? on : off) += std::chrono::duration<double>(t1 - t0).count();
+      const double t1 = cpu();
+      (pass == 1 ? on : off) += t1 - t0;
       if (pass == 1) {
         for (const auto& t : f.trains.trains()) waiting += t->in == velk::Collection::Bucket;
         ++checks;
@@ -134,6 +146,6 @@ void BM_StuckCheckCost(benchmark::State& state) {
   state.counters["stuck_overhead"] = on / off - 1.0;
   state.counters["waiting_trains"] = checks ? waiting / checks : 0;
 }
-BENCHMARK(BM_StuckCheckCost)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StuckCheckCost)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
