@@ -229,7 +229,7 @@ GraphChart GraphicTimetable::chart(const std::vector<int>& rows, int64_t from, i
         // Neighbouring rows only: a train that went elsewhere in between
         // (or round the end of a loop) starts a new piece.
         if (std::abs(prev - row) != 1 || p.arrive - piece.back().t > 6 * 3600) {
-          if (piece.size() > 1 || true) run.pieces.push_back(piece);
+          run.pieces.push_back(piece);
           piece.clear();
         }
       }

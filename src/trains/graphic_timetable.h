@@ -49,7 +49,8 @@ struct GraphChart {
     std::vector<std::vector<Point>> pieces;  // unbroken polylines
   };
   std::vector<Run> runs;
-  // Seconds of the day of time-point slots still to come, per row (ticks).
+  // The time points' scheduled departures still to come, per row, in the
+  // passages' count of seconds (drawn as ticks).
   std::vector<std::vector<int64_t>> ticks;
 };
 
