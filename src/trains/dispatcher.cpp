@@ -240,13 +240,13 @@ std::u16string Dispatcher::text(const DispatcherMessage& m, const TextSource& te
       s += format(u" %d:%02d:%02d ", m.key / 3600, (m.key / 60) % 60, m.key % 60);
       // What it waits before: the trains in its way, else the obstacle.
       // Texts 4533..4538 by Train::blockKind 1..6 (1: trains, named after it).
-      static constexpr uint32_t kTextWaitsFor = 4532;
+      static constexpr uint32_t kTextWaitsBefore = 4533;
       if (!m.parts.empty()) {
-        s += texts.text(kTextWaitsFor + 1);
+        s += texts.text(kTextWaitsBefore);
         for (size_t i = 0; i < m.parts.size(); ++i)
           s += (i ? u", " : u" ") + (trainName ? trainName(m.parts[i]) : format(u"%d", m.parts[i].number));
       } else if (m.detail >= 1 && m.detail <= 6) {
-        s += texts.text(kTextWaitsFor + static_cast<uint32_t>(m.detail));
+        s += texts.text(kTextWaitsBefore + static_cast<uint32_t>(m.detail - 1));
       }
       break;
     }
