@@ -11,10 +11,16 @@
 //   bytes_per_cell      bytes of one covered-cell entry
 // The hash of the final state is printed as a label so that runs can be
 // compared for equal work.
+//
+// BM_StuckCheckCost runs the same field alternately with the stuck-train
+// check off and on (blocks of 100 simulated seconds each) and reports
+//   stuck_overhead      tick time with the check / without it - 1
+//   waiting_trains      trains standing in a bucket at the end of a block (mean)
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 #include "base/format.h"
 #include "layout/world.h"
@@ -34,9 +40,11 @@ struct Field {
   velk::World world{texts};
   velk::TrainSystem trains{world};
   velk::Clock clock;
-  Field() {
+  // `loops` loops of w x h cells with `perLoop` trains each (by default
+  // 1,000 trains on 500 long loops).
+  explicit Field(int loops = 500, int perLoop = 2, int w = 150, int h = 50) {
     world.general.flags |= velk::kFlagFixedSeed;
-    if (velk::buildLoopField(trains, 500, 2, 150, 50) != 0) std::abort();
+    if (velk::buildLoopField(trains, loops, perLoop, w, h) != 0) std::abort();
     // Without their yard calls all 1,000 trains keep running.
     for (const auto& t : trains.trains()) {
       t->calls = {};
@@ -106,5 +114,38 @@ void BM_TrainTickRatio(benchmark::State& state) {
   state.SetLabel(label);
 }
 BENCHMARK(BM_TrainTickRatio)->Unit(benchmark::kMillisecond);
+
+void BM_StuckCheckCost(benchmark::State& state) {
+  // Argument 0: the 1,000 trains of the other benchmarks; 1: 1,002 trains
+  // six to a short loop (30 x 10 cells), where many stand behind each other.
+  static Field sparse;
+  static Field dense(167, 6, 30, 10);
+  Field& f = state.range(0) == 0 ? sparse : dense;
+  // This thread's processor time: the machine's other work does not count.
+  auto cpu = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+  };
+  constexpr int kBlock = 100 * 100;  // 100 simulated seconds
+  double on = 0, off = 0, waiting = 0, checks = 0;
+  for (auto _ : state) {
+    for (int pass = 0; pass < 2; ++pass) {
+      f.trains.checkStuck = pass == 1;
+      const double t0 = cpu();
+      for (int i = 0; i < kBlock; ++i) f.clock.clock_tick();
+      const double t1 = cpu();
+      (pass == 1 ? on : off) += t1 - t0;
+      if (pass == 1) {
+        for (const auto& t : f.trains.trains()) waiting += t->in == velk::Collection::Bucket;
+        ++checks;
+      }
+    }
+  }
+  f.trains.checkStuck = true;
+  state.counters["stuck_overhead"] = on / off - 1.0;
+  state.counters["waiting_trains"] = checks ? waiting / checks : 0;
+}
+BENCHMARK(BM_StuckCheckCost)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -623,6 +623,36 @@ int Installations::mainAspect(int x, int y, int level, unsigned dirBit, const Tr
   return signals.mainAspect(x, y, level, dirBit, f, speed);
 }
 
+void Installations::signalHolders(int x, int y, int level, std::vector<TrainFilter>& out) {
+  signals.signalHolders(x, y, level, out);
+}
+
+std::u16string Installations::placeName(int x, int y, int level) {
+  const TimePoint* p = timePoints.pointAt(x, y, level);
+  return p ? p->name : std::u16string();
+}
+
+void Installations::timePointSlots(int x, int y, int level, uint32_t now, int32_t horizon, std::vector<int32_t>& ahead) {
+  const TimePoint* p = timePoints.pointAt(x, y, level);
+  if (!p || p->schedule.empty()) return;
+  // Seconds of the week of a time word with one day bit.
+  auto weekSecond = [](uint32_t t) {
+    int day = 1;
+    for (uint32_t m = (t >> 24) & 0x7F; m && !(m & 1); m >>= 1) ++day;
+    return int64_t(day - 1) * 86400 + int64_t((t >> 16) & 0xFF) * 3600 + int64_t((t >> 8) & 0xFF) * 60 + (t & 0xFF);
+  };
+  const int64_t start = weekSecond(now);
+  uint32_t t = now;
+  for (int k = 0; k < 500; ++k) {
+    t = nextScheduled(p->schedule, t);
+    if (t == 0) break;
+    int64_t d = weekSecond(t) - start;
+    if (d <= 0) d += 7 * 86400;
+    if (d > horizon || (!ahead.empty() && d <= ahead.back())) break;
+    ahead.push_back(static_cast<int32_t>(d));
+  }
+}
+
 int32_t Installations::caution(int x, int y, int level, int kind, unsigned dirBit, const TrainFilter& f) {
   return signals.caution(x, y, level, kind, dirBit, f);
 }

@@ -134,6 +134,9 @@ class Installations : public WorldModule, public InstallationPort {
                           ReversingValues& values) override;
   int signalPass(int x, int y, int level, unsigned dirBit, const TrainFilter& f) override;
   int mainAspect(int x, int y, int level, unsigned dirBit, const TrainFilter& f, int32_t& speed) override;
+  void signalHolders(int x, int y, int level, std::vector<TrainFilter>& out) override;
+  std::u16string placeName(int x, int y, int level) override;
+  void timePointSlots(int x, int y, int level, uint32_t now, int32_t horizon, std::vector<int32_t>& ahead) override;
   int32_t caution(int x, int y, int level, int kind, unsigned dirBit, const TrainFilter& f) override;
   int32_t bufferStop(int x, int y, int level) override;
   int32_t speedLimit(int x, int y, int level, unsigned dirBit, const TrainFilter& f) override;

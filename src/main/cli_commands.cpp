@@ -15,6 +15,7 @@ int cliDump(const std::vector<std::string>& args);
 int cliExample(const std::vector<std::string>& args);
 int cliSimulate(const std::vector<std::string>& args);
 int cliTrains(const std::vector<std::string>& args);
+int cliGraph(const std::vector<std::string>& args);
 int cliRender(const std::vector<std::string>& args);
 int cliSave(const std::vector<std::string>& args);
 int cliCopy(const std::vector<std::string>& args);
@@ -39,9 +40,11 @@ const std::vector<CliCommand>& cliCommands() {
       {"convert", "convert IN OUT", "read a layout and write it in the current format", cliConvert},
       {"dump", "dump FILE [--cells]", "print a layout's settings, extent and counts as JSON", cliDump},
       {"example", "example --out FILE [--loops N [--trains K]]", "write the start example (or a field of loops) as a layout file", cliExample},
-      {"simulate", "simulate FILE --seconds N [--trace OUT.csv] [--events OUT.csv] [--save-at T --save OUT.nt3] [--check-every S] [--memory] [--log DIR [--log-options N]]",
+      {"simulate", "simulate FILE --seconds N [--trace OUT.csv] [--events OUT.csv] [--save-at T --save OUT.nt3] [--check-every S] [--memory] [--log DIR [--log-options N]] [--stuck] [--stop-when-stuck] [--punctuality OUT.csv]",
        "run a layout's trains headlessly and print the state digest as JSON", cliSimulate},
       {"trains", "trains FILE", "print a layout's lines, depots and trains as JSON", cliTrains},
+      {"graph", "graph FILE --seconds N [--line NAME | --places NAME,NAME,...] [--from HH:MM] [--to HH:MM] --out OUT.svg|OUT.png",
+       "run a layout and draw its graphic timetable (time across, places down) as SVG or PNG", cliGraph},
       {"render",
        "render FILE --out OUT.png [--kind N|A|K] [--zoom Z] [--level L] [--origin X,Y] [--size WxH] "
        "[--time DAY,HH:MM] [--landscape 0|1] [--anim-steps N [--anim-seed S]]",

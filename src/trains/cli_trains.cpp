@@ -19,6 +19,7 @@
 #include "sim/clock.h"
 #include "display/cli_render.h"
 #include "trains/cli_context.h"
+#include "trains/punctuality.h"
 #include "trains/train_drawing.h"
 #include "vehicles/vehicle_library.h"
 #include "trains/start_example.h"
@@ -225,10 +226,10 @@ RunAttachment& runAttachment() {
 void setRunAttachment(RunAttachment attach) { runAttachment() = attach; }
 
 int cliSimulate(const std::vector<std::string>& args) {
-  std::string file, traceOut, eventsOut, saveOut, logDir;
+  std::string file, traceOut, eventsOut, saveOut, logDir, punctualityOut;
   long long logOptions = 1;
   long long seconds = -1, saveAt = -1, checkEvery = 0;
-  bool bad = false, memory = false;
+  bool bad = false, memory = false, stuck = false, stopWhenStuck = false;
   for (size_t i = 0; i < args.size() && !bad; ++i) {
     const std::string& a = args[i];
     const bool value = i + 1 < args.size();
@@ -240,8 +241,14 @@ int cliSimulate(const std::vector<std::string>& args) {
       ++i;
     } else if (a == "--memory") {
       memory = true;
+    } else if (a == "--stuck") {
+      stuck = true;
+    } else if (a == "--stop-when-stuck") {
+      stopWhenStuck = true;
     } else if (a == "--trace" && value) {
       traceOut = args[++i];
+    } else if (a == "--punctuality" && value) {
+      punctualityOut = args[++i];
     } else if (a == "--events" && value) {
       eventsOut = args[++i];
     } else if (a == "--save" && value) {
@@ -260,7 +267,8 @@ int cliSimulate(const std::vector<std::string>& args) {
       saveAt > seconds || checkEvery < 0 || logOptions > 255 || (!logDir.empty() && !runLogHooks().start)) {
     std::fprintf(stderr,
                  "usage: velk-cli simulate FILE --seconds N [--trace OUT.csv] [--events OUT.csv] "
-                 "[--save-at T --save OUT.nt3] [--check-every S] [--memory] [--log DIR [--log-options N]]\n");
+                 "[--save-at T --save OUT.nt3] [--check-every S] [--memory] [--log DIR [--log-options N]] "
+                 "[--stuck] [--stop-when-stuck] [--punctuality OUT.csv]\n");
     return 2;
   }
   CliContext ctx;
@@ -283,6 +291,17 @@ int cliSimulate(const std::vector<std::string>& args) {
       trace += std::to_string(trains.ticks()) + "," + u8(name) + "/" + std::to_string(t.number) + "," +
                std::to_string(h.x) + "," + std::to_string(h.y) + "," + std::to_string(h.level) + "," +
                std::to_string(t.speed) + "\n";
+    };
+  }
+  // Stuck trains: every finding for the JSON; the first deadlock ends the
+  // run when asked to.
+  trains.recordStuck = stuck;
+  // Departures at time points against their slots (--punctuality).
+  std::unique_ptr<Punctuality> punctuality = punctualityOut.empty() ? nullptr : std::make_unique<Punctuality>(trains);
+  bool deadlocked = false;
+  if (stopWhenStuck) {
+    trains.onStuck = [&](const TrainSystem::StuckFinding& f) {
+      if (f.cycle) deadlocked = true;
     };
   }
   clock.forceRunning(true);
@@ -312,7 +331,7 @@ int cliSimulate(const std::vector<std::string>& args) {
     for (const std::string& w : written) std::remove(w.c_str());
     return 1;
   };
-  for (long long s = 0; s < seconds && clock.running(); ++s) {
+  for (long long s = 0; s < seconds && clock.running() && !deadlocked; ++s) {
     if (s == saveAt) {
       clockToGeneral(clock, world.general);
       int w = writeLayout(world, ctx.io, saveOut);
@@ -322,7 +341,7 @@ int cliSimulate(const std::vector<std::string>& args) {
       }
       written.push_back(saveOut);
     }
-    for (int k = 0; k < 100 && clock.running(); ++k) {
+    for (int k = 0; k < 100 && clock.running() && !deadlocked; ++k) {
       clock.clock_tick();
       ++ticks;
     }
@@ -340,7 +359,7 @@ int cliSimulate(const std::vector<std::string>& args) {
       }
     }
   }
-  if (saveAt == seconds) {
+  if (saveAt == seconds && !deadlocked) {
     clockToGeneral(clock, world.general);
     if (int w = writeLayout(world, ctx.io, saveOut)) {
       std::fprintf(stderr, "velk-cli simulate: %s: cannot write the layout (result %d)\n", saveOut.c_str(), w);
@@ -354,6 +373,13 @@ int cliSimulate(const std::vector<std::string>& args) {
       return fail();
     }
     written.push_back(traceOut);
+  }
+  if (punctuality) {
+    if (!writeText(punctualityOut, punctuality->csv())) {
+      std::fprintf(stderr, "velk-cli simulate: %s: cannot write the punctuality table\n", punctualityOut.c_str());
+      return fail();
+    }
+    written.push_back(punctualityOut);
   }
   if (!eventsOut.empty()) {
     std::string ev = "tick,kind,x,y,level,number,line,home_line,key,result\n";
@@ -382,10 +408,30 @@ int cliSimulate(const std::vector<std::string>& args) {
     }
   }
   if (!endLog()) return fail();
-  std::printf("{\"seconds\":%lld,\"ticks\":%lld,\"trains\":%d,\"running\":%zu,\"events\":%zu,\"hash\":\"%s\"}\n",
+  std::string found;
+  if (stuck) {
+    found = ",\"stuck\":[";
+    bool first = true;
+    for (const TrainSystem::StuckFinding& f : trains.stuckFindings) {
+      std::string names, cells;
+      for (const StuckPart& p : f.trains) {
+        std::u16string line;
+        trains.lines.name(static_cast<uint32_t>(p.homeLine), line);
+        names += std::string(names.empty() ? "" : ",") + jsonString(u8(line) + "/" + std::to_string(p.number));
+        cells += std::string(cells.empty() ? "" : ",") + "[" + std::to_string(p.x) + "," + std::to_string(p.y) + "," +
+                 std::to_string(p.level) + "]";
+      }
+      found += std::string(first ? "" : ",") + "{\"second\":" + std::to_string(f.second) + ",\"kind\":\"" +
+               (f.cycle ? "cycle" : "long") + "\",\"trains\":[" + names + "],\"cells\":[" + cells + "]}";
+      first = false;
+    }
+    found += "]";
+  }
+  std::printf("{\"seconds\":%lld,\"ticks\":%lld,\"trains\":%d,\"running\":%zu,\"events\":%zu,\"hash\":\"%s\"%s}\n",
               ticks / 100, ticks, trains.trainCount(), trains.runningCount(), trains.dispatcher.messages().size(),
-              hex(trains.stateHash()).c_str());
-  return 0;
+              hex(trains.stateHash()).c_str(), found.c_str());
+  // A run ended by a deadlock says so by its exit code.
+  return deadlocked ? 3 : 0;
 }
 
 }  // namespace velk

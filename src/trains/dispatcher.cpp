@@ -10,8 +10,10 @@ Dispatcher::Dispatcher() { resetSettings(); }
 
 void Dispatcher::resetSettings() {
   settings.fill(0);
-  for (int k : {3, 4, 5, 6, 7, 10, 11, 12, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 28, 29}) settings[static_cast<size_t>(k)] = 1;
+  for (int k : {3, 4, 5, 6, 7, 10, 11, 12, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 28, 29, 30, 31})
+    settings[static_cast<size_t>(k)] = 1;
   options = 0;
+  longWaitSeconds = 600;
 }
 
 std::u16string Dispatcher::optionsText() const {
@@ -42,9 +44,31 @@ bool Dispatcher::setOptionsText(std::u16string_view t) {
   return true;
 }
 
+std::u16string Dispatcher::stuckSettingsText() const {
+  std::u16string s;
+  for (int k = kEventKinds + 1; k <= kLastEventKind; ++k) {
+    uint8_t v = settings[static_cast<size_t>(k)];
+    s += v == 0 ? u'j' : v == 1 ? u'B' : u'C';
+  }
+  return s;
+}
+
+bool Dispatcher::setStuckSettingsText(std::u16string_view t) {
+  if (t.size() != kLastEventKind - kEventKinds) return false;
+  uint8_t v[kLastEventKind - kEventKinds];
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == u'j') v[i] = 0;
+    else if (t[i] == u'B') v[i] = 1;
+    else if (t[i] == u'C') v[i] = 2;
+    else return false;
+  }
+  for (size_t i = 0; i < t.size(); ++i) settings[kEventKinds + 1 + i] = v[i];
+  return true;
+}
+
 bool Dispatcher::setSettingsText(std::u16string_view t) {
   if (t.size() != kEventKinds) return false;
-  std::array<uint8_t, kEventKinds + 1> s{};
+  std::array<uint8_t, kLastEventKind + 1> s = settings;
   for (int k = 1; k <= kEventKinds; ++k) {
     char16_t c = t[static_cast<size_t>(k - 1)];
     if (c == u'j') s[static_cast<size_t>(k)] = 0;
@@ -57,17 +81,34 @@ bool Dispatcher::setSettingsText(std::u16string_view t) {
 }
 
 int Dispatcher::post(int kind, int x, int y, int32_t key, int32_t number, int32_t line, int32_t homeLine, int level) {
-  DispatcherMessage m = now ? now() : DispatcherMessage();
+  DispatcherMessage m;
   m.kind = kind;
-  m.x = std::clamp(x, 0, 32767);
-  m.y = std::clamp(y, 0, 32767);
+  m.x = x;
+  m.y = y;
   m.level = level;
   m.key = key;
   m.number = number;
   m.line = line;
   m.homeLine = homeLine;
+  return post(std::move(m));
+}
+
+int Dispatcher::post(DispatcherMessage given) {
+  DispatcherMessage m = now ? now() : DispatcherMessage();
+  const int kind = given.kind;
+  const int32_t key = given.key;
+  m.kind = kind;
+  m.x = std::clamp(given.x, 0, 32767);
+  m.y = std::clamp(given.y, 0, 32767);
+  m.level = given.level;
+  m.key = key;
+  m.number = given.number;
+  m.line = given.line;
+  m.homeLine = given.homeLine;
+  m.parts = std::move(given.parts);
+  m.detail = given.detail;
   int result = 0;
-  if (kind > kEventKinds || (kind >= 1 && settings[static_cast<size_t>(kind)] == 0)) {
+  if (kind > kLastEventKind || (kind >= 1 && settings[static_cast<size_t>(kind)] == 0)) {
     result = 1;
   } else {
     if (kind == 26) {
@@ -150,7 +191,7 @@ void Dispatcher::deleteArea(int x1, int y1, int level1, int x2, int y2, int leve
 
 std::u16string Dispatcher::text(const DispatcherMessage& m, const TextSource& texts,
                                 const std::function<std::u16string(int, int, int)>& depotAt) const {
-  uint32_t n = m.kind >= 1 && m.kind <= kEventKinds ? 4500u + static_cast<uint32_t>(m.kind) : 4500u;
+  uint32_t n = m.kind >= 1 && m.kind <= kLastEventKind ? 4500u + static_cast<uint32_t>(m.kind) : 4500u;
   std::u16string s = texts.text(n);
   // The kinds' texts end where the name follows (with their own blank).
   auto name = [&] {
@@ -187,6 +228,28 @@ std::u16string Dispatcher::text(const DispatcherMessage& m, const TextSource& te
       break;
     }
     case 17: s += format(u" %d:%02d:%02d ", m.key / 3600, (m.key / 60) % 60, m.key % 60); break;
+    case kEventDeadlock:
+      // Each train of the cycle with the cell where it waits.
+      for (size_t i = 0; i < m.parts.size(); ++i) {
+        const StuckPart& p = m.parts[i];
+        s += (i ? u", " : u" ") + (trainName ? trainName(p) : format(u"%d", p.number)) +
+             format(u" (%d,%d,%d)", p.x, p.y, p.level);
+      }
+      break;
+    case kEventLongWait: {
+      s += format(u" %d:%02d:%02d ", m.key / 3600, (m.key / 60) % 60, m.key % 60);
+      // What it waits before: the trains in its way, else the obstacle.
+      // Texts 4533..4538 by Train::blockKind 1..6 (1: trains, named after it).
+      static constexpr uint32_t kTextWaitsBefore = 4533;
+      if (!m.parts.empty()) {
+        s += texts.text(kTextWaitsBefore);
+        for (size_t i = 0; i < m.parts.size(); ++i)
+          s += (i ? u", " : u" ") + (trainName ? trainName(m.parts[i]) : format(u"%d", m.parts[i].number));
+      } else if (m.detail >= 1 && m.detail <= 6) {
+        s += texts.text(kTextWaitsBefore + static_cast<uint32_t>(m.detail - 1));
+      }
+      break;
+    }
     default: break;
   }
   if (s.size() > 199) s.resize(199);

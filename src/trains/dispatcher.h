@@ -13,7 +13,21 @@
 namespace velk {
 
 constexpr int kMaxMessages = 500;
+// The kinds kept in the options file's DispNn.
 constexpr int kEventKinds = 29;
+// Our own kinds after them: trains that wait for each other in a cycle
+// (deadlock), and a train that has waited for a long time. Their settings
+// are kept under DispNStau.
+constexpr int kEventDeadlock = 30;
+constexpr int kEventLongWait = 31;
+constexpr int kLastEventKind = 31;
+
+// A train named by a stuck-train message, with the cell where it waits.
+struct StuckPart {
+  int32_t homeLine = 0, line = 0, number = 0;
+  int32_t x = 0, y = 0, level = 0;
+  bool operator==(const StuckPart&) const = default;
+};
 
 struct DispatcherMessage {
   int32_t kind = 0;
@@ -23,6 +37,11 @@ struct DispatcherMessage {
   int32_t x = 0, y = 0, level = 0;
   int32_t homeLine = 0, line = 0;
   int32_t key = 0;
+  // Kinds 30 and 31: the trains of the cycle, each with the cell where it
+  // waits (30); the trains the waiting train waits for (31), with `detail`
+  // saying what it waits before (Train::blockKind).
+  std::vector<StuckPart> parts;
+  int32_t detail = 0;
 };
 
 // Every status event as it was posted, with the post's result (for traces).
@@ -40,8 +59,11 @@ class Dispatcher {
 
   // Settings: per kind 0 not recorded, 1 recorded, 2 recorded and a reason
   // to stop; the options word.
-  std::array<uint8_t, kEventKinds + 1> settings{};
+  std::array<uint8_t, kLastEventKind + 1> settings{};
   uint32_t options = 0;
+  // A train that waits longer than this many seconds gets status event 31
+  // (0 = never); the options file keeps it in minutes (StauZeit).
+  int32_t longWaitSeconds = 600;
   void resetSettings();
   // Options-file forms: "DispNAllg" (two characters) and "DispNn" (29).
   std::u16string optionsText() const;
@@ -49,6 +71,9 @@ class Dispatcher {
   // False when the text is malformed (nothing changes).
   bool setOptionsText(std::u16string_view t);
   bool setSettingsText(std::u16string_view t);
+  // "DispNStau": the settings of kinds 30 and 31, two characters as DispNn.
+  std::u16string stuckSettingsText() const;
+  bool setStuckSettingsText(std::u16string_view t);
 
   // The clock as the messages need it.
   std::function<DispatcherMessage()> now;
@@ -71,10 +96,15 @@ class Dispatcher {
   // (false when none): a late departure at any place of a time point
   // replaces the missed departure posted at its first place.
   std::function<bool(int& x, int& y, int& level)> timePointFirstPlace;
+  // A train's name for kinds 30 and 31: its line's name and its number.
+  std::function<std::u16string(const StuckPart&)> trainName;
 
   // 0 recorded; 1 the kind is off; 2 one of this kind at this place exists;
   // 3 the list is full.
   int post(int kind, int x, int y, int32_t key, int32_t number, int32_t line, int32_t homeLine, int level);
+  // The same for a message that names trains (kinds 30 and 31): its place,
+  // train and lines are those of `m`'s fields, which the clock time joins.
+  int post(DispatcherMessage m);
   // While a message is handed to `log`: whether the list took it (false
   // when the list is full and refused it; the log still writes it, the
   // message sound does not play).

@@ -3,6 +3,7 @@
 // overrides the questions of its kind when it lands.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace velk {
@@ -119,6 +120,17 @@ class InstallationPort {
     speed = 0;
     return 1;
   }
+  // The trains (by line and number, as filters carry them) that hold the
+  // full signal installations keeping the main signal on this cell at
+  // stop: those that added to their counts and have not yet taken it off.
+  // None by default. Asked for the stuck-train check only.
+  virtual void signalHolders(int, int, int, std::vector<TrainFilter>& /*out*/) {}
+  // The name of the time point (or other named place) on a cell, empty
+  // when none (the graphic timetable's rows).
+  virtual std::u16string placeName(int, int, int) { return {}; }
+  // The scheduled times of the time point on a cell after the time word
+  // `now`, as seconds from now up to `horizon` seconds ahead.
+  virtual void timePointSlots(int, int, int, uint32_t /*now*/, int32_t /*horizon*/, std::vector<int32_t>& /*ahead*/) {}
   // Kinds 22, 23, 24: -1 = no change, else a speed.
   virtual int32_t caution(int, int, int, int /*kind*/, unsigned /*dirBit*/, const TrainFilter&) { return -1; }
   // Kind 14: the buffer stop's turn-around time in seconds, -1 = none.

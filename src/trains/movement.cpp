@@ -346,14 +346,21 @@ bool TrainSystem::pathCheck(Train& t, bool allowBufferStop) {
       int entry = -1;
       Train* o = trainAt(x, y, level, &entry);
       if (o == &t || ((o && (o->flags & kTrainParked)) && entry == 0 && o->dx == -dx && o->dy == -dy)) ok = true;
+      else block(kBlockTrain, x, y, level);
       break;
     }
     if (!isTrackWord(w)) {
       post(3, &t, x, y, level);
       break;
     }
-    if (Train* o = reservedBy(x, y, level); (o && o != &t) || (!o && (w & kReservationMark))) break;
-    if (dir >= 4 && crossingTrain(t, px, py, level, dx, dy)) break;
+    if (Train* o = reservedBy(x, y, level); (o && o != &t) || (!o && (w & kReservationMark))) {
+      block(kBlockTrain, x, y, level);
+      break;
+    }
+    if (dir >= 4 && crossingTrain(t, px, py, level, dx, dy)) {
+      block(kBlockTrain, x, py, level);  // a side cell of the crossing train
+      break;
+    }
     exitFor(t, w, dir, exit, kind, check);
     if (climbed) kind = 0;  // the ramp's upper piece, reached from its foot
     if (kind == 17 || kind == 18) break;
@@ -365,6 +372,7 @@ bool TrainSystem::pathCheck(Train& t, bool allowBufferStop) {
       // An answer that is not final is followed; should the switch decide
       // otherwise on arrival, the reservation ends there.
       exit = (bit & 0x10000) || (bit & 0xFF) == 0 ? kExitNone : exitCodeOfBit(bit & 0xFF);
+      if (exit == kExitNone) block(kBlockSwitch, x, y, level);
     }
     if (kind == 14) {
       ok = allowBufferStop;
@@ -374,7 +382,10 @@ bool TrainSystem::pathCheck(Train& t, bool allowBufferStop) {
     if (kind == 21) {
       int32_t speed = 0;
       int r = port_->mainAspect(x, y, level, directionBit(dir), f, speed);
-      if (r != 1 && r != 2 && r != 11) break;
+      if (r != 1 && r != 2 && r != 11) {
+        block(kBlockSignal, x, y, level);
+        break;
+      }
     }
     walked.push_back({x, y, level});
     if (kind == 10 || kind == 11 || kind == 21 || kind == 24 || kind == 19) {
@@ -557,9 +568,12 @@ void TrainSystem::cellStep(Train& t) {
   CellEntry nh;
   // The installations' decision dialogs act on the train that asks.
   asking_ = &t;
+  block(kBlockOther, t.cells[0].x + t.dx, t.cells[0].y + t.dy, t.cells[0].level);
   int r = lookAhead(t, nh);
   asking_ = nullptr;
   if (r == 0) {
+    t.blockKind = blockKind_;
+    t.blockCell = blockCell_;
     t.speed = 0;
     t.cellInterval = 0;
     if (t.flags & (kTrainAtExit | kTrainBlocked)) {
@@ -672,15 +686,25 @@ void TrainSystem::depotContact(Train& t, uint16_t depot, int track, unsigned cod
 int TrainSystem::attachAtExit(Train& t) {
   CellEntry& h = t.cells[0];
   uint16_t w = world.grid.get(h.x, h.y, h.level);
-  if (isTrainMark(w) || w == kCellEmpty || !isTrackWord(w)) return 0;
+  if (isTrainMark(w)) {
+    block(kBlockTrain, h.x, h.y, h.level);
+    return 0;
+  }
+  if (w == kCellEmpty || !isTrackWord(w)) return 0;
   Train* owner = reservedBy(h.x, h.y, h.level);
-  if ((owner && owner != &t) || (!owner && (w & kReservationMark))) return 0;
+  if ((owner && owner != &t) || (!owner && (w & kReservationMark))) {
+    block(kBlockTrain, h.x, h.y, h.level);
+    return 0;
+  }
   uint16_t depot;
   int track;
   if (depots.at(h.x, h.y, h.level, depot, track)) {
     const DepotTrack* dt = depots.track(depot, track);
     int value = dt && !dt->condition.empty() ? port_->conditionValue(dt->condition) : 3;
-    if (value == 2) return 0;
+    if (value == 2) {
+      block(kBlockExit, h.x, h.y, h.level);
+      return 0;
+    }
     if (value == 3) depotContact(t, depot, track, 0x30);
   }
   t.flags &= ~kTrainAtExit;
@@ -822,6 +846,7 @@ int TrainSystem::lookAhead(Train& t, CellEntry& nh) {
     int entry = -1;
     Train* o = trainAt(nx, ny, nl, &entry);
     releaseReservation(t);
+    block(kBlockTrain, nx, ny, nl);
     if (!o || o == &t) return 0;
     if (o->flags & kTrainStopped) {
       post(12, &t, nx, ny, nl);
@@ -913,13 +938,17 @@ int TrainSystem::lookAhead(Train& t, CellEntry& nh) {
   }
   // Reservations: only the owner enters a reserved cell.
   if (w & kReservationMark) {
-    if (reservedBy(nx, ny, nl) != &t) return 0;
+    if (reservedBy(nx, ny, nl) != &t) {
+      block(kBlockTrain, nx, ny, nl);
+      return 0;
+    }
   } else if (t.flags & kTrainReserving) {
     releaseReservation(t);
   }
   // A diagonal move may not cut across one other train.
   if (dir >= 4 && t.dz == 0) {
     if (Train* a = crossingTrain(t, head.x, head.y, head.level, t.dx, t.dy)) {
+      block(kBlockTrain, nx, head.y, head.level);  // a side cell of the crossing train
       if (a->flags & kTrainStopped) post(12, &t, nx, ny, nl);
       return 0;
     }
@@ -946,7 +975,10 @@ int TrainSystem::lookAhead(Train& t, CellEntry& nh) {
         post(6, &t, nx, ny, nl);
         return 0;
       }
-      if (answer & 0x8000) return 0;
+      if (answer & 0x8000) {
+        block(kBlockSwitch, nx, ny, nl);
+        return 0;
+      }
       exit = exitCodeOfBit(answer & 0xFF);
       if (limit) {
         t.limitTrack = limit;
@@ -1081,6 +1113,7 @@ int TrainSystem::lookAhead(Train& t, CellEntry& nh) {
         t.limitSignal2 = speed;
       } else if (r != 1) {
         t.updateTargetSpeed();
+        block(kBlockSignal, nx, ny, nl);
         return 0;
       }
       releaseReservation(t);

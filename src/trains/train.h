@@ -80,6 +80,20 @@ inline uint64_t gridKey(int x, int y, int level) {
          (static_cast<uint64_t>(static_cast<uint32_t>(x) & 0xFFFFu));
 }
 
+// What a train that cannot move waits for (Train::blockKind): a train on
+// or reserving the cell, a main signal at stop, a switch that lets it wait,
+// a depot exit whose condition is false, a departure signal at stop, or
+// something else (no way on, a fault reported by its own message).
+enum : uint8_t {
+  kBlockNone = 0,
+  kBlockTrain = 1,
+  kBlockSignal = 2,
+  kBlockSwitch = 3,
+  kBlockExit = 4,
+  kBlockDeparture = 5,
+  kBlockOther = 6,
+};
+
 struct Train {
   // Collection links (one state collection at a time), then what the
   // per-tick walk touches, together in the first cache line.
@@ -131,6 +145,17 @@ struct Train {
   int64_t bellEnd = -1;
   uint64_t nextBell = 0;
   static constexpr int64_t kBellEndless = INT64_MAX;
+  // What the train waits for while its way is blocked (not stored): the
+  // obstacle of its last refused step and the obstacle's cell; the
+  // stuck-train check reads them.
+  uint8_t blockKind = 0;
+  GridKey blockCell{};
+  // The stuck-train check's own state (not stored): the check that last
+  // saw the train waiting, the tick its wait began, whether its long wait
+  // was reported.
+  int64_t stuckSeen = -1;
+  uint64_t stuckSince = 0;
+  bool stuckReported = false;
 
   std::vector<CellEntry> cells;       // n + 1 entries
   std::vector<VehicleEntry> vehicles;

@@ -6,6 +6,7 @@
 #include <new>
 #include <set>
 
+#include "base/utf.h"
 #include "layout/grid_file.h"
 #include "sim/clock.h"
 #include "trains/train_system.h"
@@ -791,6 +792,11 @@ TrainSystem::TrainSystem(World& w) : world(w) {
   dispatcher.log = [this](const DispatcherMessage& m) {
     for (TrainObserver* o : observers_) o->statusEvent(m);
   };
+  dispatcher.trainName = [this](const StuckPart& p) {
+    std::u16string name;
+    if (lines.name(static_cast<uint32_t>(p.line ? p.line : p.homeLine), name) != 0) name = u"?";
+    return name + u" " + u16(std::to_string(p.number));
+  };
   auto replace = [&](const std::string& tag, LayoutSection s) {
     LayoutSection* old = world.section(tag);
     if (old) {
@@ -861,6 +867,7 @@ void TrainSystem::attachClock(Clock& clock) {
   s.add(ClockStep::DepartureQueue, std::function<void()>([this] { departureQueueStep(); }));
   s.add(ClockStep::HaltQueue, std::function<void()>([this] { haltQueueStep(); }));
   s.add(ClockStep::BufferStopQueue, std::function<void()>([this] { bufferStopQueueStep(); }));
+  s.add(ClockStep::BufferStopQueue, std::function<void()>([this] { stuckStep(); }));
   s.add(ClockStep::LineDepartures, std::function<void()>([this] { depotDepartureStep(); }));
   s.add(ClockStep::TrainTimetables, std::function<void()>([this] { depotCallStep(); }));
   s.add(ClockStep::Bucket, ClockSchedule::Handler([this](int phase) { bucketStep(phase); }));

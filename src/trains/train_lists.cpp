@@ -183,6 +183,8 @@ void TrainSystem::serveQueue(Collection c) {
           // Asked again ten seconds later.
           if (t->waitLimit > 0 && t->waitCount >= t->waitLimit) post(17, t, h.x, h.y, h.level, t->waitCount);
           t->waitCount += 10;
+          t->blockKind = kBlockDeparture;
+          t->blockCell = {h.x, h.y, h.level};
           t->delay = 9;
           enter(*t, Collection::HaltQueue);
           break;

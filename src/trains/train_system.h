@@ -242,6 +242,41 @@ class TrainSystem : public WorldModule {
   // decision dialogs change its flags), else null.
   Train* askingTrain() const { return asking_; }
 
+  // --- stuck trains ---
+  // Once per simulated second the trains that wait (standing in a bucket,
+  // or halted before a departure signal at stop) are looked at with what
+  // each waits for: a cycle of trains that wait for each other is a
+  // deadlock (status event 30, once per cycle); a train that has waited
+  // longer than the dispatcher's longWaitSeconds without being in one gets
+  // status event 31 once per wait.
+  struct StuckFinding {
+    int64_t second = 0;  // the simulated seconds the trains had run
+    bool cycle = false;
+    // The trains (a cycle's, or the waiting train and those it waits for)
+    // with the cells where each waits.
+    std::vector<StuckPart> trains;
+  };
+  // Every finding, kept when recordStuck is set (velk-cli simulate --stuck).
+  bool recordStuck = false;
+  std::vector<StuckFinding> stuckFindings;
+  // Called with every finding (velk-cli ends a run at the first cycle).
+  std::function<void(const StuckFinding&)> onStuck;
+  void stuckStep();
+  // The check runs while this is set (the benchmark measures its cost by
+  // turning it off).
+  bool checkStuck = true;
+  // The trains a train that cannot move waits for: the one on or reserving
+  // the cell in its way, or those that hold the signal installations that
+  // keep its signal at stop. Empty when it waits for no train.
+  void waitTargets(const Train& t, std::vector<Train*>& out) const;
+
+  // --- places (the graphic timetable) ---
+  // The installations' name for the place on a cell, empty when none.
+  std::u16string placeName(int x, int y, int level) const { return port_->placeName(x, y, level); }
+  // The time point's scheduled times on a cell within `horizon` seconds
+  // from the clock's time, as seconds ahead.
+  std::vector<int32_t> slotsAhead(int x, int y, int level, int32_t horizon) const;
+
   // --- checks ---
   // Empty when every invariant holds, else a description of the first
   // violation found.
@@ -361,8 +396,20 @@ class TrainSystem : public WorldModule {
   // place; true when the point marks the trains it lets go (flag 0x200).
   bool leaveTimePoint(Train& t);
 
+  // What the step being decided waits for (copied to the train when it
+  // cannot move).
+  void block(uint8_t kind, int x, int y, int level) {
+    blockKind_ = kind;
+    blockCell_ = {x, y, level};
+  }
+  uint8_t blockKind_ = kBlockNone;
+  GridKey blockCell_{};
   Train* controlled_ = nullptr;
   Train* asking_ = nullptr;
+  // The stuck-train check: its count, and the cycles reported that still
+  // stand (each as its sorted train keys).
+  int64_t stuckEpoch_ = 0;
+  std::vector<std::vector<uint64_t>> activeCycles_;
   std::vector<TrainObserver*> observers_;
   InstallationPort noElements_;
   InstallationPort* port_ = &noElements_;

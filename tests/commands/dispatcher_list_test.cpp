@@ -160,3 +160,38 @@ TEST_F(DispatcherList, FullListIndicator) {
 
 }  // namespace
 }  // namespace velk
+
+namespace velk {
+namespace {
+
+TEST_F(DispatcherList, LongWaitOfTheStuckTrainCheckIsSetInTheOptionsInMinutes) {
+  EXPECT_EQ(d.longWaitSeconds, 600);
+  // Not a number: message 960, the dialog stays open; then 25 minutes.
+  platform.script().answerDialog({A::setText(kCtlDispLongWait, u"ten"), A::press(1),
+                                  A::setText(kCtlDispLongWait, u" 25 "), A::press(1)});
+  EXPECT_TRUE(runDispatcherOptions(ctx));
+  EXPECT_TRUE(platform.script().wasShown(960, 8006));
+  EXPECT_EQ(d.longWaitSeconds, 25 * 60);
+  EXPECT_EQ(u8(options.raw("StauZeit")), "25");
+  // More than a day is refused as well; 0 switches the reports off.
+  platform.script().answerDialog({A::setText(kCtlDispLongWait, u"1441"), A::press(1),
+                                  A::setText(kCtlDispLongWait, u"0"), A::press(1)});
+  EXPECT_TRUE(runDispatcherOptions(ctx));
+  EXPECT_EQ(d.longWaitSeconds, 0);
+  // The new kinds sit in the third settings dialog, kept under DispNStau.
+  const std::vector<int>& g = dispatcherKindGroup(2);
+  ASSERT_EQ(g.size(), 9u);
+  EXPECT_EQ(g[7], kEventDeadlock);
+  platform.script().answerDialog({A::uncheck(kCtlKindRadio + 3 * 7 + 1), A::check(kCtlKindRadio + 3 * 7 + 2),
+                                  A::press(1)});
+  EXPECT_TRUE(runDispatcherKinds(ctx, 2));
+  EXPECT_EQ(u8(options.raw("DispNStau")), "CB");
+  EXPECT_EQ(options.raw("DispNn").size(), 29u);
+  Dispatcher fresh;
+  dispatcherSettingsFromOptions(fresh, options);
+  EXPECT_EQ(fresh.settings[kEventDeadlock], 2);
+  EXPECT_EQ(fresh.longWaitSeconds, 0);
+}
+
+}  // namespace
+}  // namespace velk

@@ -1,6 +1,8 @@
 #include "app/commands/dispatcher_list.h"
 #include "app/commands/dialog_fields.h"
 
+#include <algorithm>
+
 #include "base/format.h"
 #include "base/strings.h"
 
@@ -16,6 +18,7 @@ constexpr int kTextListButtons = 4201;  // 4201..4209: the buttons of the list
 constexpr int kTextClose = 4210;
 constexpr int kTextOptionLabels = 4212; // 4212..4216: the options dialog
 constexpr int kTextKindChoices = 4217;  // 4217..4219: not recorded, recorded, stop
+constexpr int kTextLongWait = 4239;
 constexpr int kCaptionOptions = 1201;
 constexpr int kCaptionKinds[3] = {1202, 1204, 1203};
 constexpr int kTextDayNames = 17020;
@@ -37,12 +40,14 @@ DialogTemplate makeList() {
 }
 
 DialogTemplate makeOptions() {
-  DialogTemplate t{kDispatcherOptionsDialog, 240, 122, u"", {}};
+  DialogTemplate t{kDispatcherOptionsDialog, 240, 140, u"", {}};
   for (int i = 0; i < 3; ++i)
     t.controls.push_back(dialogControl(ControlKind::RadioButton, kCtlDispStopEvery + i, 8, 8 + 14 * i, 224, 10,
                                  i == 0 ? kStyleGroupStart : 0u));
   t.controls.push_back(dialogControl(ControlKind::CheckBox, kCtlDispStopFull, 8, 56, 224, 10));
   t.controls.push_back(dialogControl(ControlKind::CheckBox, kCtlDispSound, 8, 72, 224, 10));
+  t.controls.push_back(dialogControl(ControlKind::Label, kCtlDispLongWaitLabel, 8, 90, 190, 10));
+  t.controls.push_back(dialogControl(ControlKind::Edit, kCtlDispLongWait, 200, 88, 32));
   addButtonRow(t, true);
   return t;
 }
@@ -195,6 +200,7 @@ class SettingsDialog : public DialogProcedure {
   }
   void onCommand(DialogControls& c, int id, int) override {
     if (id == kCtlOk) {
+      if (!valid(c)) return;
       apply(c);
       dispatcherSettingsToOptions(ctx_.dispatcher, ctx_.options);
       applied = true;
@@ -210,6 +216,8 @@ class SettingsDialog : public DialogProcedure {
 
  protected:
   virtual void fill(DialogControls& c) = 0;
+  // False (with the message shown) when a value cannot be taken.
+  virtual bool valid(DialogControls&) { return true; }
   virtual void apply(DialogControls& c) = 0;
   DispatcherListContext& ctx_;
 
@@ -232,6 +240,30 @@ class OptionsDialog : public SettingsDialog {
     c.setChecked(kCtlDispStopFull, o & kStopWhenFull);
     const std::u16string sound = ctx_.options.raw("RadauOpt");
     c.setChecked(kCtlDispSound, sound.size() > 1 && sound[1] == u'T');
+    c.setText(kCtlDispLongWaitLabel, t.text(kTextLongWait));
+    c.setText(kCtlDispLongWait, format(u"%d", ctx_.dispatcher.longWaitSeconds / 60));
+  }
+  // The long wait: whole minutes 0..1440.
+  bool valid(DialogControls& c) override {
+    if (longWait(c) < 0) {
+      ctx_.messages.error(960, 8006);
+      c.focus(kCtlDispLongWait);
+      return false;
+    }
+    return true;
+  }
+  static int longWait(DialogControls& c) {
+    const std::u16string s = c.text(kCtlDispLongWait);
+    int v = 0;
+    size_t i = 0;
+    while (i < s.size() && s[i] == u' ') ++i;
+    if (i == s.size()) return -1;
+    for (; i < s.size() && s[i] != u' '; ++i) {
+      if (s[i] < u'0' || s[i] > u'9' || v > 1440) return -1;
+      v = v * 10 + (s[i] - u'0');
+    }
+    while (i < s.size() && s[i] == u' ') ++i;
+    return i == s.size() && v <= 1440 ? v : -1;
   }
   void apply(DialogControls& c) override {
     uint32_t o = 0;
@@ -239,6 +271,7 @@ class OptionsDialog : public SettingsDialog {
     else if (c.checked(kCtlDispStopMarked)) o |= kStopMarkedKinds;
     if (c.checked(kCtlDispStopFull)) o |= kStopWhenFull;
     ctx_.dispatcher.options = o;
+    ctx_.dispatcher.longWaitSeconds = longWait(c) * 60;
     // The message sounds are the second letter of the sound options.
     std::u16string sound = ctx_.options.raw("RadauOpt");
     if (sound.size() == 6) {
@@ -290,7 +323,7 @@ const std::vector<int>& dispatcherKindGroup(int group) {
   static const std::vector<int> groups[3] = {
       {6, 11, 7, 4, 3, 5, 1, 2, 12, 8, 9},
       {16, 18, 19, 20, 25, 21, 22, 23, 24, 28, 29},
-      {10, 14, 15, 13, 26, 27, 17},
+      {10, 14, 15, 13, 26, 27, 17, kEventDeadlock, kEventLongWait},
   };
   return groups[group < 0 || group > 2 ? 0 : group];
 }
@@ -356,11 +389,23 @@ void dispatcherSettingsFromOptions(Dispatcher& d, const Options& o) {
   d.resetSettings();
   d.setOptionsText(o.raw("DispNAllg"));
   d.setSettingsText(o.raw("DispNn"));
+  d.setStuckSettingsText(o.raw("DispNStau"));
+  int minutes = 0;
+  for (char16_t ch : o.raw("StauZeit")) {
+    if (ch < u'0' || ch > u'9' || minutes > 1440) {
+      minutes = 10;
+      break;
+    }
+    minutes = minutes * 10 + (ch - u'0');
+  }
+  d.longWaitSeconds = std::min(minutes, 1440) * 60;
 }
 
 void dispatcherSettingsToOptions(const Dispatcher& d, Options& o) {
   o.setRaw("DispNAllg", d.optionsText());
   o.setRaw("DispNn", d.settingsText());
+  o.setRaw("DispNStau", d.stuckSettingsText());
+  o.setRaw("StauZeit", format(u"%d", d.longWaitSeconds / 60));
 }
 
 int dispatcherIndicator(const Dispatcher& d) {

@@ -49,6 +49,8 @@ enum : int {
   kCtlDispStopNone = 162,
   kCtlDispStopFull = 163,
   kCtlDispSound = 164,
+  kCtlDispLongWaitLabel = 165,  // minutes after which a waiting train is reported
+  kCtlDispLongWait = 166,
 };
 
 // Controls of a kinds dialog: row r has the label 200 + r and the radio

@@ -49,7 +49,7 @@ std::vector<MenuPopup> build() {
   m.push_back({906,
                {item(418, 1060), item(419, 1063), item(420, 1064), separator(), item(421, 1066), item(422, 1067),
                 item(423, 1068), item(424, 1069), item(425, 1070), item(426, 1071), item(427, 1072), item(428, 1073),
-                item(429, 1074), item(430, 1075), separator(), item(417, 1062), item(416, 1061)}});
+                item(429, 1074), item(430, 1075), item(475, 1076), separator(), item(417, 1062), item(416, 1061)}});
   return m;
 }
 

@@ -172,6 +172,8 @@ const std::vector<RawKey>& rawKeys() {
       {"MausRR", u"R", letters(u"R0")},
       {"MausRD", u"L", letters(u"L0")},
       {"DispNAllg", u"00", letters(u"SX0|V0")},
+      {"DispNStau", u"BB", letters(u"jBC|jBC")},
+      {"StauZeit", u"10", numbers("0-1440")},
       {"DispNn", kDispatcherDefaults,
        letters(u"jBC|jBC|jBC|jBC|jBC|jBC|jBC|jBC|jBC|jBC|jBC|jBC|jBC|jBC|jBC|jBC|jBC|jBC|jBC|jBC|jBC|jBC|jBC|jBC|"
                u"jBC|jBC|jBC|jBC|jBC")},
@@ -426,6 +428,8 @@ std::vector<KeyDef> buildKeyList(ReadContext& ctx) {
                [](const Options& o) { return format(u"%u", unsigned(o.edgeScrollMs)); }});
   k.push_back(rawKey("DispNAllg"));
   k.push_back(rawKey("DispNn"));
+  k.push_back(rawKey("DispNStau"));
+  k.push_back(rawKey("StauZeit"));
   k.push_back({"V",
                [](Options& o, std::u16string_view v) {
                  v = trimmed(v);

@@ -541,6 +541,7 @@ void Program::registerCommands() {
          optionsFile.saveNow(secondInstance);
        }},
       {406, [this] { shell.toggleClockWindow(); }},
+      {475, [this] { shell.showGraphicTimetable(); }},
       {416, [this] { runAbout(*this); }},
       {417, [this] { runStatusInformation(*this); }},
       {418, [this] { showHelp(40056); }},
@@ -730,6 +731,9 @@ void Program::installTrains() {
   installInstallations();
   installLogging();
   installNotes();
+  // Recorded from the start, whether the window is open or not.
+  graphicTimetable = std::make_unique<GraphicTimetable>(t);
+  punctuality = std::make_unique<Punctuality>(t);
   modules.buildStartExample = [this](World&) { buildExample(world, &vehicles->library); };
   modules.reattachTrains = [this] { trains().reattachTrains(); };
   // After a load: the vehicle check of the library and of the trains.

@@ -38,6 +38,8 @@
 #include "installations/texts/text_overlay.h"
 #include "installations/texts/texts.h"
 #include "trains/copy_blocks.h"
+#include "trains/graphic_timetable.h"
+#include "trains/punctuality.h"
 #include "trains/train_drawing.h"
 #include "trains/train_system.h"
 #include "display/views.h"
@@ -87,6 +89,8 @@ class Shell {
   virtual bool modalOpen() const = 0;
   // Command 406: show or close the clock window.
   virtual void toggleClockWindow() {}
+  // Command 475: show the graphic timetable window.
+  virtual void showGraphicTimetable() {}
   virtual bool clockWindowShown() const { return false; }
   // A window that stays open beside the others (an info point a manually
   // driven train reached).
@@ -214,6 +218,15 @@ class Program : private TrainsInEveryWorld {
   Sounds sounds;
   SoundRecorder soundRecorder;
   std::unique_ptr<TrainSounds> trainSounds;
+  // What the run records for the graphic timetable window (command 475):
+  // the trains' passages at their places, and the departures at time
+  // points against their slots.
+  std::unique_ptr<GraphicTimetable> graphicTimetable;
+  std::unique_ptr<Punctuality> punctuality;
+  // Puts the current edit window's cursor on a cell; false without one.
+  bool showCell(int x, int y, int level);
+  // Opens the train form of a train (nothing when it is gone).
+  void editTrain(uint32_t homeLine, int32_t number);
   // How audible a cell is from the open views: 1 in view, 2 near, 0 not.
   int soundVisibility(int x, int y, int level) const;
   // The sound options into the sound module.

@@ -84,6 +84,29 @@ void Program::followControlledTrain() {
   views->followTo(head.x, head.y, head.level, true);
 }
 
+bool Program::showCell(int x, int y, int level) {
+  if (!views) return false;
+  const int slot = views->active() >= 0 ? views->active() : views->previousActive();
+  if (slot < 0 || !views->isOpen(slot)) return false;
+  views->activate(slot);
+  views->setViewCursor(slot, x, y, level);
+  shell.redrawAll();
+  return true;
+}
+
+void Program::editTrain(uint32_t homeLine, int32_t number) {
+  Train* t = trains().find(homeLine, number);
+  if (!t || !vehicles) return;
+  TrainDialogContext ctx{messages.dialogs(), messages, trains(), vehicles->library, timeText, {}, {},
+                         trainFormFields(), trainConsistBuffer()};
+  ctx.help = [this](int topic) { showHelp(topic); };
+  ctx.changed = [this] {
+    if (display) display->RedrawAllViews(kRedrawEveryView);
+    shell.redrawAll();
+  };
+  runEditTrain(ctx, *t);
+}
+
 void Program::registerTrainCommands() {
   // 502: stop a running train, or let a stopped one continue.
   commands_[502] = [this] {

@@ -9,6 +9,7 @@ const std::vector<FormatText>& formatTexts() {
   // a test compares this table with them.
   static const std::vector<FormatText> table = {
       {1360, "iii"},   // usage time: hours, minutes, seconds
+      {4257, "s"},     // graphic timetable: the selected train
       {8401, "i"},     // key name of a function key: its number
       {10000, "i"},    // bytes read or written so far
       {11120, "ss"},   // options file not writable: folder, file name

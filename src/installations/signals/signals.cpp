@@ -176,6 +176,7 @@ void Signals::clear() {
   signalIndex_.clear();
   contactIndex_.clear();
   pending_.clear();
+  holders_.clear();
   changing_.clear();
   blinking_.clear();
   simSecond_ = 0;
@@ -563,6 +564,7 @@ void Signals::applyList(const SignalElement& e, const std::vector<int32_t>& list
     const bool add = reversed ? r <= 0 : r > 0;
     const uint32_t n = static_cast<uint32_t>(r > 0 ? r : -int64_t(r));
     const int res = change(n, amount, add);
+    noteHolders(n, amount, add, train);
     if (!train) continue;
     if (add && (res == 6 || res == 12)) {
       hooks_.event(1, e.x, e.y, e.level, train, static_cast<int32_t>(n));
@@ -570,6 +572,57 @@ void Signals::applyList(const SignalElement& e, const std::vector<int32_t>& list
     } else if (!add && (res == 7 || res == 12)) {
       hooks_.event(2, e.x, e.y, e.level, train, static_cast<int32_t>(n));
       hooks_.traced("signal " + u8(e.name) + " installation " + std::to_string(n) + " empty");
+    }
+  }
+}
+
+void Signals::noteHolders(uint32_t n, int amount, bool add, const TrainFilter* train) {
+  const SignalInstallation* i = inst(n);
+  if (!i) {
+    holders_.erase(n);
+    return;
+  }
+  std::vector<Holder>& list = holders_[n];
+  if (add && train && amount > 0) {
+    list.push_back({train->line, train->number, static_cast<uint32_t>(amount)});
+  } else if (!add && train) {
+    uint32_t left = static_cast<uint32_t>(std::max(amount, 0));
+    for (Holder& h : list) {
+      if (h.line != train->line || h.number != train->number) continue;
+      const uint32_t take = std::min(left, h.amount);
+      h.amount -= take;
+      left -= take;
+    }
+    std::erase_if(list, [](const Holder& h) { return h.amount == 0; });
+  }
+  // The count covers the newest entries; older ones were taken off by
+  // removes without a train (or by another train's contact).
+  uint64_t total = 0;
+  for (const Holder& h : list) total += h.amount;
+  size_t k = 0;
+  while (total > i->count && k < list.size()) {
+    const uint32_t take = static_cast<uint32_t>(std::min<uint64_t>(total - i->count, list[k].amount));
+    list[k].amount -= take;
+    total -= take;
+    if (list[k].amount == 0) ++k;
+  }
+  list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(k));
+  if (list.empty()) holders_.erase(n);
+}
+
+void Signals::signalHolders(int x, int y, int level, std::vector<TrainFilter>& out) {
+  const SignalElement* e = elemAt(x, y, level, false);
+  if (!e) return;
+  for (uint32_t token : e->expression) {
+    const SignalInstallation* i = inst(token);
+    if (!i || i->value != kSignalFalse) continue;
+    auto it = holders_.find(token);
+    if (it == holders_.end()) continue;
+    for (const Holder& h : it->second) {
+      TrainFilter f;
+      f.line = h.line;
+      f.number = h.number;
+      out.push_back(f);
     }
   }
 }

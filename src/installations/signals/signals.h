@@ -274,6 +274,9 @@ class Signals : public InstallationPort, public CellObjects {
 
   // InstallationPort (kind 21 stop aspect, kind 10 pass, kinds 22..24 caution).
   int mainAspect(int x, int y, int level, unsigned dirBit, const TrainFilter& train, int32_t& speed) override;
+  // The trains that hold the counts of the false installations in the
+  // expression of the signal on this cell (for the stuck-train check).
+  void signalHolders(int x, int y, int level, std::vector<TrainFilter>& out) override;
   int signalPass(int x, int y, int level, unsigned dirBit, const TrainFilter& train) override;
   int32_t caution(int x, int y, int level, int kind, unsigned dirBit, const TrainFilter& train) override;
 
@@ -388,6 +391,17 @@ class Signals : public InstallationPort, public CellObjects {
   uint32_t cursor_ = 1;
   std::unordered_map<uint64_t, SignalElement*> signalIndex_, contactIndex_;
   std::set<uint32_t> pending_;   // elements with a pending reversal
+  // Which trains hold an installation's count: each add by a train's
+  // contact, oldest first, as far as the count still covers it (run time
+  // only; a loaded layout starts without). A remove by a train takes its
+  // own entries first, else the oldest.
+  struct Holder {
+    uint32_t line = 0;
+    int32_t number = 0;
+    uint32_t amount = 0;
+  };
+  std::unordered_map<uint32_t, std::vector<Holder>> holders_;
+  void noteHolders(uint32_t installation, int amount, bool add, const TrainFilter* train);
   std::vector<uint32_t> changing_;  // change list
   std::set<uint32_t> blinking_;
   // Seconds counted by this module, and the clock's week second they were

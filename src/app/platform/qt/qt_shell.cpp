@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "app/platform/qt/qt_clock_window.h"
+#include "app/platform/qt/qt_graph_window.h"
 #include "app/platform/qt/qt_infobox_view.h"
 #include "app/platform/qt/qt_loop_timers.h"
 #include "app/platform/qt/qt_platform.h"
@@ -187,6 +188,14 @@ bool QtShell::modalOpen() const {
 void QtShell::toggleClockWindow() {
   if (clockWindowShown()) clock_->close();
   else showClock();
+}
+
+void QtShell::showGraphicTimetable() {
+  if (!program_) return;
+  if (!graph_) graph_ = new QtGraphWindow(*program_, status_);
+  graph_->show();
+  graph_->raise();
+  graph_->activateWindow();
 }
 
 bool QtShell::clockWindowShown() const { return clock_ && clock_->isVisible(); }

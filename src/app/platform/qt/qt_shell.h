@@ -20,6 +20,7 @@ class QtPlatform;
 class QtStatusWindow;
 class QtTitleWindow;
 class QtClockWindow;
+class QtGraphWindow;
 class QtLoopTimers;
 class QtInfoBoxView;
 
@@ -43,6 +44,7 @@ class QtShell : public Shell {
   void closeWindowsAtExit() override;
   bool modalOpen() const override;
   void toggleClockWindow() override;
+  void showGraphicTimetable() override;
   bool clockWindowShown() const override;
   void requestClose() override;
   void arrangeStatusWindow(bool toWorkAreaTop = false) override;
@@ -78,6 +80,7 @@ class QtShell : public Shell {
   QPointer<QtStatusWindow> status_;
   QPointer<QtTitleWindow> title_;
   QPointer<QtClockWindow> clock_;
+  QPointer<QtGraphWindow> graph_;
   std::vector<QPointer<QWidget>> notes_;
 };
 

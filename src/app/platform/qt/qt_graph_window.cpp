@@ -1,0 +1,254 @@
+#include "app/platform/qt/qt_graph_window.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+#include "app/platform/file_dialog.h"
+#include "app/platform/qt/qt_text.h"
+#include "app/startup/program.h"
+#include "base/format.h"
+#include "base/png_writer.h"
+#include "base/utf.h"
+
+namespace velk {
+
+// The chart's picture; a click picks the train whose line passes nearest.
+class QtGraphCanvas : public QWidget {
+ public:
+  explicit QtGraphCanvas(QWidget* parent) : QWidget(parent) {}
+  void setPicture(QImage image) {
+    image_ = std::move(image);
+    setFixedSize(image_.size());
+    update();
+  }
+  std::function<void(double x, double y)> onClick;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.drawImage(0, 0, image_);
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (onClick) onClick(e->position().x(), e->position().y());
+  }
+
+ private:
+  QImage image_;
+};
+
+namespace {
+
+constexpr int kHistoryShown = 2 * 3600;  // seconds of the past a followed chart shows
+constexpr int kFutureShown = 3600;
+
+QString text(Program& p, uint32_t n) { return qs(p.texts.text(n)); }
+
+}  // namespace
+
+QtGraphWindow::QtGraphWindow(Program& program, QWidget* owner) : QWidget(owner, Qt::Window), program_(program) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(text(program_, 4240));
+  auto* top = new QHBoxLayout;
+  top->addWidget(new QLabel(text(program_, 4241)));
+  line_ = new QComboBox;
+  top->addWidget(line_);
+  top->addWidget(new QLabel(text(program_, 4242)));
+  places_ = new QLineEdit;
+  top->addWidget(places_, 1);
+  auto* zoomIn = new QPushButton(text(program_, 4243));
+  auto* zoomOut = new QPushButton(text(program_, 4244));
+  top->addWidget(zoomIn);
+  top->addWidget(zoomOut);
+  follow_ = new QCheckBox(text(program_, 4245));
+  follow_->setChecked(true);
+  top->addWidget(follow_);
+  auto* bottom = new QHBoxLayout;
+  selected_ = new QLabel(text(program_, 4256));
+  bottom->addWidget(selected_, 1);
+  goTo_ = new QPushButton(text(program_, 4246));
+  train_ = new QPushButton(text(program_, 4247));
+  auto* save = new QPushButton(text(program_, 4248));
+  goTo_->setEnabled(false);
+  train_->setEnabled(false);
+  bottom->addWidget(goTo_);
+  bottom->addWidget(train_);
+  bottom->addWidget(save);
+  scroll_ = new QScrollArea;
+  canvas_ = new QtGraphCanvas(scroll_);
+  scroll_->setWidget(canvas_);
+  scroll_->setBackgroundRole(QPalette::Base);
+  table_ = new QTableWidget(0, 6);
+  table_->setHorizontalHeaderLabels({text(program_, 4249), text(program_, 4250), text(program_, 4251),
+                                     text(program_, 4252), text(program_, 4253), text(program_, 4254)});
+  table_->verticalHeader()->setVisible(false);
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->setMaximumHeight(140);
+  auto* v = new QVBoxLayout(this);
+  v->addLayout(top);
+  v->addWidget(scroll_, 1);
+  v->addLayout(bottom);
+  v->addWidget(new QLabel(text(program_, 4259)));
+  v->addWidget(table_);
+  resize(1000, 640);
+
+  connect(zoomIn, &QPushButton::clicked, this, [this] {
+    pixelsPerMinute_ = std::min(pixelsPerMinute_ * 1.5, 60.0);
+    refresh();
+  });
+  connect(zoomOut, &QPushButton::clicked, this, [this] {
+    pixelsPerMinute_ = std::max(pixelsPerMinute_ / 1.5, 0.5);
+    refresh();
+  });
+  connect(line_, &QComboBox::activated, this, [this] { refresh(); });
+  connect(places_, &QLineEdit::editingFinished, this, [this] { refresh(); });
+  connect(follow_, &QCheckBox::toggled, this, [this] { refresh(); });
+  connect(goTo_, &QPushButton::clicked, this, [this] {
+    if (Train* t = program_.trains().find(selLine_, selNumber_)) {
+      const CellEntry& h = t->cells[0];
+      program_.showCell(h.x, h.y, h.level);
+    }
+  });
+  connect(train_, &QPushButton::clicked, this, [this] { program_.editTrain(selLine_, selNumber_); });
+  connect(save, &QPushButton::clicked, this, [this] { this->save(); });
+  canvas_->onClick = [this](double x, double y) {
+    const GraphLayout l = graphLayout(chart_, pixelsPerMinute_);
+    select(graphRunAt(chart_, l, x, y, 6.0));
+  };
+  timer_ = new QTimer(this);
+  connect(timer_, &QTimer::timeout, this, [this] {
+    if (follow_->isChecked() && isVisible()) refresh();
+  });
+  timer_->start(1000);
+  fillLines();
+  refresh();
+}
+
+void QtGraphWindow::fillLines() {
+  const GraphicTimetable* g = program_.graphicTimetable.get();
+  const uint32_t current = line_->currentData().toUInt();
+  line_->clear();
+  for (const Line& l : program_.trains().lines.lines()) line_->addItem(qs(l.name), QVariant(static_cast<uint>(l.id)));
+  int index = line_->findData(QVariant(static_cast<uint>(current)));
+  if (index < 0 && g && !g->lines().empty()) index = line_->findData(QVariant(static_cast<uint>(g->lines().front())));
+  if (index >= 0) line_->setCurrentIndex(index);
+}
+
+void QtGraphWindow::refresh() {
+  const GraphicTimetable* g = program_.graphicTimetable.get();
+  if (!g) return;
+  if (line_->count() != program_.trains().lines.count()) fillLines();
+  // The rows: the places named, else the chosen line's.
+  std::vector<int> rows;
+  const QString named = places_->text().trimmed();
+  if (!named.isEmpty()) {
+    for (const QString& n : named.split(u',')) {
+      const int k = g->placeNamed(n.trimmed().toStdU16String());
+      if (k >= 0) rows.push_back(k);
+    }
+  } else {
+    rows = g->lineOrder(line_->currentData().toUInt());
+  }
+  const int64_t now = g->now();
+  // Following: the last two hours and the next; else the whole record.
+  int64_t from = now - kHistoryShown, to = now + kFutureShown;
+  if (!g->passages().empty()) {
+    const int64_t first = g->passages().front().arrive;
+    // Not before the record begins; without following, all of it.
+    from = follow_->isChecked() ? std::max(from, first) : std::min(from, first);
+  }
+  chart_ = g->chart(rows, from, to);
+  int w = 0, h = 0;
+  std::vector<uint32_t> px;
+  if (rows.empty()) {
+    canvas_->setPicture(QImage());
+    selected_->setText(text(program_, 4255));
+  } else {
+    px = graphPixels(chart_, *g, line_->currentText().toStdU16String(), w, h, pixelsPerMinute_);
+    QImage img(reinterpret_cast<const uchar*>(px.data()), w, h, w * 4, QImage::Format_RGB32);
+    canvas_->setPicture(img.copy());
+    if (follow_->isChecked()) {
+      // The clock's line three quarters across the view, once the scroll
+      // area knows the new picture's size.
+      const int x = static_cast<int>(graphLayout(chart_, pixelsPerMinute_).xOf(chart_, now));
+      QTimer::singleShot(0, this, [this, x] {
+        scroll_->horizontalScrollBar()->setValue(x - scroll_->viewport()->width() * 3 / 4);
+      });
+    }
+  }
+  // The punctuality table.
+  if (program_.punctuality) {
+    const std::vector<Punctuality::Summary> s = program_.punctuality->summary();
+    table_->setRowCount(static_cast<int>(s.size()));
+    for (size_t i = 0; i < s.size(); ++i) {
+      std::u16string line;
+      if (s[i].line) program_.trains().lines.name(s[i].line, line);
+      const QString cells[6] = {qs(s[i].place), qs(line), QString::number(s[i].departures), QString::number(s[i].missed),
+                                QString::number(s[i].meanLate, 'f', 1), QString::number(s[i].maxLate)};
+      for (int c = 0; c < 6; ++c) table_->setItem(static_cast<int>(i), c, new QTableWidgetItem(cells[c]));
+    }
+  }
+}
+
+void QtGraphWindow::select(int run) {
+  if (run < 0 || static_cast<size_t>(run) >= chart_.runs.size()) {
+    selLine_ = 0;
+    selNumber_ = 0;
+    selected_->setText(text(program_, 4256));
+  } else {
+    const GraphChart::Run& r = chart_.runs[static_cast<size_t>(run)];
+    selLine_ = r.homeLine;
+    selNumber_ = r.number;
+    selected_->setText(qs(format(program_.texts.text(4257), r.label)));
+  }
+  const bool any = program_.trains().find(selLine_, selNumber_) != nullptr && selNumber_ != 0;
+  goTo_->setEnabled(any);
+  train_->setEnabled(any);
+}
+
+void QtGraphWindow::save() {
+  const GraphicTimetable* g = program_.graphicTimetable.get();
+  if (!g || chart_.places.empty()) return;
+  FileDialogRequest r;
+  r.title = program_.texts.text(4248);
+  r.filterName = u"PNG, SVG";
+  r.defaultExt = u"png";
+  r.fileName = u"timetable.png";
+  r.save = true;
+  if (!program_.platform.files().run(r)) return;
+  const std::string path = u8(r.fileName);
+  const std::u16string title = line_->currentText().toStdU16String();
+  bool ok = false;
+  if (path.size() > 4 && (path.substr(path.size() - 4) == ".svg" || path.substr(path.size() - 4) == ".SVG")) {
+    const std::string svg = graphSvg(chart_, *g, title, pixelsPerMinute_);
+    const std::string temp = path + ".part";
+    if (FILE* f = std::fopen(temp.c_str(), "wb")) {
+      ok = std::fwrite(svg.data(), 1, svg.size(), f) == svg.size();
+      ok = std::fclose(f) == 0 && ok;
+      if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
+      if (!ok) std::remove(temp.c_str());
+    }
+  } else {
+    int w = 0, h = 0;
+    const std::vector<uint32_t> px = graphPixels(chart_, *g, title, w, h, pixelsPerMinute_);
+    ok = writePng(path, w, h, px.data(), false);
+  }
+  if (!ok) QMessageBox::warning(this, windowTitle(), text(program_, 4258));
+}
+
+}  // namespace velk

@@ -1,0 +1,132 @@
+// The graphic timetable: the passages of the trains at their places (the
+// stops where they halt and the time points), recorded as they run with a
+// bounded history, and the time-distance chart drawn from them: time
+// across, places down, every train a line through its arrival and
+// departure times. The places of a line, their order and the track
+// distances between them are learned from the trains as they run.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "trains/train_observer.h"
+
+namespace velk {
+
+class TrainSystem;
+
+struct GraphPlace {
+  int32_t x = 0, y = 0, level = 0;
+  std::u16string name;
+};
+
+// One stay of a train at a place; times in seconds of the simulation's own
+// count (day count × 86400 + second of the day).
+struct GraphPassage {
+  uint32_t homeLine = 0, line = 0;
+  int32_t number = 0;
+  int place = 0;
+  int64_t arrive = 0, depart = -1;  // -1: still there
+};
+
+// What the chart draws: the places top to bottom with their distance from
+// the first (in cells), the time window, and per train its polyline.
+struct GraphChart {
+  std::vector<int> places;  // indexes into GraphicTimetable::places()
+  std::vector<double> offsets;
+  int64_t from = 0, to = 0;
+  struct Point {
+    int64_t t = 0;
+    int row = 0;  // index into places
+  };
+  struct Run {
+    uint32_t homeLine = 0, line = 0;
+    int32_t number = 0;
+    std::u16string label;  // the train's line and number
+    std::vector<std::vector<Point>> pieces;  // unbroken polylines
+  };
+  std::vector<Run> runs;
+  // The time points' scheduled departures still to come, per row, in the
+  // passages' count of seconds (drawn as ticks).
+  std::vector<std::vector<int64_t>> ticks;
+};
+
+class GraphicTimetable : public TrainObserver {
+ public:
+  // Registers itself as an observer of the trains.
+  explicit GraphicTimetable(TrainSystem& trains);
+  ~GraphicTimetable() override;
+  GraphicTimetable(const GraphicTimetable&) = delete;
+  GraphicTimetable& operator=(const GraphicTimetable&) = delete;
+
+  // Passages older than this (behind the newest time) are dropped.
+  int64_t historySeconds = 48 * 3600;
+
+  void cellEntered(const Train& t, const CellPos& from, const CellPos& to, unsigned dirBit) override;
+  void trainEvent(const Train& t, const CellPos& at, int kind, int32_t second) override;
+
+  const std::vector<GraphPlace>& places() const { return places_; }
+  const std::vector<GraphPassage>& passages() const { return passages_; }
+  // The simulation's time now, in the passages' count.
+  int64_t now() const;
+  // The lines that have passages, in the line table's order.
+  std::vector<uint32_t> lines() const;
+  // The places of a line in the order its trains pass them (starting at
+  // the place its trains were first seen at); empty when none.
+  std::vector<int> lineOrder(uint32_t line) const;
+  // A place by its name (case ignored), -1 when none.
+  int placeNamed(std::u16string_view name) const;
+  // The track distance in cells between two places as the trains ran it
+  // (the shortest learned way), -1 when unknown.
+  double distance(int a, int b) const;
+  // The chart of the places between two times.
+  GraphChart chart(const std::vector<int>& places, int64_t from, int64_t to) const;
+  void clear();
+
+ private:
+  struct TrainState {
+    int lastPlace = -1;
+    double cells = 0;  // cells run since it left lastPlace
+    int open = -1;     // index of its open passage
+  };
+  int placeAt(int x, int y, int level, bool stop);
+  void trim();
+  TrainSystem& trains_;
+  std::vector<GraphPlace> places_;
+  std::unordered_map<uint64_t, int> placeIndex_;
+  std::vector<GraphPassage> passages_;
+  std::unordered_map<uint64_t, TrainState> state_;
+  // Per line, the learned steps between places: (from, to) -> distance in
+  // cells and how often it was run.
+  struct Step {
+    double cells = 0;
+    int count = 0;
+  };
+  std::map<uint32_t, std::map<std::pair<int, int>, Step>> steps_;
+  std::map<uint32_t, int> firstPlace_;
+  uint64_t lastTicks_ = 0;
+};
+
+// Layout of a chart on a picture: sizes in pixels.
+struct GraphLayout {
+  int width = 0, height = 0;
+  int left = 0, top = 0, right = 0, bottom = 0;  // the plot area
+  double xOf(const GraphChart& c, int64_t t) const;
+  double yOf(const GraphChart& c, int row) const;
+};
+GraphLayout graphLayout(const GraphChart& c, double pixelsPerMinute = 8.0);
+// The run whose line passes nearest to a point of the picture (a click),
+// as its index into c.runs; -1 when none lies within `reach` pixels.
+int graphRunAt(const GraphChart& c, const GraphLayout& l, double x, double y, double reach = 5.0);
+
+// The chart as an SVG document.
+std::string graphSvg(const GraphChart& c, const GraphicTimetable& g, const std::u16string& title,
+                     double pixelsPerMinute = 8.0);
+// The chart drawn into pixels (0xAARRGGBB, rows from the top).
+std::vector<uint32_t> graphPixels(const GraphChart& c, const GraphicTimetable& g, const std::u16string& title,
+                                  int& width, int& height, double pixelsPerMinute = 8.0);
+
+}  // namespace velk
