@@ -431,7 +431,8 @@ std::u16string Installations::listTables(uint32_t bits, const TextSource& texts)
 
 // ---- area copies ----
 
-bool Installations::writeAreaBlock(std::u16string_view tag, const int* b, std::vector<std::u16string>& out) const {
+int Installations::writeAreaBlock(std::u16string_view tag, const int* b, std::vector<std::u16string>& out,
+                                  std::u16string& why) const {
   const CopyBox box = boxOf(b);
   const RuleTextContext rules = ruleText();
   if (tag == u"SIGANL") {
@@ -447,9 +448,10 @@ bool Installations::writeAreaBlock(std::u16string_view tag, const int* b, std::v
     }
     writeSignalInstallationBlock(signals, box, also, out);
   } else if (tag == u"WEI") {
-    switches.writeCopyBlock(box, switchText(rules), out);
+    return switches.writeCopyBlock(box, switchText(rules), out, &why);
   } else if (tag == u"SIGELEM") {
-    writeSignalElementBlock(signals, box, signalTextContext(rules, trains_ ? &trains_->depots : nullptr), out);
+    return writeSignalElementBlock(signals, box, signalTextContext(rules, trains_ ? &trains_->depots : nullptr), out,
+                                   &why);
   } else if (tag == u"HST") {
     stops.writeCopyBlock(box, rules, out);
   } else if (tag == u"LFST") {
@@ -465,49 +467,49 @@ bool Installations::writeAreaBlock(std::u16string_view tag, const int* b, std::v
   } else if (tag == u"SOUNDP") {
     soundPoints.writeCopyBlock(box, rules, out);
   } else {
-    return false;
+    return -1;
   }
-  return true;
+  return 0;
 }
 
-int Installations::readAreaBlock(std::u16string_view tag, const std::vector<std::u16string>& lines, size_t& at,
-                                 int dx, int dy, int dlevel) {
-  PasteLines in{lines, at};
+// The result bits of each block reader, as refusals (1) and damage (100).
+int Installations::readAreaBlock(std::u16string_view tag, PasteLines& in, int dx, int dy, int dlevel) {
   const RuleTextContext rules = ruleText();
   int r = -1;
   if (tag == u"SIGANL") {
     r = readSignalInstallationBlock(signals, in);
-    if (r & 2) r = 100;  // a malformed line ends the paste
+    // A name that exists already is the installation the pasted elements
+    // mean: that one is kept, and no refusal.
+    r = (r & 2) ? 100 : (r & ~4) ? 1 : 0;
   } else if (tag == u"WEI") {
     r = switches.readCopyBlock(in, dx, dy, dlevel, switchText(rules));
-    if (r == 4) r = 100;  // a malformed line ends the paste
+    r = (r & 4) ? 100 : r ? 1 : 0;
   } else if (tag == u"SIGELEM") {
     r = readSignalElementBlock(signals, in, dx, dy, dlevel,
                                signalTextContext(rules, trains_ ? &trains_->depots : nullptr), pasteCounter_);
-    if (r & 2) r = 100;
+    r = (r & 2) ? 100 : r ? 1 : 0;
   } else if (tag == u"HST") {
     r = stops.readCopyBlock(in, dx, dy, dlevel, rules);
-    if (r == 2) r = 100;
+    r = r == 2 ? 100 : r ? 1 : 0;
   } else if (tag == u"LFST") {
     r = speedLimits.readCopyBlock(in, dx, dy, dlevel, rules);
-    if (r == 2) r = 100;
+    r = r == 2 ? 100 : r ? 1 : 0;
   } else if (tag == u"PRELL") {
     r = bufferStops.readCopyBlock(in, dx, dy, dlevel);
-    if (r == 2) r = 100;
+    r = r == 2 ? 100 : r ? 1 : 0;
   } else if (tag == u"TP") {
     r = timePoints.readCopyBlock(in, dx, dy, dlevel, rules);
-    if (r & 4) r = 100;
+    r = (r & 4) ? 100 : r ? 1 : 0;
   } else if (tag == u"DWX") {
     r = changers.readCopyBlock(in, dx, dy, dlevel, rules);
-    if (r & 4) r = 100;
+    r = (r & 4) ? 100 : r ? 1 : 0;
   } else if (tag == u"RP") {
     r = points.readCopyBlock(in, dx, dy, dlevel, rules, depotPairTexts);
-    if (r == 2) r = 100;
+    r = r == 2 ? 100 : r ? 1 : 0;
   } else if (tag == u"SOUNDP") {
     r = soundPoints.readCopyBlock(in, dx, dy, dlevel, rules);
-    if (r & 4) r = 100;
+    r = (r & 4) ? 100 : r ? 1 : 0;
   }
-  if (r >= 0) at = in.at;
   return r;
 }
 

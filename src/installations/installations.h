@@ -108,9 +108,9 @@ class Installations : public WorldModule, public InstallationPort {
   std::u16string listTables(uint32_t bits, const TextSource& texts) const override;
   void traceStateChanges(bool on) override { traceEvents = on; }
   std::vector<std::pair<uint64_t, std::string>> stateChanges() const override;
-  bool writeAreaBlock(std::u16string_view tag, const int* box, std::vector<std::u16string>& out) const override;
-  int readAreaBlock(std::u16string_view tag, const std::vector<std::u16string>& lines, size_t& at, int dx, int dy,
-                    int dlevel) override;
+  int writeAreaBlock(std::u16string_view tag, const int* box, std::vector<std::u16string>& out,
+                     std::u16string& why) const override;
+  int readAreaBlock(std::u16string_view tag, PasteLines& in, int dx, int dy, int dlevel) override;
 
   // --- InstallationPort ---
   void attachClock(Clock& clock) override;

@@ -567,6 +567,43 @@ TEST_F(StartUp, BlockCommandsUndoAndRedo) {
   EXPECT_FALSE(program->commandEnabled(kCommandRedo));
 }
 
+// A switch whose list is too long for a copy line: copy, cut and the
+// level move refuse with message 615, the clipboard keeps what it held and
+// the layout is as it was. A damaged clipboard text is refused with 926.
+TEST_F(StartUp, BlocksThatCannotBeCopiedWholeAreNeitherCutNorMoved) {
+  ASSERT_TRUE(start("/Q /STOP")) << shown();
+  Installations& inst = program->installations();
+  ASSERT_GT(inst.switches.size(), 0u);
+  const SwitchElement& e = *inst.switches.elements().front();
+  const int x = e.x, y = e.y;
+  ASSERT_EQ(inst.switches.setType(x, y, 0, 0, kSwitchRules1), 0);
+  std::vector<uint32_t> many;
+  for (int i = 0; i < 700; ++i) many.insert(many.end(), {program->trains().depots.depots().front().id, 1});
+  ASSERT_EQ(inst.switches.setRuleLists(x, y, 0, 0, {}, {many, {}, {}}), 0);
+  std::vector<uint8_t> before;
+  ASSERT_EQ(writeLayoutMemory(program->world, before), 0);
+  ASSERT_EQ(program->views->setSelection(GridPos{x - 1, y, 0}, GridPos{x + 1, y, 0}, true), 0);
+  for (int command : {322, 321, 511}) {
+    platform.system().setClipboardText(u"kept");
+    platform.script().shown.clear();
+    ASSERT_TRUE(program->command(command)) << command;
+    EXPECT_TRUE(platform.script().findMessage(615)) << command << shown();
+    EXPECT_EQ(platform.system().clipboardText(), u"kept") << command;
+    std::vector<uint8_t> after;
+    ASSERT_EQ(writeLayoutMemory(program->world, after), 0);
+    EXPECT_EQ(after, before) << command;
+    EXPECT_NE(inst.switches.find(x, y, 0, 0), nullptr) << command;
+  }
+  // A paste whose switch block is damaged writes nothing and says so.
+  platform.system().setClipboardText(u"KXVELK_COPY v=3861-0000 dtyp=N\r\n100,100,0,100,100,0\r\n1\r\n"
+                                     u"WEI_A\r\nzz\r\nWEI_E\r\n\r\n");
+  ASSERT_TRUE(program->views->setViewCursor(0, 200, 200, 0));
+  ASSERT_TRUE(program->command(323));
+  EXPECT_TRUE(platform.script().findMessage(926)) << shown();
+  EXPECT_EQ(program->world.grid.get(200, 200, 0), kCellEmpty);
+  EXPECT_FALSE(program->commandEnabled(kCommandUndo));
+}
+
 // Taking manual control of the train at the cursor makes the view follow
 // it as it runs; a key pauses the following, Esc resumes it, and closing
 // the follow view releases the train.
