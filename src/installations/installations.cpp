@@ -1,5 +1,7 @@
 #include "installations/installations.h"
 
+#include <algorithm>
+
 #include <set>
 
 #include "base/json_text.h"
@@ -171,6 +173,21 @@ std::vector<uint32_t> Installations::linesUsedIn(const int* b) const {
   }
   for (const SoundPoint& p : soundPoints.points()) {
     if (box.contains(p.x, p.y, p.level)) lists.push_back(&p.rules);
+  }
+  // Time points, changers and reversing points name lines too: a copy
+  // without those lines could not be pasted into another layout.
+  for (const TimePoint& t : timePoints.points()) {
+    if (std::any_of(t.places.begin(), t.places.end(), [&](const TpPlace& p) { return box.contains(p.x, p.y, p.level); }))
+      lists.push_back(&t.rules);
+  }
+  for (const TrainChanger& c : changers.changers()) {
+    if (box.contains(c.x, c.y, c.level)) lists.push_back(&c.rules);
+  }
+  for (const ReversingPoint& p : points.points()) {
+    if (box.contains(p.x, p.y, p.level)) {
+      lists.push_back(&p.excluded);
+      lists.push_back(&p.selected);
+    }
   }
   for (const Line& l : trains_->lines.lines()) {
     for (const RuleWords* r : lists) {
@@ -474,7 +491,11 @@ int Installations::writeAreaBlock(std::u16string_view tag, const int* b, std::ve
 
 // The result bits of each block reader, as refusals (1) and damage (100).
 int Installations::readAreaBlock(std::u16string_view tag, PasteLines& in, int dx, int dy, int dlevel) {
-  const RuleTextContext rules = ruleText();
+  // Rules that name a line or depot this layout lacks are dropped by the
+  // reader; each is a refusal of the paste.
+  std::vector<std::u16string> dropped;
+  RuleTextContext rules = ruleText();
+  rules.dropped = &dropped;
   int r = -1;
   if (tag == u"SIGANL") {
     r = readSignalInstallationBlock(signals, in);
@@ -510,6 +531,8 @@ int Installations::readAreaBlock(std::u16string_view tag, PasteLines& in, int dx
     r = soundPoints.readCopyBlock(in, dx, dy, dlevel, rules);
     r = (r & 4) ? 100 : r ? 1 : 0;
   }
+  for (std::u16string& d : dropped) in.refuse(kPasteIssueRefused, std::move(d));
+  if (!dropped.empty() && r == 0) r = 1;
   return r;
 }
 

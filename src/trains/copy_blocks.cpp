@@ -215,7 +215,7 @@ int readDepotBlock(TrainSystem& s, PasteLines& in, int dx, int dy, int dlevel, c
       in.refuse(kPasteIssueRefused, which);
       result = 1;
     }
-    if (!in.place(n[0] + dx, n[1] + dy, n[2] + dlevel)) {
+    if (!in.place(PasteLines::moved(n[0], dx), PasteLines::moved(n[1], dy), PasteLines::moved(n[2], dlevel))) {
       result = 1;
       continue;
     }
@@ -422,15 +422,18 @@ int readTrainBlock(TrainSystem& s, PasteLines& in, int dx, int dy, int dlevel, c
     uint16_t placeDepot = 0;
     int placeTrack = 0;
     // A train of the paste stands inside the pasted box.
-    if (!in.place(p[0] + dx, p[1] + dy, static_cast<long long>(static_cast<int8_t>(p[2] & 0xFF)) + dlevel)) {
+    if (!in.place(PasteLines::moved(p[0], dx), PasteLines::moved(p[1], dy),
+                  static_cast<long long>(static_cast<int8_t>(p[2] & 0xFF)) + dlevel)) {
       outside = true;
     } else if (!s.depots.at(px, py, pl, placeDepot, placeTrack)) {
       placeDepot = t->homeDepot;
       placeTrack = t->homeTrack;
     }
     if (!outside && skip.empty() && !s.depots.track(placeDepot, placeTrack)) skip = PasteLines::posText(px, py, pl);
-    // Vehicles.
+    // Vehicles; those that placeholders stand in for are told once the
+    // train is made.
     int32_t total = 0;
+    std::vector<std::u16string> replaced;
     for (long long k = 0; k < vehicles; ++k) {
       if (!in.next(line)) return 3;
       std::vector<long long> v;
@@ -450,9 +453,10 @@ int readTrainBlock(TrainSystem& s, PasteLines& in, int dx, int dy, int dlevel, c
       // A vehicle the library lacks, or has with another length, keeps its
       // place in the train as a placeholder of the pasted length; one that
       // was a placeholder already stays one.
-      const int known = vehicleLibrary && vehicleLibrary->length ? vehicleLibrary->length(ve.ref) : length;
+      const bool lookUp = vehicleLibrary && vehicleLibrary->length && !outside;
+      const int known = lookUp ? vehicleLibrary->length(ve.ref) : length;
       if (known != length || (vflags & 0x1000u)) {
-        if (!(vflags & 0x1000u)) in.refuse(kPasteIssueVehicles, label + u": " + line);
+        if (!(vflags & 0x1000u)) replaced.push_back(label + u": " + line);
         ve.ref = 0x40000000u | static_cast<uint32_t>(length);
         ve.flags |= 0x1000u;
       } else if (vehicleLibrary && vehicleLibrary->flags) {
@@ -484,6 +488,7 @@ int readTrainBlock(TrainSystem& s, PasteLines& in, int dx, int dy, int dlevel, c
     }
     Train* created = s.find(static_cast<uint32_t>(home), static_cast<int32_t>(number));
     created->flags |= keep;
+    for (std::u16string& r : replaced) in.refuse(kPasteIssueVehicles, std::move(r));
   }
   return result;
 }

@@ -67,6 +67,12 @@ struct PasteLines {
     refuse(kPasteIssueOutside, posText(x, y, level));
     return false;
   }
+  // A pasted coordinate moved by the offset, without overflow for any
+  // number a line may hold.
+  static long long moved(long long v, int d) {
+    constexpr long long kFar = 1LL << 40;
+    return (v > kFar ? kFar : v < -kFar ? -kFar : v) + d;
+  }
   static std::u16string posText(long long x, long long y, long long level) {
     std::string t = std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(level);
     return std::u16string(t.begin(), t.end());

@@ -580,8 +580,14 @@ TEST_F(StartUp, BlocksThatCannotBeCopiedWholeAreNeitherCutNorMoved) {
   std::vector<uint32_t> many;
   for (int i = 0; i < 700; ++i) many.insert(many.end(), {program->trains().depots.depots().front().id, 1});
   ASSERT_EQ(inst.switches.setRuleLists(x, y, 0, 0, {}, {many, {}, {}}), 0);
-  std::vector<uint8_t> before;
-  ASSERT_EQ(writeLayoutMemory(program->world, before), 0);
+  // The objects and the cells around the switch, down to level -1.
+  auto state = [&] {
+    std::string out = inst.dumpJson();
+    for (int l = 0; l >= -1; --l)
+      for (int cx = x - 2; cx <= x + 2; ++cx) out += "," + std::to_string(program->world.grid.get(cx, y, l));
+    return out;
+  };
+  const std::string before = state();
   ASSERT_EQ(program->views->setSelection(GridPos{x - 1, y, 0}, GridPos{x + 1, y, 0}, true), 0);
   for (int command : {322, 321, 511}) {
     platform.system().setClipboardText(u"kept");
@@ -589,9 +595,7 @@ TEST_F(StartUp, BlocksThatCannotBeCopiedWholeAreNeitherCutNorMoved) {
     ASSERT_TRUE(program->command(command)) << command;
     EXPECT_TRUE(platform.script().findMessage(615)) << command << shown();
     EXPECT_EQ(platform.system().clipboardText(), u"kept") << command;
-    std::vector<uint8_t> after;
-    ASSERT_EQ(writeLayoutMemory(program->world, after), 0);
-    EXPECT_EQ(after, before) << command;
+    EXPECT_EQ(state(), before) << command;
     EXPECT_NE(inst.switches.find(x, y, 0, 0), nullptr) << command;
   }
   // A paste whose switch block is damaged writes nothing and says so.

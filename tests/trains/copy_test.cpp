@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "base/utf.h"
 #include "sim_fixture.h"
 #include "trains/copy_blocks.h"
 #include "trains/start_example.h"
@@ -160,14 +161,18 @@ TEST(CopyBlocks, PastedVehiclesTheLibraryLacksBecomePlaceholders) {
     ASSERT_EQ(readTrainBlock(b.trains, in, dx, dy, 0, &library), 0);
     ASSERT_EQ(b.trains.trainCount(), 2);
     const Train& pasted = *b.trains.find(b.trains.lines.idAt(0), 1);
-    EXPECT_EQ(pasted.vehicles[0].ref, 0x40000000u | uint32_t(first.vehicles[0].length));
-    EXPECT_TRUE(pasted.vehicles[0].flags & 0x1000);
-    EXPECT_EQ(pasted.vehicles[1].ref, 0x40000000u | uint32_t(first.vehicles[1].length));
-    EXPECT_EQ(pasted.length, first.length) << "the placeholders keep the copied lengths";
-    for (size_t k = 2; k < pasted.vehicles.size(); ++k) {
-      EXPECT_EQ(pasted.vehicles[k].ref, first.vehicles[k].ref);
-      EXPECT_EQ(pasted.vehicles[k].flags & 0x1, 1u) << "flags from the library";
+    ASSERT_EQ(pasted.vehicles.size(), first.vehicles.size());
+    for (size_t k = 0; k < pasted.vehicles.size(); ++k) {
+      const VehicleEntry& v = pasted.vehicles[k];
+      if (first.vehicles[k].ref == missing || first.vehicles[k].ref == longer) {
+        EXPECT_EQ(v.ref, 0x40000000u | uint32_t(first.vehicles[k].length)) << k;
+        EXPECT_TRUE(v.flags & 0x1000) << k;
+      } else {
+        EXPECT_EQ(v.ref, first.vehicles[k].ref) << k;
+        EXPECT_EQ(v.flags & 0x1, 1u) << k << ": flags from the library";
+      }
     }
+    EXPECT_EQ(pasted.length, first.length) << "the placeholders keep the copied lengths";
     size_t noted = 0;
     for (const PasteIssue& i : issues) noted += i.message == kPasteIssueVehicles;
     EXPECT_EQ(noted, issues.size());

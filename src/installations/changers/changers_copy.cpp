@@ -51,7 +51,7 @@ int TrainChangers::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, con
       break;
     }
     const std::u16string name = std::u16string(kPasteMarker) + format(u"%05u", ++counter % 100000);
-    if (!in.place(int64_t(f[0]) + dx, int64_t(f[1]) + dy, int64_t(f[2]) + dlevel)) {
+    if (!in.place(PasteLines::moved(f[0], dx), PasteLines::moved(f[1], dy), PasteLines::moved(f[2], dlevel))) {
       result |= 1;
       continue;
     }

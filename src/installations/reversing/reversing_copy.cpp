@@ -115,7 +115,7 @@ int ReversingPoints::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, c
         result = 1;
       }
     }
-    if (!in.place(head[0] + dx, head[1] + dy, head[2] + dlevel)) {
+    if (!in.place(PasteLines::moved(head[0], dx), PasteLines::moved(head[1], dy), PasteLines::moved(head[2], dlevel))) {
       result = 1;
     } else if (create(p.x, p.y, p.level, p.directions, p.type) != 0) {
       in.refuse(kPasteIssueRefused, PasteLines::posText(p.x, p.y, p.level));

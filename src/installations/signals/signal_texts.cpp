@@ -434,6 +434,7 @@ int readSignalElementBlock(Signals& s, PasteLines& in, int dx, int dy, int dleve
       result |= 4;
     }
     for (auto [text, list] : {std::pair{&aLine, &d.listA}, std::pair{&bLine, &d.listB}}) {
+      if (text->empty()) continue;
       for (std::u16string_view item : splitCommas(*text)) {
         std::vector<int32_t> one;
         if (readListText(s, item, one, names) != 0 || one.empty()) {

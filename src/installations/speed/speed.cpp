@@ -581,7 +581,7 @@ int BufferStops::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel) {
     b.level = static_cast<int>(f[2]) + dlevel;
     b.time = static_cast<int32_t>(static_cast<uint32_t>(f[3]));
     b.form = static_cast<uint32_t>(f[4]);
-    if (!in.place(int64_t(f[0]) + dx, int64_t(f[1]) + dy, int64_t(f[2]) + dlevel)) {
+    if (!in.place(PasteLines::moved(f[0], dx), PasteLines::moved(f[1], dy), PasteLines::moved(f[2], dlevel))) {
       result = 1;
     } else if (create(b) != 0) {
       in.refuse(kPasteIssueRefused, PasteLines::posText(b.x, b.y, b.level));

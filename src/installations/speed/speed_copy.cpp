@@ -66,7 +66,7 @@ int SpeedLimits::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const
         result = 1;
       }
     }
-    if (!in.place(int64_t(f[0]) + dx, int64_t(f[1]) + dy, int64_t(f[2]) + dlevel)) {
+    if (!in.place(PasteLines::moved(f[0], dx), PasteLines::moved(f[1], dy), PasteLines::moved(f[2], dlevel))) {
       result = 1;
     } else if (create(s) != 0) {
       in.refuse(kPasteIssueRefused, PasteLines::posText(s.x, s.y, s.level));

@@ -78,8 +78,8 @@ int Stops::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const RuleT
       }
     }
     s.departureSignal = 0;  // signals travel in their own block
-    if (!in.place(static_cast<long long>(f[0]) + dx, static_cast<long long>(f[1]) + dy,
-                  static_cast<long long>(f[2]) + dlevel)) {
+    if (!in.place(PasteLines::moved(f[0], dx), PasteLines::moved(f[1], dy),
+                  PasteLines::moved(f[2], dlevel))) {
       result = 1;
     } else if (create(s) != 0) {
       in.refuse(kPasteIssueRefused, PasteLines::posText(s.x, s.y, s.level));

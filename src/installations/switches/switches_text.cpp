@@ -224,7 +224,7 @@ int Switches::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const Sw
       }
     }
     const std::u16string where = PasteLines::posText(x, y, level);
-    if (!in.place(n[0] + dx, n[1] + dy, n[2] + dlevel)) {
+    if (!in.place(PasteLines::moved(n[0], dx), PasteLines::moved(n[1], dy), PasteLines::moved(n[2], dlevel))) {
       result |= 1;
       continue;
     }
@@ -288,7 +288,18 @@ int Switches::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const Sw
           if (!texts[k].empty()) dataOk = readRulesText(texts[k], kRulesCondition, ctx.rules, rules[k]) == 0;
         }
         for (int k = 0; k < 3 && dataOk; ++k) {
-          if (!texts[k + 3].empty()) dataOk = readSwitchDepotTargets(texts[k + 3], ctx.rules.depots, depots[k]);
+          if (texts[k + 3].empty()) continue;
+          dataOk = readSwitchDepotTargets(texts[k + 3], ctx.rules.depots, depots[k]);
+          // Every item must name a depot of this layout: one that does not
+          // is no target the switch could keep.
+          size_t items = 0;
+          for (size_t at = 0; at <= texts[k + 3].size();) {
+            const size_t end = std::min(texts[k + 3].find(u',', at), texts[k + 3].size());
+            if (trimmed(std::u16string_view(texts[k + 3]).substr(at, end - at)).empty()) break;
+            ++items;
+            at = end + 1;
+          }
+          if (dataOk && depots[k].size() != 2 * items) dataOk = false;
         }
         if (dataOk) dataOk = setRuleLists(x, y, level, index, rules, depots) == 0;
         break;

@@ -171,9 +171,11 @@ TEST(AreaPaste, NewCountingAndRandomSwitchesHaveTwoExits) {
 TEST(AreaPaste, DamagedBlocksAreReportedAndNothingIsWritten) {
   Loop r;
   r.build();
-  const CopyBox box{r.x0 + 9, r.y0, 0, r.x0 + 33, r.y0 + 1, 0};
+  // The east end of the loop: a switch, signals, a contact and a stop.
+  const CopyBox box{r.x0 + 27, r.y0, 0, r.x0 + 33, r.y0 + 1, 0};
   const std::vector<std::u16string> good = linesOf(copyAreaText(r.world, &r.trains, box));
-  ASSERT_EQ(pasteAreaText(r.log, &r.trains, textOf(good), r.x0 + 9, r.y0 + 40, 0).code, kPasteOk);
+  const PasteReport fine = pasteAreaText(r.log, &r.trains, textOf(good), r.x0 + 9, r.y0 + 40, 0);
+  ASSERT_EQ(fine.code, kPasteOk) << issuesOf(fine);
   ASSERT_EQ(r.log.undo(), 0);
   auto after = [&](const std::u16string& tag) {
     return static_cast<size_t>(std::find(good.begin(), good.end(), tag) - good.begin()) + 1;
@@ -259,7 +261,7 @@ TEST(AreaPaste, MissingLinesAreAskedAboutFirst) {
   Loop from;
   from.build();
   const std::u16string text = copyAreaText(from.world, &from.trains, CopyBox{from.xt, from.yt, 0, from.xt, from.yt, 0});
-  ASSERT_NE(text.find(u"\"S1\""), std::u16string::npos);
+  ASSERT_NE(text.find(u"\"S1\""), std::u16string::npos) << u8(text);
   for (NewLineChoice answer : {NewLineChoice::Skip, NewLineChoice::CreateNone, NewLineChoice::Create}) {
     Loop to;
     std::vector<std::u16string> asked;
