@@ -48,7 +48,7 @@ int cliCopy(const std::vector<std::string>& args) {
   const AreaCopy copy = copyArea(world, trainsOf(world), CopyBox{b[0], b[1], b[2], b[3], b[4], b[5]});
   if (!copy.ok()) {
     // Nothing is printed: a copy without the object would lose it.
-    std::fprintf(stderr, "velk-cli copy: %s: message %d: %s: %s%s%s\n", args[0].c_str(), copy.message,
+    std::fprintf(stderr, "velk-cli copy: %s: message %d: %s %s%s%s\n", args[0].c_str(), copy.message,
                  u8(ctx.texts.text(kTextCopyRefused)).c_str(), u8(ctx.texts.text(static_cast<uint32_t>(copy.textNumber))).c_str(),
                  copy.detail.empty() ? "" : " ", u8(copy.detail).c_str());
     return 1;

@@ -15,6 +15,7 @@
 #include "app/commands/train_dialogs.h"
 #include "installations/texts/text_dialogs.h"
 #include "app/startup/program.h"
+#include "edit/paste_dialog.h"
 #include "installations/installations.h"
 #include "app/texts/language_files.h"
 #include "base/utf.h"
@@ -606,6 +607,18 @@ TEST_F(StartUp, BlocksThatCannotBeCopiedWholeAreNeitherCutNorMoved) {
   EXPECT_TRUE(platform.script().findMessage(926)) << shown();
   EXPECT_EQ(program->world.grid.get(200, 200, 0), kCellEmpty);
   EXPECT_FALSE(program->commandEnabled(kCommandUndo));
+
+  // A line the layout lacks is asked about (text 12125) before the paste
+  // writes: skipped, the layout has no such line; created, it has.
+  const std::u16string withLine = u"KXVELK_COPY v=3861-0000 dtyp=N\r\n100,100,0,100,100,0\r\n1\r\n"
+                                  u"LIN_A\r\n\"Z9\",0\r\nLIN_E\r\n\r\n";
+  for (int button : {kCtlNewLineSkip, kCtlNewLineCreate}) {
+    platform.system().setClipboardText(withLine);
+    platform.script().answerDialog({DialogAction::press(button)});
+    ASSERT_TRUE(program->command(323));
+    EXPECT_EQ(program->trains().lines.find(u"Z9") > 0, button == kCtlNewLineCreate) << shown();
+    EXPECT_EQ(program->world.grid.get(200, 200, 0), 1);
+  }
 }
 
 // Taking manual control of the train at the cursor makes the view follow
