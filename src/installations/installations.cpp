@@ -76,8 +76,10 @@ void Installations::wireModules() {
   // A cell holds a switch or a reversing point, never both.
   switches.clearOtherObjects = [this](int x, int y, int level) { points.remove(x, y, level); };
   depotPairTexts.text = [this](const DepotPairs& l) { return depotTargetsText(l, trains_ ? &trains_->depots : nullptr); };
+  // A paste takes a list only as it stands: an item naming a depot track
+  // this layout lacks refuses it (the paste says so) instead of shrinking it.
   depotPairTexts.read = [this](std::u16string_view text, DepotPairs& out) {
-    return trains_ && readDepotTargetsText(text, trains_->depots, true, out) == 0;
+    return trains_ && readDepotTargetsText(text, trains_->depots, false, out) == 0;
   };
   signals.switchReferences = [this](uint32_t installation) { return switches.countUsingInstallation(installation); };
   if (trains_) {

@@ -146,8 +146,9 @@ class Installations : public WorldModule, public InstallationPort {
   unsigned pasteCounter_ = 0;  // makes the names of pasted signal elements unique
   InstallationTexts depotTexts_;  // depot exit conditions and lists in copies
  public:
-  // Depot target lists of reversing points as text: lenient for pastes,
-  // strict (with messages shown by the dialog) for the dialog.
+  // Depot target lists of reversing points as text, for copies and pastes
+  // (a paste refuses a list that does not read as it stands; the dialog
+  // has a reader of its own that shows what it cannot read).
   DepotListTexts depotPairTexts;
 };
 

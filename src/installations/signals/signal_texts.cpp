@@ -459,7 +459,7 @@ int readSignalElementBlock(Signals& s, PasteLines& in, int dx, int dy, int dleve
     }
     if (d.flags & (kElemDepots | kElemDepotsNegated)) {
       const bool empty = trim(depotLine).empty();
-      if (!empty && !(ctx.depots && readDepotTargetsText(depotLine, *ctx.depots, true, d.depots) == 0 &&
+      if (!empty && !(ctx.depots && readDepotTargetsText(depotLine, *ctx.depots, false, d.depots) == 0 &&
                       !d.depots.empty())) {
         d.depots.clear();
         d.flags &= ~(kElemDepots | kElemDepotsNegated);
