@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
+#include <utility>
 
 #include "base/format.h"
 #include "base/utf.h"
@@ -91,7 +93,7 @@ std::vector<std::u16string> splitPasteLines(std::u16string_view text) {
   return out;
 }
 
-std::u16string copyAreaText(const World& world, const TrainSystem* trains, const CopyBox& cb) {
+AreaCopy copyArea(const World& world, const TrainSystem* trains, const CopyBox& cb) {
   const Box b = normalised(cb);
   std::vector<std::u16string> lines;
   lines.push_back(copyHeader(u'N'));
@@ -118,6 +120,9 @@ std::u16string copyAreaText(const World& world, const TrainSystem* trains, const
   tw.flush();
   tw.endLine(true);
   // Blocks in their fixed order; modules that do not exist write nothing.
+  // A module that cannot carry an object refuses the whole copy: a copy
+  // without it would delete it in a cut or a move.
+  AreaCopy copy;
   const int box[6] = {b.x1, b.y1, b.l1, b.x2, b.y2, b.l2};
   for (std::u16string_view tag : kAreaBlockOrder) {
     if (tag == u"LIN" || tag == u"DEP" || tag == u"ZUG") {
@@ -134,16 +139,69 @@ std::u16string copyAreaText(const World& world, const TrainSystem* trains, const
       continue;
     }
     for (const auto& m : world.modules) {
-      if (m->writeAreaBlock(tag, box, lines)) break;
+      std::u16string why;
+      const int r = m->writeAreaBlock(tag, box, lines, why);
+      if (r < 0) continue;
+      if (r > 0) {
+        copy.message = kMessageCopyRefused;
+        copy.textNumber = r;
+        copy.detail = why;
+        return copy;
+      }
+      break;
     }
   }
   lines.push_back(u"");
-  std::u16string text;
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (i) text += u"\r\n";
-    text += lines[i];
+    if (i) copy.text += u"\r\n";
+    copy.text += lines[i];
   }
-  return text;
+  return copy;
+}
+
+std::u16string copyAreaText(const World& world, const TrainSystem* trains, const CopyBox& box) {
+  return copyArea(world, trains, box).text;
+}
+
+std::u16string copyRefusalText(const TextSource& texts, const AreaCopy& copy) {
+  std::u16string t = texts.text(kTextCopyRefused) + u"\n" + texts.text(static_cast<uint32_t>(copy.textNumber));
+  if (!copy.detail.empty()) t += u"\n" + copy.detail;
+  return t;
+}
+
+int pasteIssueText(int message) {
+  switch (message) {
+    case kPasteIssueDamaged: return 20060;
+    case kPasteIssueRefused: return 20061;
+    case kPasteIssueOutside: return 20062;
+    case kPasteIssueVehicles: return 20063;
+    default: return 20050;
+  }
+}
+
+std::u16string pasteIssueLine(const TextSource& texts, const PasteIssue& i) {
+  std::u16string t = texts.text(static_cast<uint32_t>(pasteIssueText(i.message)));
+  if (!i.block.empty()) t += u" " + i.block + u"_A";
+  if (i.line > 0) t += format(u" (%d)", i.line);
+  // A detail taken from a damaged line is cut to what a message shows.
+  if (!i.detail.empty()) t += u": " + (i.detail.size() > 80 ? i.detail.substr(0, 80) + u"..." : i.detail);
+  return t;
+}
+
+std::u16string pasteIssuesText(const TextSource& texts, const PasteReport& r, size_t maxLines) {
+  std::u16string t;
+  size_t shown = 0;
+  for (const PasteIssue& i : r.issues) {
+    if (shown == maxLines) {
+      t += format(texts.text(20065), static_cast<int>(r.issues.size() - shown)) + u"\n";
+      break;
+    }
+    t += pasteIssueLine(texts, i) + u"\n";
+    ++shown;
+  }
+  if (r.code == kPasteRefused) t += texts.text(20064);
+  else if (!t.empty()) t.pop_back();
+  return t;
 }
 
 namespace {
@@ -207,7 +265,8 @@ PasteReport refused(int code, int message, int text, std::u16string detail, int 
 
 }  // namespace
 
-PasteReport pasteAreaText(EditLog& log, TrainSystem* trains, std::u16string_view text, int tx, int ty, int tl) {
+PasteReport pasteAreaText(EditLog& log, TrainSystem* trains, std::u16string_view text, int tx, int ty, int tl,
+                          const PasteOptions& options) {
   const std::vector<std::u16string> lines = splitPasteLines(text);
   const std::u16string head = u"KXVELK_COPY v=";
   if (lines.empty() || lines[0].compare(0, head.size(), head) != 0)
@@ -299,81 +358,164 @@ PasteReport pasteAreaText(EditLog& log, TrainSystem* trains, std::u16string_view
     }
   }
 
-  // Second pass: write; a failure puts every written cell back.
-  PasteReport rep;
-  const size_t linesBefore = trains ? trains->lines.lines().size() : 0;
-  const int depotsBefore = trains ? trains->depots.trackCount() : 0;
-  const int trainsBefore = trains ? trains->trainCount() : 0;
-  // One undo step for the cells and the installation objects of the blocks.
-  log.beginStep();
-  {
-    for (const Run& r : runs) {
-      for (uint64_t i = r.first; i < r.first + r.count; ++i) {
-        int x, y, l;
-        place(i, x, y, l);
-        if (log.setCell(x, y, l, r.word) != 0) {
-          log.rollbackStep();
-          log.endStep();
-          return refused(kPasteNoMemory, 910, 8005, u"out of memory");
-        }
-        ++rep.cells;
+  // The blocks after the cells. Lines the layout lacks are asked about
+  // before anything is written; the answers are replayed when the line
+  // block is read.
+  const std::vector<std::u16string> rest(lines.begin() + static_cast<long>(li), lines.end());
+  std::vector<std::pair<std::u16string, NewLineChoice>> answers;
+  if (trains) {
+    const auto lin = std::find(rest.begin(), rest.end(), u"LIN_A");
+    if (lin != rest.end()) {
+      for (const std::u16string& name : lineBlockNames(rest, static_cast<size_t>(lin - rest.begin()))) {
+        if (trains->lines.find(name) > 0) continue;
+        if (std::any_of(answers.begin(), answers.end(), [&](const auto& a) { return a.first == name; })) continue;
+        const NewLineChoice c = options.askLine ? options.askLine(name) : NewLineChoice::CreateAll;
+        answers.emplace_back(name, c);
+        if (c == NewLineChoice::CreateAll || c == NewLineChoice::CreateNone) break;
       }
     }
   }
 
-  // The module blocks, in their order; blocks of modules this program does
-  // not have are passed over. The objects of installation modules are one
-  // undo step with the cells (their sections are recorded); lines, depots
-  // and trains cannot be replayed, so making them clears the history.
-  std::vector<std::u16string> rest(lines.begin() + static_cast<long>(li), lines.end());
-  PasteLines in{rest};
-  {
-    for (const auto& m : log.world().modules) {
-      for (const std::string& tag : m->editSections()) log.recordSection(tag);
+  // Write, then read every block into the layout within one step; what the
+  // trains module made is remembered so that a refusal can take it away.
+  PasteReport rep;
+  std::set<uint32_t> linesBefore;
+  std::set<std::pair<uint16_t, int>> tracksBefore;
+  std::set<std::pair<uint32_t, int32_t>> trainsBefore;
+  if (trains) {
+    for (const Line& l : trains->lines.lines()) linesBefore.insert(l.id);
+    for (const Depot& d : trains->depots.depots())
+      for (const DepotTrack& t : d.tracks) tracksBefore.insert({d.id, t.number});
+    for (const auto& t : trains->trains()) trainsBefore.insert({t->homeLine, t->number});
+  }
+  const bool modifiedBefore = log.world().file.modified;
+  log.beginStep();
+  for (const Run& r : runs) {
+    for (uint64_t i = r.first; i < r.first + r.count; ++i) {
+      int x, y, l;
+      place(i, x, y, l);
+      if (log.setCell(x, y, l, r.word) != 0) {
+        log.rollbackStep();
+        log.endStep();
+        log.world().file.modified = modifiedBefore;
+        return refused(kPasteNoMemory, 910, 8005, u"out of memory");
+      }
+      ++rep.cells;
     }
-    std::u16string s;
-    while (in.peek(s) && !s.empty()) {
-      const bool trainBlock = s == u"LIN_A" || s == u"DEP_A" || s == u"ZUG_A";
-      if (trains && s == u"LIN_A") {
-        rep.lineResult = readLineBlock(*trains, in, [](const std::u16string&) { return NewLineChoice::CreateAll; });
-        continue;
+  }
+
+  // The module blocks, in their order. The objects of installation
+  // modules are one undo step with the cells (their sections are
+  // recorded); lines, depots and trains cannot be replayed, so making them
+  // clears the history.
+  for (const auto& m : log.world().modules) {
+    for (const std::string& tag : m->editSections()) log.recordSection(tag);
+  }
+  const CopyBox target{b.x1 + dx, b.y1 + dy, b.l1 + dl, b.x2 + dx, b.y2 + dy, b.l2 + dl};
+  PasteLines in{rest, 0, &target, &rep.issues, {}, li};
+  auto askReplay = [&answers](const std::u16string& name) {
+    for (const auto& a : answers)
+      if (a.first == name) return a.second;
+    return NewLineChoice::Skip;
+  };
+  std::u16string s;
+  while (in.peek(s) && !s.empty()) {
+    const bool blockStart = s.size() > 2 && s.compare(s.size() - 2, 2, u"_A") == 0;
+    if (!blockStart) {
+      // A stray line between blocks: the text is damaged.
+      in.next(s);
+      in.block.clear();
+      in.refuse(kPasteIssueDamaged, s);
+      continue;
+    }
+    const std::u16string tag = s.substr(0, s.size() - 2);
+    const size_t start = in.at;
+    const size_t noted = rep.issues.size();
+    in.block = tag;
+    // -1 no module knows the block; 0 done; 1 refused objects; 100 damaged.
+    int result = -1;
+    if (tag == u"LIN" || tag == u"DEP" || tag == u"ZUG") {
+      if (trains && tag == u"LIN") {
+        const int r = readLineBlock(*trains, in, askReplay);
+        result = r == 2 ? 100 : r ? 1 : 0;
+        rep.lineResult = r;
+      } else if (trains && tag == u"DEP") {
+        const int r = readDepotBlock(*trains, in, dx, dy, dl, trains->installationTexts);
+        result = r == 3 ? 100 : r ? 1 : 0;
+        rep.depotResult = r;
+      } else if (trains) {
+        const int r = readTrainBlock(*trains, in, dx, dy, dl, options.vehicles);
+        result = r == 3 ? 100 : r ? 1 : 0;
+        rep.trainResult = r;
       }
-      if (trains && s == u"DEP_A") {
-        rep.depotResult = readDepotBlock(*trains, in, dx, dy, dl, trains->installationTexts);
-        continue;
+    } else {
+      for (const auto& m : log.world().modules) {
+        result = m->readAreaBlock(tag, in, dx, dy, dl);
+        if (result >= 0) break;
       }
-      if (trains && s == u"ZUG_A") {
-        rep.trainResult = readTrainBlock(*trains, in, dx, dy, dl);
-        continue;
+    }
+    if (result > 0) rep.moduleResults.push_back({tag, result});
+    if (result != 0) {
+      if (result >= 100) {
+        const size_t at = in.at > 0 ? in.at - 1 : 0;
+        in.at = at + 1;
+        in.refuse(kPasteIssueDamaged, at < rest.size() ? rest[at] : std::u16string());
+      } else if (result < 0) {
+        in.at = start + 1;  // noted at the block's first line
+        in.refuse(kPasteIssueRefused, tag);
+      } else if (std::none_of(rep.issues.begin() + static_cast<long>(noted), rep.issues.end(),
+                              [](const PasteIssue& i) { return i.message != kPasteIssueVehicles; })) {
+        in.refuse(kPasteIssueRefused, tag);
       }
-      const bool blockStart = s.size() > 2 && s.compare(s.size() - 2, 2, u"_A") == 0;
-      if (!blockStart) {
-        in.next(s);  // a stray line between blocks
-        continue;
-      }
-      const std::u16string tag = s.substr(0, s.size() - 2);
-      int result = -1;
-      if (!trainBlock) {
-        for (const auto& m : log.world().modules) {
-          result = m->readAreaBlock(tag, rest, in.at, dx, dy, dl);
-          if (result >= 0) break;
-        }
-      }
-      if (result < 0) {
+      // The next block starts behind this one's end line.
+      if (result < 0 || result >= 100) {
         const std::u16string endTag = tag + u"_E";
-        in.next(s);
-        while (in.next(s) && s != endTag) {
-        }
-        continue;
+        size_t k = start + 1;
+        while (k < rest.size() && rest[k] != endTag) ++k;
+        in.at = std::min(k + 1, rest.size());
       }
-      if (result > 0) rep.moduleResults.push_back({tag, result});
-      if (result >= 100) break;
     }
-    for (const auto& m : log.world().modules) m->pasteFinished();
+  }
+  for (const auto& m : log.world().modules) m->pasteFinished();
+
+  const bool anyRefused = std::any_of(rep.issues.begin(), rep.issues.end(),
+                                      [](const PasteIssue& i) { return i.message != kPasteIssueVehicles; });
+  if (anyRefused) {
+    // Nothing of a refused paste stays: the cells and the installation
+    // sections go back with the step, the lines, depot tracks and trains
+    // it made are deleted again.
+    log.rollbackStep();
+    if (trains) {
+      std::vector<Train*> made;
+      for (const auto& t : trains->trains())
+        if (!trainsBefore.count({t->homeLine, t->number})) made.push_back(t.get());
+      for (Train* t : made) trains->deleteTrain(*t);
+      std::vector<std::pair<uint16_t, int>> tracks;
+      for (const Depot& d : trains->depots.depots())
+        for (const DepotTrack& t : d.tracks)
+          if (!tracksBefore.count({d.id, t.number})) tracks.emplace_back(d.id, t.number);
+      for (const auto& [id, number] : tracks) trains->deleteDepotTrack(id, number);
+      std::vector<uint32_t> ids;
+      for (const Line& l : trains->lines.lines())
+        if (!linesBefore.count(l.id)) ids.push_back(l.id);
+      for (uint32_t id : ids) trains->deleteLine(id);
+    }
+    log.endStep();
+    log.world().file.modified = modifiedBefore;
+    rep.code = kPasteRefused;
+    rep.cells = 0;
+    const auto first = std::find_if(rep.issues.begin(), rep.issues.end(),
+                                    [](const PasteIssue& i) { return i.message != kPasteIssueVehicles; });
+    rep.message = first->message;
+    rep.text = pasteIssueText(first->message);
+    rep.line = first->line;
+    rep.detail = first->detail;
+    return rep;
   }
   log.endStep();
-  if (trains && (trains->lines.lines().size() != linesBefore || trains->depots.trackCount() != depotsBefore ||
-                 trains->trainCount() != trainsBefore)) {
+  if (trains && (trains->lines.lines().size() != linesBefore.size() ||
+                 trains->depots.trackCount() != static_cast<int>(tracksBefore.size()) ||
+                 trains->trainCount() != static_cast<int>(trainsBefore.size()))) {
     rep.objectsMade = true;
     log.clearHistory();
   }

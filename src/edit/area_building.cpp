@@ -311,7 +311,14 @@ TransferResult transferArea(EditLog& log, TrainSystem* trains, const CopyBox& cb
     res.code = 4;
     return res;
   }
-  const std::u16string text = copyAreaText(log.world(), trains, cb);
+  // The content travels as an area copy; one that cannot carry all its
+  // objects moves nothing.
+  res.copy = copyArea(log.world(), trains, cb);
+  if (!res.copy.ok()) {
+    res.code = 8;
+    return res;
+  }
+  const std::u16string& text = res.copy.text;
   // The dispatcher messages of the block move with it (the delete below
   // takes them away with the block).
   std::vector<DispatcherMessage> messages;
@@ -351,6 +358,7 @@ AreaMessageRef transferMessage(const TransferResult& r) {
     case 4: return {kMessageTransferRefused, kTextTargetOccupied};
     case 5: return {kMessageTransferRefused, kTextNotCleared};
     case 6: return {r.paste.message, r.paste.text};
+    case 8: return {r.copy.message, r.copy.textNumber};
     default: return {};
   }
 }

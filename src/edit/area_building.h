@@ -132,9 +132,11 @@ AreaMessageRef fillMessage(int code);
 struct TransferResult {
   // 0 done, 1 train or reservation in the box, 2 depot in the box, 3 the
   // target leaves the grid, 4 the target holds cells outside the box, 5 a
-  // cell could not be cleared, 6 the paste refused (see paste), 7 no offset.
+  // cell could not be cleared, 6 the paste refused (see paste), 7 no offset,
+  // 8 the box cannot be copied (see copy). Nothing moves unless 0.
   int code = 0;
   PasteReport paste;
+  AreaCopy copy;
 };
 // Moves the content of the box (cells and the installations on them) by
 // (dx, dy, dl) as one undo step.

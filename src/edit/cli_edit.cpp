@@ -11,6 +11,7 @@
 #include "edit/edit_log.h"
 #include "trains/cli_context.h"
 #include "trains/train_system.h"
+#include "vehicles/vehicle_library.h"
 
 namespace velk {
 
@@ -44,8 +45,15 @@ int cliCopy(const std::vector<std::string>& args) {
   CliContext ctx;
   World world(ctx.texts);
   if (loadLayout(ctx, world, args[0], "copy") != 0) return 1;
-  const std::u16string text = copyAreaText(world, trainsOf(world), CopyBox{b[0], b[1], b[2], b[3], b[4], b[5]});
-  const std::string out = u8(text);
+  const AreaCopy copy = copyArea(world, trainsOf(world), CopyBox{b[0], b[1], b[2], b[3], b[4], b[5]});
+  if (!copy.ok()) {
+    // Nothing is printed: a copy without the object would lose it.
+    std::fprintf(stderr, "velk-cli copy: %s: message %d: %s %s%s%s\n", args[0].c_str(), copy.message,
+                 u8(ctx.texts.text(kTextCopyRefused)).c_str(), u8(ctx.texts.text(static_cast<uint32_t>(copy.textNumber))).c_str(),
+                 copy.detail.empty() ? "" : " ", u8(copy.detail).c_str());
+    return 1;
+  }
+  const std::string out = u8(copy.text);
   std::fwrite(out.data(), 1, out.size(), stdout);
   return 0;
 }
@@ -75,7 +83,23 @@ int cliPaste(const std::vector<std::string>& args) {
   ss << in.rdbuf();
   TrainSystem* trains = trainsOf(world);
   EditLog log(world, trains);
-  const PasteReport r = pasteAreaText(log, trains, u16(ss.str()), at[0], at[1], at[2]);
+  // The vehicles of pasted trains are looked up in the program's library.
+  VehicleLibrary library(executableDirectory() + "/");
+  PasteVehicles vehicles;
+  vehicles.length = [&library](uint32_t ref) { return library.loadVehicle(ref) == 0 ? library.vehicleLength(ref) : 0; };
+  vehicles.flags = [&library](uint32_t ref) { return library.vehicleFlags(ref); };
+  PasteOptions options;
+  options.vehicles = &vehicles;
+  const PasteReport r = pasteAreaText(log, trains, u16(ss.str()), at[0], at[1], at[2], options);
+  // Every issue on its own line: the refusals, and the vehicles that
+  // placeholders stand in for.
+  for (const PasteIssue& i : r.issues)
+    std::fprintf(stderr, "velk-cli paste: %s: message %d: %s\n", args[1].c_str(), i.message,
+                 u8(pasteIssueLine(ctx.texts, i)).c_str());
+  if (r.code == kPasteRefused) {
+    std::fprintf(stderr, "velk-cli paste: %s\n", u8(ctx.texts.text(20064)).c_str());
+    return 1;
+  }
   if (r.code != kPasteOk) {
     std::fprintf(stderr, "velk-cli paste: message %d: %s", r.message, u8(ctx.texts.text(static_cast<uint32_t>(r.text))).c_str());
     if (!r.detail.empty()) std::fprintf(stderr, " (%s%s)", r.line ? ("line " + std::to_string(r.line) + ": ").c_str() : "",

@@ -1,5 +1,7 @@
 #include "installations/installations.h"
 
+#include <algorithm>
+
 #include <set>
 
 #include "base/format.h"
@@ -75,8 +77,10 @@ void Installations::wireModules() {
   // A cell holds a switch or a reversing point, never both.
   switches.clearOtherObjects = [this](int x, int y, int level) { points.remove(x, y, level); };
   depotPairTexts.text = [this](const DepotPairs& l) { return depotTargetsText(l, trains_ ? &trains_->depots : nullptr); };
+  // A paste takes a list only as it stands: an item naming a depot track
+  // this layout lacks refuses it (the paste says so) instead of shrinking it.
   depotPairTexts.read = [this](std::u16string_view text, DepotPairs& out) {
-    return trains_ && readDepotTargetsText(text, trains_->depots, true, out) == 0;
+    return trains_ && readDepotTargetsText(text, trains_->depots, false, out) == 0;
   };
   signals.switchReferences = [this](uint32_t installation) { return switches.countUsingInstallation(installation); };
   if (trains_) {
@@ -217,6 +221,21 @@ std::vector<uint32_t> Installations::linesUsedIn(const int* b) const {
   }
   for (const SoundPoint& p : soundPoints.points()) {
     if (box.contains(p.x, p.y, p.level)) lists.push_back(&p.rules);
+  }
+  // Time points, changers and reversing points name lines too: a copy
+  // without those lines could not be pasted into another layout.
+  for (const TimePoint& t : timePoints.points()) {
+    if (std::any_of(t.places.begin(), t.places.end(), [&](const TpPlace& p) { return box.contains(p.x, p.y, p.level); }))
+      lists.push_back(&t.rules);
+  }
+  for (const TrainChanger& c : changers.changers()) {
+    if (box.contains(c.x, c.y, c.level)) lists.push_back(&c.rules);
+  }
+  for (const ReversingPoint& p : points.points()) {
+    if (box.contains(p.x, p.y, p.level)) {
+      lists.push_back(&p.excluded);
+      lists.push_back(&p.selected);
+    }
   }
   for (const Line& l : trains_->lines.lines()) {
     for (const RuleWords* r : lists) {
@@ -476,7 +495,8 @@ std::u16string Installations::listTables(uint32_t bits, const TextSource& texts)
 
 // ---- area copies ----
 
-bool Installations::writeAreaBlock(std::u16string_view tag, const int* b, std::vector<std::u16string>& out) const {
+int Installations::writeAreaBlock(std::u16string_view tag, const int* b, std::vector<std::u16string>& out,
+                                  std::u16string& why) const {
   const CopyBox box = boxOf(b);
   const RuleTextContext rules = ruleText();
   if (tag == u"SIGANL") {
@@ -492,9 +512,10 @@ bool Installations::writeAreaBlock(std::u16string_view tag, const int* b, std::v
     }
     writeSignalInstallationBlock(signals, box, also, out);
   } else if (tag == u"WEI") {
-    switches.writeCopyBlock(box, switchText(rules), out);
+    return switches.writeCopyBlock(box, switchText(rules), out, &why);
   } else if (tag == u"SIGELEM") {
-    writeSignalElementBlock(signals, box, signalTextContext(rules, trains_ ? &trains_->depots : nullptr), out);
+    return writeSignalElementBlock(signals, box, signalTextContext(rules, trains_ ? &trains_->depots : nullptr), out,
+                                   &why);
   } else if (tag == u"HST") {
     stops.writeCopyBlock(box, rules, out);
   } else if (tag == u"LFST") {
@@ -510,49 +531,55 @@ bool Installations::writeAreaBlock(std::u16string_view tag, const int* b, std::v
   } else if (tag == u"SOUNDP") {
     soundPoints.writeCopyBlock(box, rules, out);
   } else {
-    return false;
+    return -1;
   }
-  return true;
+  return 0;
 }
 
-int Installations::readAreaBlock(std::u16string_view tag, const std::vector<std::u16string>& lines, size_t& at,
-                                 int dx, int dy, int dlevel) {
-  PasteLines in{lines, at};
-  const RuleTextContext rules = ruleText();
+// The result bits of each block reader, as refusals (1) and damage (100).
+int Installations::readAreaBlock(std::u16string_view tag, PasteLines& in, int dx, int dy, int dlevel) {
+  // Rules that name a line or depot this layout lacks are dropped by the
+  // reader; each is a refusal of the paste.
+  std::vector<std::u16string> dropped;
+  RuleTextContext rules = ruleText();
+  rules.dropped = &dropped;
   int r = -1;
   if (tag == u"SIGANL") {
     r = readSignalInstallationBlock(signals, in);
-    if (r & 2) r = 100;  // a malformed line ends the paste
+    // A name that exists already is the installation the pasted elements
+    // mean: that one is kept, and no refusal.
+    r = (r & 2) ? 100 : (r & ~4) ? 1 : 0;
   } else if (tag == u"WEI") {
     r = switches.readCopyBlock(in, dx, dy, dlevel, switchText(rules));
-    if (r == 4) r = 100;  // a malformed line ends the paste
+    r = (r & 4) ? 100 : r ? 1 : 0;
   } else if (tag == u"SIGELEM") {
     r = readSignalElementBlock(signals, in, dx, dy, dlevel,
                                signalTextContext(rules, trains_ ? &trains_->depots : nullptr), pasteCounter_);
-    if (r & 2) r = 100;
+    r = (r & 2) ? 100 : r ? 1 : 0;
   } else if (tag == u"HST") {
     r = stops.readCopyBlock(in, dx, dy, dlevel, rules);
-    if (r == 2) r = 100;
+    r = r == 2 ? 100 : r ? 1 : 0;
   } else if (tag == u"LFST") {
     r = speedLimits.readCopyBlock(in, dx, dy, dlevel, rules);
-    if (r == 2) r = 100;
+    r = r == 2 ? 100 : r ? 1 : 0;
   } else if (tag == u"PRELL") {
     r = bufferStops.readCopyBlock(in, dx, dy, dlevel);
-    if (r == 2) r = 100;
+    r = r == 2 ? 100 : r ? 1 : 0;
   } else if (tag == u"TP") {
     r = timePoints.readCopyBlock(in, dx, dy, dlevel, rules);
-    if (r & 4) r = 100;
+    r = (r & 4) ? 100 : r ? 1 : 0;
   } else if (tag == u"DWX") {
     r = changers.readCopyBlock(in, dx, dy, dlevel, rules);
-    if (r & 4) r = 100;
+    r = (r & 4) ? 100 : r ? 1 : 0;
   } else if (tag == u"RP") {
     r = points.readCopyBlock(in, dx, dy, dlevel, rules, depotPairTexts);
-    if (r == 2) r = 100;
+    r = r == 2 ? 100 : r ? 1 : 0;
   } else if (tag == u"SOUNDP") {
     r = soundPoints.readCopyBlock(in, dx, dy, dlevel, rules);
-    if (r & 4) r = 100;
+    r = (r & 4) ? 100 : r ? 1 : 0;
   }
-  if (r >= 0) at = in.at;
+  for (std::u16string& d : dropped) in.refuse(kPasteIssueRefused, std::move(d));
+  if (!dropped.empty() && r == 0) r = 1;
   return r;
 }
 

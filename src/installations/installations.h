@@ -109,9 +109,9 @@ class Installations : public WorldModule, public InstallationPort {
   std::u16string listTables(uint32_t bits, const TextSource& texts) const override;
   void traceStateChanges(bool on) override { traceEvents = on; }
   std::vector<std::pair<uint64_t, std::string>> stateChanges() const override;
-  bool writeAreaBlock(std::u16string_view tag, const int* box, std::vector<std::u16string>& out) const override;
-  int readAreaBlock(std::u16string_view tag, const std::vector<std::u16string>& lines, size_t& at, int dx, int dy,
-                    int dlevel) override;
+  int writeAreaBlock(std::u16string_view tag, const int* box, std::vector<std::u16string>& out,
+                     std::u16string& why) const override;
+  int readAreaBlock(std::u16string_view tag, PasteLines& in, int dx, int dy, int dlevel) override;
 
   // --- InstallationPort ---
   void attachClock(Clock& clock) override;
@@ -150,8 +150,9 @@ class Installations : public WorldModule, public InstallationPort {
   unsigned pasteCounter_ = 0;  // makes the names of pasted signal elements unique
   InstallationTexts depotTexts_;  // depot exit conditions and lists in copies
  public:
-  // Depot target lists of reversing points as text: lenient for pastes,
-  // strict (with messages shown by the dialog) for the dialog.
+  // Depot target lists of reversing points as text, for copies and pastes
+  // (a paste refuses a list that does not read as it stands; the dialog
+  // has a reader of its own that shows what it cannot read).
   DepotListTexts depotPairTexts;
 };
 

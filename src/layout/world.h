@@ -19,6 +19,7 @@
 namespace velk {
 
 class World;
+struct PasteLines;
 
 // A module that keeps layout objects outside this class (trains, lines,
 // depots) and attaches itself to a World: it replaces its file sections
@@ -57,16 +58,21 @@ struct WorldModule {
   virtual int createCellObjects(int /*x*/, int /*y*/, int /*level*/, uint16_t /*word*/) { return -1; }
   // Area copies. Appends the module's block `tag` ("WEI" for "WEI_A" ..
   // "WEI_E") for the objects inside the box (corners sorted: x1, y1,
-  // level1, x2, y2, level2); false when the module has no such block.
-  virtual bool writeAreaBlock(std::u16string_view /*tag*/, const int* /*box*/, std::vector<std::u16string>& /*out*/) const {
-    return false;
+  // level1, x2, y2, level2). -1 when the module has no such block, 0 when
+  // it is written; otherwise the number of the text that says why an
+  // object cannot be carried (the whole copy is refused then), with the
+  // object named in `why`.
+  virtual int writeAreaBlock(std::u16string_view /*tag*/, const int* /*box*/, std::vector<std::u16string>& /*out*/,
+                             std::u16string& /*why*/) const {
+    return -1;
   }
-  // Reads its block `tag` starting at lines[at] (the "_A" line) for a paste
-  // moved by (dx, dy, dlevel), leaving `at` behind the "_E" line. -1 when
-  // the module has no such block; else 0 done, 1..99 a warning, 100 and up
-  // a failure that ends the paste.
-  virtual int readAreaBlock(std::u16string_view /*tag*/, const std::vector<std::u16string>& /*lines*/, size_t& /*at*/,
-                            int /*dx*/, int /*dy*/, int /*dlevel*/) {
+  // Reads its block `tag` from the paste's lines (standing on the "_A"
+  // line) for a paste moved by (dx, dy, dlevel), leaving them behind the
+  // "_E" line. -1 when the module has no such block; else 0 done, 1..99
+  // some object refused (noted in the lines' issues where the reader can
+  // say which), 100 and up a damaged block (the lines then stand anywhere
+  // inside it).
+  virtual int readAreaBlock(std::u16string_view /*tag*/, PasteLines& /*in*/, int /*dx*/, int /*dy*/, int /*dlevel*/) {
     return -1;
   }
 };

@@ -119,11 +119,36 @@ int readLineBlock(TrainSystem& s, PasteLines& in, const std::function<NewLineCho
     if (!create) continue;
     uint32_t id = 0;
     int r = s.lines.create(name, 0, &id);
-    if (r == 1) result = 1;
-    if (r == 0 && !text.empty() && s.lines.setText(id, text) != 0) result = 3;
+    if (r != 0) {
+      in.refuse(kPasteIssueRefused, name);
+      result = 1;
+    }
+    if (r == 0 && !text.empty() && s.lines.setText(id, text) != 0) {
+      in.refuse(kPasteIssueRefused, name);
+      result = 3;
+    }
     if (r == 0) s.world.markModified();
   }
   return result;
+}
+
+std::vector<std::u16string> lineBlockNames(const std::vector<std::u16string>& lines, size_t at) {
+  std::vector<std::u16string> names;
+  PasteLines in{lines, at};
+  std::u16string line;
+  if (!in.next(line) || !isTag(line, u"LIN_A")) return names;
+  while (in.next(line)) {
+    if (line.empty() || line[0] != u'"') break;
+    size_t pos = 0;
+    std::u16string name;
+    if (!quoted(line, pos, name)) break;
+    std::vector<long long> n;
+    long long length = numbers(line, pos, "d", n) ? n[0] : 0;
+    std::u16string text;
+    if (length > 1 && !readTextLines(in.lines, in.at, static_cast<size_t>(length - 1), text)) break;
+    names.push_back(name);
+  }
+  return names;
 }
 
 // ---- depots ----
@@ -185,22 +210,28 @@ int readDepotBlock(TrainSystem& s, PasteLines& in, int dx, int dy, int dlevel, c
         partsRead = false;
       }
     }
-    if (!partsRead) result = 1;
-    int x = static_cast<int>(n[0]) + dx, y = static_cast<int>(n[1]) + dy, level = static_cast<int>(n[2]) + dlevel;
-    int number = static_cast<int>(n[3]);
-    if (!inGridRange(x, y, level)) {
+    const std::u16string which = name + format(u":%d", static_cast<int>(n[3]));
+    if (!partsRead) {
+      in.refuse(kPasteIssueRefused, which);
+      result = 1;
+    }
+    if (!in.place(PasteLines::moved(n[0], dx), PasteLines::moved(n[1], dy), PasteLines::moved(n[2], dlevel))) {
       result = 1;
       continue;
     }
+    int x = static_cast<int>(n[0]) + dx, y = static_cast<int>(n[1]) + dy, level = static_cast<int>(n[2]) + dlevel;
+    int number = static_cast<int>(n[3]);
     int id = s.depots.find(name, 0);
     if (id <= 0) id = s.depots.find(shortName, 0);
     if (id > 0 && s.depots.track(static_cast<uint16_t>(id), number)) {
-      result = 1;  // that depot has the track already
+      in.refuse(kPasteIssueRefused, which);  // that depot has the track already
+      result = 1;
       continue;
     }
     const Depot* d = id > 0 ? s.depots.byId(static_cast<uint16_t>(id)) : nullptr;
     int r = s.createDepotTrack(x, y, level, number, d ? std::u16string_view(d->name) : std::u16string_view(name));
     if (r != 0) {
+      in.refuse(kPasteIssueRefused, which);
       result = 1;
       continue;
     }
@@ -273,7 +304,7 @@ void writeTrainBlock(const TrainSystem& s, const CopyBox& box, std::vector<std::
   out.push_back(u"ZUG_E");
 }
 
-int readTrainBlock(TrainSystem& s, PasteLines& in, int dx, int dy, int dlevel) {
+int readTrainBlock(TrainSystem& s, PasteLines& in, int dx, int dy, int dlevel, const PasteVehicles* vehicleLibrary) {
   std::u16string line;
   if (!in.next(line) || !isTag(line, u"ZUG_A")) return 3;
   int result = 0;
@@ -286,11 +317,14 @@ int readTrainBlock(TrainSystem& s, PasteLines& in, int dx, int dy, int dlevel) {
     std::vector<long long> a;
     if (!numbers(line, pos, "ddddxdddxxdddd", a)) return 3;
     auto t = std::make_unique<Train>();
-    bool skip = false;
+    // Why the train is not pasted (noted once its lines are read).
+    std::u16string skip;
+    bool outside = false;
     int32_t home = s.lines.find(homeName), cur = s.lines.find(lineName);
     if (home < 0 || cur < 0) return 3;
-    if (home == 0 || cur == 0) skip = true;
+    if (home == 0 || cur == 0) skip = home == 0 ? homeName : lineName;
     long long number = a[0], cells = a[1], vehicles = a[2];
+    const std::u16string label = homeName + u" " + u16(std::to_string(number));
     if (number < 1 || number > kMaxTrainNumber || cells < 1 || cells > kMaxTrainCells || vehicles < 1 ||
         vehicles > kMaxTrainVehicles || a[5] < 0 || a[5] > kMaxTrainText) {
       return 3;
@@ -387,13 +421,19 @@ int readTrainBlock(TrainSystem& s, PasteLines& in, int dx, int dy, int dlevel) {
     int pl = static_cast<int>(static_cast<int8_t>(p[2] & 0xFF)) + dlevel;
     uint16_t placeDepot = 0;
     int placeTrack = 0;
-    if (!s.depots.at(px, py, pl, placeDepot, placeTrack)) {
+    // A train of the paste stands inside the pasted box.
+    if (!in.place(PasteLines::moved(p[0], dx), PasteLines::moved(p[1], dy),
+                  static_cast<long long>(static_cast<int8_t>(p[2] & 0xFF)) + dlevel)) {
+      outside = true;
+    } else if (!s.depots.at(px, py, pl, placeDepot, placeTrack)) {
       placeDepot = t->homeDepot;
       placeTrack = t->homeTrack;
     }
-    if (!s.depots.track(placeDepot, placeTrack)) skip = true;
-    // Vehicles.
+    if (!outside && skip.empty() && !s.depots.track(placeDepot, placeTrack)) skip = PasteLines::posText(px, py, pl);
+    // Vehicles; those that placeholders stand in for are told once the
+    // train is made.
     int32_t total = 0;
+    std::vector<std::u16string> replaced;
     for (long long k = 0; k < vehicles; ++k) {
       if (!in.next(line)) return 3;
       std::vector<long long> v;
@@ -402,7 +442,7 @@ int readTrainBlock(TrainSystem& s, PasteLines& in, int dx, int dy, int dlevel) {
       unsigned vflags = 0;
       if (std::sscanf(l8.c_str(), "%d-%d-%d,%x,%d", &lib, &group, &variant, &vflags, &length) != 5) return 3;
       if (variant < 0 || variant > 15 || length < 1 || length > 256 || group < 1) {
-        skip = true;
+        if (skip.empty()) skip = line;
         continue;
       }
       VehicleEntry ve;
@@ -410,25 +450,45 @@ int readTrainBlock(TrainSystem& s, PasteLines& in, int dx, int dy, int dlevel) {
                        : 0x80000000u | (static_cast<uint32_t>(lib * 10 + group % 10) << 4) | static_cast<uint32_t>(variant);
       ve.flags = vflags & 0x8001u;
       ve.length = length;
+      // A vehicle the library lacks, or has with another length, keeps its
+      // place in the train as a placeholder of the pasted length; one that
+      // was a placeholder already stays one.
+      const bool lookUp = vehicleLibrary && vehicleLibrary->length && !outside;
+      const int known = lookUp ? vehicleLibrary->length(ve.ref) : length;
+      if (known != length || (vflags & 0x1000u)) {
+        if (!(vflags & 0x1000u)) replaced.push_back(label + u": " + line);
+        ve.ref = 0x40000000u | static_cast<uint32_t>(length);
+        ve.flags |= 0x1000u;
+      } else if (vehicleLibrary && vehicleLibrary->flags) {
+        const int f = vehicleLibrary->flags(ve.ref);
+        if (f >= 0) ve.flags = (ve.flags & ~0x1u) | (static_cast<uint32_t>(f) & 0x1u);
+      }
       total += length;
       t->vehicles.push_back(ve);
     }
-    if (total > kMaxTrainLength) skip = true;
+    if (total > kMaxTrainLength && skip.empty()) skip = label;
     // The text.
     std::u16string text;
     if (textLength > 0 && !readTextLines(in.lines, in.at, static_cast<size_t>(textLength), text)) return 3;
     t->text = text;
-    if (skip || s.find(t->homeLine, t->number)) {
+    if (outside) {
+      result = 1;  // noted as outside the box
+      continue;
+    }
+    if (!skip.empty() || s.find(t->homeLine, t->number)) {
+      in.refuse(kPasteIssueRefused, skip.empty() || skip == label ? label : label + u": " + skip);
       result = 1;
       continue;
     }
     uint32_t keep = flags & (kTrainTarget | kTrainMarker | kTrainReversed);
     if (s.createTrain(std::move(t), placeDepot, placeTrack) != 0) {
+      in.refuse(kPasteIssueRefused, label);
       result = 1;
       continue;
     }
     Train* created = s.find(static_cast<uint32_t>(home), static_cast<int32_t>(number));
     created->flags |= keep;
+    for (std::u16string& r : replaced) in.refuse(kPasteIssueVehicles, std::move(r));
   }
   return result;
 }

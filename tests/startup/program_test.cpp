@@ -17,6 +17,7 @@
 #include "app/commands/layout_dialogs.h"
 #include "installations/texts/text_dialogs.h"
 #include "app/startup/program.h"
+#include "edit/paste_dialog.h"
 #include "installations/installations.h"
 #include "app/texts/language_files.h"
 #include "base/utf.h"
@@ -670,6 +671,59 @@ TEST_F(StartUp, BlockCommandsUndoAndRedo) {
   EXPECT_TRUE(program->commandEnabled(kCommandRedo));
   program->layoutCommands.hooks.redraw(true);
   EXPECT_FALSE(program->commandEnabled(kCommandRedo));
+}
+
+// A switch whose list is too long for a copy line: copy, cut and the
+// level move refuse with message 615, the clipboard keeps what it held and
+// the layout is as it was. A damaged clipboard text is refused with 926.
+TEST_F(StartUp, BlocksThatCannotBeCopiedWholeAreNeitherCutNorMoved) {
+  ASSERT_TRUE(start("/Q /STOP")) << shown();
+  Installations& inst = program->installations();
+  ASSERT_GT(inst.switches.size(), 0u);
+  const SwitchElement& e = *inst.switches.elements().front();
+  const int x = e.x, y = e.y;
+  ASSERT_EQ(inst.switches.setType(x, y, 0, 0, kSwitchRules1), 0);
+  std::vector<uint32_t> many;
+  for (int i = 0; i < 700; ++i) many.insert(many.end(), {program->trains().depots.depots().front().id, 1});
+  ASSERT_EQ(inst.switches.setRuleLists(x, y, 0, 0, {}, {many, {}, {}}), 0);
+  // The objects and the cells around the switch, down to level -1.
+  auto state = [&] {
+    std::string out = inst.dumpJson();
+    for (int l = 0; l >= -1; --l)
+      for (int cx = x - 2; cx <= x + 2; ++cx) out += "," + std::to_string(program->world.grid.get(cx, y, l));
+    return out;
+  };
+  const std::string before = state();
+  ASSERT_EQ(program->views->setSelection(GridPos{x - 1, y, 0}, GridPos{x + 1, y, 0}, true), 0);
+  for (int command : {322, 321, 511}) {
+    platform.system().setClipboardText(u"kept");
+    platform.script().shown.clear();
+    ASSERT_TRUE(program->command(command)) << command;
+    EXPECT_TRUE(platform.script().findMessage(615)) << command << shown();
+    EXPECT_EQ(platform.system().clipboardText(), u"kept") << command;
+    EXPECT_EQ(state(), before) << command;
+    EXPECT_NE(inst.switches.find(x, y, 0, 0), nullptr) << command;
+  }
+  // A paste whose switch block is damaged writes nothing and says so.
+  platform.system().setClipboardText(u"KXVELK_COPY v=3861-0000 dtyp=N\r\n100,100,0,100,100,0\r\n1\r\n"
+                                     u"WEI_A\r\nzz\r\nWEI_E\r\n\r\n");
+  ASSERT_TRUE(program->views->setViewCursor(0, 200, 200, 0));
+  ASSERT_TRUE(program->command(323));
+  EXPECT_TRUE(platform.script().findMessage(926)) << shown();
+  EXPECT_EQ(program->world.grid.get(200, 200, 0), kCellEmpty);
+  EXPECT_FALSE(program->commandEnabled(kCommandUndo));
+
+  // A line the layout lacks is asked about (text 12125) before the paste
+  // writes: skipped, the layout has no such line; created, it has.
+  const std::u16string withLine = u"KXVELK_COPY v=3861-0000 dtyp=N\r\n100,100,0,100,100,0\r\n1\r\n"
+                                  u"LIN_A\r\n\"Z9\",0\r\nLIN_E\r\n\r\n";
+  for (int button : {kCtlNewLineSkip, kCtlNewLineCreate}) {
+    platform.system().setClipboardText(withLine);
+    platform.script().answerDialog({DialogAction::press(button)});
+    ASSERT_TRUE(program->command(323));
+    EXPECT_EQ(program->trains().lines.find(u"Z9") > 0, button == kCtlNewLineCreate) << shown();
+    EXPECT_EQ(program->world.grid.get(200, 200, 0), 1);
+  }
 }
 
 // Taking manual control of the train at the cursor makes the view follow

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "base/utf.h"
 #include "sim_fixture.h"
 #include "trains/copy_blocks.h"
 #include "trains/start_example.h"
@@ -108,6 +111,73 @@ TEST(CopyBlocks, OnlyTrainsInTheBoxAreCopied) {
     size_t n = 0;
     for (const std::u16string& l : lines) n += l.rfind(u"\"S1\",", 0) == 0;
     EXPECT_EQ(n, c.trains) << c.name;
+  }
+}
+
+// The vehicles of pasted trains are looked up in the library: one it lacks
+// and one it has with another length become placeholders of the pasted
+// length (noted as issue 929; the train keeps its length), the others take
+// the library's flags. A train placed outside the pasted box is refused.
+TEST(CopyBlocks, PastedVehiclesTheLibraryLacksBecomePlaceholders) {
+  Sim a;
+  ASSERT_EQ(buildStartExample(a.trains), 0);
+  CopyBox box{kGridCentre - 25, kGridCentre - 10, 0, kGridCentre + 25, kGridCentre + 10, 0};
+  std::vector<std::u16string> lines;
+  writeLineBlock(a.trains, box, lines);
+  writeDepotBlock(a.trains, box, lines);
+  writeTrainBlock(a.trains, box, lines);
+  const Train& first = *a.trains.find(a.trains.lines.idAt(0), 1);
+  ASSERT_GE(first.vehicles.size(), 2u);
+  const uint32_t missing = first.vehicles[0].ref, longer = first.vehicles[1].ref;
+  std::map<uint32_t, int> lengths;
+  for (const auto& t : a.trains.trains())
+    for (const VehicleEntry& v : t->vehicles) lengths[v.ref] = v.length;
+  PasteVehicles library;
+  library.length = [&](uint32_t ref) { return ref == missing ? 0 : ref == longer ? lengths[ref] + 8 : lengths[ref]; };
+  library.flags = [](uint32_t) { return 1; };
+
+  for (bool inside : {true, false}) {
+    Sim b;
+    const int dx = 100, dy = -50;
+    for (int y = box.y1; y <= box.y2; ++y)
+      for (int x = box.x1; x <= box.x2; ++x)
+        if (uint16_t w = a.world.grid.symbol(x, y, 0); w != kCellEmpty) b.world.grid.set(x + dx, y + dy, 0, w);
+    // The pasted box, or one beside it.
+    const int shift = inside ? 0 : 200;
+    const CopyBox target{box.x1 + dx + shift, box.y1 + dy, 0, box.x2 + dx + shift, box.y2 + dy, 0};
+    std::vector<PasteIssue> issues;
+    PasteLines in{lines, 0, &target, &issues};
+    ASSERT_EQ(readLineBlock(b.trains, in, {}), 0);
+    if (!inside) {
+      EXPECT_EQ(readDepotBlock(b.trains, in, dx, dy, 0), 1);
+      EXPECT_EQ(readTrainBlock(b.trains, in, dx, dy, 0, &library), 1);
+      EXPECT_EQ(b.trains.trainCount(), 0);
+      EXPECT_EQ(b.trains.depots.count(), 0);
+      ASSERT_EQ(issues.size(), 3u);  // the depot track and both trains
+      for (const PasteIssue& i : issues) EXPECT_EQ(i.message, kPasteIssueOutside) << u8(i.block);
+      continue;
+    }
+    ASSERT_EQ(readDepotBlock(b.trains, in, dx, dy, 0), 0);
+    ASSERT_EQ(readTrainBlock(b.trains, in, dx, dy, 0, &library), 0);
+    ASSERT_EQ(b.trains.trainCount(), 2);
+    const Train& pasted = *b.trains.find(b.trains.lines.idAt(0), 1);
+    ASSERT_EQ(pasted.vehicles.size(), first.vehicles.size());
+    for (size_t k = 0; k < pasted.vehicles.size(); ++k) {
+      const VehicleEntry& v = pasted.vehicles[k];
+      if (first.vehicles[k].ref == missing || first.vehicles[k].ref == longer) {
+        EXPECT_EQ(v.ref, 0x40000000u | uint32_t(first.vehicles[k].length)) << k;
+        EXPECT_TRUE(v.flags & 0x1000) << k;
+      } else {
+        EXPECT_EQ(v.ref, first.vehicles[k].ref) << k;
+        EXPECT_EQ(v.flags & 0x1, 1u) << k << ": flags from the library";
+      }
+    }
+    EXPECT_EQ(pasted.length, first.length) << "the placeholders keep the copied lengths";
+    size_t noted = 0;
+    for (const PasteIssue& i : issues) noted += i.message == kPasteIssueVehicles;
+    EXPECT_EQ(noted, issues.size());
+    EXPECT_GE(noted, 2u);
+    EXPECT_EQ(b.trains.checkInvariants(), "");
   }
 }
 

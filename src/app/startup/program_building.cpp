@@ -358,6 +358,14 @@ void Program::registerBuildingCommands() {
   auto transfer = [this, report](const CopyBox& box, const TransferChoice& t) {
     const TransferResult r = transferArea(*editLog, &trains(), box, t.dx, t.dy, t.dl);
     if (r.code == 7) return false;
+    if (r.code == 8) {
+      messages.error(r.copy.message, copyRefusalText(texts, r.copy));
+      return false;
+    }
+    if (r.code == 6 && r.paste.code == kPasteRefused) {
+      messages.error(r.paste.message, pasteIssuesText(texts, r.paste));
+      return false;
+    }
     if (r.code != 0) {
       report(transferMessage(r));
       return false;

@@ -4,6 +4,8 @@
 #include "app/startup/program.h"
 #include "edit/area.h"
 #include "edit/edit_log.h"
+#include "edit/paste_dialog.h"
+#include "vehicles/vehicle_data.h"
 
 namespace velk {
 
@@ -40,12 +42,16 @@ bool Program::selectionBox(CopyBox& box) {
   return true;
 }
 
+// A box that cannot be copied whole (an object the copy cannot carry) is
+// refused with its reason; the clipboard keeps what it held, and a cut
+// deletes nothing.
 bool Program::copySelectionToClipboard(const CopyBox& box) {
   const int info = infoBoxes.open(texts.text(kTextCopying), u"", 8, false);
-  const std::u16string text = copyAreaText(world, &trains(), box);
-  const bool ok = platform.system().setClipboardText(text);
+  const AreaCopy copy = copyArea(world, &trains(), box);
+  const bool ok = copy.ok() && platform.system().setClipboardText(copy.text);
   if (info >= 0) infoBoxes.close();
-  if (!ok) messages.error(kMessageClipboardFailed, kTextClipboardFailed);
+  if (!copy.ok()) messages.error(copy.message, copyRefusalText(texts, copy));
+  else if (!ok) messages.error(kMessageClipboardFailed, kTextClipboardFailed);
   return ok;
 }
 
@@ -61,15 +67,33 @@ void Program::deleteSelection(const CopyBox& box, bool cut) {
   if (m.message) messages.error(m.message, m.text);
 }
 
+// Pastes the clipboard's area at the cursor. Lines the layout lacks are
+// asked about first; vehicles come from the vehicle library. A refused
+// paste shows every refusal in one message; vehicles that placeholders
+// stand in for are told after a paste that was made.
 void Program::pasteClipboard() {
   if (!views || views->active() < 0) return;
   const View& v = *display->view(views->active());
   const std::u16string text = platform.system().clipboardText();
-  const PasteReport r = pasteAreaText(*editLog, &trains(), text, v.cursorX, v.cursorY, v.level);
-  if (r.code == kPasteOk) {
+  PasteVehicles library;
+  if (vehicles) {
+    VehicleLibrary& lib = vehicles->library;
+    library.length = [&lib](uint32_t ref) { return lib.loadVehicle(ref) == 0 ? lib.vehicleLength(ref) : 0; };
+    library.flags = [&lib](uint32_t ref) { return lib.vehicleFlags(ref); };
+  }
+  PasteOptions options;
+  options.askLine = [this](const std::u16string& name) { return askNewLine(messages.dialogs(), name); };
+  options.vehicles = vehicles ? &library : nullptr;
+  const PasteReport r = pasteAreaText(*editLog, &trains(), text, v.cursorX, v.cursorY, v.level, options);
+  if (r.code == kPasteRefused) {
+    messages.error(r.message, pasteIssuesText(texts, r));
     return;
   }
-  if (r.message) messages.error(r.message, r.text);
+  if (r.code != kPasteOk) {
+    if (r.message) messages.error(r.message, r.text);
+    return;
+  }
+  if (!r.issues.empty()) messages.warning(kPasteIssueVehicles, pasteIssuesText(texts, r));
 }
 
 void Program::registerEditCommands() {

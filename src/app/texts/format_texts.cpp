@@ -20,6 +20,7 @@ const std::vector<FormatText>& formatTexts() {
       {19562, "i"},    // split hints: vehicles, leading vehicle, vehicles
       {19563, "i"},
       {19564, "i"},
+      {20065, "i"},    // paste report: issues not shown
   };
   return table;
 }

@@ -51,19 +51,22 @@ int TrainChangers::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, con
       break;
     }
     const std::u16string name = std::u16string(kPasteMarker) + format(u"%05u", ++counter % 100000);
-    if (create(x, y, level, static_cast<uint32_t>(std::min<int64_t>(f[4], 1)), static_cast<uint16_t>(f[3] & 0xFFFF),
-               name) != 0) {
+    if (!in.place(PasteLines::moved(f[0], dx), PasteLines::moved(f[1], dy), PasteLines::moved(f[2], dlevel))) {
       result |= 1;
-      if (inGridRange(x, y, level)) {
-        world_.grid.clear(x, y, level);
-        hooks_.cellChanged(x, y, level);
-      }
       continue;
     }
-    // An empty or unreadable text leaves the changer without rules.
+    if (create(x, y, level, static_cast<uint32_t>(std::min<int64_t>(f[4], 1)), static_cast<uint16_t>(f[3] & 0xFFFF),
+               name) != 0) {
+      in.refuse(kPasteIssueRefused, PasteLines::posText(x, y, level));
+      result |= 1;
+      continue;
+    }
+    // An empty text leaves the changer without rules; one that does not
+    // read is refused.
     RuleWords words;
-    if (!text.empty() && readRulesText(text, kRulesChanger, rules, words) == 0) {
-      if (setRules(x, y, level, words) != 0) result |= 2;
+    if (!text.empty() && (readRulesText(text, kRulesChanger, rules, words) != 0 || setRules(x, y, level, words) != 0)) {
+      in.refuse(kPasteIssueRefused, text);
+      result |= 2;
     }
   }
   // The pasted changers get names no changer uses: "_____COPY_L" and the

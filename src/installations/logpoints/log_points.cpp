@@ -358,10 +358,20 @@ int LogPoints::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel) {
     if (line == u"LOG_E") break;
     LogPoint p;
     if (!readCopyLine(line, p)) return 2;
-    p.x += dx;
-    p.y += dy;
-    p.level += dlevel;
-    if (p.name.empty() || p.name.size() > kMaxLogPointName || create(p) != 0) result = 1;
+    const long long x = static_cast<long long>(p.x) + dx, y = static_cast<long long>(p.y) + dy,
+                    level = static_cast<long long>(p.level) + dlevel;
+    // Only inside the pasted box: a log point elsewhere is not the paste's.
+    if (!in.place(x, y, level)) {
+      result = 1;
+      continue;
+    }
+    p.x = static_cast<int>(x);
+    p.y = static_cast<int>(y);
+    p.level = static_cast<int>(level);
+    if (p.name.empty() || p.name.size() > kMaxLogPointName || create(p) != 0) {
+      in.refuse(kPasteIssueRefused, p.name);
+      result = 1;
+    }
   }
   return result;
 }
@@ -436,20 +446,17 @@ std::u16string LogPoints::listTables(uint32_t bits, const TextSource& texts) con
 
 void LogPoints::deleteAreaObjects(const int* b) { removeArea(CopyBox{b[0], b[1], b[2], b[3], b[4], b[5]}); }
 
-bool LogPoints::writeAreaBlock(std::u16string_view tag, const int* b, std::vector<std::u16string>& out) const {
-  if (tag != u"LOG") return false;
+int LogPoints::writeAreaBlock(std::u16string_view tag, const int* b, std::vector<std::u16string>& out,
+                              std::u16string&) const {
+  if (tag != u"LOG") return -1;
   writeCopyBlock(CopyBox{b[0], b[1], b[2], b[3], b[4], b[5]}, out);
-  return true;
+  return 0;
 }
 
-int LogPoints::readAreaBlock(std::u16string_view tag, const std::vector<std::u16string>& lines, size_t& at, int dx,
-                             int dy, int dlevel) {
+int LogPoints::readAreaBlock(std::u16string_view tag, PasteLines& in, int dx, int dy, int dlevel) {
   if (tag != u"LOG") return -1;
-  PasteLines in{lines, at};
-  int r = readCopyBlock(in, dx, dy, dlevel);
-  if (r == 2) return 100;  // a malformed line ends the paste
-  at = in.at;
-  return r;
+  const int r = readCopyBlock(in, dx, dy, dlevel);
+  return r == 2 ? 100 : r;  // a malformed line: the block is damaged
 }
 
 // ---- the log ----

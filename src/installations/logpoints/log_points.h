@@ -118,9 +118,9 @@ class LogPoints : public WorldModule, public CellObjects, public TrainObserver {
   std::string checkInvariants() const override;
   std::u16string listTables(uint32_t bits, const TextSource& texts) const override;
   void deleteAreaObjects(const int* box) override;
-  bool writeAreaBlock(std::u16string_view tag, const int* box, std::vector<std::u16string>& out) const override;
-  int readAreaBlock(std::u16string_view tag, const std::vector<std::u16string>& lines, size_t& at, int dx, int dy,
-                    int dlevel) override;
+  int writeAreaBlock(std::u16string_view tag, const int* box, std::vector<std::u16string>& out,
+                     std::u16string& why) const override;
+  int readAreaBlock(std::u16string_view tag, PasteLines& in, int dx, int dy, int dlevel) override;
 
   // ---- the log ----
   // The simulation clock the lines take their day and time from.

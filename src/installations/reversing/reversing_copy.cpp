@@ -95,27 +95,35 @@ int ReversingPoints::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, c
     p.reverseWait = static_cast<uint32_t>(values[9]);
     p.decision = static_cast<uint32_t>(values[10]) & (kReversingHidden | kReversingPassOnce | kReversingActOnce);
     // The list lines follow for the lists the head calls non-empty; a
-    // list that does not read stays empty.
+    // list that does not read is refused.
     for (int k = 0; k < 4; ++k) {
       if (values[static_cast<size_t>(k)] == 0) continue;
       std::u16string text;
       if (!in.next(text)) return 2;
+      bool read;
       if (k < 2) {
         RuleWords& l = k == 0 ? p.excluded : p.selected;
-        if (readRulesText(text, k == 0 ? kRulesCondition : kRulesReversing, rules, l) != 0 || !validRuleWords(l))
-          l.clear();
+        read = readRulesText(text, k == 0 ? kRulesCondition : kRulesReversing, rules, l) == 0 && validRuleWords(l);
+        if (!read) l.clear();
       } else {
         DepotPairs& l = k == 2 ? p.depotExcluded : p.depotSelected;
-        if (!depots.read || !depots.read(text, l) || !validDepotPairs(l)) l.clear();
+        read = depots.read && depots.read(text, l) && validDepotPairs(l);
+        if (!read) l.clear();
+      }
+      if (!read) {
+        in.refuse(kPasteIssueRefused, text);
+        result = 1;
       }
     }
-    if (create(p.x, p.y, p.level, p.directions, p.type) != 0 || setValues(p) != 0) {
+    if (!in.place(PasteLines::moved(head[0], dx), PasteLines::moved(head[1], dy), PasteLines::moved(head[2], dlevel))) {
       result = 1;
+    } else if (create(p.x, p.y, p.level, p.directions, p.type) != 0) {
+      in.refuse(kPasteIssueRefused, PasteLines::posText(p.x, p.y, p.level));
+      result = 1;
+    } else if (setValues(p) != 0) {
+      in.refuse(kPasteIssueRefused, PasteLines::posText(p.x, p.y, p.level));
       remove(p.x, p.y, p.level);
-      if (inGridRange(p.x, p.y, p.level)) {
-        world_.grid.clear(p.x, p.y, p.level);
-        hooks_.cellChanged(p.x, p.y, p.level);
-      }
+      result = 1;
     }
   }
   return result;

@@ -148,6 +148,9 @@ struct RuleTextContext {
   const Depots* depots = nullptr;
   Messages* messages = nullptr;  // null: paste mode, nothing is shown
   std::function<uint32_t(std::u16string_view name)> createLine;
+  // Paste mode: the rules dropped for an unknown line or depot are added
+  // here (null: not kept), so that a paste can say what it left out.
+  std::vector<std::u16string>* dropped = nullptr;
 };
 
 // The owner kinds of the reader.

@@ -382,10 +382,12 @@ class RuleReader {
     skipSpace();
     while (p_ < s_.size()) {
       RuleData rule;
+      const size_t start = p_;
       std::optional<Failure> f = readRule(rule);
       if (f) {
         if (!f->dropRule || dialog_) return f->number;
         skipRule();
+        if (ctx_.dropped) ctx_.dropped->push_back(std::u16string(s_.substr(start, p_ - start)));
       } else {
         rule.appendTo(words);
         if (words.size() > kMaxRuleWords) return refuse(851, t_.text(21016));

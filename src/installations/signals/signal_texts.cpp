@@ -309,15 +309,18 @@ int readSignalInstallationBlock(Signals& s, PasteLines& in) {
     }
     if (commentLength > 0 && !readComment(in, static_cast<uint32_t>(commentLength), d.comment)) return result | 2;
     // A name in use (by an installation or an element) is not created again.
-    if (!validSignalName(name) || s.installationNamed(name) || s.elementNamed(name)) {
+    // An installation of that name is the one the pasted objects mean.
+    if (validSignalName(name) && s.installationNamed(name)) {
       result |= 4;
       continue;
     }
-    if (!timerOk) {
+    if (!validSignalName(name) || s.elementNamed(name) || !timerOk) {
+      in.refuse(kPasteIssueRefused, name);
       result |= 0x10;
       continue;
     }
     const int r = s.setInstallation(0, d);
+    if (r != 0) in.refuse(kPasteIssueRefused, name);
     if (r == 1) result |= 8;
     else if (r != 0) result |= 0x10;
   }
@@ -325,28 +328,39 @@ int readSignalInstallationBlock(Signals& s, PasteLines& in) {
 
 // ---- element block ----
 
-void writeSignalElementBlock(const Signals& s, const CopyBox& box, const SignalTextContext& ctx,
-                             std::vector<std::u16string>& out) {
-  out.push_back(u"SIGELEM_A");
+int writeSignalElementBlock(const Signals& s, const CopyBox& box, const SignalTextContext& ctx,
+                            std::vector<std::u16string>& out, std::u16string* which) {
+  std::vector<std::u16string> block{u"SIGELEM_A"};
   for (const auto& ep : s.elements()) {
     const SignalElement& e = *ep;
     if (!box.contains(e.x, e.y, e.level)) continue;
     const SignalElement* l = e.link ? s.element(e.link) : nullptr;
-    out.push_back(format(u"\"%s\",\"%s\",%x,%x,%i,%x,%x,%x,%x,%x,%x,%x,%x,%x,%x,%x", e.name,
-                         l ? l->name : std::u16string(), e.x, e.y, e.level, e.flags, e.form, e.delayA, e.delayB,
-                         static_cast<unsigned>(e.expression.size()), static_cast<uint32_t>(e.cautionSpeed),
-                         static_cast<uint32_t>(e.speedLimit), static_cast<unsigned>(e.listA.size()),
-                         static_cast<unsigned>(e.listB.size()), e.number, e.link));
-    auto cut = [](std::u16string t) { return t.substr(0, kSignalBlockLineMax - 1); };
-    if (!e.expression.empty()) out.push_back(cut(expressionText(s, e.expression)));
-    if (!e.listA.empty()) out.push_back(cut(listText(s, e.listA)));
-    if (!e.listB.empty()) out.push_back(cut(listText(s, e.listB)));
+    block.push_back(format(u"\"%s\",\"%s\",%x,%x,%i,%x,%x,%x,%x,%x,%x,%x,%x,%x,%x,%x", e.name,
+                           l ? l->name : std::u16string(), e.x, e.y, e.level, e.flags, e.form, e.delayA, e.delayB,
+                           static_cast<unsigned>(e.expression.size()), static_cast<uint32_t>(e.cautionSpeed),
+                           static_cast<uint32_t>(e.speedLimit), static_cast<unsigned>(e.listA.size()),
+                           static_cast<unsigned>(e.listB.size()), e.number, e.link));
+    // A text that does not fit its line refuses the copy rather than
+    // arriving cut (a cut condition would read back as another one).
+    bool fits = true;
+    auto add = [&](std::u16string t) {
+      if (t.size() >= kSignalBlockLineMax) fits = false;
+      block.push_back(std::move(t));
+    };
+    if (!e.expression.empty()) add(expressionText(s, e.expression));
+    if (!e.listA.empty()) add(listText(s, e.listA));
+    if (!e.listB.empty()) add(listText(s, e.listB));
     if (e.flags & (kElemRules | kElemRulesNegated))
-      out.push_back(cut(ctx.rulesText && !e.rules.empty() ? ctx.rulesText(e.rules) : std::u16string()));
-    if (e.flags & (kElemDepots | kElemDepotsNegated))
-      out.push_back(cut(depotTargetsText(e.depots, ctx.depots)));
+      add(ctx.rulesText && !e.rules.empty() ? ctx.rulesText(e.rules) : std::u16string());
+    if (e.flags & (kElemDepots | kElemDepotsNegated)) add(depotTargetsText(e.depots, ctx.depots));
+    if (!fits) {
+      if (which) *which = format(u"%s (%d,%d,%d)", e.name, e.x, e.y, e.level);
+      return kSignalCopyTooLongText;
+    }
   }
-  out.push_back(u"SIGELEM_E");
+  block.push_back(u"SIGELEM_E");
+  out.insert(out.end(), block.begin(), block.end());
+  return 0;
 }
 
 int readSignalElementBlock(Signals& s, PasteLines& in, int dx, int dy, int dlevel, const SignalTextContext& ctx,
@@ -360,7 +374,6 @@ int readSignalElementBlock(Signals& s, PasteLines& in, int dx, int dy, int dleve
   std::vector<Pasted> pasted;
   int result = 0;
   ++counter;
-  World& world = s.world();
   for (;;) {
     if (!in.next(line)) {
       result |= 2;
@@ -413,12 +426,22 @@ int readSignalElementBlock(Signals& s, PasteLines& in, int dx, int dy, int dleve
       break;
     }
     NameReading names;  // unknown names are refused
-    if (tokens && readExpressionText(s, exprLine, d.expression, names) != 0) d.expression.clear();
-    // Lists keep the names they can read.
+    // What does not read back (a name this layout lacks) is refused: the
+    // element would hold other trains than the copied one.
+    if (tokens && readExpressionText(s, exprLine, d.expression, names) != 0) {
+      d.expression.clear();
+      in.refuse(kPasteIssueRefused, name + u": " + exprLine);
+      result |= 4;
+    }
     for (auto [text, list] : {std::pair{&aLine, &d.listA}, std::pair{&bLine, &d.listB}}) {
+      if (text->empty()) continue;
       for (std::u16string_view item : splitCommas(*text)) {
         std::vector<int32_t> one;
-        if (readListText(s, item, one, names) != 0 || one.empty()) continue;
+        if (readListText(s, item, one, names) != 0 || one.empty()) {
+          in.refuse(kPasteIssueRefused, name + u": " + std::u16string(item));
+          result |= 4;
+          continue;
+        }
         const uint32_t n = refNumber(one[0]);
         if (std::none_of(list->begin(), list->end(), [n](int32_t r) { return refNumber(r) == n; }))
           list->push_back(one[0]);
@@ -430,32 +453,29 @@ int readSignalElementBlock(Signals& s, PasteLines& in, int dx, int dy, int dleve
       if (!rulesLine.empty() && !(ctx.readRules && ctx.readRules(rulesLine, d.rules) && !d.rules.empty())) {
         d.rules.clear();
         d.flags &= ~(kElemRules | kElemRulesNegated);
+        in.refuse(kPasteIssueRefused, name + u": " + rulesLine);
+        result |= 4;
       }
     }
     if (d.flags & (kElemDepots | kElemDepotsNegated)) {
       const bool empty = trim(depotLine).empty();
-      if (!empty && !(ctx.depots && readDepotTargetsText(depotLine, *ctx.depots, true, d.depots) == 0 &&
+      if (!empty && !(ctx.depots && readDepotTargetsText(depotLine, *ctx.depots, false, d.depots) == 0 &&
                       !d.depots.empty())) {
         d.depots.clear();
         d.flags &= ~(kElemDepots | kElemDepotsNegated);
+        in.refuse(kPasteIssueRefused, name + u": " + depotLine);
+        result |= 4;
       }
     }
     const int64_t x = int64_t(v[0]) + dx, y = int64_t(v[1]) + dy, lv = level + dlevel;
-    if (x < 0 || x > kGridMax || y < 0 || y > kGridMax || lv > 0 || lv < kLevelLowest) {
+    if (!in.place(x, y, lv)) {
       result |= 4;
       continue;
     }
     const int cx = static_cast<int>(x), cy = static_cast<int>(y), cl = static_cast<int>(lv);
     uint32_t number = 0;
-    if (const int r = s.createElement(cx, cy, cl, d.form, &number); r != 0) {
-      // The cell keeps plain track instead of a signal nobody answers for
-      // (unless an element of the layout stands there already).
-      const uint16_t raw = world.grid.get(cx, cy, cl);
-      if (r != 1 && signalGroup(raw)) {
-        uint16_t t = (raw >> 1) & 3;
-        if (t < 2) t = 1 - t;
-        world.grid.set(cx, cy, cl, static_cast<uint16_t>((raw & ~0x1FF) | t));
-      }
+    if (s.createElement(cx, cy, cl, d.form, &number) != 0) {
+      in.refuse(kPasteIssueRefused, name + u" " + PasteLines::posText(x, y, lv));
       result |= 4;
       continue;
     }

@@ -64,6 +64,8 @@ inline SignalTextContext signalTextContext(const RuleTextContext& rules, const D
 }
 
 constexpr size_t kSignalBlockLineMax = 4000;
+// "A list is too long to be copied; shorten it first."
+constexpr int kSignalCopyTooLongText = 21032;
 
 // "SIGANL_A" .. "SIGANL_E": the installations that the elements inside the
 // box refer to, those the depot tracks inside it refer to, and `also`
@@ -75,9 +77,12 @@ void writeSignalInstallationBlock(const Signals& s, const CopyBox& box, const st
 // 0x10 an installation could not be created.
 int readSignalInstallationBlock(Signals& s, PasteLines& in);
 
-// "SIGELEM_A" .. "SIGELEM_E": every element inside the box.
-void writeSignalElementBlock(const Signals& s, const CopyBox& box, const SignalTextContext& ctx,
-                             std::vector<std::u16string>& out);
+// "SIGELEM_A" .. "SIGELEM_E": every element inside the box. 0 written;
+// else the number of the text that says why an element cannot be carried
+// (a condition or list longer than a line holds), with the element named
+// in `which`, and nothing appended.
+int writeSignalElementBlock(const Signals& s, const CopyBox& box, const SignalTextContext& ctx,
+                            std::vector<std::u16string>& out, std::u16string* which = nullptr);
 // The cursor stands on "SIGELEM_A"; the cells were pasted already. Result
 // bits: 2 a malformed line (the block fails), 4 an element could not be
 // created (its cell becomes plain track). `counter` numbers the pastes of

@@ -308,15 +308,15 @@ int SoundPoints::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const
       if (!in.next(text)) return result | 4;
       if (!text.empty() && (readRulesText(text, kRulesCondition, rules, p.rules) != 0 || !validRuleWords(p.rules))) {
         p.rules.clear();
+        in.refuse(kPasteIssueRefused, text);
         result |= 2;
       }
     }
-    if (create(p) != 0) {
+    if (!in.place(PasteLines::moved(f[0], dx), PasteLines::moved(f[1], dy), PasteLines::moved(f[2], dlevel))) {
       result |= 1;
-      if (inGridRange(p.x, p.y, p.level)) {
-        world_.grid.clear(p.x, p.y, p.level);
-        hooks_.cellChanged(p.x, p.y, p.level);
-      }
+    } else if (create(p) != 0) {
+      in.refuse(kPasteIssueRefused, PasteLines::posText(p.x, p.y, p.level));
+      result |= 1;
     }
   }
   return result;

@@ -581,12 +581,11 @@ int BufferStops::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel) {
     b.level = static_cast<int>(f[2]) + dlevel;
     b.time = static_cast<int32_t>(static_cast<uint32_t>(f[3]));
     b.form = static_cast<uint32_t>(f[4]);
-    if (create(b) != 0) {
+    if (!in.place(PasteLines::moved(f[0], dx), PasteLines::moved(f[1], dy), PasteLines::moved(f[2], dlevel))) {
       result = 1;
-      if (inGridRange(b.x, b.y, b.level)) {
-        world_.grid.clear(b.x, b.y, b.level);
-        hooks_.cellChanged(b.x, b.y, b.level);
-      }
+    } else if (create(b) != 0) {
+      in.refuse(kPasteIssueRefused, PasteLines::posText(b.x, b.y, b.level));
+      result = 1;
     }
   }
   return result;

@@ -62,14 +62,15 @@ int SpeedLimits::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const
       if (readRulesText(line, kRulesCondition, rules, s.rules) != 0 || !validRuleWords(s.rules)) {
         s.rules.clear();
         s.flags &= ~(kLimitRulesOnly | kLimitRulesNot);
+        in.refuse(kPasteIssueRefused, line);
+        result = 1;
       }
     }
-    if (create(s) != 0) {
+    if (!in.place(PasteLines::moved(f[0], dx), PasteLines::moved(f[1], dy), PasteLines::moved(f[2], dlevel))) {
       result = 1;
-      if (inGridRange(s.x, s.y, s.level)) {
-        world_.grid.clear(s.x, s.y, s.level);
-        hooks_.cellChanged(s.x, s.y, s.level);
-      }
+    } else if (create(s) != 0) {
+      in.refuse(kPasteIssueRefused, PasteLines::posText(s.x, s.y, s.level));
+      result = 1;
     }
   }
   return result;

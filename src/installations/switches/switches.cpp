@@ -450,6 +450,17 @@ void Switches::forgetAt(int x, int y, int level) {
 
 // ---- editing ----
 
+namespace {
+// A new counting or random element splits between exits 1 and 2 until its
+// weights are set: weights of all 0 would make an element that no file can
+// hold and that sends every train the same way.
+void startWeights(SwitchElement& e) {
+  if (e.type != kSwitchCounting && e.type != kSwitchRandom) return;
+  e.weights = {1, 1, 0};
+  e.counter = e.type == kSwitchCounting ? 2 : 0;
+}
+}  // namespace
+
 int Switches::create(int x, int y, int level, int form, const SwitchLegs& legs, int32_t number, int type,
                      int index) {
   if (number < 1 || number > kMaxSwitchNumber) return 3;
@@ -477,6 +488,7 @@ int Switches::create(int x, int y, int level, int form, const SwitchLegs& legs, 
   e->exits = {legs.exit1, legs.exit2, legs.exit3};
   e->form = form;
   if (!exitAllowed(*e, type)) return 1;
+  startWeights(*e);
   if (SwitchElement* old = find(x, y, level, index)) remove(x, y, level, old->index);
   // A cell holds a switch or a reversing point, never both.
   if (clearOtherObjects) clearOtherObjects(x, y, level);
@@ -620,6 +632,7 @@ int Switches::setType(int x, int y, int level, int index, int type) {
     fresh.number = e->number; fresh.index = e->index; fresh.entry = e->entry; fresh.exits = e->exits;
     fresh.form = e->form; fresh.limitFacing = e->limitFacing; fresh.limitTrailing = e->limitTrailing;
     fresh.type = type;
+    startWeights(fresh);
     *e = std::move(fresh);
   }
   changed(*e);

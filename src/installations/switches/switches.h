@@ -227,8 +227,10 @@ class Switches : public CellObjects {
   int readSection(ReadSlot& r, int version);
   int afterLoad(int version);
   // Clipboard block; 0 written, else the number of the text that explains
-  // the refusal (a list too long for its line).
-  int writeCopyBlock(const CopyBox& box, const SwitchTextContext& ctx, std::vector<std::u16string>& out) const;
+  // the refusal (a list too long for its line), with the switch named in
+  // `which` (its number and position); nothing is appended then.
+  int writeCopyBlock(const CopyBox& box, const SwitchTextContext& ctx, std::vector<std::u16string>& out,
+                     std::u16string* which = nullptr) const;
   // 0 all pasted, 1 some element not created, +2 some rule-list data not
   // stored, 4 a malformed line (the block ends there).
   int readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const SwitchTextContext& ctx);

@@ -120,11 +120,13 @@ bool readSwitchDepotTargets(std::u16string_view text, const Depots* depots, std:
 
 // ---- clipboard block ----
 
-int Switches::writeCopyBlock(const CopyBox& box, const SwitchTextContext& ctx, std::vector<std::u16string>& out) const {
+int Switches::writeCopyBlock(const CopyBox& box, const SwitchTextContext& ctx, std::vector<std::u16string>& out,
+                             std::u16string* which) const {
   std::vector<std::u16string> block{u"WEI_A"};
   for (const auto& p : list_) {
     const SwitchElement& e = *p;
     if (!box.contains(e.x, e.y, e.level)) continue;
+    if (which) *which = format(u"%d (%d,%d,%d)", e.number, e.x, e.y, e.level);
     block.push_back(format(u"%x,%x,%i,%i,%u,%x,%x,%x,%x,%x,%i,%i,%i,%i,%i,%i", e.x, e.y, e.level, e.index,
                            unsigned(e.type), e.entry, e.exits[0], e.exits[1], e.exits[2], unsigned(e.form),
                            e.limitFacing[0], e.limitTrailing[0], e.limitFacing[1], e.limitTrailing[1],
@@ -221,12 +223,33 @@ int Switches::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const Sw
         }
       }
     }
+    const std::u16string where = PasteLines::posText(x, y, level);
+    if (!in.place(PasteLines::moved(n[0], dx), PasteLines::moved(n[1], dy), PasteLines::moved(n[2], dlevel))) {
+      result |= 1;
+      continue;
+    }
+    // Weights that leave fewer than two exits (0,1,0; or a weight for the
+    // third exit of a two-way switch) would make an element no file can
+    // hold: the element is refused before it is made.
+    if (type == kSwitchCounting || type == kSwitchRandom) {
+      const bool threeWay = legs.exit3 != 0;
+      int nonZero = 0;
+      bool ok = true;
+      for (int k = 0; k < 3; ++k) {
+        if (data[k] < 0 || data[k] > 99 || (k == 2 && !threeWay && data[k] != 0)) ok = false;
+        nonZero += data[k] != 0;
+      }
+      if (!ok || nonZero < 2) {
+        in.refuse(kPasteIssueRefused, where);
+        result |= 1;
+        continue;
+      }
+    }
     int32_t number = nextFreeNumber();
     if (const SwitchElement* here = find(x, y, level, -1)) number = here->number;
     const int form = static_cast<int>(n[9]);
-    int r = inGridRange(x, y, level) ? create(x, y, level, form, legs, number, type, index) : 1;
-    if (r != 0) {
-      if (inGridRange(x, y, level)) world_.grid.clear(x, y, level);
+    if (create(x, y, level, form, legs, number, type, index) != 0) {
+      in.refuse(kPasteIssueRefused, where);
       result |= 1;
       continue;
     }
@@ -265,7 +288,18 @@ int Switches::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const Sw
           if (!texts[k].empty()) dataOk = readRulesText(texts[k], kRulesCondition, ctx.rules, rules[k]) == 0;
         }
         for (int k = 0; k < 3 && dataOk; ++k) {
-          if (!texts[k + 3].empty()) dataOk = readSwitchDepotTargets(texts[k + 3], ctx.rules.depots, depots[k]);
+          if (texts[k + 3].empty()) continue;
+          dataOk = readSwitchDepotTargets(texts[k + 3], ctx.rules.depots, depots[k]);
+          // Every item must name a depot of this layout: one that does not
+          // is no target the switch could keep.
+          size_t items = 0;
+          for (size_t at = 0; at <= texts[k + 3].size();) {
+            const size_t end = std::min(texts[k + 3].find(u',', at), texts[k + 3].size());
+            if (trimmed(std::u16string_view(texts[k + 3]).substr(at, end - at)).empty()) break;
+            ++items;
+            at = end + 1;
+          }
+          if (dataOk && depots[k].size() != 2 * items) dataOk = false;
         }
         if (dataOk) dataOk = setRuleLists(x, y, level, index, rules, depots) == 0;
         break;
@@ -273,7 +307,12 @@ int Switches::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const Sw
       default:
         break;
     }
-    if (!dataOk) result |= 2;
+    if (!dataOk) {
+      // An element whose data did not take is not left half made.
+      remove(x, y, level, index);
+      in.refuse(kPasteIssueRefused, where);
+      result |= 2;
+    }
   }
   return result;
 }

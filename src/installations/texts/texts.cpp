@@ -403,23 +403,21 @@ void LayoutNotes::deleteAreaObjects(const int* b) {
   texts.removeArea(box);
 }
 
-bool LayoutNotes::writeAreaBlock(std::u16string_view tag, const int* b, std::vector<std::u16string>& out) const {
+int LayoutNotes::writeAreaBlock(std::u16string_view tag, const int* b, std::vector<std::u16string>& out,
+                                std::u16string&) const {
   const CopyBox box{b[0], b[1], b[2], b[3], b[4], b[5]};
   if (tag == u"STRING") texts.writeCopyBlock(box, out);
   else if (tag == u"INFO") info.writeCopyBlock(box, out);
-  else return false;
-  return true;
+  else return -1;
+  return 0;
 }
 
-int LayoutNotes::readAreaBlock(std::u16string_view tag, const std::vector<std::u16string>& lines, size_t& at, int dx,
-                               int dy, int dlevel) {
-  PasteLines in{lines, at};
+int LayoutNotes::readAreaBlock(std::u16string_view tag, PasteLines& in, int dx, int dy, int dlevel) {
   int r = -1;
   if (tag == u"STRING") r = texts.readCopyBlock(in, dx, dy, dlevel);
   else if (tag == u"INFO") r = info.readCopyBlock(in, dx, dy, dlevel);
   else return -1;
-  at = in.at;
-  return r == 2 ? 100 : r;  // a malformed line ends the paste
+  return r == 2 ? 100 : r;  // a malformed line: the block is damaged
 }
 
 void LayoutNotes::cellEntered(const Train& t, const CellPos&, const CellPos& to, unsigned) {

@@ -211,9 +211,9 @@ class LayoutNotes : public WorldModule, private TrainObserver {
   std::vector<std::string> editSections() const override { return {"ZKTN", "INFO"}; }
   std::string checkInvariants() const override;
   void deleteAreaObjects(const int* box) override;
-  bool writeAreaBlock(std::u16string_view tag, const int* box, std::vector<std::u16string>& out) const override;
-  int readAreaBlock(std::u16string_view tag, const std::vector<std::u16string>& lines, size_t& at, int dx, int dy,
-                    int dlevel) override;
+  int writeAreaBlock(std::u16string_view tag, const int* box, std::vector<std::u16string>& out,
+                     std::u16string& why) const override;
+  int readAreaBlock(std::u16string_view tag, PasteLines& in, int dx, int dy, int dlevel) override;
 
  private:
   void cellEntered(const Train& t, const CellPos& from, const CellPos& to, unsigned dirBit) override;

@@ -296,13 +296,16 @@ int LayoutTexts::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel) {
     }
     if (pos != line.size()) return 2;
     const long long x = f[0] + dx, y = f[1] + dy, level = f[2] + dlevel;
-    if (x < 0 || x > kGridMax || y < 0 || y > kGridMax || level > 0 || level < kLevelLowest) {
+    // Only inside the pasted box: a text elsewhere is not the paste's.
+    if (!in.place(x, y, level)) {
       result = 1;
       continue;
     }
     if (set(static_cast<int>(x), static_cast<int>(y), static_cast<int>(level), four, static_cast<uint32_t>(f[3]),
-            static_cast<uint32_t>(f[4])) > 1)
+            static_cast<uint32_t>(f[4])) > 1) {
+      in.refuse(kPasteIssueRefused, PasteLines::posText(x, y, level));
       result = 1;
+    }
   }
 }
 
@@ -335,9 +338,12 @@ int InfoPoints::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel) {
     std::u16string text;
     if (!readTextLines(in.lines, in.at, static_cast<size_t>(f[3] - 1), text)) return 2;
     const long long x = f[0] + dx, y = f[1] + dy, level = f[2] + dlevel;
-    if (x < 0 || x > kGridMax || y < 0 || y > kGridMax || level > 0 || level < kLevelLowest ||
-        set(static_cast<int>(x), static_cast<int>(y), static_cast<int>(level), text) != 0)
+    if (!in.place(x, y, level)) {
       result = 1;
+    } else if (set(static_cast<int>(x), static_cast<int>(y), static_cast<int>(level), text) != 0) {
+      in.refuse(kPasteIssueRefused, PasteLines::posText(x, y, level));
+      result = 1;
+    }
   }
 }
 

@@ -141,23 +141,24 @@ int TimePoints::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const 
   }
   if (!v.schedule.empty() && !validSchedule(v.schedule)) {
     v.schedule.clear();
+    in.refuse(kPasteIssueRefused, PasteLines::posText(v.x, v.y, v.level));
     result |= 2;
   }
   if (!in.next(line)) return result | 4;
   if (readRulesText(line, kRulesTimePoint, rules, v.rules) != 0 || !validRuleWords(v.rules)) {
     v.rules.clear();
+    in.refuse(kPasteIssueRefused, line);
     result |= 2;
   }
   if (!in.next(line) || line != u"TP_E") return result | 4;
   // A point that exists under the marker keeps its queue (a later place of
   // the same copy): the capacity is not lowered below it.
   if (const TimePoint* p = find(v.name)) v.capacity = std::max<uint16_t>(v.capacity, static_cast<uint16_t>(p->queue.size()));
-  if (createPlace(v) != 0) {
+  if (!in.place(v.x, v.y, v.level)) {
     result |= 1;
-    if (inGridRange(v.x, v.y, v.level)) {
-      world_.grid.clear(v.x, v.y, v.level);
-      hooks_.cellChanged(v.x, v.y, v.level);
-    }
+  } else if (createPlace(v) != 0) {
+    in.refuse(kPasteIssueRefused, PasteLines::posText(v.x, v.y, v.level));
+    result |= 1;
   }
   return result;
 }

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "base/utf.h"
 #include "edit/area.h"
 #include "edit/area_building.h"
 #include "edit/building.h"
@@ -473,23 +474,25 @@ TEST(InstallationEditing, BuildingAStopIsOneUndoStep) {
 
 // An area copy of the passing loop carries its switches, signals and stops;
 // pasted elsewhere they stand on the moved cells, and the paste is undone
-// as one step.
+// as one step. The whole loop, with its depots and trains, pastes into
+// another layout; into its own, the depot tracks and trains exist already:
+// that paste is refused, says which, and writes nothing.
 TEST(InstallationEditing, AreaCopyCarriesTheObjects) {
   Railway r;
   r.start();
   const int x0 = kGridCentre - 22, y0 = kGridCentre - 6;
-  const CopyBox box{x0 + 9, y0, 0, x0 + 33, y0 + 1, 0};
-  const std::u16string text = copyAreaText(r.world, &r.trains, box);
+  const CopyBox east{x0 + 27, y0, 0, x0 + 33, y0 + 1, 0};
+  const std::u16string text = copyAreaText(r.world, &r.trains, east);
   EXPECT_NE(text.find(u"WEI_A"), std::u16string::npos);
   EXPECT_NE(text.find(u"SIGELEM_A"), std::u16string::npos);
   EXPECT_NE(text.find(u"HST_A"), std::u16string::npos);
   EditLog log(r.world, &r.trains);
   const size_t switches = r.inst.switches.size(), stops = r.inst.stops.size();
   const int dy = 40;
-  PasteReport rep = pasteAreaText(log, &r.trains, text, x0 + 9, y0 + dy, 0);
+  PasteReport rep = pasteAreaText(log, &r.trains, text, x0 + 27, y0 + dy, 0);
   ASSERT_EQ(rep.code, kPasteOk) << std::string(rep.detail.begin(), rep.detail.end());
-  EXPECT_EQ(r.inst.switches.size(), 2 * switches);
-  EXPECT_EQ(r.inst.stops.size(), 2 * stops);
+  EXPECT_EQ(r.inst.switches.size(), switches + 1);
+  EXPECT_EQ(r.inst.stops.size(), stops + 1);
   EXPECT_NE(r.inst.stops.at(x0 + 32 - 5, y0 + dy, 0), nullptr);
   EXPECT_NE(r.inst.signals.signalAt(x0 + 31, y0 + dy, 0), nullptr);
   EXPECT_EQ(r.inst.checkInvariants(), "");
@@ -497,6 +500,29 @@ TEST(InstallationEditing, AreaCopyCarriesTheObjects) {
   EXPECT_EQ(r.inst.switches.size(), switches);
   EXPECT_EQ(r.inst.stops.size(), stops);
   EXPECT_EQ(r.inst.checkInvariants(), "");
+
+  const CopyBox loop{x0, y0, 0, x0 + 43, y0 + 11, 0};
+  const std::u16string all = copyAreaText(r.world, &r.trains, loop);
+  rep = pasteAreaText(log, &r.trains, all, x0, y0 + dy, 0);
+  EXPECT_EQ(rep.code, kPasteRefused);
+  std::u16string refused;
+  for (const PasteIssue& i : rep.issues) refused += i.block + u":" + i.detail + u" ";
+  EXPECT_NE(refused.find(u"DEP:Shed:1"), std::u16string::npos) << u8(refused);
+  EXPECT_NE(refused.find(u"ZUG:S1 1"), std::u16string::npos) << u8(refused);
+  EXPECT_EQ(r.inst.switches.size(), switches);
+  EXPECT_EQ(r.trains.trainCount(), 2);
+  EXPECT_EQ(r.world.grid.get(x0, y0 + dy, 0), kCellEmpty);
+
+  Railway other;
+  EditLog otherLog(other.world, &other.trains);
+  rep = pasteAreaText(otherLog, &other.trains, all, x0, y0, 0);
+  ASSERT_EQ(rep.code, kPasteOk) << u8(rep.detail);
+  EXPECT_TRUE(rep.objectsMade);
+  EXPECT_EQ(other.inst.switches.size(), switches);
+  EXPECT_EQ(other.trains.depots.count(), 2);
+  EXPECT_EQ(other.trains.trainCount(), 2);
+  EXPECT_EQ(other.inst.checkInvariants(), "");
+  EXPECT_EQ(other.trains.checkInvariants(), "");
 }
 
 TEST(InstallationEditing, BlockDeleteRemovesTheObjectsAndUndoRestoresThem) {

@@ -216,14 +216,17 @@ TEST_F(Track, PastingTheBlockTwiceGivesDistinctNames) {
   EXPECT_EQ(changers.at(kAt + 9, kY, 0)->form, 1u);
   EXPECT_EQ(changers.checkInvariants(), "");
   // A line that is no changer line ends the paste with 4; a changer that
-  // cannot be created empties its cell (bit 1).
+  // cannot be created is refused (bit 1) and its cell stays as it was.
   std::vector<std::u16string> bad{u"DWX_A", u"zz", u"DWX_E"};
   PasteLines in{bad};
   EXPECT_EQ(changers.readCopyBlock(in, 0, 0, 0, rt.context(s.trains.lines)), 4);
   std::vector<std::u16string> off{u"DWX_A", block[1], u"", u"DWX_E"};
-  PasteLines in2{off};
+  std::vector<PasteIssue> issues;
+  PasteLines in2{off, 0, nullptr, &issues};
+  const uint16_t was = s.world.grid.get(kAt + 1, kY, 0);
   EXPECT_EQ(changers.readCopyBlock(in2, 1, 0, 0, rt.context(s.trains.lines)), 1);
-  EXPECT_EQ(s.world.grid.get(kAt + 1, kY, 0), kCellEmpty);
+  EXPECT_EQ(s.world.grid.get(kAt + 1, kY, 0), was);
+  EXPECT_EQ(issues.size(), 1u);
 }
 
 }  // namespace

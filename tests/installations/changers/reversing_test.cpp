@@ -265,10 +265,14 @@ TEST_F(Reversing, CopyBlockAndSettingsCopy) {
   ReversingPoint copy = *points.at(kAt + 5, kY, 0);
   copy.x = kAt;
   EXPECT_EQ(copy, *points.at(kAt, kY, 0));
-  // A point on a cell that is no reversing-point cell empties the cell.
-  PasteLines again{block};
+  // A point on a cell that is no reversing-point cell is refused; the
+  // cell stays as it was.
+  std::vector<PasteIssue> issues;
+  PasteLines again{block, 0, nullptr, &issues};
+  const uint16_t was = s.world.grid.get(kAt + 1, kY, 0);
   EXPECT_EQ(points.readCopyBlock(again, 1, 0, 0, rt.context(s.trains.lines), depots), 1);
-  EXPECT_EQ(s.world.grid.get(kAt + 1, kY, 0), kCellEmpty);
+  EXPECT_EQ(s.world.grid.get(kAt + 1, kY, 0), was);
+  EXPECT_EQ(issues.size(), 1u);
   std::vector<std::u16string> bad{u"RP_A", block[1], u"1,2", u"RP_E"};
   PasteLines badIn{bad};
   EXPECT_EQ(points.readCopyBlock(badIn, 0, 0, 0, rt.context(s.trains.lines), depots), 2);

@@ -174,11 +174,12 @@ TEST_F(Points, CopyBlockAndPaste) {
   ASSERT_EQ(log.create(point(kX + 10, kY, 0, u"Out")), 0);
   std::vector<std::u16string> lines;
   const int box[6] = {kX, kY, -1, kX + 2, kY, 0};
-  ASSERT_TRUE(log.writeAreaBlock(u"LOG", box, lines));
+  std::u16string why;
+  ASSERT_EQ(log.writeAreaBlock(u"LOG", box, lines, why), 0);
   EXPECT_EQ(lines, (std::vector<std::u16string>{u"LOG_A", u"4000,4000,0,c,11,\"In\"", u"LOG_E"}));
-  size_t at = 0;
-  EXPECT_EQ(log.readAreaBlock(u"LOG", lines, at, 0, 5, -1), 0);
-  EXPECT_EQ(at, 3u);
+  PasteLines in{lines};
+  EXPECT_EQ(log.readAreaBlock(u"LOG", in, 0, 5, -1), 0);
+  EXPECT_EQ(in.at, 3u);
   const LogPoint* p = log.at(kX, kY + 5, -1);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->name, u"In");
@@ -194,8 +195,8 @@ TEST_F(Points, CopyBlockAndPaste) {
                         Case{{u"LOG_A", u"4000,4010,0,ff,1,Bare", u"LOG_E"}, 100},
                         Case{{u"LOG_A", u"4000,zz,0,ff,1,\"X\"", u"LOG_E"}, 100},
                         Case{{u"LOG_A", u"4000,4010,0,ff,1,\"X\""}, 100}}) {
-    size_t i = 0;
-    EXPECT_EQ(log.readAreaBlock(u"LOG", c.lines, i, 0, 0, 0), c.result) << u8(c.lines[1]);
+    PasteLines in{c.lines};
+    EXPECT_EQ(log.readAreaBlock(u"LOG", in, 0, 0, 0), c.result) << u8(c.lines[1]);
   }
 }
 

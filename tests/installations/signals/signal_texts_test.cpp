@@ -100,13 +100,17 @@ TEST_F(SignalTexts, InstallationBlockRoundTripAndPasteResults) {
   EXPECT_EQ(copy.comment, d.comment);
   EXPECT_EQ(copy.count, 0u);
   EXPECT_EQ(copy.duration, 90u);
-  // Into the same layout: every name exists (bit 4); an element's name too.
+  // Into the same layout: every name exists (bit 4: those installations
+  // are the ones meant); an element's name is refused (0x10).
   other.grid.set(1, 1, 0, cell(56));
   uint32_t e = 0;
   ASSERT_EQ(target.createElement(1, 1, 0, 0, &e), 0);
   std::vector<std::u16string> named = {u"SIGANL_A", u"\"" + target.element(e)->name + u"\",0,1,1,0", u"SIGANL_E"};
-  PasteLines again{named};
-  EXPECT_EQ(readSignalInstallationBlock(target, again), 4);
+  std::vector<PasteIssue> issues;
+  PasteLines again{named, 0, nullptr, &issues};
+  EXPECT_EQ(readSignalInstallationBlock(target, again), 0x10);
+  ASSERT_EQ(issues.size(), 1u);
+  EXPECT_EQ(issues[0].detail, target.element(e)->name);
   PasteLines same{lines};
   EXPECT_EQ(readSignalInstallationBlock(target, same), 4);
   // A malformed line fails the block.
@@ -205,7 +209,8 @@ TEST_F(SignalTexts, ElementBlockCarriesRuleAndDepotLists) {
   element(4, 3, 56, bad);
   std::vector<std::u16string> out;
   writeSignalElementBlock(*sig, CopyBox{3, 3, 0, 4, 3, 0}, ctx, out);
-  // The second element's lists are spoiled in the text: it keeps neither
+  // The second element's lists are spoiled in the text: both are refused
+  // (the area paste then writes nothing); the element read keeps neither
   // list nor its flags.
   ASSERT_EQ(out.size(), 2u + 2 * 3);
   EXPECT_EQ(out[2], u"S1");
@@ -215,8 +220,12 @@ TEST_F(SignalTexts, ElementBlockCarriesRuleAndDepotLists) {
   world.grid.set(3, 13, 0, cell(56));
   world.grid.set(4, 13, 0, cell(56));
   unsigned counter = 0;
-  PasteLines in{out};
-  ASSERT_EQ(readSignalElementBlock(*sig, in, 0, 10, 0, ctx, counter), 0);
+  std::vector<PasteIssue> issues;
+  PasteLines in{out, 0, nullptr, &issues};
+  ASSERT_EQ(readSignalElementBlock(*sig, in, 0, 10, 0, ctx, counter), 4);
+  ASSERT_EQ(issues.size(), 2u);
+  EXPECT_NE(issues[0].detail.find(u"no such rule (("), std::u16string::npos);
+  EXPECT_NE(issues[1].detail.find(u"Nowhere:5"), std::u16string::npos);
   const SignalElement& good = *sig->signalAt(3, 13, 0);
   EXPECT_EQ(good.rules, d.rules);
   EXPECT_EQ(good.depots, d.depots);

@@ -112,19 +112,25 @@ TEST_F(Fixture, StopBlockLinesAndPaste) {
 
 TEST_F(Fixture, StopBlockFailures) {
   world.grid.set(kX, kY, 0, kStopWord);
-  // A rule list that does not parse goes with its flag; a stop whose cell
-  // holds no stop symbol empties the cell and makes the result 1.
+  // A rule list that does not parse, and a stop whose cell holds no stop
+  // symbol, are refused (result 1, each noted); the cell stays as it is
+  // (the area paste writes nothing when a block refuses an object).
   world.grid.set(kX + 1, kY, 0, 100);
   std::vector<std::u16string> lines = {u"HST_A", u"4000,4000,0,3ff,80,c,0,0", u"((", u"4001,4000,0,3ff,0,c,0,0", u"HST_E"};
-  PasteLines in{lines};
+  std::vector<PasteIssue> issues;
+  PasteLines in{lines, 0, nullptr, &issues};
   EXPECT_EQ(stops.readCopyBlock(in, 0, 0, 0, paste()), 1);
   ASSERT_NE(stops.at(kX, kY, 0), nullptr);
   EXPECT_EQ(stops.at(kX, kY, 0)->flags, 0u);
-  EXPECT_EQ(world.grid.get(kX + 1, kY, 0), kCellEmpty);
-  // Invalid dwell values drop the list; a malformed line or too many pairs end the paste.
+  EXPECT_EQ(world.grid.get(kX + 1, kY, 0), 100);
+  ASSERT_EQ(issues.size(), 2u);
+  EXPECT_EQ(issues[0].detail, u"((");
+  EXPECT_EQ(issues[1].detail, u"16385,16384,0");
+  // Invalid dwell values are refused; a malformed line or too many pairs
+  // end the paste.
   lines = {u"HST_A", u"4000,4000,0,3ff,20,c,0,0", u"2", u"1e,1", u"1e,2", u"HST_E"};
   PasteLines dup{lines};
-  EXPECT_EQ(stops.readCopyBlock(dup, 0, 0, 0, paste()), 0);
+  EXPECT_EQ(stops.readCopyBlock(dup, 0, 0, 0, paste()), 1);
   EXPECT_EQ(stops.at(kX, kY, 0)->flags & kStopHasDwells, 0u);
   EXPECT_TRUE(stops.at(kX, kY, 0)->dwells.empty());
   const std::vector<std::vector<std::u16string>> bad = {
@@ -178,11 +184,12 @@ TEST_F(Fixture, SpeedAndBufferBlocks) {
   ASSERT_NE(l2.at(kX + 10, kY + 5, -1), nullptr);
   EXPECT_EQ(*l2.at(kX + 10, kY + 5, -1), moved);
   EXPECT_EQ(b2.bufferStop(kX + 11, kY + 5, 0), 45);
-  // A target cell of another kind: emptied, result 1; a short line ends it.
+  // A target cell of another kind: refused, result 1, the cell as it was;
+  // a short line ends it.
   std::vector<std::u16string> again = {u"PRELL_A", u"4001,4000,0,2d,2", u"PRELL_E"};
   PasteLines p{again};
   EXPECT_EQ(b2.readCopyBlock(p, -1, 0, -1), 1);
-  EXPECT_EQ(world.grid.get(kX, kY, -1), kCellEmpty);
+  EXPECT_EQ(world.grid.get(kX, kY, -1), kLimitWord);
   std::vector<std::u16string> shortLine = {u"LFST_A", u"4000,4000,0,0,c,3 1,1,1", u"LFST_E"};
   PasteLines q{shortLine};
   EXPECT_EQ(l2.readCopyBlock(q, 0, 0, 0, paste()), 2);

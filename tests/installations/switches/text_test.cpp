@@ -148,9 +148,12 @@ TEST(SwitchCopyBlock, PasteResults) {
       {{u"WEI_A", u"1,1,0,0,1,4,8,10,0,0,0,0,0,0,0", u"WEI_E"}, 4, 0},  // 15 fields
       {{u"WEI_A", u"DEP_A"}, 4, 0},
       {{u"WEI_A", u"1,1,0,0,1,4,8,10,0,0,0,0,0,0,0,0"}, 4, 1},          // no end
-      {{u"WEI_A", u"3,1,0,0,1,4,8,10,0,0,0,0,0,0,0,0", u"WEI_E"}, 1, 0},  // no switch symbol: cell cleared
-      {{u"WEI_A", u"1,1,0,0,11,4,8,10,0,0,0,0,0,0,0,0", u"3,0,0,0,0,0,0,0,0", u"WEI_E"}, 2, 1},  // one weight
-      {{u"WEI_A", u"5,1,0,0,15,2,1,20,80,0,0,0,0,0,0,0", u"1,0,0,0", u"x", u"WEI_E"}, 2, 1},
+      {{u"WEI_A", u"3,1,0,0,1,4,8,10,0,0,0,0,0,0,0,0", u"WEI_E"}, 1, 0},  // no switch symbol
+      // One weight: refused before the element is made.
+      {{u"WEI_A", u"1,1,0,0,11,4,8,10,0,0,0,0,0,0,0,0", u"3,0,0,0,0,0,0,0,0", u"WEI_E"}, 1, 0},
+      {{u"WEI_A", u"1,1,0,0,12,4,8,10,0,0,0,0,0,0,0,0", u"0,0,4", u"WEI_E"}, 1, 0},  // a third exit it lacks
+      // An expression that does not read: the element is not left behind.
+      {{u"WEI_A", u"5,1,0,0,15,2,1,20,80,0,0,0,0,0,0,0", u"1,0,0,0", u"x", u"WEI_E"}, 2, 0},
       {{u"WEI_A", u"5,1,0,0,15,2,1,20,80,0,0,0,0,0,0,0", u"1,0,0,0"}, 4, 0},  // expression line missing
       {{u"WEI_A", u"5,1,0,0,15,2,1,20,80,0,0,0,0,0,0,0", u"1,0,0,0", u"4", u"WEI_E"}, 0, 1},
   };
@@ -159,13 +162,15 @@ TEST(SwitchCopyBlock, PasteResults) {
     g.world.grid.set(1, 1, 0, kTwoWay);
     g.world.grid.set(3, 1, 0, 0x7000);
     g.world.grid.set(5, 1, 0, kThreeWay);
-    PasteLines in{c.lines};
+    std::vector<PasteIssue> issues;
+    PasteLines in{c.lines, 0, nullptr, &issues};
     EXPECT_EQ(g.sw.readCopyBlock(in, 0, 0, 0, w.ctx), c.result) << u8(c.lines[1]);
     EXPECT_EQ(g.sw.size(), c.elements) << u8(c.lines[1]);
     EXPECT_EQ(g.sw.checkInvariants(), "");
-    if (c.result == 1) {
-      EXPECT_EQ(g.world.grid.get(3, 1, 0), kCellEmpty);
-    }
+    // Each refused element is noted; the cells are the area paste's to
+    // put back (it writes nothing when a block refuses an object).
+    EXPECT_EQ(issues.size(), c.result == 1 || c.result == 2 ? 1u : 0u) << u8(c.lines[1]);
+    EXPECT_EQ(g.world.grid.get(3, 1, 0), 0x7000);
   }
 }
 

@@ -43,16 +43,17 @@ struct Notes : ::testing::Test {
   std::vector<std::u16string> copy(const CopyBox& box) {
     std::vector<std::u16string> out;
     const int b[6] = {box.x1, box.y1, box.level1, box.x2, box.y2, box.level2};
-    notes.writeAreaBlock(u"INFO", b, out);
-    notes.writeAreaBlock(u"STRING", b, out);
+    std::u16string why;
+    notes.writeAreaBlock(u"INFO", b, out, why);
+    notes.writeAreaBlock(u"STRING", b, out, why);
     return out;
   }
   int paste(const std::vector<std::u16string>& lines, int dx, int dy = 0) {
-    size_t at = 0;
+    PasteLines in{lines};
     int worst = 0;
-    while (at < lines.size()) {
-      const std::u16string tag = lines[at].substr(0, lines[at].size() - 2);
-      const int r = notes.readAreaBlock(tag, lines, at, dx, dy, 0);
+    while (in.at < lines.size()) {
+      const std::u16string tag = lines[in.at].substr(0, lines[in.at].size() - 2);
+      const int r = notes.readAreaBlock(tag, in, dx, dy, 0);
       if (r < 0) return r;
       worst = std::max(worst, r);
       if (r >= 100) break;

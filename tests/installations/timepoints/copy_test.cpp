@@ -91,10 +91,10 @@ TEST_F(TpCopy, PastedPlacesFormOneNewPointWithoutQueueOrTrains) {
 TEST_F(TpCopy, PasteResults) {
   std::vector<std::u16string> lines = copied();
   lines.resize(5);
-  // No time-point cell at the target: the cell is emptied.
+  // No time-point cell at the target: refused, the cell as it was.
   w.s.put(kTpX0 + 30, kTpY, test::Sim::form(3, kExitKeep));
   EXPECT_EQ(paste(lines, 30), 1);
-  EXPECT_EQ(w.s.world.grid.symbol(kTpX0 + 30, kTpY, 0), kCellEmpty);
+  EXPECT_EQ(w.s.world.grid.symbol(kTpX0 + 30, kTpY, 0), test::Sim::form(3, kExitKeep));
   // A schedule that is no schedule.
   std::vector<std::u16string> bad = lines;
   bad[2] = u"7f,18,fe,ff,00,00,00,00,00";
