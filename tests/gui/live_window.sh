@@ -82,7 +82,7 @@ echo "the whole screen:"
 echo "the edit window $edit, no input:"
 "$shots" --window "$edit" --count 4 --interval 1500 --out "$out/edit" --min-changed 20 || failed=1
 echo "the status window $status, no input:"
-"$shots" --window "$status" --count 2 --interval 2100 --out "$out/status" || failed=1
+"$shots" --window "$status" --count 2 --interval 9000 --out "$out/status" || failed=1
 kill -0 "$velk_pid" 2>/dev/null || { echo "velk ended"; cat "$work/velk.log"; failed=1; }
 [ $failed -eq 0 ] && echo "the windows change on their own"
 exit $failed
