@@ -67,5 +67,7 @@ void setRunLogHooks(const RunLogHooks& hooks);
 // kept for the run.
 using RunAttachment = std::shared_ptr<void> (*)(World& world, Clock& clock);
 void setRunAttachment(RunAttachment attach);
+// The attachment set, or null.
+RunAttachment& runAttachment();
 
 }  // namespace velk

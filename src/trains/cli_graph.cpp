@@ -79,6 +79,9 @@ int cliGraph(const std::vector<std::string>& args) {
   Clock clock;
   clockFromGeneral(clock, world.general);
   trains.attachClock(clock);
+  // The modules join the run as they do for velk-cli simulate and the
+  // program, so the chart shows the same run.
+  const std::shared_ptr<void> attached = runAttachment() ? runAttachment()(world, clock) : nullptr;
   GraphicTimetable graph(trains);
   graph.historySeconds = seconds + 3600;
   clock.forceRunning(true);
