@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -64,6 +65,9 @@ QString text(Program& p, uint32_t n) { return qs(p.texts.text(n)); }
 QtGraphWindow::QtGraphWindow(Program& program, QWidget* owner) : QWidget(owner, Qt::Window), program_(program) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(text(program_, 4240));
+  // F1 opens the window's help page, as in every dialog.
+  auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  connect(help, &QShortcut::activated, this, [this] { program_.showHelp(43602); });
   auto* top = new QHBoxLayout;
   top->addWidget(new QLabel(text(program_, 4241)));
   line_ = new QComboBox;
