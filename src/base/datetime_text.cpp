@@ -12,10 +12,17 @@ std::u16string localDate(unsigned day, unsigned month, unsigned year, std::u16st
   while (i < p.size()) {
     char16_t c = p[i];
     if (c == u'D' || c == u'M') {
-      bool two = i + 1 < p.size() && p[i + 1] == c;
-      unsigned value = c == u'D' ? day : month;
-      out += format(two ? u"%02u" : u"%u", value);
-      i += two ? 2 : 1;
+      size_t run = 1;
+      while (i + run < p.size() && p[i + run] == c) ++run;
+      i += run;
+      if (c == u'D' && run >= 3) {
+        // A weekday name ("ddd", "dddd"): no names here, so it is left out
+        // with the separator that follows it.
+        while (i < p.size() && !(p[i] == u'D' || p[i] == u'M' || p[i] == u'Y')) ++i;
+        continue;
+      }
+      // A month name ("MMM") is written as its two-digit number.
+      out += format(run >= 2 ? u"%02u" : u"%u", c == u'D' ? day : month);
     } else if (c == u'Y') {
       while (i < p.size() && p[i] == u'Y') ++i;
       out += format(u"%u", year);

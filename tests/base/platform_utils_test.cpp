@@ -66,6 +66,10 @@ TEST(DateTime, DatePatterns) {
       {u"dd.mm.yyyy", u"05.03.2003"},
       {u"yyyy-MM-dd", u"2003-03-05"},
       {u"M/d/y", u"3/5/2003"},
+      // Name forms of the system's patterns: numbers, no weekday.
+      {u"d MMM yyyy", u"5 03 2003"},
+      {u"dddd, d MMMM yyyy", u"5 03 2003"},
+      {u"ddd d.M.yy", u"5.3.2003"},
   };
   for (const Case& c : cases) EXPECT_EQ(u8(localDate(5, 3, 2003, c.pattern)), u8(c.want)) << u8(c.pattern);
   // Longer than 50 characters: the pattern and the result are cut.
