@@ -195,7 +195,6 @@ bool oldCategory(uint32_t bits, uint32_t& category, uint32_t& group) {
 
 int TrainSystem::FileAccess::readTrains(TrainSystem& s, ReadSlot& r, int version) {
   s.clearAll();
-  s.fileHasTrains_ = false;
   const bool to14388 = version <= 14388, to14342 = version <= 14342, to14393 = version <= 14393,
              to14395 = version <= 14395, to14340 = version <= 14340;
   // A number of `bytes` bytes (1, 2 or 4).
@@ -516,10 +515,8 @@ int TrainSystem::FileAccess::readTrains(TrainSystem& s, ReadSlot& r, int version
       s.trains_.push_back(std::move(tp));
     }
   } catch (const std::bad_alloc&) {
-    s.fileHasTrains_ = !s.trains_.empty();
     return 4;
   }
-  s.fileHasTrains_ = count > 0;
   return 0;
 }
 
@@ -838,7 +835,6 @@ TrainSystem::TrainSystem(World& w) : world(w) {
     // A new layout starts from the same state every time; a loaded one
     // takes its saved state (or its seed) once the sections are read.
     random.seed(0);
-    fileHasTrains_ = false;
   };
   world.runState.push_back(std::move(zugx));
   installVehicleListSection();

@@ -433,7 +433,6 @@ class TrainSystem : public WorldModule {
   std::unordered_map<uint64_t, Train*> reserved_;  // cell -> reserving train
   // The path check's walk, kept to spare allocations.
   std::vector<GridKey> walked_, remembered_;
-  bool fileHasTrains_ = false;
   std::vector<LayoutSection> replaced_;
 };
 
