@@ -633,7 +633,7 @@ bool Installations::closeUp(int x, int y, int level, bool behindClosedUp) {
   return timePoints.closeUp(x, y, level, behindClosedUp);
 }
 
-int Installations::trainChanger(int x, int y, int level, unsigned dirBit, TrainChange& values) {
+int Installations::trainChanger(int x, int y, int level, unsigned dirBit, TrainAttrs& values) {
   return changers.pass(x, y, level, dirBit, values);
 }
 

@@ -126,7 +126,7 @@ class Installations : public WorldModule, public InstallationPort {
   bool stop(int x, int y, int level, unsigned dirBit, const TrainFilter& f, int32_t& dwell, int32_t& limit) override;
   int departure(int x, int y, int level, unsigned dirBit, const TrainFilter& f, int32_t& speed) override;
   bool closeUp(int x, int y, int level, bool behindClosedUp) override;
-  int trainChanger(int x, int y, int level, unsigned dirBit, TrainChange& values) override;
+  int trainChanger(int x, int y, int level, unsigned dirBit, TrainAttrs& values) override;
   uint32_t timePointArrival(int x, int y, int level, bool lookAhead, unsigned dirBit, TrainAttrs& a, int32_t& limit,
                             uint32_t& slot) override;
   int timePointLeft(int x, int y, int level) override;

@@ -6,19 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "trains/train_values.h"
+
 namespace velk {
 
 class Clock;
-struct TrainAttrs;
 
-// The train values installations filter on.
-struct TrainFilter {
-  uint32_t line = 0;
-  int32_t number = 0;
-  uint32_t category = 1, categoryGroup = 1;
-  uint32_t flags = 0, flags2 = 0;
-  uint16_t targetDepot = 0, targetTrack = 0;
-};
 
 // What a reversing point hands to the train besides its action word.
 struct ReversingValues {
@@ -30,32 +23,6 @@ struct ReversingValues {
   int32_t parkDelay = 0;   // seconds a combined train waits after coupling
   int32_t frontWait = 0, rearWait = 0;  // seconds the parts of a split wait
   int32_t reverseWait = 0;              // seconds a reversed train waits
-};
-
-// ---- train changers (kind 20) ----
-// The train values a train changer may rewrite, handed to it and back.
-// After the changer answers 0 the train takes them over; `number` then is
-// 0 (keep the number), a new number of the home line, or -1 (the changer
-// asked for a free number and the line has none).
-struct TrainChange {
-  uint32_t line = 0;  // the current line (0 = runs as its home line)
-  int32_t number = 0;
-  uint32_t category = 1, categoryGroup = 1;
-  uint32_t flags = 0, flags2 = 0;
-  uint16_t targetDepot = 0, targetTrack = 0;
-  uint32_t homeLine = 0;
-  uint16_t homeDepot = 0, homeTrack = 0;  // the default depot target
-  int32_t vehicleClass = 1;
-  int32_t maxSpeed = 0;
-  int32_t leadVehicle = 0;  // < 0 counted from the rear
-  int32_t waitLimit = 0;
-  uint16_t dwellMin = 0, dwellMax = 0;
-  int32_t acceleration = 0, deceleration = 0;
-  struct Entry {
-    uint32_t time = 0;
-    uint16_t depot = 0, track = 0;
-  };
-  Entry departures[6]{}, calls[6]{};
 };
 
 class InstallationPort {
@@ -143,7 +110,7 @@ class InstallationPort {
   virtual bool closeUp(int, int, int, bool /*behindClosedUp*/) { return true; }
   // Kind 20, a train changer: 1 no changer on the cell, 2 the changer
   // leaves the train as it is, 0 the train takes over `values`.
-  virtual int trainChanger(int, int, int, unsigned /*dirBit*/, TrainChange& /*values*/) { return 1; }
+  virtual int trainChanger(int, int, int, unsigned /*dirBit*/, TrainAttrs& /*values*/) { return 1; }
   // ---- time points (kinds 8 and 9) ----
   // A train reaches a time point's place, asked at sub-step 0 (and with
   // `lookAhead` by the path check, which must not change anything). The

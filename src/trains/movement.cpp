@@ -6,43 +6,12 @@
 #include <array>
 #include <cstdlib>
 
-#include "installations/rules/rule_list.h"
 #include "layout/forms.h"
 #include "trains/train_system.h"
 
 namespace velk {
 
 namespace {
-
-// ---- train changers (kind 20) ----
-// The values a train changer may rewrite, taken from the train.
-TrainChange trainChangeOf(const Train& t) {
-  TrainChange c;
-  c.line = t.line;
-  c.number = t.number;
-  c.category = t.category;
-  c.categoryGroup = t.categoryGroup;
-  c.flags = t.flags;
-  c.flags2 = t.flags2;
-  c.targetDepot = t.targetDepot;
-  c.targetTrack = t.targetTrack;
-  c.homeLine = t.homeLine;
-  c.homeDepot = t.homeDepot;
-  c.homeTrack = t.homeTrack;
-  c.vehicleClass = t.vehicleClass;
-  c.maxSpeed = t.maxSpeed;
-  c.leadVehicle = t.leadVehicle;
-  c.waitLimit = t.waitLimit;
-  c.dwellMin = t.dwellMin;
-  c.dwellMax = t.dwellMax;
-  c.acceleration = t.acceleration;
-  c.deceleration = t.deceleration;
-  for (size_t i = 0; i < 6; ++i) {
-    c.departures[i] = {t.departures[i].time, t.departures[i].depot, t.departures[i].track};
-    c.calls[i] = {t.calls[i].time, t.calls[i].depot, t.calls[i].track};
-  }
-  return c;
-}
 
 bool isTrackWord(uint16_t w) { return w <= kTrackMax; }
 
@@ -76,35 +45,6 @@ const std::array<bool, 512>& timePointForms() {
     return t;
   }();
   return table;
-}
-
-// The values a time point's rule may read and change.
-TrainAttrs timePointAttrs(const Train& t) {
-  TrainAttrs a;
-  a.line = t.line;
-  a.number = t.number;
-  a.category = t.category;
-  a.categoryGroup = t.categoryGroup;
-  a.flags = t.flags;
-  a.flags2 = t.flags2;
-  a.targetDepot = t.targetDepot;
-  a.targetTrack = t.targetTrack;
-  a.homeLine = t.homeLine;
-  a.homeDepot = t.homeDepot;
-  a.homeTrack = t.homeTrack;
-  a.vehicleClass = t.vehicleClass;
-  a.maxSpeed = t.maxSpeed;
-  a.leadVehicle = t.leadVehicle;
-  a.waitLimit = t.waitLimit;
-  a.dwellMin = t.dwellMin;
-  a.dwellMax = t.dwellMax;
-  a.acceleration = t.acceleration;
-  a.deceleration = t.deceleration;
-  for (size_t i = 0; i < 6; ++i) {
-    a.departures[i] = {t.departures[i].time, t.departures[i].depot, t.departures[i].track};
-    a.calls[i] = {t.calls[i].time, t.calls[i].depot, t.calls[i].track};
-  }
-  return a;
 }
 
 // Whether a track word (low nine bits) is a switch cell that asks a switch
@@ -1014,7 +954,7 @@ int TrainSystem::lookAhead(Train& t, CellEntry& nh) {
     }
     case 20: {
       // A train changer: the train takes over the values it hands back.
-      TrainChange c = trainChangeOf(t);
+      TrainAttrs c = attrsOf(t);
       if (port_->trainChanger(nx, ny, nl, bit, c) != 0) break;
       Train v = t;
       if (c.line == 0 || lines.exists(c.line)) v.line = c.line;
@@ -1169,7 +1109,7 @@ void TrainSystem::scaleChanged() {
 
 bool TrainSystem::timePointWouldHold(const Train& t, int x, int y, int level, int dir) {
   if (t.categoryGroup == 3) return false;
-  TrainAttrs a = timePointAttrs(t);
+  TrainAttrs a = attrsOf(t);
   int32_t limit = -1;
   uint32_t slot = 0;
   uint32_t answer = port_->timePointArrival(x, y, level, true, directionBit(dir), a, limit, slot);
@@ -1185,7 +1125,7 @@ void TrainSystem::timePointArrival(Train& t) {
   // Trains of category group 3 pass time points without asking.
   if ((kind != 8 && kind != 9) || t.categoryGroup == 3) return;
   const int x = h.x, y = h.y, level = h.level;
-  TrainAttrs a = timePointAttrs(t);
+  TrainAttrs a = attrsOf(t);
   int32_t limit = -1;
   uint32_t slot = 0;
   const uint32_t answer = port_->timePointArrival(x, y, level, false, directionBit(dir), a, limit, slot);
@@ -1229,7 +1169,7 @@ bool TrainSystem::closeUpAtTimePoint(Train& t, const Train& ahead, const CellEnt
   exitFor(t, c.saved, dir, e, k, ch);
   if ((k != 8 && k != 9) || t.categoryGroup == 3) return false;
   // Only a train the point would not hold, answered 3 or 4.
-  TrainAttrs a = timePointAttrs(t);
+  TrainAttrs a = attrsOf(t);
   int32_t limit = -1;
   uint32_t slot = 0;
   const uint32_t answer = port_->timePointArrival(c.x, c.y, c.level, true, directionBit(dir), a, limit, slot) & ~0x70u;
@@ -1241,7 +1181,7 @@ bool TrainSystem::closeUpAtTimePoint(Train& t, const Train& ahead, const CellEnt
 }
 
 void TrainSystem::applyTimePointValues(Train& t, const TrainAttrs& a, int x, int y, int level) {
-  const TrainAttrs before = timePointAttrs(t);
+  const TrainAttrs before = attrsOf(t);
   const bool same = a.line == before.line && (a.number == 0 || a.number == before.number) && a.category == before.category &&
                     a.categoryGroup == before.categoryGroup && a.flags2 == before.flags2 &&
                     a.vehicleClass == before.vehicleClass && a.maxSpeed == before.maxSpeed &&

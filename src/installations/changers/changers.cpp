@@ -57,57 +57,6 @@ bool plausibleRuleValues(const RuleWords& words) {
   return true;
 }
 
-TrainAttrs attrsOf(const TrainChange& c) {
-  TrainAttrs a;
-  a.line = c.line;
-  a.number = c.number;
-  a.category = c.category;
-  a.categoryGroup = c.categoryGroup;
-  a.flags = c.flags;
-  a.flags2 = c.flags2;
-  a.targetDepot = c.targetDepot;
-  a.targetTrack = c.targetTrack;
-  a.homeLine = c.homeLine;
-  a.homeDepot = c.homeDepot;
-  a.homeTrack = c.homeTrack;
-  a.vehicleClass = c.vehicleClass;
-  a.maxSpeed = c.maxSpeed;
-  a.leadVehicle = c.leadVehicle;
-  a.waitLimit = c.waitLimit;
-  a.dwellMin = c.dwellMin;
-  a.dwellMax = c.dwellMax;
-  a.acceleration = c.acceleration;
-  a.deceleration = c.deceleration;
-  for (size_t i = 0; i < 6; ++i) {
-    a.departures[i] = {c.departures[i].time, c.departures[i].depot, c.departures[i].track};
-    a.calls[i] = {c.calls[i].time, c.calls[i].depot, c.calls[i].track};
-  }
-  return a;
-}
-
-void storeAttrs(const TrainAttrs& a, TrainChange& c) {
-  c.line = a.line;
-  c.number = a.number;
-  c.category = a.category;
-  c.categoryGroup = a.categoryGroup;
-  c.flags = a.flags;
-  c.flags2 = a.flags2;
-  c.targetDepot = a.targetDepot;
-  c.targetTrack = a.targetTrack;
-  c.vehicleClass = a.vehicleClass;
-  c.maxSpeed = a.maxSpeed;
-  c.leadVehicle = a.leadVehicle;
-  c.waitLimit = a.waitLimit;
-  c.dwellMin = a.dwellMin;
-  c.dwellMax = a.dwellMax;
-  c.acceleration = a.acceleration;
-  c.deceleration = a.deceleration;
-  for (size_t i = 0; i < 6; ++i) {
-    c.departures[i] = {a.departures[i].time, a.departures[i].depot, a.departures[i].track};
-    c.calls[i] = {a.calls[i].time, a.calls[i].depot, a.calls[i].track};
-  }
-}
-
 TrainChangers::TrainChangers(World& world, const InstallationHooks& hooks) : world_(world), hooks_(hooks) {}
 
 void TrainChangers::clear() {
@@ -142,18 +91,18 @@ void TrainChangers::changed(const TrainChanger& c) const {
 
 // ---- train movement ----
 
-int TrainChangers::pass(int x, int y, int level, unsigned dirBit, TrainChange& values) const {
+int TrainChangers::pass(int x, int y, int level, unsigned dirBit, TrainAttrs& values) const {
   const TrainChanger* c = at(x, y, level);
   if (!c) return 1;
   if (!(c->directions & dirBit) || c->rules.empty()) return 2;
-  TrainAttrs a = attrsOf(values);
+  TrainAttrs a = values;
   const uint32_t now = hooks_.timeNow();
   const RuleMatch m = matchRules(c->rules, filterOf(a), now);
   if (m.index < 0 || !applyFirstRule(c->rules, a, now, actions)) return 2;
   // A rule without a number action keeps the number (0); one whose free
   // number search found nothing reports -1.
   if ((m.flags & kRuleNewNumber) && a.number == 0) a.number = -1;
-  storeAttrs(a, values);
+  values = a;
   hooks_.traced("changer " + u8(c->name) + " line " + std::to_string(a.line));
   return 0;
 }

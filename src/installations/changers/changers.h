@@ -48,10 +48,6 @@ uint32_t changerFormMax(uint16_t word);
 // from files go through this besides validRuleWords.
 bool plausibleRuleValues(const RuleWords& words);
 
-// The copy of train values a changer question carries (see TrainChange).
-TrainAttrs attrsOf(const TrainChange& c);
-void storeAttrs(const TrainAttrs& a, TrainChange& c);
-
 class TrainChangers : public CellObjects {
  public:
   TrainChangers(World& world, const InstallationHooks& hooks);
@@ -81,7 +77,7 @@ class TrainChangers : public CellObjects {
   // no rule matches (values unchanged); 0 the first matching rule's actions
   // were written into `values` (number: 0 keep, -1 the rule asked for a
   // free number and the line has none).
-  int pass(int x, int y, int level, unsigned dirBit, TrainChange& values) const;
+  int pass(int x, int y, int level, unsigned dirBit, TrainAttrs& values) const;
 
   // ---- display ----
   // The changer's form, 0 when the cell has none.

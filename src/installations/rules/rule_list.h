@@ -77,29 +77,6 @@ struct RuleMatch {
 RuleMatch matchRules(const RuleWords& words, const TrainFilter& train, uint32_t now);
 bool matchAnyRule(const RuleWords& words, const TrainFilter& train, uint32_t now);
 
-// The train attributes the actions write.
-struct TrainAttrs {
-  uint32_t line = 0;
-  int32_t number = 0;
-  uint32_t category = 1, categoryGroup = 1;
-  uint32_t flags = 0, flags2 = 0;
-  uint16_t targetDepot = 0, targetTrack = 0;
-  uint32_t homeLine = 0;
-  uint16_t homeDepot = 0, homeTrack = 0;
-  int32_t vehicleClass = 1;
-  int32_t maxSpeed = 0;
-  int32_t leadVehicle = 0;
-  int32_t waitLimit = 0;
-  uint16_t dwellMin = 0, dwellMax = 0;
-  int32_t acceleration = 0, deceleration = 0;
-  struct Entry {
-    uint32_t time = 0;
-    uint16_t depot = 0, track = 0;
-  };
-  Entry departures[6]{}, calls[6]{};
-};
-TrainAttrs attrsOf(const Train& t);
-TrainFilter filterOf(const TrainAttrs& a);
 
 // What applying actions needs from outside: free numbers of a line (next
 // at or above, last at or below; 0 none) and whether a depot track exists.

@@ -20,7 +20,7 @@ struct ChangerPort : InstallationPort {
   TrainChangers& changers;
   ReversingPoints& points;
   ChangerPort(TrainChangers& c, ReversingPoints& p) : changers(c), points(p) {}
-  int trainChanger(int x, int y, int l, unsigned d, TrainChange& v) override { return changers.pass(x, y, l, d, v); }
+  int trainChanger(int x, int y, int l, unsigned d, TrainAttrs& v) override { return changers.pass(x, y, l, d, v); }
   uint32_t reversingPoint(int x, int y, int l, unsigned d, const TrainFilter& f, ReversingValues& v) override {
     return points.reversingPoint(x, y, l, d, f, v);
   }

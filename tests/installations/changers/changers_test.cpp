@@ -38,7 +38,7 @@ TEST_F(Track, AChangerTurnsLine3IntoLine4AndOnlyTheFirstRuleApplies) {
   EXPECT_EQ(t->maxSpeed, 50000);
   EXPECT_EQ(s.trains.checkInvariants(), "");
   // Running as line 4 now, the changer's rules for line 3 no longer match.
-  TrainChange v;
+  TrainAttrs v;
   v.line = l4;
   v.homeLine = line;
   EXPECT_EQ(changers.pass(kAt, kY, 0, 0x08, v), 2);
