@@ -1,9 +1,9 @@
 // libFuzzer target for the drawing-command import: any byte string is
 // imported into a small layout. Every warning is answered with "continue".
-// The import must never crash or hang; an input that ends in an error must
-// leave the layout exactly as it was, a finished one must write only words
-// the grid may hold on their own (no train codes, no reserved track), and
-// undoing its step must give the layout back.
+// The import must never crash or hang. An input that ends before END reports
+// one error and keeps what it built; finished or not, the import writes
+// only words the grid may hold on their own (no train codes, no reserved
+// track), and undoing its one step must give the layout back.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const velk::VxaReport r =
       velk::importVxaBytes(*log, std::string_view(reinterpret_cast<const char*>(data), size), "", host);
   const std::vector<uint32_t> after = cells(*world);
-  if ((r.failed || host.errors) && after != before) std::abort();
+  if (r.failed != (host.errors == 1) || r.failed == r.ended) std::abort();
   for (size_t i = 1; i < after.size(); i += 2) {
     const uint16_t w = uint16_t(after[i]);
     if (velk::isTrainMark(w) || ((w & velk::kReservationMark) && (w & 0x3FFF) < 12800 && w <= velk::kTrackMax))

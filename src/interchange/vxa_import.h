@@ -68,8 +68,9 @@ struct VxaReport {
 // The largest text taken from an INFOTEXTFILE.
 constexpr size_t kInfoFileLimit = 10000;
 
-// Imports the file. An error (a read error, the end of the file before END)
-// puts back every cell the import wrote: the layout stays as it was.
+// Imports the file as one undo step. A file that cannot be read changes
+// nothing; one that ends before END is reported (error 700) and keeps what
+// it built, so the user can look at it or take the step back.
 VxaReport importVxaFile(EditLog& log, const std::string& path, VxaHost& host);
 // The same for text already read; `folder` is where INFOTEXTFILE names are
 // looked up (empty: nowhere).

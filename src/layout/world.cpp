@@ -21,6 +21,8 @@ World::World(const TextSource& texts) : texts_(texts) {
   reset();
 }
 
+World::~World() { modules.clear(); }
+
 LayoutSection* World::section(const std::string& tag) {
   for (LayoutSection& s : sections) {
     if (s.tag == tag) return &s;

@@ -153,6 +153,9 @@ struct LayoutFileState {
 class World {
  public:
   explicit World(const TextSource& texts);
+  // Destroys the modules first: their destructors take their sections and
+  // run-state blocks back out of the world.
+  ~World();
   World(const World&) = delete;
   World& operator=(const World&) = delete;
 
