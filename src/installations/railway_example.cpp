@@ -77,6 +77,32 @@ int codeOf(uint32_t bit) {
   return -1;
 }
 
+constexpr int kLoopWidth = 36, kLoopHeight = 11;
+
+RailwayExamplePlaces makePlaces() {
+  RailwayExamplePlaces p{};
+  p.left = kGridCentre - kLoopWidth / 2;
+  p.top = kGridCentre - kLoopHeight / 2;
+  p.right = p.left + kLoopWidth - 1;
+  p.bottom = p.top + kLoopHeight - 1;
+  auto at = [](int x, int y) { return GridPos{x, y, 0}; };
+  // The wye's legs are six diagonal cells each; the terminus lies two rows
+  // above its tip and runs east.
+  p.junction = at(p.left + 9, p.top);
+  p.wye = at(p.junction.x + 7, p.top - 7);
+  p.merge = at(p.junction.x + 14, p.top);
+  p.brookEnd = at(p.wye.x + 11, p.top - 9);
+  p.bufferStop = at(p.brookEnd.x + 1, p.brookEnd.y);
+  p.halt = at(p.left + 19, p.top);
+  p.mill = at(p.left + 28, p.bottom);
+  p.crossing = at(p.left + 14, p.bottom);
+  p.approach = at(p.crossing.x + 9, p.bottom);
+  p.cleared = at(p.crossing.x - 9, p.bottom);
+  p.horn = at(p.crossing.x + 4, p.bottom);
+  p.shed = at(p.left, p.top + 5);
+  return p;
+}
+
 class ExampleBuilder {
  public:
   ExampleBuilder(TrainSystem& s, Installations& inst, VehicleLibrary* library)
@@ -85,13 +111,11 @@ class ExampleBuilder {
   int build();
 
  private:
-  // The loop's top-left corner, its size, and the places on it.
-  static constexpr int kW = 36, kH = 11;
-  int x0_ = 0, y0_ = 0;
-  int top() const { return y0_; }
-  int bottom() const { return y0_ + kH - 1; }
-  int left() const { return x0_; }
-  int right() const { return x0_ + kW - 1; }
+  const RailwayExamplePlaces& p_ = railwayExamplePlaces();
+  int top() const { return p_.top; }
+  int bottom() const { return p_.bottom; }
+  int left() const { return p_.left; }
+  int right() const { return p_.right; }
 
   void put(int x, int y, uint16_t word) {
     world_.grid.set(x, y, 0, word);
@@ -200,7 +224,7 @@ bool ExampleBuilder::track() {
 // coming back from Brook End down-right, and B lets them join the loop.
 // The terminus has a stop before its buffer stop, where the trains reverse.
 bool ExampleBuilder::junction() {
-  const int ax = left() + 9, cx = ax + 7, cy = top() - 7, bx = ax + 14, ty = top() - 9;
+  const int ax = p_.junction.x, cx = p_.wye.x, cy = p_.wye.y, bx = p_.merge.x, ty = p_.brookEnd.y;
   const uint16_t a = findWord([](uint16_t v) {
     return v >= 48 && v < 88 && leads(v, kRight, kExitKeep, 4) && leads(v, kDownLeft, kLeft, 2);
   });
@@ -229,7 +253,7 @@ bool ExampleBuilder::junction() {
   }
   put(cx, cy - 1, vertical);
   put(cx, ty, curve);
-  const int sx = cx + 11;
+  const int sx = p_.brookEnd.x;
   for (int x = cx + 1; x < sx; ++x) put(x, ty, horizontal);
   put(sx, ty, stop);
   put(sx + 1, ty, buffer);
@@ -256,20 +280,20 @@ bool ExampleBuilder::junction() {
 // again; the crossing's light shows red and rings while a train is near.
 // It is the road's signal: trains are not stopped by it.
 bool ExampleBuilder::levelCrossing() {
-  const int lx = left() + 14, y = bottom();
+  const int lx = p_.crossing.x, y = bottom();
   const uint16_t light = straightWith(kLeft, 10, kRight, 12, 456, 464);
   const uint16_t contact = straightWith(kLeft, 12, kRight, 12, 392, 400);
   const uint16_t road = static_cast<uint16_t>(7168 + plain(kDown, kExitKeep, kUp, kExitKeep));
   if (light == kCellEmpty || contact == kCellEmpty) return false;
   put(lx, y, light);
-  put(lx + 9, y, contact);
-  put(lx - 9, y, contact);
+  put(p_.approach.x, y, contact);
+  put(p_.cleared.x, y, contact);
   // Trains sound their horn as they near the crossing.
   const uint16_t horn = straightWith(kLeft, 13, kRight, 13);
   if (horn == kCellEmpty) return false;
-  put(lx + 4, y, horn);
+  put(p_.horn.x, y, horn);
   SoundPoint sp;
-  sp.x = lx + 4;
+  sp.x = p_.horn.x;
   sp.y = y;
   sp.flags = 0x01;
   sp.directions = directionBit(kLeft);
@@ -279,19 +303,19 @@ bool ExampleBuilder::levelCrossing() {
   const uint32_t crossing = installation(u"Crossing", 8);
   if (crossing == 0) return false;
   const int32_t add = static_cast<int32_t>(crossing), remove = -add;
-  return element(lx + 9, y, u"Approach", {}, add) && element(lx - 9, y, u"Cleared", {}, remove) &&
+  return element(p_.approach.x, y, u"Approach", {}, add) && element(p_.cleared.x, y, u"Cleared", {}, remove) &&
          element(lx, y, u"Mill Lane", {crossing}, 0, 0x02);
 }
 
 // Halt on the top side, between A and B, holds S1's trains for their slot;
 // Mill on the bottom side is a stop for every train.
 bool ExampleBuilder::halts() {
-  const int hx = left() + 19;
+  const int hx = p_.halt.x;
   const uint16_t timePoint = straightWith(kRight, 8, kLeft, 9);
   const uint16_t stop = straightWith(kLeft, 6, kRight, 7);
   if (timePoint == kCellEmpty || stop == kCellEmpty) return false;
   put(hx, top(), timePoint);
-  const int mx = left() + 28;
+  const int mx = p_.mill.x;
   put(mx, bottom(), stop);
   Stop st;
   st.x = mx;
@@ -318,7 +342,7 @@ bool ExampleBuilder::halts() {
 
 // The Shed on the left side: trains pass it unless they are sent there.
 bool ExampleBuilder::depot() {
-  const int dx = left(), dy = top() + 5;
+  const int dx = p_.shed.x, dy = p_.shed.y;
   const uint16_t word = straightWith(kUp, 11, kDown, 11);
   if (word == kCellEmpty) return false;
   put(dx, dy, word);
@@ -346,7 +370,7 @@ bool ExampleBuilder::trains() {
   const Plan plans[] = {
       {s1_, 1, {{40510, 60}, {20010, 72}, {20001, 72}}, 80000, true, {}, 0},
       {s1_, 2, {{40310, 60}, {20001, 72}, {20020, 72}}, 80000, true, {}, 0},
-      {s2_, 1, {{30300, 64}, {30300, 64}}, 60000, false, {{0, 3}, {5, 3}, {10, 3}, {15, 3}, {20, 3}}, 25},
+      {s2_, 1, {{30300, 64}, {30300, 64}}, 60000, false, {{0, 1}, {5, 1}, {10, 1}, {15, 1}, {20, 1}}, 25},
   };
   for (const Plan& p : plans) {
     auto t = std::make_unique<Train>();
@@ -390,7 +414,7 @@ bool ExampleBuilder::trains() {
 void ExampleBuilder::scenery() {
   const uint16_t pond = 55586, lake = 55566, tree = 55556, conifer = 55558, cottage = 55588, windmill = 55590,
                  warningLight = 55592, clockTower = 55594, litHouse = 55596;
-  const int lx = left() + 14;
+  const int lx = p_.crossing.x;
   put(lx - 1, bottom() + 2, warningLight);
   put(lx + 1, bottom() - 1, warningLight);
   // The pond inside the wye, the lake inside the loop.
@@ -422,24 +446,22 @@ void ExampleBuilder::texts() {
   LayoutNotes* notes = notesOf(world_);
   if (!notes) return;
   const uint32_t signText = 0x40FFFFFFu, signBack = 0x401A4A8Au, label = 0x00303838u;
-  notes->texts.writeText(left() + 18, top() + 1, 0, u"Halt", signText, signBack);
-  notes->texts.writeText(left() + 27, bottom() + 1, 0, u"Mill", signText, signBack);
-  notes->texts.writeText(left() + 21, top() - 10, 0, u"Brook End", signText, signBack);
-  notes->texts.writeText(left() + 1, top() + 4, 0, u"Shed", label, kTextColourDefault);
-  notes->texts.writeText(left() + 15, bottom() + 3, 0, u"Mill Lane", label, kTextColourDefault);
+  notes->texts.writeText(p_.halt.x - 1, p_.halt.y + 1, 0, u"Halt", signText, signBack);
+  notes->texts.writeText(p_.mill.x - 1, p_.mill.y + 1, 0, u"Mill", signText, signBack);
+  notes->texts.writeText(p_.brookEnd.x - 6, p_.brookEnd.y - 1, 0, u"Brook End", signText, signBack);
+  notes->texts.writeText(p_.shed.x + 1, p_.shed.y - 1, 0, u"Shed", label, kTextColourDefault);
+  notes->texts.writeText(p_.crossing.x + 1, p_.crossing.y + 3, 0, u"Mill Lane", label, kTextColourDefault);
 }
 
 // The views open on the whole example, the cursor on Halt.
 void ExampleBuilder::view() {
   GeneralSettings& g = world_.general;
-  g.viewCursor = GridPos{left() + 19, top(), 0};
+  g.viewCursor = p_.halt;
   g.viewOriginX = static_cast<uint32_t>(left() - 1);
   g.viewOriginY = static_cast<uint32_t>(top() - 12);
 }
 
 int ExampleBuilder::build() {
-  x0_ = kGridCentre - kW / 2;
-  y0_ = kGridCentre - kH / 2;
   if (s_.lines.create(u"S1", 0, &s1_) != 0 || s_.lines.create(u"S2", 0, &s2_) != 0) return 1;
   if (!track() || !depot() || !junction() || !levelCrossing() || !halts() || !trains()) return 1;
   scenery();
@@ -451,6 +473,11 @@ int ExampleBuilder::build() {
 }
 
 }  // namespace
+
+const RailwayExamplePlaces& railwayExamplePlaces() {
+  static const RailwayExamplePlaces places = makePlaces();
+  return places;
+}
 
 int buildRailwayExample(TrainSystem& s, Installations& inst, VehicleLibrary* library) {
   return ExampleBuilder(s, inst, library).build();
