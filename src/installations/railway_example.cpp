@@ -12,26 +12,26 @@
 
 namespace velk {
 
-// The plan, one character a cell (the loop is wider in the layout):
+// The plan (the loop is wider in the layout):
 //
-//                       Brook End
-//                 .------------S|         S stop, | buffer stop
-//                 |
-//                 C                       C sends trains back down-right
-//                / \                      (the wye)
-//               /   \                     .
-//   .----------A--H--B------------------.  A junction: S2 turns off
-//   |                                   |  H time point "Halt" (S1)
-//   D  Shed (depot)          windmill   |
-//   |                                   |
-//   '-----r------X-----c-------M--------'  M stop "Mill", X level crossing
-//                |                         with its road, c/r its contacts
+//                     Brook End
+//               .---------------S|     terminus: stop S, buffer stop |
+//               |
+//               C                      the wye: back from Brook End
+//              / \                     the trains go on down-right
+//             /   \                    (legs of six diagonal cells)
+//   .--------A--H--B---------------.   A junction, H time point "Halt"
+//   |                              |
+//   D Shed               windmill  |   D depot
+//   |                              |
+//   '----c---X-h--c------M---------'   X level crossing "Mill Lane",
+//            |                         c its contacts, h horn, M stop "Mill"
 //
 // Trains run clockwise: east on the top side, west on the bottom side.
 // Line S1 runs round the loop and leaves Halt on the full two minutes;
 // line S2 turns off at A, reverses at Brook End and comes back by the
-// other leg of the wye. S2's trains leave the Shed and return to it by
-// their timetables; S1's trains rest there now and then.
+// other leg of the wye. S2's railcar leaves the Shed and returns to it by
+// its timetable.
 
 namespace {
 
@@ -453,12 +453,13 @@ void ExampleBuilder::texts() {
   notes->texts.writeText(p_.crossing.x + 1, p_.crossing.y + 3, 0, u"Mill Lane", label, kTextColourDefault);
 }
 
-// The views open on the whole example, the cursor on Halt.
+// The views open on the whole example (at zoom 1 it fits a window of 40 x
+// 30 cells, and sits in the middle of a larger one), the cursor on Halt.
 void ExampleBuilder::view() {
   GeneralSettings& g = world_.general;
   g.viewCursor = p_.halt;
-  g.viewOriginX = static_cast<uint32_t>(left() - 1);
-  g.viewOriginY = static_cast<uint32_t>(top() - 12);
+  g.viewOriginX = static_cast<uint32_t>(left() - 2);
+  g.viewOriginY = static_cast<uint32_t>(top() - 16);
 }
 
 int ExampleBuilder::build() {
