@@ -19,7 +19,7 @@ namespace velk {
 //               |
 //               C                      the wye: back from Brook End
 //              / \                     the trains go on down-right
-//             /   \                    (legs of six diagonal cells)
+//            s/   \c                   s signal, c contact of the branch
 //   .--------A--H--B---------------.   A junction, H time point "Halt"
 //   |                              |
 //   D Shed               windmill  |   D depot
@@ -91,6 +91,8 @@ RailwayExamplePlaces makePlaces() {
   p.junction = at(p.left + 9, p.top);
   p.wye = at(p.junction.x + 7, p.top - 7);
   p.merge = at(p.junction.x + 14, p.top);
+  p.branchSignal = at(p.junction.x + 2, p.top - 2);
+  p.branchCleared = at(p.merge.x - 2, p.top - 2);
   p.brookEnd = at(p.wye.x + 11, p.top - 9);
   p.bufferStop = at(p.brookEnd.x + 1, p.brookEnd.y);
   p.halt = at(p.left + 19, p.top);
@@ -260,6 +262,20 @@ bool ExampleBuilder::junction() {
   if (!makeSwitch(ax, top(), a, kRight, s2_, kUpRight)) return false;
   if (!makeSwitch(bx, top(), b, kLeft)) return false;
   if (!makeSwitch(cx, cy, c, kRightDown)) return false;
+  // The branch takes one train at a time: its signal lets a train in when
+  // "Branch" is empty and counts it, the contact on the way back takes it
+  // off again.
+  const uint16_t signal = straightWith(kUpRight, 10, kDownLeft, 12, 440, 448);
+  const uint16_t contact = straightWith(kRightDown, 12, kUpLeft, 12, 392, 400);
+  if (signal == kCellEmpty || contact == kCellEmpty) return false;
+  put(p_.branchSignal.x, p_.branchSignal.y, signal);
+  put(p_.branchCleared.x, p_.branchCleared.y, contact);
+  const uint32_t branch = installation(u"Branch", 1);
+  if (branch == 0) return false;
+  const int32_t add = static_cast<int32_t>(branch), remove = -add;
+  if (!element(p_.branchSignal.x, p_.branchSignal.y, u"Wye", {branch}, add) ||
+      !element(p_.branchCleared.x, p_.branchCleared.y, u"Wye back", {}, remove))
+    return false;
   Stop st;
   st.x = sx;
   st.y = ty;

@@ -22,6 +22,8 @@ struct RailwayExamplePlaces {
   GridPos junction;    // line S2 turns off here, up-right into the wye
   GridPos wye;         // trains back from Brook End go on down-right here
   GridPos merge;       // ... and join the loop again here
+  GridPos branchSignal;   // main signal: one train at a time beyond it
+  GridPos branchCleared;  // contact: the train is back on the loop
   GridPos brookEnd;    // the terminus stop; its buffer stop east of it
   GridPos bufferStop;
   GridPos halt;        // time point of line S1

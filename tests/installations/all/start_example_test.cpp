@@ -37,6 +37,11 @@ TEST(RailwayExample, HasEveryPartItPromises) {
   EXPECT_EQ(rulesForS2, 1);
   EXPECT_EQ(rulesForS1, 0);
   for (GridPos p : {at.wye, at.merge}) EXPECT_NE(r.inst.switches.find(p.x, p.y, 0, 0), nullptr) << p.x;
+  // The branch's signal and the contact behind the wye keep it to one train.
+  const SignalElement* signal = r.inst.signals.signalAt(at.branchSignal.x, at.branchSignal.y, 0);
+  ASSERT_NE(signal, nullptr);
+  EXPECT_EQ(signal->kind, kSignalMain);
+  EXPECT_NE(r.inst.signals.contactAt(at.branchCleared.x, at.branchCleared.y, 0), nullptr);
 
   // The terminus: a stop, and a buffer stop that turns the trains.
   EXPECT_NE(r.inst.stops.at(at.brookEnd.x, at.brookEnd.y, 0), nullptr);
@@ -118,7 +123,8 @@ TEST(RailwayExample, HasEveryPartItPromises) {
 // S1 goes round the loop and never into the wye; S2 turns off at the
 // junction, reverses at Brook End, comes back by the wye's other leg, and
 // goes into the Shed when its timetable calls it and out again at its next
-// departure. The crossing closes and opens for the trains.
+// departure. The crossing closes and opens for the trains, the branch's
+// signal for the railcar.
 TEST(RailwayExample, EachLineRunsItsRoute) {
   test::ExampleRailway r;
   ASSERT_TRUE(r.start());
@@ -166,22 +172,30 @@ TEST(RailwayExample, EachLineRunsItsRoute) {
   EXPECT_FALSE(backBeforeCall) << "the railcar went into the Shed before it was called";
   EXPECT_TRUE(storedBeforeLeaving) << "the railcar was not back in the Shed before its departure";
   EXPECT_FALSE(s2->flags & kTrainStored) << "the railcar did not leave again";
-  // The crossing's light went to red and back for the trains, often.
+  // The crossing's light went to red and back for the trains, often; the
+  // branch's signal went to stop behind the railcar and back to go once it
+  // was back on the loop, once for each of its trips.
+  auto aspectChanges = [&](const std::string& name, int& closed, int& opened) {
+    const std::string prefix = "signal " + name + " ";
+    for (const InstallationEvent& e : r.inst.events) {
+      if (e.text.rfind(prefix, 0) != 0) continue;
+      const size_t arrow = e.text.find("->");
+      ASSERT_NE(arrow, std::string::npos) << e.text;
+      const AspectClass from = aspectOfGroup(signalGroup(static_cast<uint16_t>(std::stoi(e.text.substr(prefix.size())))));
+      const AspectClass to = aspectOfGroup(signalGroup(static_cast<uint16_t>(std::stoi(e.text.substr(arrow + 2)))));
+      if (from == AspectClass::Go && to == AspectClass::Stop) ++closed;
+      if (from == AspectClass::Stop && to == AspectClass::Go) ++opened;
+    }
+  };
   int closed = 0, opened = 0;
-  const std::string prefix = "signal Mill Lane ";
-  for (const InstallationEvent& e : r.inst.events) {
-    if (e.text.rfind(prefix, 0) != 0) continue;
-    const size_t arrow = e.text.find("->");
-    ASSERT_NE(arrow, std::string::npos) << e.text;
-    const uint16_t from = static_cast<uint16_t>(std::stoi(e.text.substr(prefix.size())));
-    const uint16_t to = static_cast<uint16_t>(std::stoi(e.text.substr(arrow + 2)));
-    if (aspectOfGroup(signalGroup(from)) == AspectClass::Go && aspectOfGroup(signalGroup(to)) == AspectClass::Stop)
-      ++closed;
-    if (aspectOfGroup(signalGroup(from)) == AspectClass::Stop && aspectOfGroup(signalGroup(to)) == AspectClass::Go)
-      ++opened;
-  }
+  aspectChanges("Mill Lane", closed, opened);
   EXPECT_GT(closed, 20);
   EXPECT_GE(opened, closed - 1);
+  int entered = 0, left = 0;
+  aspectChanges("Wye", entered, left);
+  EXPECT_GT(entered, 10);
+  EXPECT_GE(left, entered - 1);
+  EXPECT_LE(left, entered);
   EXPECT_TRUE(r.trains.dispatcher.messages().empty());
 }
 
