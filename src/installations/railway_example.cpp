@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "installations/installations.h"
 #include "installations/texts/texts.h"
@@ -64,6 +65,14 @@ uint16_t straightWith(int in, int kind, int other, int otherKind, uint16_t from 
   return findWord([&](uint16_t v) { return leads(v, in, kExitKeep, kind) && leads(v, other, kExitKeep, otherKind); },
                   from, to);
 }
+
+// Signal cells come in groups of eight words (one per direction), the
+// group giving the kind and the aspect it shows.
+constexpr uint16_t kContactGroup = 49, kMainGoGroup = 55, kCrossingGoGroup = 57;
+constexpr uint16_t groupStart(uint16_t group) { return static_cast<uint16_t>(group * 8); }
+constexpr uint16_t groupEnd(uint16_t group) { return static_cast<uint16_t>(group * 8 + 8); }
+// The track kind offset of roads (kind 13, "road for buses").
+constexpr uint16_t kRoadOffset = 7168;
 
 struct Consist {
   uint32_t group;
@@ -265,8 +274,10 @@ bool ExampleBuilder::junction() {
   // The branch takes one train at a time: its signal lets a train in when
   // "Branch" is empty and counts it, the contact on the way back takes it
   // off again.
-  const uint16_t signal = straightWith(kUpRight, 10, kDownLeft, 12, 440, 448);
-  const uint16_t contact = straightWith(kRightDown, 12, kUpLeft, 12, 392, 400);
+  const uint16_t signal =
+      straightWith(kUpRight, 10, kDownLeft, 12, groupStart(kMainGoGroup), groupEnd(kMainGoGroup));
+  const uint16_t contact =
+      straightWith(kRightDown, 12, kUpLeft, 12, groupStart(kContactGroup), groupEnd(kContactGroup));
   if (signal == kCellEmpty || contact == kCellEmpty) return false;
   put(p_.branchSignal.x, p_.branchSignal.y, signal);
   put(p_.branchCleared.x, p_.branchCleared.y, contact);
@@ -297,9 +308,10 @@ bool ExampleBuilder::junction() {
 // It is the road's signal: trains are not stopped by it.
 bool ExampleBuilder::levelCrossing() {
   const int lx = p_.crossing.x, y = bottom();
-  const uint16_t light = straightWith(kLeft, 10, kRight, 12, 456, 464);
-  const uint16_t contact = straightWith(kLeft, 12, kRight, 12, 392, 400);
-  const uint16_t road = static_cast<uint16_t>(7168 + plain(kDown, kExitKeep, kUp, kExitKeep));
+  const uint16_t light =
+      straightWith(kLeft, 10, kRight, 12, groupStart(kCrossingGoGroup), groupEnd(kCrossingGoGroup));
+  const uint16_t contact = straightWith(kLeft, 12, kRight, 12, groupStart(kContactGroup), groupEnd(kContactGroup));
+  const uint16_t road = static_cast<uint16_t>(kRoadOffset + plain(kDown, kExitKeep, kUp, kExitKeep));
   if (light == kCellEmpty || contact == kCellEmpty) return false;
   put(lx, y, light);
   put(p_.approach.x, y, contact);
@@ -311,7 +323,7 @@ bool ExampleBuilder::levelCrossing() {
   SoundPoint sp;
   sp.x = p_.horn.x;
   sp.y = y;
-  sp.flags = 0x01;
+  sp.flags = kSoundPointHorn;
   sp.directions = directionBit(kLeft);
   if (inst_.soundPoints.create(sp) != 0) return false;
   for (int k = 1; k <= 3; ++k) put(lx, y - k, road);
@@ -319,8 +331,9 @@ bool ExampleBuilder::levelCrossing() {
   const uint32_t crossing = installation(u"Crossing", 8);
   if (crossing == 0) return false;
   const int32_t add = static_cast<int32_t>(crossing), remove = -add;
+  // A negated empty rule list: the light applies to no train with a line.
   return element(p_.approach.x, y, u"Approach", {}, add) && element(p_.cleared.x, y, u"Cleared", {}, remove) &&
-         element(lx, y, u"Mill Lane", {crossing}, 0, 0x02);
+         element(lx, y, u"Mill Lane", {crossing}, 0, kElemRulesNegated);
 }
 
 // Halt on the top side, between A and B, holds S1's trains for their slot;
@@ -350,7 +363,13 @@ bool ExampleBuilder::halts() {
   tp.directions = directionBit(kRight);
   tp.schedule = emptySchedule();
   const RuleTextContext rules = inst_.ruleText();
-  std::vector<std::u16string> hours(24, u"0,2,4,6,8,10,12,14,16,18,20,22,24,26,28,30,32,34,36,38,40,42,44,46,48,50,52,54,56,58");
+  // Every hour of every day: "0,2,4,...,58".
+  std::u16string everyTwoMinutes;
+  for (int minute = 0; minute < 60; minute += 2) {
+    if (minute) everyTwoMinutes += u',';
+    for (char ch : std::to_string(minute)) everyTwoMinutes += static_cast<char16_t>(ch);
+  }
+  std::vector<std::u16string> hours(24, everyTwoMinutes);
   for (int day = 1; day <= 7; ++day)
     if (readScheduleDay(tp.schedule, day, hours, true, rules) != 0) return false;
   return inst_.timePoints.createPlace(tp) == 0;
@@ -378,11 +397,14 @@ bool ExampleBuilder::trains() {
     std::vector<Consist> consist;
     int32_t maxSpeed;
     bool onLayout;
-    // Departures from the Shed (hour, minute); each is preceded by a call
-    // `rest` minutes before, except the first of the day.
+    // Departures from the Shed (hour, minute); each but the first is
+    // preceded by a call `rest` minutes before.
     std::vector<std::pair<int, int>> departures;
     int rest;
   };
+  // S1's trains come out of the Shed at once (the second when the first has
+  // cleared the exit) and run all day; S2's railcar waits there for its
+  // first departure.
   const Plan plans[] = {
       {s1_, 1, {{40510, 60}, {20010, 72}, {20001, 72}}, 80000, true, {}, 0},
       {s1_, 2, {{40310, 60}, {20001, 72}, {20020, 72}}, 80000, true, {}, 0},
@@ -407,15 +429,14 @@ bool ExampleBuilder::trains() {
       v.length = l >= 8 && l <= 256 ? l : c.length;
       t->vehicles.push_back(v);
     }
-    size_t i = 0;
-    for (const auto& [hour, minute] : p.departures) {
-      const int call = hour * 60 + minute - p.rest;
-      if (p.onLayout || i > 0) {
-        const int c = (call + 1440) % 1440;
-        t->calls[i] = {makeTime(kEveryDay, static_cast<unsigned>(c / 60), static_cast<unsigned>(c % 60)), 0, 0};
-      }
-      t->departures[i] = {makeTime(kEveryDay, static_cast<unsigned>(hour), static_cast<unsigned>(minute)), 0, 0};
-      ++i;
+    auto at = [](int minuteOfDay) {
+      const int m = (minuteOfDay + 1440) % 1440;
+      return makeTime(kEveryDay, static_cast<unsigned>(m / 60), static_cast<unsigned>(m % 60));
+    };
+    for (size_t i = 0; i < p.departures.size(); ++i) {
+      const int departure = p.departures[i].first * 60 + p.departures[i].second;
+      t->departures[i] = {at(departure), 0, 0};
+      if (i > 0) t->calls[i] = {at(departure - p.rest), 0, 0};
     }
     Train* raw = t.get();
     if (s_.createTrain(std::move(t)) != 0) return false;
