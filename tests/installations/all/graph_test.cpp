@@ -11,35 +11,17 @@
 #include <vector>
 
 #include "base/utf.h"
+#include "example_railway.h"
 #include "installations/installations.h"
-#include "installations/railway_example.h"
-#include "sim/clock.h"
-#include "test_texts.h"
 #include "trains/graphic_timetable.h"
 #include "trains/train_system.h"
 
 namespace velk {
 namespace {
 
-struct Example {
-  test::MapTexts texts{{11040, u"velk"}, {801, u"3.8"}};
-  World world{texts};
-  TrainSystem& trains = *trainsOf(world);
-  Clock clock;
-  Example() {
-    world.general.flags |= kFlagFixedSeed;
-    EXPECT_EQ(buildRailwayExample(trains, *installationsOf(world)), 0);
-    trains.attachClock(clock);
-    clock.forceRunning(true);
-  }
-  void seconds(int n) {
-    for (int i = 0; i < n * 100; ++i) clock.clock_tick();
-  }
-};
-
 TEST(GraphicTimetable, LearnsTheLinesPlacesAndDrawsEveryTrain) {
-  attachInstallationsToEveryWorld();
-  Example r;
+  test::ExampleRailway r;
+  ASSERT_TRUE(r.start());
   GraphicTimetable g(r.trains);
   const int64_t start = g.now();
   r.seconds(2 * 3600);
@@ -116,8 +98,8 @@ TEST(GraphicTimetable, LearnsTheLinesPlacesAndDrawsEveryTrain) {
 }
 
 TEST(GraphicTimetable, KeepsABoundedHistory) {
-  attachInstallationsToEveryWorld();
-  Example r;
+  test::ExampleRailway r;
+  ASSERT_TRUE(r.start());
   GraphicTimetable g(r.trains);
   g.historySeconds = 3600;
   r.seconds(4 * 3600);
