@@ -593,7 +593,7 @@ TEST_F(StartUp, StatusInformationListsTheLayoutAndCopiesItsLines) {
   EXPECT_TRUE(program->command(416));
 }
 
-// The block commands on the start example's top row: copy puts the area on
+// The block commands on the start example's bottom side: copy puts the area on
 // the clipboard, delete asks and clears it, undo and redo (also by Ctrl+Z
 // and Ctrl+Y) restore and clear it again, and a paste at the cursor builds
 // the copied row elsewhere as one more undoable step.
@@ -619,8 +619,9 @@ TEST_F(StartUp, BlockCommandsUndoAndRedo) {
   ASSERT_TRUE(start("/Q /STOP")) << shown();
   ASSERT_TRUE(program->views && program->views->count() == 1);
   const TrackGrid& g = program->world.grid;
-  // The bottom side of the start example: plain track.
-  const int y = 16389, x0 = 16364, x1 = 16403;
+  // The bottom side of the start example: track with a stop, the level
+  // crossing, its contacts and a horn point.
+  const int y = 16389, x0 = 16366, x1 = 16401;
   auto row = [&](int at) {
     std::vector<uint16_t> r;
     for (int x = x0; x <= x1; ++x) r.push_back(g.get(x, at, 0));

@@ -27,7 +27,7 @@ struct Attach {
   Attach() { attachInstallationsToEveryWorld(); }
 };
 
-// The start example's passing loop: x0, y0 its top left corner, the west
+// The start example: x0, y0 the top left corner of its loop, the junction
 // switch at (xw, y0), the time point "Halt" at (xt, yt) with a rule list
 // naming the line "S1".
 struct Loop : Attach {
@@ -36,8 +36,9 @@ struct Loop : Attach {
   TrainSystem& trains = *trainsOf(world);
   Installations& inst = *installationsOf(world);
   EditLog log{world, &trains};
-  static constexpr int x0 = kGridCentre - 22, y0 = kGridCentre - 6;
-  static constexpr int xw = x0 + 10, xt = x0 + 22, yt = y0 + 11;
+  const RailwayExamplePlaces& at = railwayExamplePlaces();
+  const int x0 = at.left, y0 = at.top;
+  const int xw = at.junction.x, xt = at.halt.x, yt = at.halt.y;
 
   void build() { ASSERT_EQ(buildRailwayExample(trains, inst), 0); }
   // The whole layout as bytes: a refused edit leaves them as they were.
@@ -171,8 +172,8 @@ TEST(AreaPaste, NewCountingAndRandomSwitchesHaveTwoExits) {
 TEST(AreaPaste, DamagedBlocksAreReportedAndNothingIsWritten) {
   Loop r;
   r.build();
-  // The east end of the loop: a switch, signals, a contact and a stop.
-  const CopyBox box{r.x0 + 27, r.y0, 0, r.x0 + 33, r.y0 + 1, 0};
+  // The east part of the loop: a switch, a contact and a stop.
+  const CopyBox box{r.at.merge.x, r.at.top, 0, r.at.mill.x, r.at.bottom, 0};
   const std::vector<std::u16string> good = linesOf(copyAreaText(r.world, &r.trains, box));
   const PasteReport fine = pasteAreaText(r.log, &r.trains, textOf(good), r.x0 + 9, r.y0 + 40, 0);
   ASSERT_EQ(fine.code, kPasteOk) << issuesOf(fine);

@@ -10,40 +10,27 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/utf.h"
+#include "example_railway.h"
 #include "installations/installations.h"
-#include "installations/railway_example.h"
-#include "sim/clock.h"
-#include "test_texts.h"
 #include "trains/graphic_timetable.h"
 #include "trains/train_system.h"
 
 namespace velk {
 namespace {
 
-struct Example {
-  test::MapTexts texts{{11040, u"velk"}, {801, u"3.8"}};
-  World world{texts};
-  TrainSystem& trains = *trainsOf(world);
-  Clock clock;
-  Example() {
-    world.general.flags |= kFlagFixedSeed;
-    EXPECT_EQ(buildRailwayExample(trains, *installationsOf(world)), 0);
-    trains.attachClock(clock);
-    clock.forceRunning(true);
-  }
-  void seconds(int n) {
-    for (int i = 0; i < n * 100; ++i) clock.clock_tick();
-  }
-};
-
 TEST(GraphicTimetable, LearnsTheLinesPlacesAndDrawsEveryTrain) {
-  attachInstallationsToEveryWorld();
-  Example r;
+  test::ExampleRailway r;
+  ASSERT_TRUE(r.start());
   GraphicTimetable g(r.trains);
   const int64_t start = g.now();
   r.seconds(2 * 3600);
-  ASSERT_EQ(g.lines().size(), 1u);
-  const std::vector<int> order = g.lineOrder(g.lines().front());
+  // Both lines; S1 (the loop with the time point) is the one drawn here.
+  const std::vector<uint32_t> lines = g.lines();
+  ASSERT_EQ(lines.size(), 2u);
+  const uint32_t s1 = static_cast<uint32_t>(r.trains.lines.find(u"S1"));
+  ASSERT_NE(std::find(lines.begin(), lines.end(), s1), lines.end());
+  const std::vector<int> order = g.lineOrder(s1);
   ASSERT_GE(order.size(), 2u);
   // The time point is one of them, by its name; every place once.
   const int halt = g.placeNamed(u"halt");
@@ -52,6 +39,10 @@ TEST(GraphicTimetable, LearnsTheLinesPlacesAndDrawsEveryTrain) {
   std::vector<int> sorted = order;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+  // S2 halts at its terminus, which S1 never reaches.
+  const std::vector<int> branch = g.lineOrder(static_cast<uint32_t>(r.trains.lines.find(u"S2")));
+  EXPECT_GE(branch.size(), 2u);
+  EXPECT_EQ(std::find(branch.begin(), branch.end(), halt), branch.end());
   // Neighbouring places lie some cells apart along the track, no further
   // than once round the loop.
   for (size_t i = 1; i < order.size(); ++i) {
@@ -59,10 +50,11 @@ TEST(GraphicTimetable, LearnsTheLinesPlacesAndDrawsEveryTrain) {
     EXPECT_GT(d, 1.0);
     EXPECT_LT(d, 200.0);
   }
-  // Both trains are drawn, each in pieces joining neighbouring rows, in time
-  // order.
+  // Every train that passes these places is drawn (the two of S1 and S2's
+  // railcar, which halts at Mill too), each in pieces joining neighbouring
+  // rows, in time order.
   const GraphChart c = g.chart(order, start, g.now());
-  ASSERT_EQ(c.runs.size(), 2u);
+  ASSERT_EQ(c.runs.size(), 3u);
   for (const GraphChart::Run& run : c.runs) {
     EXPECT_FALSE(run.label.empty());
     for (const auto& piece : run.pieces) {
@@ -72,7 +64,8 @@ TEST(GraphicTimetable, LearnsTheLinesPlacesAndDrawsEveryTrain) {
       }
     }
   }
-  // A click on the middle of a run's first travel picks that run.
+  // A click on the middle of a run's first travel picks that run. The trains
+  // of S1 travel between the rows; the railcar only passes Mill among them.
   const GraphLayout l = graphLayout(c);
   for (size_t k = 0; k < c.runs.size(); ++k) {
     bool tried = false;
@@ -85,7 +78,7 @@ TEST(GraphicTimetable, LearnsTheLinesPlacesAndDrawsEveryTrain) {
         tried = true;
       }
     }
-    EXPECT_TRUE(tried) << "run " << k << " never travelled between two rows";
+    EXPECT_EQ(tried, c.runs[k].homeLine == s1) << "run " << k << " " << u8(c.runs[k].label);
   }
   EXPECT_EQ(graphRunAt(c, l, 1, 1), -1);
   // The drawings: the SVG names the places and the trains; the picture has
@@ -105,8 +98,8 @@ TEST(GraphicTimetable, LearnsTheLinesPlacesAndDrawsEveryTrain) {
 }
 
 TEST(GraphicTimetable, KeepsABoundedHistory) {
-  attachInstallationsToEveryWorld();
-  Example r;
+  test::ExampleRailway r;
+  ASSERT_TRUE(r.start());
   GraphicTimetable g(r.trains);
   g.historySeconds = 3600;
   r.seconds(4 * 3600);

@@ -1,6 +1,5 @@
-// The installations of a layout together: the start example's passing loop
-// run with its two trains, the file round trip, building and undo, block
-// copies and deletes with their objects.
+// The installations of a layout together: the start example's file round
+// trip, building and undo, block copies and deletes with their objects.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,55 +59,6 @@ struct Railway : Attach {
     return out;
   }
 };
-
-const Train* trainNumbered(const TrainSystem& s, int number) {
-  for (const auto& t : s.trains()) {
-    if (t->number == number) return t.get();
-  }
-  return nullptr;
-}
-
-TEST(RailwayExample, TrainsTakeTurnsOnTheSingleTrackAndMeetInTheLoop) {
-  Railway r;
-  r.start();
-  r.inst.traceEvents = true;
-  ASSERT_TRUE(r.inst.checkInvariants().empty()) << r.inst.checkInvariants();
-  const SignalInstallation* line = r.inst.signals.installation(r.inst.signals.installationNamed(u"Line"));
-  ASSERT_NE(line, nullptr);
-  // Where each train's head has been, and how often the single track held
-  // more than one train.
-  std::set<std::pair<int, int>> seen[2];
-  int overfull = 0;
-  for (int s = 0; s < 3600; ++s) {
-    r.seconds(1);
-    if (line->count > line->capacity) ++overfull;
-    for (int k = 0; k < 2; ++k) {
-      const Train* t = trainNumbered(r.trains, k + 1);
-      ASSERT_NE(t, nullptr);
-      if (!t->cells.empty() && t->cells[0].covers()) seen[k].insert({t->cells[0].x, t->cells[0].y});
-    }
-    if (s % 60 == 0) {
-      ASSERT_EQ(r.trains.checkInvariants(), "") << "after " << s << " s";
-      ASSERT_EQ(r.inst.checkInvariants(), "") << "after " << s << " s";
-    }
-  }
-  EXPECT_EQ(overfull, 0);
-  // Both trains went all the way round: each saw the four corners.
-  const int x0 = kGridCentre - 22, y0 = kGridCentre - 6;
-  for (int k = 0; k < 2; ++k) {
-    EXPECT_TRUE(seen[k].count({x0, y0}) && seen[k].count({x0 + 43, y0 + 11})) << "train " << k + 1;
-  }
-  // No train stopped for good: the dispatcher has no trouble to report.
-  for (const DispatcherMessage& m : r.trains.dispatcher.messages()) {
-    EXPECT_NE(m.kind, 7) << "trains met head-on";
-  }
-  // The exit signals changed their aspects as the trains went.
-  int aspectChanges = 0;
-  for (const InstallationEvent& e : r.inst.events) {
-    if (e.text.rfind("signal ", 0) == 0 && e.text.find("->") != std::string::npos) ++aspectChanges;
-  }
-  EXPECT_GT(aspectChanges, 4);
-}
 
 TEST(RailwayExample, SavesAndReadsBackByteIdentical) {
   Railway r;
@@ -318,7 +268,7 @@ TEST(DispatcherTexts, MessagesNameTheirInstallation) {
   const TimePoint& halt = r.inst.timePoints.points().front();
   const TpPlace& hp = halt.places.front();
   const SwitchElement& sw = *r.inst.switches.elements().front();
-  const uint32_t line = r.inst.signals.installationNamed(u"Line");
+  const uint32_t line = r.inst.signals.installationNamed(u"Crossing");
   ASSERT_NE(line, 0u);
   // A train changer on a free cell below the line.
   const int cx = kGridCentre, cy = kGridCentre + 20;
@@ -332,8 +282,8 @@ TEST(DispatcherTexts, MessagesNameTheirInstallation) {
     int32_t key;
     std::u16string text;
   } cases[] = {
-      {1, hp.x + 3, hp.y, 0, static_cast<int32_t>(line), u"Full: Line"},
-      {2, hp.x + 3, hp.y, 0, static_cast<int32_t>(line), u"Empty: Line"},
+      {1, hp.x + 3, hp.y, 0, static_cast<int32_t>(line), u"Full: Crossing"},
+      {2, hp.x + 3, hp.y, 0, static_cast<int32_t>(line), u"Empty: Crossing"},
       {2, hp.x + 3, hp.y, 0, 999, u"Empty: ???"},
       {8, sw.x, sw.y, sw.level, 0, u"Manual switch: " + format(u"%u", static_cast<unsigned>(sw.number))},
       {8, sw.x + 1, sw.y, sw.level, 0, u"Manual switch: ???"},
@@ -480,8 +430,10 @@ TEST(InstallationEditing, BuildingAStopIsOneUndoStep) {
 TEST(InstallationEditing, AreaCopyCarriesTheObjects) {
   Railway r;
   r.start();
-  const int x0 = kGridCentre - 22, y0 = kGridCentre - 6;
-  const CopyBox east{x0 + 27, y0, 0, x0 + 33, y0 + 1, 0};
+  // From the junction where the trains come back to the loop down to the
+  // stop Mill: a switch, the crossing's first contact and a stop.
+  const RailwayExamplePlaces& at = railwayExamplePlaces();
+  const CopyBox east{at.merge.x, at.top, 0, at.mill.x, at.bottom, 0};
   const std::u16string text = copyAreaText(r.world, &r.trains, east);
   EXPECT_NE(text.find(u"WEI_A"), std::u16string::npos);
   EXPECT_NE(text.find(u"SIGELEM_A"), std::u16string::npos);
@@ -489,38 +441,38 @@ TEST(InstallationEditing, AreaCopyCarriesTheObjects) {
   EditLog log(r.world, &r.trains);
   const size_t switches = r.inst.switches.size(), stops = r.inst.stops.size();
   const int dy = 40;
-  PasteReport rep = pasteAreaText(log, &r.trains, text, x0 + 27, y0 + dy, 0);
+  PasteReport rep = pasteAreaText(log, &r.trains, text, at.merge.x, at.top + dy, 0);
   ASSERT_EQ(rep.code, kPasteOk) << std::string(rep.detail.begin(), rep.detail.end());
   EXPECT_EQ(r.inst.switches.size(), switches + 1);
   EXPECT_EQ(r.inst.stops.size(), stops + 1);
-  EXPECT_NE(r.inst.stops.at(x0 + 32 - 5, y0 + dy, 0), nullptr);
-  EXPECT_NE(r.inst.signals.signalAt(x0 + 31, y0 + dy, 0), nullptr);
+  EXPECT_NE(r.inst.stops.at(at.mill.x, at.mill.y + dy, 0), nullptr);
+  EXPECT_NE(r.inst.signals.contactAt(at.approach.x, at.approach.y + dy, 0), nullptr);
   EXPECT_EQ(r.inst.checkInvariants(), "");
   ASSERT_EQ(log.undo(), 0);
   EXPECT_EQ(r.inst.switches.size(), switches);
   EXPECT_EQ(r.inst.stops.size(), stops);
   EXPECT_EQ(r.inst.checkInvariants(), "");
 
-  const CopyBox loop{x0, y0, 0, x0 + 43, y0 + 11, 0};
-  const std::u16string all = copyAreaText(r.world, &r.trains, loop);
-  rep = pasteAreaText(log, &r.trains, all, x0, y0 + dy, 0);
+  const CopyBox whole{at.left, at.brookEnd.y - 3, 0, at.right, at.bottom + 5, 0};
+  const std::u16string all = copyAreaText(r.world, &r.trains, whole);
+  rep = pasteAreaText(log, &r.trains, all, at.left, at.brookEnd.y - 3 + dy, 0);
   EXPECT_EQ(rep.code, kPasteRefused);
   std::u16string refused;
   for (const PasteIssue& i : rep.issues) refused += i.block + u":" + i.detail + u" ";
   EXPECT_NE(refused.find(u"DEP:Shed:1"), std::u16string::npos) << u8(refused);
   EXPECT_NE(refused.find(u"ZUG:S1 1"), std::u16string::npos) << u8(refused);
   EXPECT_EQ(r.inst.switches.size(), switches);
-  EXPECT_EQ(r.trains.trainCount(), 2);
-  EXPECT_EQ(r.world.grid.get(x0, y0 + dy, 0), kCellEmpty);
+  EXPECT_EQ(r.trains.trainCount(), 3);
+  EXPECT_EQ(r.world.grid.get(at.left, at.top + dy, 0), kCellEmpty);
 
   Railway other;
   EditLog otherLog(other.world, &other.trains);
-  rep = pasteAreaText(otherLog, &other.trains, all, x0, y0, 0);
+  rep = pasteAreaText(otherLog, &other.trains, all, at.left, at.brookEnd.y - 3, 0);
   ASSERT_EQ(rep.code, kPasteOk) << u8(rep.detail);
   EXPECT_TRUE(rep.objectsMade);
   EXPECT_EQ(other.inst.switches.size(), switches);
-  EXPECT_EQ(other.trains.depots.count(), 2);
-  EXPECT_EQ(other.trains.trainCount(), 2);
+  EXPECT_EQ(other.trains.depots.count(), 1);
+  EXPECT_EQ(other.trains.trainCount(), 3);
   EXPECT_EQ(other.inst.checkInvariants(), "");
   EXPECT_EQ(other.trains.checkInvariants(), "");
 }
@@ -528,10 +480,10 @@ TEST(InstallationEditing, AreaCopyCarriesTheObjects) {
 TEST(InstallationEditing, BlockDeleteRemovesTheObjectsAndUndoRestoresThem) {
   Railway r;
   ASSERT_EQ(buildRailwayExample(r.trains, r.inst), 0);
-  // Depots lie in the loop; delete the east end only (switch, signal,
-  // contact, stop).
-  const int x0 = kGridCentre - 22, y0 = kGridCentre - 6;
-  const CopyBox box{x0 + 27, y0, 0, x0 + 33, y0 + 1, 0};
+  // The depot lies on the other side; delete the east part only (a switch,
+  // a contact, a stop).
+  const RailwayExamplePlaces& at = railwayExamplePlaces();
+  const CopyBox box{at.merge.x, at.top, 0, at.mill.x, at.bottom, 0};
   EditLog log(r.world, &r.trains);
   const size_t switches = r.inst.switches.size(), stops = r.inst.stops.size(), signals = r.inst.signals.size();
   ASSERT_EQ(deleteArea(log, &r.trains, box), 0);
@@ -557,11 +509,11 @@ namespace {
 TEST(InstallationEditing, EndingManualControlAtASwitchClearsTheTrainsFlags) {
   Railway r;
   r.start();
-  const int xw = kGridCentre - 22 + 10, y0 = kGridCentre - 6;
-  ASSERT_EQ(r.inst.switches.setType(xw, y0, 0, 0, kSwitchManual), 0);
+  const GridPos junction = railwayExamplePlaces().junction;
+  ASSERT_EQ(r.inst.switches.setType(junction.x, junction.y, 0, 0, kSwitchManual), 0);
   Train* east = nullptr;
   for (const auto& t : r.trains.trains()) {
-    if (t->number == 1) east = t.get();
+    if (t->number == 1 && t->homeLine == static_cast<uint32_t>(r.trains.lines.find(u"S1"))) east = t.get();
   }
   ASSERT_NE(east, nullptr);
   east->flags |= 0x0300;
