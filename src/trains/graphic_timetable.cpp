@@ -42,46 +42,78 @@ int64_t GraphicTimetable::now() const {
   return int64_t(m.dayCount) * 86400 + m.hour * 3600 + m.minute * 60 + m.second;
 }
 
-int GraphicTimetable::placeAt(int x, int y, int level, bool stop) {
+int GraphicTimetable::placeAt(int x, int y, int level, GraphPlace::Kind kind) {
   const uint64_t k = gridKey(x, y, level);
   if (auto it = placeIndex_.find(k); it != placeIndex_.end()) return it->second;
-  // A time point by its name; a stop (which has none) by its position.
-  GraphPlace p{x, y, level, trains_.placeName(x, y, level)};
-  if (p.name.empty()) p.name = format(stop ? u"Stop %d/%d" : u"%d/%d", x, y);
+  // By the name the installations give the cell; a stop without one by
+  // its position.
+  GraphPlace p{x, y, level, trains_.placeName(x, y, level), kind};
+  if (p.name.empty()) p.name = format(kind == GraphPlace::kStop ? u"Stop %d/%d" : u"%d/%d", x, y);
+  // Another cell of a place already known by this name belongs to it.
+  for (size_t i = 0; i < places_.size(); ++i) {
+    if (places_[i].name == p.name) {
+      placeIndex_[k] = static_cast<int>(i);
+      return static_cast<int>(i);
+    }
+  }
   places_.push_back(std::move(p));
   placeIndex_[k] = static_cast<int>(places_.size()) - 1;
   return static_cast<int>(places_.size()) - 1;
 }
 
+void GraphicTimetable::restartIfReloaded() {
+  // A layout read anew starts its movement count again: so does the record.
+  if (trains_.movementTicks() < lastTicks_) clear();
+  lastTicks_ = trains_.movementTicks();
+}
+
 void GraphicTimetable::cellEntered(const Train& t, const CellPos& from, const CellPos& to, unsigned) {
   auto it = state_.find(trainKey(t));
-  if (it == state_.end() || it->second.lastPlace < 0) return;
-  it->second.cells += (from.x != to.x && from.y != to.y) ? 1.414 : 1.0;
+  if (it != state_.end() && it->second.lastPlace >= 0) it->second.cells += (from.x != to.x && from.y != to.y) ? 1.414 : 1.0;
+  // Passing a log point: a passage without a stay.
+  if (trains_.logPointAt(to.x, to.y, to.level)) {
+    restartIfReloaded();
+    record(t, placeAt(to.x, to.y, to.level, GraphPlace::kLogPoint), true, true);
+  }
 }
 
 void GraphicTimetable::trainEvent(const Train& t, const CellPos& at, int kind, int32_t) {
   if (!isArrival(kind) && !isDeparture(kind)) return;
-  // A layout read anew starts its movement count again: so does the record.
-  if (trains_.movementTicks() < lastTicks_) clear();
-  lastTicks_ = trains_.movementTicks();
-  const int place = placeAt(at.x, at.y, at.level, kind == kEventHaltsAtStop || kind == kEventLeavesStop);
+  restartIfReloaded();
+  const bool stop = kind == kEventHaltsAtStop || kind == kEventLeavesStop;
+  record(t, placeAt(at.x, at.y, at.level, stop ? GraphPlace::kStop : GraphPlace::kTimePoint), isArrival(kind),
+         isDeparture(kind));
+}
+
+void GraphicTimetable::record(const Train& t, int place, bool arrives, bool leaves) {
   const int64_t time = now();
   TrainState& st = state_[trainKey(t)];
   const uint32_t line = t.line ? t.line : t.homeLine;
   if (st.open >= 0 && (static_cast<size_t>(st.open) >= passages_.size() || passages_[static_cast<size_t>(st.open)].place != place))
     st.open = -1;
   if (st.open < 0) {
-    // Arriving (or leaving a place it was not seen arriving at).
-    if (st.lastPlace >= 0 && st.lastPlace != place) {
-      Step& s = steps_[line][{st.lastPlace, place}];
-      s.cells = st.cells;  // the latest run of it
-      ++s.count;
+    // Back at the place it has just left, a few cells on (the log point
+    // at a station's entry and its stop, two places of one time point):
+    // its stay there goes on.
+    constexpr double kSamePlaceCells = 40;
+    if (arrives && st.lastPlace == place && st.last >= 0 && static_cast<size_t>(st.last) < passages_.size() &&
+        passages_[static_cast<size_t>(st.last)].place == place && st.cells <= kSamePlaceCells) {
+      st.open = st.last;
+      passages_[static_cast<size_t>(st.open)].depart = -1;
+    } else {
+      // Arriving (or leaving a place it was not seen arriving at).
+      if (st.lastPlace >= 0 && st.lastPlace != place) {
+        Step& s = steps_[line][{st.lastPlace, place}];
+        s.cells = st.cells;  // the latest run of it
+        ++s.count;
+      }
+      if (!firstPlace_.count(line)) firstPlace_[line] = place;
+      passages_.push_back({t.homeLine, line, t.number, place, time, -1});
+      st.open = static_cast<int>(passages_.size()) - 1;
+      st.last = st.open;
     }
-    if (!firstPlace_.count(line)) firstPlace_[line] = place;
-    passages_.push_back({t.homeLine, line, t.number, place, time, -1});
-    st.open = static_cast<int>(passages_.size()) - 1;
   }
-  if (isDeparture(kind)) {
+  if (leaves) {
     passages_[static_cast<size_t>(st.open)].depart = time;
     st.open = -1;
     st.lastPlace = place;
@@ -98,7 +130,10 @@ void GraphicTimetable::trim() {
   while (old < passages_.size() && passages_[old].depart >= 0 && passages_[old].depart < limit) ++old;
   if (old == 0 || old * 4 < passages_.size()) return;
   passages_.erase(passages_.begin(), passages_.begin() + static_cast<std::ptrdiff_t>(old));
-  for (auto& [key, st] : state_) st.open = st.open >= static_cast<int>(old) ? st.open - static_cast<int>(old) : -1;
+  for (auto& [key, st] : state_) {
+    st.open = st.open >= static_cast<int>(old) ? st.open - static_cast<int>(old) : -1;
+    st.last = st.last >= static_cast<int>(old) ? st.last - static_cast<int>(old) : -1;
+  }
 }
 
 std::vector<uint32_t> GraphicTimetable::lines() const {
@@ -134,6 +169,8 @@ std::vector<int> GraphicTimetable::lineOrder(uint32_t line) const {
 }
 
 int GraphicTimetable::placeNamed(std::u16string_view name) const {
+  while (!name.empty() && name.front() == u' ') name.remove_prefix(1);
+  while (!name.empty() && name.back() == u' ') name.remove_suffix(1);
   for (size_t i = 0; i < places_.size(); ++i) {
     const std::u16string& n = places_[i].name;
     if (n.size() != name.size()) continue;
