@@ -127,15 +127,40 @@ struct GraphLayout {
   double xOf(const GraphChart& c, int64_t t) const;
   double yOf(const GraphChart& c, int row) const;
 };
-GraphLayout graphLayout(const GraphChart& c, double pixelsPerMinute = 8.0);
+// `labelWidth`: the widest place name in pixels (the plot area starts to
+// its right); `lineHeight`: the height of a line of lettering.
+GraphLayout graphLayout(const GraphChart& c, double pixelsPerMinute = 8.0, int labelWidth = 0, int lineHeight = 14);
 // The run whose line passes nearest to a point of the picture (a click),
 // as its index into c.runs; -1 when none lies within `reach` pixels.
 int graphRunAt(const GraphChart& c, const GraphLayout& l, double x, double y, double reach = 5.0);
 
-// The chart as an SVG document.
+// What a chart is drawn with: pixels and their bitmap font here, the
+// window's painter with the desktop's fonts in the program.
+class GraphPainter {
+ public:
+  virtual ~GraphPainter() = default;
+  enum Align { kLeft, kCentre, kRight };
+  enum TextKind { kLabel, kTitle };
+  virtual void line(double x1, double y1, double x2, double y2, uint32_t colour, double width) = 0;
+  // A text whose middle height is at y, left-aligned, centred or
+  // right-aligned at x.
+  virtual void text(double x, double y, const std::u16string& s, uint32_t colour, Align align, TextKind kind) = 0;
+  virtual int textWidth(const std::u16string& s, TextKind kind) = 0;
+  // Lines drawn after this stay within the rectangle (until unclipped).
+  virtual void clip(int left, int top, int right, int bottom) = 0;
+  virtual void unclip() = 0;
+};
+// The widest place name of a chart in the painter's lettering.
+int graphLabelWidth(const GraphChart& c, const GraphicTimetable& g, GraphPainter& p);
+// Draws the chart as laid out (white background assumed).
+void drawGraph(const GraphChart& c, const GraphicTimetable& g, const std::u16string& title, const GraphLayout& l,
+               GraphPainter& p);
+
+// The chart as an SVG document (its lettering as text elements).
 std::string graphSvg(const GraphChart& c, const GraphicTimetable& g, const std::u16string& title,
                      double pixelsPerMinute = 8.0);
-// The chart drawn into pixels (0xAARRGGBB, rows from the top).
+// The chart drawn into pixels (0xAARRGGBB, rows from the top) with the
+// bitmap font of graphic_timetable_font.h.
 std::vector<uint32_t> graphPixels(const GraphChart& c, const GraphicTimetable& g, const std::u16string& title,
                                   int& width, int& height, double pixelsPerMinute = 8.0);
 
