@@ -14,11 +14,12 @@
 #include <vector>
 
 #include "../../trains/sim_fixture.h"
-#include "base/png_writer.h"
+#include "base/utf.h"
 #include "installations/installations.h"
 #include "installations/logpoints/log_points.h"
 #include "installations/texts/texts.h"
 #include "trains/graphic_timetable.h"
+#include "trains/graphic_timetable_font.h"
 #include "trains/punctuality.h"
 
 namespace velk {
@@ -42,11 +43,11 @@ struct Loop {
   Train* train = nullptr;
 
   // `reports`: the time points post a message for a slot missed.
-  static Loop* make(bool reports = false) {
+  static Loop* make(bool reports = false, const char16_t* cedar = u"Cedar") {
     attachInstallationsToEveryWorld();
-    return new Loop(reports);
+    return new Loop(reports, cedar);
   }
-  explicit Loop(bool reports) {
+  Loop(bool reports, const char16_t* cedar) {
     using test::Sim;
     const uint16_t horizontal = Sim::form(3, kExitKeep), vertical = Sim::form(1, kExitKeep);
     for (int x = kX0 + 1; x < kX0 + kW - 1; ++x) {
@@ -79,7 +80,7 @@ struct Loop {
     notes.texts.writeText(kX0 + 9, kY0 - 1, 0, u"Alder", kTextColourDefault, kTextColourDefault);
     notes.texts.writeText(kX0 + 12, kY0 + 2, 0, u"Yard", kTextColourDefault, kTextColourDefault);
     LogPoints& log = *logPointsOf(s.world);
-    EXPECT_EQ(log.create(LogPoint{kX0 + kW - 1, kY0 + 3, 0, 0xFF, kLogPointEnter, u"Cedar"}), 0);
+    EXPECT_EQ(log.create(LogPoint{kX0 + kW - 1, kY0 + 3, 0, 0xFF, kLogPointEnter, cedar}), 0);
     EXPECT_EQ(log.create(LogPoint{kX0 + 8, kY0, 0, 0xFF, kLogPointEnter, u"Alder"}), 0);
     for (const auto& [x, y, name] : {std::tuple{kX0 + 20, kY0 + kH - 1, u"Birch"}, {kX0 + 20, kY0 + 20, u"Dogwood"}}) {
       TpPlaceValues tp;
@@ -189,6 +190,64 @@ TEST(GraphPlaces, MissedSlotsAreRecordedWhateverTheMessageSettings) {
     ASSERT_NE(dog, s.end());
     EXPECT_EQ(dog->missed, missed);
     EXPECT_EQ(dog->departures, 0);
+  }
+}
+
+TEST(GraphPlaces, TheBitmapFontHasADistinctGlyphForEveryCharacterItCovers) {
+  std::u16string covered;
+  for (char16_t c = u'!'; c <= u'~'; ++c) covered += c;
+  covered += u"ÄÖÜäöüßéè";
+  auto glyph = [](char16_t c) {
+    std::vector<uint8_t> rows;
+    for (int r = 0; r < kGraphFontHeight; ++r) rows.push_back(graphGlyphRow(c, r));
+    return rows;
+  };
+  const std::vector<uint8_t> missing = glyph(u'\u4E00'), blank = glyph(u' ');
+  EXPECT_EQ(blank, std::vector<uint8_t>(kGraphFontHeight, 0));
+  EXPECT_NE(missing, blank);
+  std::vector<std::vector<uint8_t>> seen;
+  for (char16_t c : covered) {
+    const std::vector<uint8_t> g = glyph(c);
+    EXPECT_NE(g, missing) << static_cast<int>(c);
+    EXPECT_NE(g, blank) << static_cast<int>(c);
+    EXPECT_EQ(std::find(seen.begin(), seen.end(), g), seen.end()) << "the same glyph again at " << static_cast<int>(c);
+    seen.push_back(g);
+    // Only small letters and a few signs reach below the baseline.
+    if (std::u16string_view(u"gjpqy,").find(c) == std::u16string_view::npos) {
+      EXPECT_EQ(g[7] | g[8], 0) << static_cast<int>(c);
+    }
+  }
+}
+
+TEST(GraphPlaces, ThePictureLettersEveryPlaceNameWhole) {
+  // A log point name of 31 characters is wider than the room the chart
+  // used to leave for the names.
+  const std::u16string longName = u"Cedar-Junction-North-Signal-Box";
+  std::unique_ptr<Loop> loop(Loop::make(false, longName.c_str()));
+  GraphicTimetable g(loop->s.trains);
+  const int64_t start = g.now();
+  loop->s.seconds(3600);
+  const std::vector<int> order = g.lineOrder(loop->line);
+  ASSERT_EQ(names(g, order), (std::vector<std::u16string>{u"Alder", longName, u"Birch"}));
+  const GraphChart c = g.chart(order, start, g.now());
+  int w = 0, h = 0;
+  const std::vector<uint32_t> px = graphPixels(c, g, u"L1", w, h);
+  auto at = [&](int x, int y) { return px[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)]; };
+  // The picture as laid out for the widest name in the bitmap font.
+  const GraphLayout l = graphLayout(c, 8.0, graphTextWidth(longName, 1), kGraphFontHeight + 3);
+  ASSERT_EQ(l.width, w);
+  ASSERT_EQ(l.height, h);
+  // Each row's name, left of the plot, has every pixel of its glyphs.
+  for (size_t i = 0; i < order.size(); ++i) {
+    const int y = static_cast<int>(l.yOf(c, static_cast<int>(i)));
+    const std::u16string& name = g.places()[static_cast<size_t>(order[i])].name;
+    int expected = 0;
+    for (char16_t ch : name)
+      for (int r = 0; r < kGraphFontHeight; ++r) expected += __builtin_popcount(graphGlyphRow(ch, r));
+    int black = 0;
+    for (int yy = std::max(0, y - 6); yy <= std::min(h - 1, y + 8); ++yy)
+      for (int x = 0; x < l.left; ++x) black += at(x, yy) == 0xFF000000u;
+    EXPECT_EQ(black, expected) << u8(name);
   }
 }
 
