@@ -11,6 +11,7 @@
 #include "installations/signals/depot_targets.h"
 #include "installations/signals/signal_texts.h"
 #include "installations/soundpoints/train_sounds.h"
+#include "installations/logpoints/log_points.h"
 #include "installations/railway_example.h"
 #include "installations/texts/texts.h"
 #include "sim/clock.h"
@@ -52,6 +53,9 @@ Installations::Installations(World& w)
     if (traceEvents) events.push_back({trains_ ? trains_->ticks() : 0, text});
   };
   hooks.running = [this] { return clock_ && clock_->running(); };
+  hooks.slotMissed = [this](int x, int y, int level, uint32_t line, int32_t second) {
+    if (trains_) trains_->slotMissed(x, y, level, line, second);
+  };
   wireModules();
   installSections();
   if (trains_) trains_->setInstallations(this);
@@ -654,10 +658,52 @@ void Installations::signalHolders(int x, int y, int level, std::vector<TrainFilt
   signals.signalHolders(x, y, level, out);
 }
 
-std::u16string Installations::placeName(int x, int y, int level) {
-  const TimePoint* p = timePoints.pointAt(x, y, level);
-  return p ? p->name : std::u16string();
+namespace {
+
+// The words of a layout text with single blanks between them.
+std::u16string plainWords(std::u16string_view chars) {
+  std::u16string out;
+  for (char16_t c : chars) {
+    const bool blank = c == u' ' || c == 0;
+    if (blank && (out.empty() || out.back() == u' ')) continue;
+    out += blank ? u' ' : c;
+  }
+  while (!out.empty() && out.back() == u' ') out.pop_back();
+  return out;
 }
+
+}  // namespace
+
+std::u16string Installations::placeName(int x, int y, int level) {
+  if (const TimePoint* p = timePoints.pointAt(x, y, level)) return p->name;
+  if (logPoints) {
+    if (const LogPoint* p = logPoints->at(x, y, level)) return p->name;
+  }
+  if (!stops.at(x, y, level)) return {};
+  // A stop has no name of its own: the station's name is the layout text
+  // placed beside it, the nearest within three cells (on its level), the
+  // one above before the one below when two are as near.
+  const LayoutNotes* notes = notesOf(world);
+  if (!notes) return {};
+  constexpr int kReach = 3;
+  std::u16string best;
+  int bestDistance = kReach + 1, bestDy = 0;
+  for (const TextRun& r : notes->texts.runs()) {
+    if (r.level != level || std::abs(r.y - y) > kReach || r.x > x + kReach || r.x + r.cells() - 1 < x - kReach) continue;
+    const int nearestX = std::clamp(x, r.x, r.x + r.cells() - 1);
+    const int d = std::max(std::abs(nearestX - x), std::abs(r.y - y));
+    const int dy = r.y - y;
+    if (d > bestDistance || (d == bestDistance && !(dy < 0 && bestDy > 0))) continue;
+    std::u16string words = plainWords(r.chars);
+    if (words.empty()) continue;
+    best = std::move(words);
+    bestDistance = d;
+    bestDy = dy;
+  }
+  return best;
+}
+
+bool Installations::logPointAt(int x, int y, int level) { return logPoints && logPoints->at(x, y, level); }
 
 void Installations::timePointSlots(int x, int y, int level, uint32_t now, int32_t horizon, std::vector<int32_t>& ahead) {
   const TimePoint* p = timePoints.pointAt(x, y, level);

@@ -31,6 +31,7 @@
 namespace velk {
 
 class Clock;
+class LogPoints;
 class Messages;
 class TrainSystem;
 struct Train;
@@ -65,6 +66,10 @@ class Installations : public WorldModule, public InstallationPort {
   // Time texts of the rule lists and schedules (the program sets its
   // separators from the options).
   TimeText timeText;
+
+  // The layout's log points (set when they join the World after the
+  // installations; null without them): places of the graphic timetable.
+  const LogPoints* logPoints = nullptr;
 
   // A cell's look changed: the program redraws it in its views.
   std::function<void(int x, int y, int level)> redrawCell;
@@ -136,6 +141,7 @@ class Installations : public WorldModule, public InstallationPort {
   int mainAspect(int x, int y, int level, unsigned dirBit, const TrainFilter& f, int32_t& speed) override;
   void signalHolders(int x, int y, int level, std::vector<TrainFilter>& out) override;
   std::u16string placeName(int x, int y, int level) override;
+  bool logPointAt(int x, int y, int level) override;
   void timePointSlots(int x, int y, int level, uint32_t now, int32_t horizon, std::vector<int32_t>& ahead) override;
   int32_t caution(int x, int y, int level, int kind, unsigned dirBit, const TrainFilter& f) override;
   int32_t bufferStop(int x, int y, int level) override;

@@ -31,7 +31,8 @@ namespace {
 
 std::unique_ptr<WorldModule> makeLogPoints(World& w) {
   auto points = std::make_unique<LogPoints>(w);
-  if (const Installations* inst = installationsOf(w)) {
+  if (Installations* inst = installationsOf(w)) {
+    inst->logPoints = points.get();
     points->describeInstallation = [inst](const Train& t, int x, int y, int level) {
       return describeForLog(*inst, t, x, y, level);
     };

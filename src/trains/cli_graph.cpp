@@ -103,7 +103,7 @@ int cliGraph(const std::vector<std::string>& args) {
       const std::string name = placesText.substr(p, q - p);
       const int k = graph.placeNamed(u16(name));
       if (k < 0) {
-        std::fprintf(stderr, "velk-cli graph: %s: no train halted at a place named \"%s\" in the run\n", file.c_str(),
+        std::fprintf(stderr, "velk-cli graph: %s: no train halted at or passed a place named \"%s\" in the run\n", file.c_str(),
                      name.c_str());
         return 1;
       }
@@ -125,7 +125,7 @@ int cliGraph(const std::vector<std::string>& args) {
     }
     rows = line ? graph.lineOrder(line) : std::vector<int>();
     if (rows.empty()) {
-      std::fprintf(stderr, "velk-cli graph: %s: no train %s halted at a stop or time point in %lld s\n", file.c_str(),
+      std::fprintf(stderr, "velk-cli graph: %s: no train %s halted at a stop or time point or passed a log point in %lld s\n", file.c_str(),
                    lineName.empty() ? "" : ("of line " + lineName).c_str(), seconds);
       return 1;
     }

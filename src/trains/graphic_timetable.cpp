@@ -9,6 +9,7 @@
 #include "base/format.h"
 #include "base/strings.h"
 #include "base/utf.h"
+#include "trains/graphic_timetable_font.h"
 #include "trains/train_system.h"
 
 namespace velk {
@@ -42,46 +43,78 @@ int64_t GraphicTimetable::now() const {
   return int64_t(m.dayCount) * 86400 + m.hour * 3600 + m.minute * 60 + m.second;
 }
 
-int GraphicTimetable::placeAt(int x, int y, int level, bool stop) {
+int GraphicTimetable::placeAt(int x, int y, int level, GraphPlace::Kind kind) {
   const uint64_t k = gridKey(x, y, level);
   if (auto it = placeIndex_.find(k); it != placeIndex_.end()) return it->second;
-  // A time point by its name; a stop (which has none) by its position.
-  GraphPlace p{x, y, level, trains_.placeName(x, y, level)};
-  if (p.name.empty()) p.name = format(stop ? u"Stop %d/%d" : u"%d/%d", x, y);
+  // By the name the installations give the cell; a stop without one by
+  // its position.
+  GraphPlace p{x, y, level, trains_.placeName(x, y, level), kind};
+  if (p.name.empty()) p.name = format(kind == GraphPlace::kStop ? u"Stop %d/%d" : u"%d/%d", x, y);
+  // Another cell of a place already known by this name belongs to it.
+  for (size_t i = 0; i < places_.size(); ++i) {
+    if (places_[i].name == p.name) {
+      placeIndex_[k] = static_cast<int>(i);
+      return static_cast<int>(i);
+    }
+  }
   places_.push_back(std::move(p));
   placeIndex_[k] = static_cast<int>(places_.size()) - 1;
   return static_cast<int>(places_.size()) - 1;
 }
 
+void GraphicTimetable::restartIfReloaded() {
+  // A layout read anew starts its movement count again: so does the record.
+  if (trains_.movementTicks() < lastTicks_) clear();
+  lastTicks_ = trains_.movementTicks();
+}
+
 void GraphicTimetable::cellEntered(const Train& t, const CellPos& from, const CellPos& to, unsigned) {
   auto it = state_.find(trainKey(t));
-  if (it == state_.end() || it->second.lastPlace < 0) return;
-  it->second.cells += (from.x != to.x && from.y != to.y) ? 1.414 : 1.0;
+  if (it != state_.end() && it->second.lastPlace >= 0) it->second.cells += (from.x != to.x && from.y != to.y) ? 1.414 : 1.0;
+  // Passing a log point: a passage without a stay.
+  if (trains_.logPointAt(to.x, to.y, to.level)) {
+    restartIfReloaded();
+    record(t, placeAt(to.x, to.y, to.level, GraphPlace::kLogPoint), true, true);
+  }
 }
 
 void GraphicTimetable::trainEvent(const Train& t, const CellPos& at, int kind, int32_t) {
   if (!isArrival(kind) && !isDeparture(kind)) return;
-  // A layout read anew starts its movement count again: so does the record.
-  if (trains_.movementTicks() < lastTicks_) clear();
-  lastTicks_ = trains_.movementTicks();
-  const int place = placeAt(at.x, at.y, at.level, kind == kEventHaltsAtStop || kind == kEventLeavesStop);
+  restartIfReloaded();
+  const bool stop = kind == kEventHaltsAtStop || kind == kEventLeavesStop;
+  record(t, placeAt(at.x, at.y, at.level, stop ? GraphPlace::kStop : GraphPlace::kTimePoint), isArrival(kind),
+         isDeparture(kind));
+}
+
+void GraphicTimetable::record(const Train& t, int place, bool arrives, bool leaves) {
   const int64_t time = now();
   TrainState& st = state_[trainKey(t)];
   const uint32_t line = t.line ? t.line : t.homeLine;
   if (st.open >= 0 && (static_cast<size_t>(st.open) >= passages_.size() || passages_[static_cast<size_t>(st.open)].place != place))
     st.open = -1;
   if (st.open < 0) {
-    // Arriving (or leaving a place it was not seen arriving at).
-    if (st.lastPlace >= 0 && st.lastPlace != place) {
-      Step& s = steps_[line][{st.lastPlace, place}];
-      s.cells = st.cells;  // the latest run of it
-      ++s.count;
+    // Back at the place it has just left, a few cells on (the log point
+    // at a station's entry and its stop, two places of one time point):
+    // its stay there goes on.
+    constexpr double kSamePlaceCells = 40;
+    if (arrives && st.lastPlace == place && st.last >= 0 && static_cast<size_t>(st.last) < passages_.size() &&
+        passages_[static_cast<size_t>(st.last)].place == place && st.cells <= kSamePlaceCells) {
+      st.open = st.last;
+      passages_[static_cast<size_t>(st.open)].depart = -1;
+    } else {
+      // Arriving (or leaving a place it was not seen arriving at).
+      if (st.lastPlace >= 0 && st.lastPlace != place) {
+        Step& s = steps_[line][{st.lastPlace, place}];
+        s.cells = st.cells;  // the latest run of it
+        ++s.count;
+      }
+      if (!firstPlace_.count(line)) firstPlace_[line] = place;
+      passages_.push_back({t.homeLine, line, t.number, place, time, -1});
+      st.open = static_cast<int>(passages_.size()) - 1;
+      st.last = st.open;
     }
-    if (!firstPlace_.count(line)) firstPlace_[line] = place;
-    passages_.push_back({t.homeLine, line, t.number, place, time, -1});
-    st.open = static_cast<int>(passages_.size()) - 1;
   }
-  if (isDeparture(kind)) {
+  if (leaves) {
     passages_[static_cast<size_t>(st.open)].depart = time;
     st.open = -1;
     st.lastPlace = place;
@@ -98,7 +131,10 @@ void GraphicTimetable::trim() {
   while (old < passages_.size() && passages_[old].depart >= 0 && passages_[old].depart < limit) ++old;
   if (old == 0 || old * 4 < passages_.size()) return;
   passages_.erase(passages_.begin(), passages_.begin() + static_cast<std::ptrdiff_t>(old));
-  for (auto& [key, st] : state_) st.open = st.open >= static_cast<int>(old) ? st.open - static_cast<int>(old) : -1;
+  for (auto& [key, st] : state_) {
+    st.open = st.open >= static_cast<int>(old) ? st.open - static_cast<int>(old) : -1;
+    st.last = st.last >= static_cast<int>(old) ? st.last - static_cast<int>(old) : -1;
+  }
 }
 
 std::vector<uint32_t> GraphicTimetable::lines() const {
@@ -134,6 +170,8 @@ std::vector<int> GraphicTimetable::lineOrder(uint32_t line) const {
 }
 
 int GraphicTimetable::placeNamed(std::u16string_view name) const {
+  while (!name.empty() && name.front() == u' ') name.remove_prefix(1);
+  while (!name.empty() && name.back() == u' ') name.remove_suffix(1);
   for (size_t i = 0; i < places_.size(); ++i) {
     const std::u16string& n = places_[i].name;
     if (n.size() != name.size()) continue;
@@ -268,13 +306,14 @@ double GraphLayout::yOf(const GraphChart& c, int row) const {
   return top + c.offsets[static_cast<size_t>(row)] * (bottom - top) / total;
 }
 
-GraphLayout graphLayout(const GraphChart& c, double pixelsPerMinute) {
+GraphLayout graphLayout(const GraphChart& c, double pixelsPerMinute, int labelWidth, int lineHeight) {
   GraphLayout l;
-  l.left = 140;
-  l.top = 56;
+  // Room for the place names to the left, the title and the times above.
+  l.left = std::max(140, labelWidth + 16);
+  l.top = std::max(56, 2 * lineHeight + 28);
   const double minutes = double(c.to - c.from) / 60.0;
   l.right = l.left + std::max(240, static_cast<int>(minutes * pixelsPerMinute));
-  l.bottom = l.top + std::max(120, std::min(900, static_cast<int>(c.places.size()) * 70));
+  l.bottom = l.top + std::max(120, std::min(900, static_cast<int>(c.places.size()) * std::max(70, 3 * lineHeight)));
   l.width = l.right + 40;
   l.height = l.bottom + 40;
   return l;
@@ -350,7 +389,10 @@ int64_t gridStep(const GraphChart& c, const GraphLayout& l) {
 
 std::string graphSvg(const GraphChart& c, const GraphicTimetable& g, const std::u16string& title,
                      double pixelsPerMinute) {
-  const GraphLayout l = graphLayout(c, pixelsPerMinute);
+  // Names in a 12 pixel sans-serif take about 7 pixels a character.
+  size_t longest = 0;
+  for (int place : c.places) longest = std::max(longest, g.places()[static_cast<size_t>(place)].name.size());
+  const GraphLayout l = graphLayout(c, pixelsPerMinute, static_cast<int>(longest) * 7);
   auto num = [](double v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.1f", v);
@@ -423,110 +465,134 @@ std::string graphSvg(const GraphChart& c, const GraphicTimetable& g, const std::
   return o;
 }
 
+// ---- drawing ----
+
+int graphLabelWidth(const GraphChart& c, const GraphicTimetable& g, GraphPainter& p) {
+  int w = 0;
+  for (int place : c.places) w = std::max(w, p.textWidth(g.places()[static_cast<size_t>(place)].name, GraphPainter::kLabel));
+  return w;
+}
+
+void drawGraph(const GraphChart& c, const GraphicTimetable& g, const std::u16string& title, const GraphLayout& l,
+               GraphPainter& p) {
+  const int lineHeight = (l.top - 28) / 2;
+  p.text(l.left, lineHeight / 2 + 8, title, 0xFF000000, GraphPainter::kLeft, GraphPainter::kTitle);
+  // The time grid with its labels.
+  const int64_t step = gridStep(c, l);
+  for (int64_t t = (c.from + step - 1) / step * step; t <= c.to; t += step) {
+    const double x = l.xOf(c, t);
+    p.line(x, l.top, x, l.bottom, 0xFFD8D8D8, 1);
+    p.text(x, l.top - 6 - lineHeight / 2, u16(clockText(t)), 0xFF000000, GraphPainter::kCentre, GraphPainter::kLabel);
+  }
+  // The places with their rows and the departures still to come.
+  for (size_t i = 0; i < c.places.size(); ++i) {
+    const double y = l.yOf(c, static_cast<int>(i));
+    p.line(l.left, y, l.right, y, 0xFFA0A0A0, 1);
+    p.text(l.left - 8, y, g.places()[static_cast<size_t>(c.places[i])].name, 0xFF000000, GraphPainter::kRight,
+           GraphPainter::kLabel);
+    for (int64_t t : c.ticks[i]) p.line(l.xOf(c, t), y - 6, l.xOf(c, t), y + 6, 0xFF606060, 2);
+  }
+  p.line(l.left, l.top, l.right, l.top, 0xFF606060, 1);
+  p.line(l.left, l.bottom, l.right, l.bottom, 0xFF606060, 1);
+  p.line(l.left, l.top, l.left, l.bottom, 0xFF606060, 1);
+  p.line(l.right, l.top, l.right, l.bottom, 0xFF606060, 1);
+  // The trains, each labelled beside its first run between two places in
+  // view.
+  p.clip(l.left, 0, l.right, l.height);
+  for (const GraphChart::Run& run : c.runs) {
+    const uint32_t colour = colourOf(run);
+    for (const auto& piece : run.pieces) {
+      for (size_t i = 1; i < piece.size(); ++i)
+        p.line(l.xOf(c, piece[i - 1].t), l.yOf(c, piece[i - 1].row), l.xOf(c, piece[i].t), l.yOf(c, piece[i].row),
+               colour, 2);
+      for (size_t i = 1; i < piece.size(); ++i) {
+        if (piece[i].row == piece[i - 1].row || piece[i - 1].t < c.from || piece[i].t > c.to) continue;
+        const double x = (l.xOf(c, piece[i - 1].t) + l.xOf(c, piece[i].t)) / 2;
+        const double y = (l.yOf(c, piece[i - 1].row) + l.yOf(c, piece[i].row)) / 2;
+        p.text(x + 5, y, run.label, colour, GraphPainter::kLeft, GraphPainter::kLabel);
+        break;
+      }
+    }
+  }
+  p.unclip();
+  // The clock: where the present is, dashed.
+  const int64_t now = g.now();
+  if (now >= c.from && now <= c.to) {
+    const double x = l.xOf(c, now);
+    for (int y = l.top; y < l.bottom; y += 7) p.line(x, y, x, std::min(y + 4, l.bottom), 0xFFE02020, 1);
+  }
+}
+
 // ---- pixels ----
 
 namespace {
 
-// A 3 x 5 font for the picture's labels: capitals (small letters drawn as
-// capitals), digits and a few signs; 15 bits row by row, bit 14 top-left.
-uint16_t glyph(char16_t c) {
-  if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
-  static const uint16_t letters[26] = {
-      0x2BED, 0x6BAE, 0x3923, 0x6B6E, 0x79A7, 0x79A4, 0x396B, 0x5BED, 0x7497, 0x126A, 0x5BAD, 0x4927, 0x5FED, 0x6B6D, 0x2B6A, 0x6BA4, 0x2B73, 0x6BAD, 0x388E, 0x7492, 0x5B6F, 0x5B6A, 0x5BFD, 0x5AAD, 0x5A92, 0x72A7};
-  static const uint16_t digits[10] = {0x7B6F, 0x2C97, 0x62A7, 0x628E, 0x5BC9, 0x798E, 0x39EF, 0x7292, 0x7BEF, 0x7BCE};
-  if (c >= u'A' && c <= u'Z') return letters[c - u'A'];
-  if (c >= u'0' && c <= u'9') return digits[c - u'0'];
-  switch (c) {
-    case u':': return 0x0410;
-    case u'.': return 0x0002;
-    case u'-': return 0x01C0;
-    case u'/': return 0x12A4;
-    case u'(': return 0x2922;
-    case u')': return 0x224A;
-    default: return 0;
+// Pixels with the bitmap font: labels at their size, the title twice it.
+class RasterPainter : public GraphPainter {
+ public:
+  RasterPainter(int w, int h) : w_(w), h_(h), px(static_cast<size_t>(w) * static_cast<size_t>(h), 0xFFFFFFFF) {
+    unclip();
   }
-}
-
-struct Raster {
-  int w, h;
-  std::vector<uint32_t> px;
-  void put(int x, int y, uint32_t c) {
-    if (x >= 0 && y >= 0 && x < w && y < h) px[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = c;
-  }
-  void line(double x1, double y1, double x2, double y2, uint32_t c, int thick, int clipL = 0, int clipR = 1 << 30) {
+  void line(double x1, double y1, double x2, double y2, uint32_t colour, double width) override {
+    const int thick = std::max(1, static_cast<int>(std::lround(width)));
     const int n = static_cast<int>(std::max(std::abs(x2 - x1), std::abs(y2 - y1))) + 1;
     for (int i = 0; i <= n; ++i) {
-      const double x = x1 + (x2 - x1) * i / n, y = y1 + (y2 - y1) * i / n;
-      const int xi = static_cast<int>(std::lround(x)), yi = static_cast<int>(std::lround(y));
-      if (xi < clipL || xi > clipR) continue;
+      const int xi = static_cast<int>(std::lround(x1 + (x2 - x1) * i / n));
+      const int yi = static_cast<int>(std::lround(y1 + (y2 - y1) * i / n));
+      if (xi < clipL_ || xi > clipR_ || yi < clipT_ || yi > clipB_) continue;
       for (int a = 0; a < thick; ++a)
-        for (int b = 0; b < thick; ++b) put(xi + a - thick / 2, yi + b - thick / 2, c);
+        for (int b = 0; b < thick; ++b) put(xi + a - thick / 2, yi + b - thick / 2, colour);
     }
   }
-  // Text at (x, y) top-left, in font pixels of `scale`; returns its width.
-  int text(int x, int y, const std::u16string& s, uint32_t c, int scale = 2) {
-    int cx = x;
+  void text(double x, double y, const std::u16string& s, uint32_t colour, Align align, TextKind kind) override {
+    const int scale = kind == kTitle ? 2 : 1;
+    const int w = graphTextWidth(s, scale);
+    int left = static_cast<int>(std::lround(x));
+    if (align == kCentre) left -= w / 2;
+    else if (align == kRight) left -= w;
+    const int top = static_cast<int>(std::lround(y)) - kGraphFontAscent * scale / 2;
+    int cx = left;
     for (char16_t ch : s) {
-      const uint16_t g = glyph(ch);
-      for (int r = 0; r < 5; ++r)
-        for (int k = 0; k < 3; ++k)
-          if (g & (1 << (14 - r * 3 - k)))
-            for (int a = 0; a < scale; ++a)
-              for (int b = 0; b < scale; ++b) put(cx + k * scale + a, y + r * scale + b, c);
-      cx += 4 * scale;
+      for (int r = 0; r < kGraphFontHeight; ++r) {
+        const uint8_t bits = graphGlyphRow(ch, r);
+        for (int k = 0; k < kGraphFontWidth; ++k) {
+          if (!(bits & (1u << (kGraphFontWidth - 1 - k)))) continue;
+          for (int a = 0; a < scale; ++a)
+            for (int b = 0; b < scale; ++b) put(cx + k * scale + a, top + r * scale + b, colour);
+        }
+      }
+      cx += kGraphFontAdvance * scale;
     }
-    return cx - x;
   }
+  int textWidth(const std::u16string& s, TextKind kind) override { return graphTextWidth(s, kind == kTitle ? 2 : 1); }
+  void clip(int left, int top, int right, int bottom) override {
+    clipL_ = left;
+    clipT_ = top;
+    clipR_ = right;
+    clipB_ = bottom;
+  }
+  void unclip() override { clip(0, 0, w_ - 1, h_ - 1); }
+
+  int w_, h_;
+  std::vector<uint32_t> px;
+
+ private:
+  void put(int x, int y, uint32_t c) {
+    if (x >= 0 && y >= 0 && x < w_ && y < h_) px[static_cast<size_t>(y) * static_cast<size_t>(w_) + static_cast<size_t>(x)] = c;
+  }
+  int clipL_ = 0, clipT_ = 0, clipR_ = 0, clipB_ = 0;
 };
 
 }  // namespace
 
 std::vector<uint32_t> graphPixels(const GraphChart& c, const GraphicTimetable& g, const std::u16string& title,
                                   int& width, int& height, double pixelsPerMinute) {
-  const GraphLayout l = graphLayout(c, pixelsPerMinute);
+  RasterPainter measure(1, 1);
+  const GraphLayout l = graphLayout(c, pixelsPerMinute, graphLabelWidth(c, g, measure), kGraphFontHeight + 3);
   width = l.width;
   height = l.height;
-  Raster r{l.width, l.height, std::vector<uint32_t>(static_cast<size_t>(l.width) * static_cast<size_t>(l.height), 0xFFFFFFFF)};
-  r.text(l.left, 10, title, 0xFF000000, 3);
-  const int64_t step = gridStep(c, l);
-  for (int64_t t = (c.from + step - 1) / step * step; t <= c.to; t += step) {
-    const double x = l.xOf(c, t);
-    r.line(x, l.top, x, l.bottom, 0xFFD8D8D8, 1);
-    const std::u16string s = u16(clockText(t));
-    r.text(static_cast<int>(x) - static_cast<int>(s.size()) * 4, l.top - 16, s, 0xFF000000);
-  }
-  for (size_t i = 0; i < c.places.size(); ++i) {
-    const double y = l.yOf(c, static_cast<int>(i));
-    r.line(l.left, y, l.right, y, 0xFFA0A0A0, 1);
-    const std::u16string& name = g.places()[static_cast<size_t>(c.places[i])].name;
-    const int w = static_cast<int>(name.size()) * 8;
-    r.text(std::max(2, l.left - 8 - w), static_cast<int>(y) - 5, name.substr(0, 16), 0xFF000000);
-    for (int64_t t : c.ticks[i]) r.line(l.xOf(c, t), y - 6, l.xOf(c, t), y + 6, 0xFF606060, 2);
-  }
-  r.line(l.left, l.top, l.right, l.top, 0xFF606060, 1);
-  r.line(l.left, l.bottom, l.right, l.bottom, 0xFF606060, 1);
-  r.line(l.left, l.top, l.left, l.bottom, 0xFF606060, 1);
-  r.line(l.right, l.top, l.right, l.bottom, 0xFF606060, 1);
-  for (const GraphChart::Run& run : c.runs) {
-    const uint32_t colour = colourOf(run);
-    for (const auto& piece : run.pieces) {
-      for (size_t i = 1; i < piece.size(); ++i)
-        r.line(l.xOf(c, piece[i - 1].t), l.yOf(c, piece[i - 1].row), l.xOf(c, piece[i].t), l.yOf(c, piece[i].row),
-               colour, 2, l.left, l.right);
-      for (size_t i = 1; i < piece.size(); ++i) {
-        if (piece[i].row == piece[i - 1].row || piece[i - 1].t < c.from || piece[i].t > c.to) continue;
-        const double x = (l.xOf(c, piece[i - 1].t) + l.xOf(c, piece[i].t)) / 2;
-        const double y = (l.yOf(c, piece[i - 1].row) + l.yOf(c, piece[i].row)) / 2;
-        r.text(static_cast<int>(x) + 5, static_cast<int>(y) - 5, run.label, colour);
-        break;
-      }
-    }
-  }
-  const int64_t now = g.now();
-  if (now >= c.from && now <= c.to) {
-    const double x = l.xOf(c, now);
-    for (int y = l.top; y < l.bottom; y += 7) r.line(x, y, x, y + 3, 0xFFE02020, 1);
-  }
+  RasterPainter r(l.width, l.height);
+  drawGraph(c, g, title, l, r);
   return std::move(r.px);
 }
 

@@ -1,9 +1,11 @@
 // The graphic timetable: the passages of the trains at their places (the
-// stops where they halt and the time points), recorded as they run with a
-// bounded history, and the time-distance chart drawn from them: time
-// across, places down, every train a line through its arrival and
-// departure times. The places of a line, their order and the track
-// distances between them are learned from the trains as they run.
+// stops where they halt, the time points and the log points they pass),
+// recorded as they run with a bounded history, and the time-distance chart
+// drawn from them: time across, places down, every train a line through
+// its arrival and departure times. The places of a line, their order and
+// the track distances between them are learned from the trains as they
+// run. Places are known by name: cells with the same name (the places of
+// one time point, the platforms of one station) are one place.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -19,12 +21,15 @@ namespace velk {
 class TrainSystem;
 
 struct GraphPlace {
-  int32_t x = 0, y = 0, level = 0;
+  enum Kind { kStop, kTimePoint, kLogPoint };
+  int32_t x = 0, y = 0, level = 0;  // the first cell the place was seen at
   std::u16string name;
+  Kind kind = kStop;
 };
 
 // One stay of a train at a place; times in seconds of the simulation's own
-// count (day count × 86400 + second of the day).
+// count (day count × 86400 + second of the day). A train passing a log
+// point has arrival = departure.
 struct GraphPassage {
   uint32_t homeLine = 0, line = 0;
   int32_t number = 0;
@@ -77,7 +82,8 @@ class GraphicTimetable : public TrainObserver {
   // The places of a line in the order its trains pass them (starting at
   // the place its trains were first seen at); empty when none.
   std::vector<int> lineOrder(uint32_t line) const;
-  // A place by its name (case ignored), -1 when none.
+  // A place by its name (case and surrounding blanks ignored), -1 when
+  // none.
   int placeNamed(std::u16string_view name) const;
   // The track distance in cells between two places as the trains ran it
   // (the shortest learned way), -1 when unknown.
@@ -91,8 +97,12 @@ class GraphicTimetable : public TrainObserver {
     int lastPlace = -1;
     double cells = 0;  // cells run since it left lastPlace
     int open = -1;     // index of its open passage
+    int last = -1;     // index of its latest passage
   };
-  int placeAt(int x, int y, int level, bool stop);
+  int placeAt(int x, int y, int level, GraphPlace::Kind kind);
+  void restartIfReloaded();
+  // A train arrives at a place and/or leaves it.
+  void record(const Train& t, int place, bool arrives, bool leaves);
   void trim();
   TrainSystem& trains_;
   std::vector<GraphPlace> places_;
@@ -117,15 +127,40 @@ struct GraphLayout {
   double xOf(const GraphChart& c, int64_t t) const;
   double yOf(const GraphChart& c, int row) const;
 };
-GraphLayout graphLayout(const GraphChart& c, double pixelsPerMinute = 8.0);
+// `labelWidth`: the widest place name in pixels (the plot area starts to
+// its right); `lineHeight`: the height of a line of lettering.
+GraphLayout graphLayout(const GraphChart& c, double pixelsPerMinute = 8.0, int labelWidth = 0, int lineHeight = 14);
 // The run whose line passes nearest to a point of the picture (a click),
 // as its index into c.runs; -1 when none lies within `reach` pixels.
 int graphRunAt(const GraphChart& c, const GraphLayout& l, double x, double y, double reach = 5.0);
 
-// The chart as an SVG document.
+// What a chart is drawn with: pixels and their bitmap font here, the
+// window's painter with the desktop's fonts in the program.
+class GraphPainter {
+ public:
+  virtual ~GraphPainter() = default;
+  enum Align { kLeft, kCentre, kRight };
+  enum TextKind { kLabel, kTitle };
+  virtual void line(double x1, double y1, double x2, double y2, uint32_t colour, double width) = 0;
+  // A text whose middle height is at y, left-aligned, centred or
+  // right-aligned at x.
+  virtual void text(double x, double y, const std::u16string& s, uint32_t colour, Align align, TextKind kind) = 0;
+  virtual int textWidth(const std::u16string& s, TextKind kind) = 0;
+  // Lines drawn after this stay within the rectangle (until unclipped).
+  virtual void clip(int left, int top, int right, int bottom) = 0;
+  virtual void unclip() = 0;
+};
+// The widest place name of a chart in the painter's lettering.
+int graphLabelWidth(const GraphChart& c, const GraphicTimetable& g, GraphPainter& p);
+// Draws the chart as laid out (white background assumed).
+void drawGraph(const GraphChart& c, const GraphicTimetable& g, const std::u16string& title, const GraphLayout& l,
+               GraphPainter& p);
+
+// The chart as an SVG document (its lettering as text elements).
 std::string graphSvg(const GraphChart& c, const GraphicTimetable& g, const std::u16string& title,
                      double pixelsPerMinute = 8.0);
-// The chart drawn into pixels (0xAARRGGBB, rows from the top).
+// The chart drawn into pixels (0xAARRGGBB, rows from the top) with the
+// bitmap font of graphic_timetable_font.h.
 std::vector<uint32_t> graphPixels(const GraphChart& c, const GraphicTimetable& g, const std::u16string& title,
                                   int& width, int& height, double pixelsPerMinute = 8.0);
 

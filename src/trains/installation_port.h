@@ -92,9 +92,13 @@ class InstallationPort {
   // stop: those that added to their counts and have not yet taken it off.
   // None by default. Asked for the stuck-train check only.
   virtual void signalHolders(int, int, int, std::vector<TrainFilter>& /*out*/) {}
-  // The name of the time point (or other named place) on a cell, empty
-  // when none (the graphic timetable's rows).
+  // The name a place of the graphic timetable goes by, empty when the cell
+  // has none: the time point's name, else the log point's, else for a
+  // stop the layout text nearest to it.
   virtual std::u16string placeName(int, int, int) { return {}; }
+  // Whether a log point lies on the cell (asked for every cell a train
+  // enters, so cheap).
+  virtual bool logPointAt(int, int, int) { return false; }
   // The scheduled times of the time point on a cell after the time word
   // `now`, as seconds from now up to `horizon` seconds ahead.
   virtual void timePointSlots(int, int, int, uint32_t /*now*/, int32_t /*horizon*/, std::vector<int32_t>& /*ahead*/) {}

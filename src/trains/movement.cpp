@@ -172,6 +172,10 @@ void TrainSystem::trainEvent(const Train& t, int x, int y, int level, int kind, 
   for (TrainObserver* o : observers_) o->trainEvent(t, CellPos{x, y, level}, kind, second);
 }
 
+void TrainSystem::slotMissed(int x, int y, int level, uint32_t line, int32_t second) {
+  for (TrainObserver* o : observers_) o->slotMissed(CellPos{x, y, level}, line, second);
+}
+
 // ---- reservations ----
 
 bool TrainSystem::reserve(Train& t, const std::vector<GridKey>& cells) {

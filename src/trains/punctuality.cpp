@@ -58,16 +58,18 @@ void Punctuality::trainEvent(const Train& t, const CellPos& at, int kind, int32_
   while (rows_.size() > limit) rows_.pop_front();
 }
 
-void Punctuality::statusEvent(const DispatcherMessage& m) {
-  // A time point's slot that no train took (when that kind is recorded).
-  if (m.kind != 13 || m.key < 0) return;
+void Punctuality::slotMissed(const CellPos& at, uint32_t line, int32_t second) {
+  if (second < 0) return;
+  if (trains_.movementTicks() < lastTicks_) rows_.clear();
+  lastTicks_ = trains_.movementTicks();
   SlotDeparture d;
-  d.x = m.x;
-  d.y = m.y;
-  d.level = m.level;
-  d.place = placeName(m.x, m.y, m.level);
-  d.slot = m.key % 86400;
-  d.day = m.dayCount;
+  d.line = line;
+  d.x = at.x;
+  d.y = at.y;
+  d.level = at.level;
+  d.place = placeName(at.x, at.y, at.level);
+  d.slot = second % 86400;
+  secondOfDay(d.day);
   rows_.push_back(std::move(d));
   while (rows_.size() > limit) rows_.pop_front();
 }

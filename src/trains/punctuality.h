@@ -1,7 +1,8 @@
 // Punctuality at time points: every departure of a train on a scheduled
 // slot (a held train released at its time, a train leaving on a missed
 // slot from the queue), with how late it left, and the slots no train
-// took. Fed by the train events and the dispatcher messages it observes;
+// took. Fed by the train events and the missed slots the time points
+// report (whether or not the dispatcher records a message about them);
 // the velk-cli simulate --punctuality table and the graphic timetable's
 // table read it.
 #pragma once
@@ -17,7 +18,7 @@ namespace velk {
 class TrainSystem;
 
 struct SlotDeparture {
-  uint32_t line = 0;         // the train's line (0: a slot no train took)
+  uint32_t line = 0;         // the train's line; for a missed slot the line expected (0 unknown)
   int32_t number = 0;
   int32_t x = 0, y = 0, level = 0;
   std::u16string place;      // the time point's name, else "x/y/level"
@@ -36,7 +37,7 @@ class Punctuality : public TrainObserver {
   Punctuality& operator=(const Punctuality&) = delete;
 
   void trainEvent(const Train& t, const CellPos& at, int kind, int32_t second) override;
-  void statusEvent(const DispatcherMessage& m) override;
+  void slotMissed(const CellPos& at, uint32_t line, int32_t second) override;
 
   // The departures in the order they happened; the oldest go beyond `limit`.
   const std::deque<SlotDeparture>& departures() const { return rows_; }

@@ -36,6 +36,11 @@ class TrainObserver {
   virtual void trainEvent(const Train& /*t*/, const CellPos& /*at*/, int /*kind*/, int32_t /*second*/) {}
   // A status event the dispatcher list took, or refused because it is full.
   virtual void statusEvent(const DispatcherMessage& /*m*/) {}
+  // A time point's scheduled slot passed with no train (told whether or
+  // not a message about it is recorded): at the point's first place, for
+  // the line it expected (0 none known), `second` the slot's second of
+  // the day.
+  virtual void slotMissed(const CellPos& /*at*/, uint32_t /*line*/, int32_t /*second*/) {}
 };
 
 }  // namespace velk

@@ -273,6 +273,7 @@ class TrainSystem : public WorldModule {
   // --- places (the graphic timetable) ---
   // The installations' name for the place on a cell, empty when none.
   std::u16string placeName(int x, int y, int level) const { return port_->placeName(x, y, level); }
+  bool logPointAt(int x, int y, int level) const { return port_->logPointAt(x, y, level); }
   // The time point's scheduled times on a cell within `horizon` seconds
   // from the clock's time, as seconds ahead.
   std::vector<int32_t> slotsAhead(int x, int y, int level, int32_t horizon) const;
@@ -304,6 +305,8 @@ class TrainSystem : public WorldModule {
   void removeObserver(TrainObserver* o);
   // Tells the observers of a train event at (x, y, level).
   void trainEvent(const Train& t, int x, int y, int level, int kind, int32_t second = -1);
+  // Tells the observers of a time point's slot that no train took.
+  void slotMissed(int x, int y, int level, uint32_t line, int32_t second);
   // Called when what a train shows on the layout changed: a cell step, a
   // reversal, a halt or departure, a stop before a blocked way, its removal
   // from the layout (the drawing redraws its cells).

@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTableWidget>
@@ -61,6 +64,24 @@ class GraphWindowTest : public QObject {
     QVERIFY(table->item(0, 2)->text().toInt() >= 3);
     QTest::qWait(50);
     shoot(w, "graphic_timetable_window");
+    // The place picker offers the places the run knows; ticking one puts
+    // it into the list of places, and the chart shows that row alone.
+    QToolButton* pick = nullptr;
+    for (QToolButton* b : w->findChildren<QToolButton*>())
+      if (b->text() == QStringLiteral("Pick places")) pick = b;
+    QVERIFY(pick && pick->menu());
+    Q_EMIT pick->menu()->aboutToShow();
+    QAction* halt = nullptr;
+    for (QAction* a : pick->menu()->actions())
+      if (a->text() == QStringLiteral("Halt")) halt = a;
+    QVERIFY(halt);
+    QVERIFY(pick->menu()->actions().size() >= 2);
+    const int tall = scroll->widget()->height();
+    halt->setChecked(true);
+    auto* places = w->findChild<QLineEdit*>();
+    QVERIFY(places);
+    QCOMPARE(places->text(), QStringLiteral("Halt"));
+    QVERIFY(scroll->widget()->height() < tall);
     // A second command shows the same window again.
     QVERIFY(d.program.command(475));
     int windows = 0;

@@ -27,6 +27,11 @@ struct InstallationHooks {
   std::function<void(const std::string& event)> trace;
   // Whether the simulation clock runs (blinking and bells only then).
   std::function<bool()> running;
+  // A time point's scheduled slot passed with no train to take it, at the
+  // point's first place, for the line the point expected (0 when it cannot
+  // tell), the slot's second of the day. Told every time, whatever the
+  // point's missed-departure message setting and the dispatcher's kinds.
+  std::function<void(int x, int y, int level, uint32_t line, int32_t second)> slotMissed;
 
   uint32_t timeNow() const { return now ? now() : 0; }
   uint32_t draw(uint32_t n) const { return random && n ? random(n) : 0; }
@@ -35,6 +40,9 @@ struct InstallationHooks {
   }
   void cellChanged(int x, int y, int level) const {
     if (redraw) redraw(x, y, level);
+  }
+  void missed(int x, int y, int level, uint32_t line, int32_t second) const {
+    if (slotMissed) slotMissed(x, y, level, line, second);
   }
   void traced(const std::string& e) const {
     if (trace) trace(e);

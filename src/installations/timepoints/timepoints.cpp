@@ -351,11 +351,13 @@ void TimePoints::perSecond(uint32_t now) {
         } else if (p.capacity != 0) {
           hooks_.event(27, first.x, first.y, first.level, nullptr, -1);
         }
+        // No train: the line the point expected; keyed by the second of
+        // the day, so that a late train's report replaces it.
+        const uint32_t expected = missedLine(p, now);
+        hooks_.missed(first.x, first.y, first.level, expected, static_cast<int32_t>(secondOfDay(now)));
         if (!(p.flags & kTpNoMissedEvent)) {
-          // No train: the line the point expected; keyed by the second of
-          // the day, so that a late train's report replaces it.
           TrainFilter info;
-          info.line = missedLine(p, now);
+          info.line = expected;
           info.number = 0;
           hooks_.event(13, first.x, first.y, first.level, &info, static_cast<int32_t>(secondOfDay(now)));
         }

@@ -2,11 +2,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -16,8 +18,11 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "app/platform/file_dialog.h"
@@ -55,6 +60,49 @@ class QtGraphCanvas : public QWidget {
 
 namespace {
 
+// The chart drawn on a picture with the desktop's fonts: the labels in
+// the window's font, the title a little larger and bold.
+class QtGraphPainter : public GraphPainter {
+ public:
+  QtGraphPainter(QPainter* p, const QFont& font) : p_(p), label_(font), title_(font) {
+    title_.setBold(true);
+    if (font.pointSizeF() > 0) title_.setPointSizeF(font.pointSizeF() * 1.25);
+    else title_.setPixelSize(font.pixelSize() * 5 / 4);
+    if (p_) p_->setRenderHint(QPainter::Antialiasing, true);
+  }
+  void line(double x1, double y1, double x2, double y2, uint32_t colour, double width) override {
+    QPen pen(QColor::fromRgb(colour), width);
+    pen.setCapStyle(Qt::FlatCap);
+    p_->setPen(pen);
+    p_->drawLine(QPointF(x1, y1), QPointF(x2, y2));
+  }
+  void text(double x, double y, const std::u16string& s, uint32_t colour, Align align, TextKind kind) override {
+    const QFont& f = kind == kTitle ? title_ : label_;
+    const QFontMetricsF m(f);
+    const QString t = qs(s);
+    double left = x;
+    const double w = m.horizontalAdvance(t);
+    if (align == kCentre) left -= w / 2;
+    else if (align == kRight) left -= w;
+    p_->setFont(f);
+    p_->setPen(QColor::fromRgb(colour));
+    // The middle of the capitals at y.
+    p_->drawText(QPointF(left, y + m.capHeight() / 2), t);
+  }
+  int textWidth(const std::u16string& s, TextKind kind) override {
+    return static_cast<int>(std::ceil(QFontMetricsF(kind == kTitle ? title_ : label_).horizontalAdvance(qs(s))));
+  }
+  void clip(int left, int top, int right, int bottom) override {
+    p_->setClipRect(QRect(QPoint(left, top), QPoint(right, bottom)));
+  }
+  void unclip() override { p_->setClipping(false); }
+  int lineHeight() const { return static_cast<int>(std::ceil(QFontMetricsF(title_).height())); }
+
+ private:
+  QPainter* p_;
+  QFont label_, title_;
+};
+
 constexpr int kHistoryShown = 2 * 3600;  // seconds of the past a followed chart shows
 constexpr int kFutureShown = 3600;
 
@@ -75,6 +123,35 @@ QtGraphWindow::QtGraphWindow(Program& program, QWidget* owner) : QWidget(owner, 
   top->addWidget(new QLabel(text(program_, 4242)));
   places_ = new QLineEdit;
   top->addWidget(places_, 1);
+  // The places the run knows, to tick into the list (in its order).
+  auto* pick = new QToolButton;
+  pick->setText(text(program_, 4260));
+  pick->setPopupMode(QToolButton::InstantPopup);
+  auto* pickMenu = new QMenu(pick);
+  pick->setMenu(pickMenu);
+  top->addWidget(pick);
+  connect(pickMenu, &QMenu::aboutToShow, this, [this, pickMenu] {
+    pickMenu->clear();
+    const GraphicTimetable* g = program_.graphicTimetable.get();
+    if (!g) return;
+    QStringList chosen;
+    for (const QString& n : places_->text().split(u',', Qt::SkipEmptyParts)) chosen << n.trimmed();
+    for (const GraphPlace& place : g->places()) {
+      const QString name = qs(place.name);
+      QAction* a = pickMenu->addAction(name);
+      a->setCheckable(true);
+      a->setChecked(chosen.contains(name, Qt::CaseInsensitive));
+      connect(a, &QAction::toggled, this, [this, name](bool on) {
+        QStringList list;
+        for (const QString& n : places_->text().split(u',', Qt::SkipEmptyParts)) {
+          if (n.trimmed().compare(name, Qt::CaseInsensitive) != 0) list << n.trimmed();
+        }
+        if (on) list << name;
+        places_->setText(list.join(u", "));
+        refresh();
+      });
+    }
+  });
   auto* zoomIn = new QPushButton(text(program_, 4243));
   auto* zoomOut = new QPushButton(text(program_, 4244));
   top->addWidget(zoomIn);
@@ -130,10 +207,7 @@ QtGraphWindow::QtGraphWindow(Program& program, QWidget* owner) : QWidget(owner, 
   });
   connect(train_, &QPushButton::clicked, this, [this] { program_.editTrain(selLine_, selNumber_); });
   connect(save, &QPushButton::clicked, this, [this] { this->save(); });
-  canvas_->onClick = [this](double x, double y) {
-    const GraphLayout l = graphLayout(chart_, pixelsPerMinute_);
-    select(graphRunAt(chart_, l, x, y, 6.0));
-  };
+  canvas_->onClick = [this](double x, double y) { select(graphRunAt(chart_, layout_, x, y, 6.0)); };
   timer_ = new QTimer(this);
   connect(timer_, &QTimer::timeout, this, [this] {
     if (follow_->isChecked() && isVisible()) refresh();
@@ -177,19 +251,15 @@ void QtGraphWindow::refresh() {
     from = follow_->isChecked() ? std::max(from, first) : std::min(from, first);
   }
   chart_ = g->chart(rows, from, to);
-  int w = 0, h = 0;
-  std::vector<uint32_t> px;
   if (rows.empty()) {
     canvas_->setPicture(QImage());
     selected_->setText(text(program_, 4255));
   } else {
-    px = graphPixels(chart_, *g, line_->currentText().toStdU16String(), w, h, pixelsPerMinute_);
-    QImage img(reinterpret_cast<const uchar*>(px.data()), w, h, w * 4, QImage::Format_RGB32);
-    canvas_->setPicture(img.copy());
+    canvas_->setPicture(picture(line_->currentText().toStdU16String()));
     if (follow_->isChecked()) {
       // The clock's line three quarters across the view, once the scroll
       // area knows the new picture's size.
-      const int x = static_cast<int>(graphLayout(chart_, pixelsPerMinute_).xOf(chart_, now));
+      const int x = static_cast<int>(layout_.xOf(chart_, now));
       QTimer::singleShot(0, this, [this, x] {
         scroll_->horizontalScrollBar()->setValue(x - scroll_->viewport()->width() * 3 / 4);
       });
@@ -207,6 +277,18 @@ void QtGraphWindow::refresh() {
       for (int c = 0; c < 6; ++c) table_->setItem(static_cast<int>(i), c, new QTableWidgetItem(cells[c]));
     }
   }
+}
+
+QImage QtGraphWindow::picture(const std::u16string& title) {
+  const GraphicTimetable* g = program_.graphicTimetable.get();
+  QtGraphPainter measure(nullptr, font());
+  layout_ = graphLayout(chart_, pixelsPerMinute_, graphLabelWidth(chart_, *g, measure), measure.lineHeight());
+  QImage image(layout_.width, layout_.height, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  QtGraphPainter p(&painter, font());
+  drawGraph(chart_, *g, title, layout_, p);
+  return image;
 }
 
 void QtGraphWindow::select(int run) {
@@ -248,9 +330,14 @@ void QtGraphWindow::save() {
       if (!ok) std::remove(temp.c_str());
     }
   } else {
-    int w = 0, h = 0;
-    const std::vector<uint32_t> px = graphPixels(chart_, *g, title, w, h, pixelsPerMinute_);
-    ok = writePng(path, w, h, px.data(), false);
+    // The picture as the window shows it, in the desktop's fonts.
+    const QImage image = picture(title).convertToFormat(QImage::Format_ARGB32);
+    std::vector<uint32_t> px(static_cast<size_t>(image.width()) * static_cast<size_t>(image.height()));
+    for (int y = 0; y < image.height(); ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+      std::copy(row, row + image.width(), px.begin() + static_cast<std::ptrdiff_t>(y) * image.width());
+    }
+    ok = writePng(path, image.width(), image.height(), px.data(), false);
   }
   if (!ok) QMessageBox::warning(this, windowTitle(), text(program_, 4258));
 }

@@ -4,6 +4,7 @@
 // selects a train by a click (Go to, its train form), saves PNG and SVG,
 // and shows the punctuality at time points in a table below.
 #pragma once
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -37,6 +38,8 @@ class QtGraphWindow : public QWidget {
   void fillLines();
   void select(int run);
   void save();
+  // The chart drawn in the window's font (lays it out anew in layout_).
+  QImage picture(const std::u16string& title);
   Program& program_;
   QComboBox* line_ = nullptr;
   QLineEdit* places_ = nullptr;
@@ -50,6 +53,7 @@ class QtGraphWindow : public QWidget {
   QTimer* timer_ = nullptr;
   double pixelsPerMinute_ = 8.0;
   GraphChart chart_;
+  GraphLayout layout_;
   // The selected train by home line and number (0: none).
   uint32_t selLine_ = 0;
   int32_t selNumber_ = 0;
