@@ -121,8 +121,15 @@ void Program::applyDrawSettings() {
 }
 
 void Program::openFirstEditWindow(int zoom) {
+  // The very first start (no window place saved yet, no zoom asked for) on
+  // the start example shows its trains up close: zoom 2 round the
+  // example's cursor, which keeps its place in the window.
+  const bool firstLook = zoom == 0 && views && views->count() == 0 && views->saved[0].rect.empty() &&
+                         !(commandLine.flags & (kCmdFileName | kCmdNoStartExample));
   shell.openFirstEditWindow(zoom);
   if (views && views->count() == 0) openEditWindow(zoom == 1 ? 1 : zoom == 2 ? 2 : 0);
+  if (firstLook && views->isOpen(0) && views->saved[0].zoom == 1 && views->changeViewZoom(0, 1, 2) == 0)
+    shell.refreshMenus();
 }
 
 int Program::openEditWindow(int mode) {
