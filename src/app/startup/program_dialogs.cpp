@@ -177,7 +177,7 @@ void Program::registerDialogCommands() {
     std::vector<uint32_t> px;
     int w = 0, h = 0;
     if (v->kind == ViewKind::Track && v->ready) {
-      const int z = v->zoom;
+      const int z = v->drawZoom();  // the buffer's device pixels
       const int left = ((v->cursorX - v->originX) * 32 + v->offsetX) * z;
       const int top = ((v->cursorY - v->originY) * 16 + v->offsetY) * z;
       w = 32 * z;
