@@ -141,14 +141,12 @@ class HeadlessViewHost : public ViewHost {
   };
   std::array<Window, 6> windows;
   int width = 800, height = 600;  // client size of new windows
-  double pixelRatio = 1.0;         // device pixels per window pixel of every window
   int active = -1;
   bool failCreate = false;
 
   bool createView(int slot, const WindowRect& rect) override;
   void destroyView(int slot) override;
   void clientSize(int slot, int& w, int& h) override;
-  double devicePixelRatio(int) override { return pixelRatio; }
   WindowRect normalRect(int slot) override;
   void present(int slot) override;
   void setScrollBars(int slot, bool shown, int x, int y) override;
