@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "gui_desktop.h"
+#include "app/platform/qt/qt_status_window.h"
 #include "installations/texts/text_overlay.h"
 
 using namespace velk;
@@ -111,6 +112,37 @@ class HiDpiTest : public QObject {
       QTRY_VERIFY2((bad = presentedMismatch(view, z, overlays(d.program, 2))).isEmpty(), qPrintable(bad));
     }
     QVERIFY2(d.unexpected.isEmpty(), qPrintable(d.unexpected.join("; ")));
+  }
+
+  // The status window's symbol bar shows the zoom-2 pictures in device
+  // pixels, each centred in its box as at 1x.
+  void symbolBarIsDrawnAtZoomTwo() {
+    Desktop d(options);
+    QVERIFY(d.start({"/Q", "/STOP"}));
+    QtStatusWindow* status = d.shell.status();
+    QVERIFY(status);
+    QTRY_VERIFY(status->isVisible());
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+    QVERIFY(d.program.symbolBarPicture(1, px, w, h, 2));
+    QCOMPARE(w, 64);
+    QCOMPARE(h, 32);
+    const QImage shown = status->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect bar = status->fieldRect(0);
+    const QPoint at = (QPoint(bar.x() + 2 + 36 + (34 - 32) / 2, bar.y() + 4 + (44 - 16) / 2)) * 2;
+    int same = 0, opaque = 0;
+    // The box's frame line lies next to the symbol and may take its last
+    // device column.
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w - 1; ++x) {
+        const uint32_t p = px[size_t(y) * size_t(w) + size_t(x)];
+        if ((p >> 24) != 0xFF) continue;
+        ++opaque;
+        same += (shown.pixel(at.x() + x, at.y() + y) & 0xFFFFFF) == (p & 0xFFFFFF);
+      }
+    QVERIFY(opaque > 100);
+    QCOMPARE(same, opaque);
+    shoot(status, "status_window_hidpi");
   }
 
  private:
