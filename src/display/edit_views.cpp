@@ -70,6 +70,7 @@ int EditViews::openView(int mode, const WindowRect& desktop) {
   }
   int w = 0, h = 0;
   host_.clientSize(slot, w, h);
+  display_.setDeviceRatio(slot, host_.devicePixelRatio(slot));
   if (display_.ResizeViewBuffers(slot, std::max(1, w) + 1, std::max(1, h) + 1, false) != 0) {
     host_.destroyView(slot);
     display_.closeView(slot);
@@ -158,6 +159,7 @@ void EditViews::resized(int slot) {
   if (!v) return;
   int w = 0, h = 0;
   host_.clientSize(slot, w, h);
+  display_.setDeviceRatio(slot, host_.devicePixelRatio(slot));
   if (display_.ResizeViewBuffers(slot, std::max(1, w) + 1, std::max(1, h) + 1, false) != 0) return;
   clampOrigin(*v);
   v->offsetX = v->offsetY = 0;
@@ -652,9 +654,9 @@ void EditViews::mouseMove(int slot, int px, int py, bool leftHeld, bool panWithL
 
 int EditViews::edgeDirections(int slot, int px, int py) const {
   const View* v = view(slot);
-  if (!v || v->width < 2 || v->height < 2) return 0;
+  if (!v || v->windowWidth < 2 || v->windowHeight < 2) return 0;
   // The buffer is one pixel larger than the window's client area.
-  const int w = v->width - 1, h = v->height - 1;
+  const int w = v->windowWidth - 1, h = v->windowHeight - 1;
   int dirs = 0;
   if (px < 16) dirs |= 1;
   else if (px >= w - 16) dirs |= 2;

@@ -234,7 +234,7 @@ int Display::setViewKind(int slot, ViewKind kind, int zoom) {
   if (kind == ViewKind::Track && zoom > 1 && needGraphics) needGraphics(zoom);
   v->kind = kind;
   v->zoom = zoom;
-  if (v->width > 0 && ResizeViewBuffers(slot, v->width, v->height, true) != 0) {
+  if (v->width > 0 && ResizeViewBuffers(slot, v->windowWidth, v->windowHeight, true) != 0) {
     v->kind = oldKind;
     v->zoom = oldZoom;
     return 1;
@@ -242,9 +242,30 @@ int Display::setViewKind(int slot, ViewKind kind, int zoom) {
   return 0;
 }
 
-int Display::ResizeViewBuffers(int slot, int width, int height, bool redraw) {
+void Display::setDeviceRatio(int slot, double ratio) {
+  if (View* v = view(slot)) v->deviceRatio = ratio > 0 && ratio < 64 ? ratio : 1.0;
+}
+
+int Display::drawingRatio(const View& v) {
+  if (v.kind != ViewKind::Track) return 1;
+  // The largest whole ratio up to the screen's whose zoom the packs have
+  // (a fractional rest is left to the window).
+  const int most = std::min(8, int(std::floor(v.deviceRatio + 1e-6)));
+  for (int r = most; r >= 2; --r) {
+    const int z = v.zoom * r;
+    if (z != 2 && z != 4) continue;
+    if (needGraphics) needGraphics(z);
+    if (graphics_.largestZoom() >= z) return r;
+  }
+  return 1;
+}
+
+int Display::ResizeViewBuffers(int slot, int windowWidth, int windowHeight, bool redraw) {
   View* v = view(slot);
-  if (!v || width < 1 || height < 1 || width > 32768 || height > 32768) return 1;
+  if (!v || windowWidth < 1 || windowHeight < 1) return 1;
+  const int ratio = drawingRatio(*v);
+  const int64_t width = int64_t(windowWidth) * ratio, height = int64_t(windowHeight) * ratio;
+  if (width > 32768 || height > 32768) return 1;
   if (v->pixels.empty() || v->width != width || v->height != height) {
     std::vector<uint32_t> fresh;
     try {
@@ -254,21 +275,24 @@ int Display::ResizeViewBuffers(int slot, int width, int height, bool redraw) {
     }
     v->pixels.swap(fresh);
   }
-  v->width = width;
-  v->height = height;
-  const int z = v->zoom;
+  v->ratio = ratio;
+  v->windowWidth = windowWidth;
+  v->windowHeight = windowHeight;
+  v->width = int(width);
+  v->height = int(height);
+  const int z = v->drawZoom();
   switch (v->kind) {
     case ViewKind::Track:
-      v->cellsWide = (width / z + 31) / 32;
-      v->cellsHigh = (height / z + 15) / 16;
+      v->cellsWide = int((width / z + 31) / 32);
+      v->cellsHigh = int((height / z + 15) / 16);
       break;
     case ViewKind::Overview:
-      v->cellsWide = (width * z + 15) / 16;
-      v->cellsHigh = (height * z + 15) / 16;
+      v->cellsWide = int((width * z + 15) / 16);
+      v->cellsHigh = int((height * z + 15) / 16);
       break;
     case ViewKind::Map:
-      v->cellsWide = width * z;
-      v->cellsHigh = height * z;
+      v->cellsWide = int(width * z);
+      v->cellsHigh = int(height * z);
       break;
   }
   v->ready = false;
@@ -792,7 +816,7 @@ LightState Display::lightFor(const View& v, int shown) const {
 
 void Display::composeTrackCell(const View& v, int x, int y, int shown, unsigned marks) {
   Canvas& cv = *canvas_;
-  cv.reset(std::min(v.zoom, 4));
+  cv.reset(std::min(v.drawZoom(), 4));
   cv.colours = &settings.colours;
   cv.switches = settings.special;
   for (int l = shown; l <= v.level; ++l) composeLevel(v, x, y, l, v.landscape, l == shown);
@@ -804,7 +828,7 @@ void Display::composeTrackCell(const View& v, int x, int y, int shown, unsigned 
 
 void Display::copyCanvas(View& v, int x, int y, const LightState& light) {
   Canvas& cv = *canvas_;
-  const int z = v.zoom;
+  const int z = v.drawZoom();
   const int cellW = 32 * z, cellH = 16 * z;
   const int left = ((x - v.originX) * 32 + v.offsetX) * z;
   const int top = ((y - v.originY) * 16 + v.offsetY) * z;
@@ -866,7 +890,7 @@ void Display::copyCanvas(View& v, int x, int y, const LightState& light) {
 void Display::drawTrackCell(View& v, int x, int y) {
   if (suspended_) {
     Canvas& cv = *canvas_;
-    cv.reset(std::min(v.zoom, 4));
+    cv.reset(std::min(v.drawZoom(), 4));
     cv.fill(settings.colours[v.level == 0 ? 131 : 177]);
     copyCanvas(v, x, y, LightState());
     return;
@@ -1013,7 +1037,7 @@ void Display::RedrawCell(int x, int y, int level, unsigned mask) {
         const Reach& r = reach();
         for (int cy = y - r.up; cy <= y + r.down; ++cy) {
           if (cy < v.originY - 1 || cy > v.originY + v.cellsHigh - 1 || cy < 0 || cy > kGridMax) continue;
-          if ((((cy - v.originY) * 16 + v.offsetY) * v.zoom) >= v.height) continue;
+          if ((((cy - v.originY) * 16 + v.offsetY) * v.drawZoom()) >= v.height) continue;
           for (int cx = x - r.left; cx <= x + r.right; ++cx) {
             if (cx < v.originX - 1 || cx > v.originX + v.cellsWide - 1 || cx < 0 || cx > kGridMax) continue;
             if (shownLevel(cx, cy, v.level) > level) continue;  // hidden there by a higher cell
@@ -1048,7 +1072,7 @@ int Display::RedrawViewRect(int slot, int left, int top, int bottom, int right) 
   right = std::min(right, v.width - 1);
   bottom = std::min(bottom, v.height - 1);
   v.ready = false;
-  const int z = v.zoom;
+  const int z = v.drawZoom();
   auto clampCells = [](int& a, int& b, int origin, int cells) {
     a = std::max({a, origin - 1, 0});
     b = std::min({b, origin + cells - 1, kGridMax});

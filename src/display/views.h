@@ -53,12 +53,23 @@ struct View {
   int originX = 16384, originY = 16384;  // top-left cell
   int offsetX = 0, offsetY = 0;          // sub-cell scroll in unzoomed pixels
   int cursorX = -1, cursorY = -1;
-  int width = 0, height = 0;             // buffer size in pixels
+  // Device pixels per window pixel: the screen's ratio, and the one the
+  // buffer is drawn at. A track view whose zoom times the screen's ratio is
+  // a zoom the graphic packs have is drawn with that zoom (sharp on a
+  // high-density screen); otherwise the buffer has window pixels and the
+  // window enlarges it.
+  double deviceRatio = 1.0;
+  int ratio = 1;
+  int windowWidth = 0, windowHeight = 0;  // buffer size in window pixels
+  int width = 0, height = 0;             // buffer size in device pixels
   int cellsWide = 0, cellsHigh = 0;
   // Composed pixels, 0xFFRRGGBB, rows from the top (wraps as an RGB32 image).
   std::vector<uint32_t> pixels;
   bool dirty = false;
   bool ready = false;
+  // The zoom the buffer is drawn with: cells <-> device pixels. Window
+  // pixels (mouse positions, the overlays) go with `zoom`.
+  int drawZoom() const { return kind == ViewKind::Track ? zoom * ratio : zoom; }
 };
 
 // The grid lines of the layout's display settings.
@@ -136,11 +147,15 @@ class Display {
   // stays). Returns 0 or 1.
   int setViewKind(int slot, ViewKind kind, int zoom);
 
-  // (Re)builds a view's buffer for width x height pixels (client area + 1).
-  // Returns 0, or 1 when the size is bad or memory runs out; the old buffer
-  // and size are kept then. On success the view is not ready until it is
-  // redrawn, which happens at once when `redraw` is set.
+  // (Re)builds a view's buffer for width x height window pixels (client
+  // area + 1), times the drawing ratio in device pixels. Returns 0, or 1
+  // when the size is bad or memory runs out; the old buffer and size are
+  // kept then. On success the view is not ready until it is redrawn, which
+  // happens at once when `redraw` is set.
   int ResizeViewBuffers(int slot, int width, int height, bool redraw);
+  // The screen's device pixels per window pixel for a view; the buffer
+  // follows at the next ResizeViewBuffers.
+  void setDeviceRatio(int slot, double ratio);
 
   // --- redrawing ---
   // Redraws cell (x, y, level) in every open view of the kinds in viewMask
@@ -211,6 +226,8 @@ class Display {
   void drawOverviewCell(View& v, int x, int y);
   void drawMapPixel(View& v, int px, int py);
 
+  // The ratio a view's buffer is drawn at (see View::ratio).
+  int drawingRatio(const View& v);
   int shownLevel(int x, int y, int viewLevel) const;
   CellLook lookOf(int x, int y, int level, uint16_t word) const;
   unsigned marksOf(int x, int y, int level) const;

@@ -15,6 +15,7 @@
 #include "app/commands/train_dialogs.h"
 #include "app/commands/dispatcher_list.h"
 #include "app/commands/layout_dialogs.h"
+#include "app/commands/train_options.h"
 #include "installations/texts/text_dialogs.h"
 #include "app/startup/program.h"
 #include "edit/paste_dialog.h"
@@ -1237,6 +1238,97 @@ TEST_F(StartUp, LayoutInformationMouseOptionsAndPlaceLists) {
   ASSERT_TRUE(program->views->setViewCursor(0, 100, 100, 0));
   EXPECT_FALSE(program->commandEnabled(503));
   EXPECT_FALSE(program->commandEnabled(497));
+}
+
+}  // namespace
+}  // namespace velk
+
+namespace velk {
+namespace {
+
+// The train options (397): every field shows the options, OK writes them
+// back (the options file keeps them), Cancel leaves them, and each has its
+// effect: the labels over the trains and the clock's brake factor.
+TEST_F(StartUp, TrainOptionsShowWriteBackAndTakeEffect) {
+  ASSERT_TRUE(start("/Q /STOP")) << shown();
+  Options& o = program->options;
+  ASSERT_TRUE(o.setRaw("ZugTxte", u"21"));  // line and number, overviews too
+  ASSERT_TRUE(o.setRaw("ZugTxteZei", u"12"));
+  o.brakeFactor = 700;
+  program->clock.set_brake_factor(700);
+  ASSERT_TRUE(program->commandEnabled(397));
+
+  // Shown as they are; Cancel keeps everything.
+  bool line = false, waiting = true, overview = false;
+  std::u16string length, brake;
+  platform.script().answerDialog(
+      [&](DialogControls& c) {
+        line = c.checked(kCtlTrainLabelLine);
+        waiting = c.checked(kCtlTrainLabelWaiting);
+        overview = c.checked(kCtlTrainLabelOverview);
+        length = c.text(kCtlTrainLabelLength);
+        brake = c.text(kCtlTrainBrakeFactor);
+      },
+      {DialogAction::uncheck(kCtlTrainLabelLine), DialogAction::setText(kCtlTrainLabelLength, u"3"),
+       DialogAction::setText(kCtlTrainBrakeFactor, u"100"), DialogAction::press(2)});
+  ASSERT_TRUE(program->command(397));
+  EXPECT_TRUE(line);
+  EXPECT_FALSE(waiting);
+  EXPECT_TRUE(overview);
+  EXPECT_EQ(length, u"12");
+  EXPECT_EQ(brake, u"700");
+  EXPECT_EQ(o.raw("ZugTxte"), u"21");
+  EXPECT_EQ(o.raw("ZugTxteZei"), u"12");
+  EXPECT_EQ(o.brakeFactor, 700);
+  EXPECT_EQ(program->clock.get_brake_factor(), 700);
+
+  // Values out of range are refused with a message and the dialog stays.
+  platform.script().shown.clear();
+  platform.script().answerDialog({DialogAction::uncheck(kCtlTrainLabelOverview), DialogAction::check(kCtlTrainLabelWaiting),
+                                  DialogAction::setText(kCtlTrainLabelLength, u"256"), DialogAction::press(1),
+                                  DialogAction::setText(kCtlTrainLabelLength, u"5"),
+                                  DialogAction::setText(kCtlTrainBrakeFactor, u"0"), DialogAction::press(1),
+                                  DialogAction::setText(kCtlTrainBrakeFactor, u"5001"), DialogAction::press(1),
+                                  DialogAction::setText(kCtlTrainBrakeFactor, u" 900 "), DialogAction::press(1)});
+  ASSERT_TRUE(program->command(397));
+  int refusals = 0;
+  for (const ShownItem& s : platform.script().shown) refusals += s.message.kind != MessageKind::None && s.message.number == 376;
+  EXPECT_EQ(refusals, 3) << shown();
+  EXPECT_TRUE(platform.script().wasShown(376, 18895)) << shown();  // the label length
+  EXPECT_TRUE(platform.script().wasShown(376, 18896)) << shown();  // the brake factor
+  EXPECT_EQ(o.raw("ZugTxte"), u"3");
+  EXPECT_EQ(o.raw("ZugTxteZei"), u"5");
+  EXPECT_EQ(o.brakeFactor, 900);
+  EXPECT_EQ(program->clock.get_brake_factor(), 900);
+  // The options file keeps them.
+  Options back;
+  ASSERT_EQ(back.read(IniFile::parse(o.fileText(program->texts))), kOptionsOk);
+  EXPECT_EQ(back.raw("ZugTxte"), u"3");
+  EXPECT_EQ(back.raw("ZugTxteZei"), u"5");
+  EXPECT_EQ(back.brakeFactor, 900);
+
+  // The labels: cut to the longest label, only in track views now.
+  ASSERT_GT(program->trains().trainCount(), 0);
+  const Train& t = *program->trains().trains().front();
+  program->runControl(2);  // running
+  for (int guard = 0; (t.cells.empty() || !t.cells.front().covers()) && guard < 100000; ++guard) program->idleStep();
+  ASSERT_FALSE(t.cells.empty());
+  ASSERT_TRUE(program->views->setViewCursor(0, t.cells.front().x, t.cells.front().y, t.cells.front().level));
+  const std::vector<TrainLabel> labels = program->trainLabels(0);
+  ASSERT_FALSE(labels.empty()) << "no train in the first view";
+  for (const TrainLabel& l : labels) EXPECT_LE(l.text.size(), 5u);
+  ASSERT_TRUE(program->command(349));  // overview zoom 1
+  EXPECT_TRUE(program->trainLabels(0).empty());
+  platform.script().answerDialog({DialogAction::check(kCtlTrainLabelOverview), DialogAction::press(1)});
+  ASSERT_TRUE(program->command(397));
+  EXPECT_FALSE(program->trainLabels(0).empty());
+  // Neither label box: no labels at all.
+  ASSERT_TRUE(program->command(348));  // track view zoom 1
+  platform.script().answerDialog({DialogAction::uncheck(kCtlTrainLabelLine), DialogAction::uncheck(kCtlTrainLabelWaiting),
+                                  DialogAction::press(1)});
+  ASSERT_TRUE(program->command(397));
+  EXPECT_TRUE(program->trainLabels(0).empty());
+  EXPECT_EQ(o.raw("ZugTxte"), u"20");
 }
 
 }  // namespace

@@ -22,6 +22,11 @@ class ViewHost {
   virtual void destroyView(int slot) = 0;
   // The client area of the view's window in pixels.
   virtual void clientSize(int slot, int& width, int& height) = 0;
+  // Device pixels per window pixel of the screen the view's window is on.
+  virtual double devicePixelRatio(int slot) {
+    (void)slot;
+    return 1.0;
+  }
   // The window's restored rectangle, for the options file.
   virtual WindowRect normalRect(int slot) = 0;
   // The view's buffer changed: show it (soon, at the frame rate).

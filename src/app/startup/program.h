@@ -357,11 +357,12 @@ class Program : private TrainsInEveryWorld {
   void chooseMouseSymbol(int entry);
   void endMouseBuilding();
   int mouseBuildingEntry() const { return mouseEntry_; }
-  // The symbol bar's picture of a digit (a cell at zoom 1); false when the
-  // page has no symbol for it.
-  bool symbolBarPicture(int digit, std::vector<uint32_t>& pixels, int& width, int& height) const;
+  // The symbol bar's picture of a digit (a cell at `zoom` 1 or 2: 2 for a
+  // screen of twice the pixel density); false when the page has no symbol
+  // for it.
+  bool symbolBarPicture(int digit, std::vector<uint32_t>& pixels, int& width, int& height, int zoom = 1) const;
   // The icon of a building-choice field of the status window (29-34).
-  bool choiceIconPicture(int field, std::vector<uint32_t>& pixels, int& width, int& height) const;
+  bool choiceIconPicture(int field, std::vector<uint32_t>& pixels, int& width, int& height, int zoom = 1) const;
 
   // The window title: "(2) " for a second instance, then the program name.
   std::u16string windowTitle() const;

@@ -129,7 +129,19 @@ void Program::endMouseBuilding() {
 // The icons of the building choices (status fields 29-34, commands
 // 599-604): straight track of kinds 1, 9, 15 and 13, the first symbol of
 // set 2 and the first landscape symbol.
-bool Program::choiceIconPicture(int field, std::vector<uint32_t>& pixels, int& width, int& height) const {
+namespace {
+
+// The pseudo view of a symbol picture at zoom 1 or 2, the packs of zoom 2
+// read first when they are wanted.
+int symbolPseudoView(Display& display, int zoom) {
+  if (zoom < 2) return kPseudoViewFirst;
+  if (display.needGraphics) display.needGraphics(2);
+  return kPseudoViewFirst + 1;
+}
+
+}  // namespace
+
+bool Program::choiceIconPicture(int field, std::vector<uint32_t>& pixels, int& width, int& height, int zoom) const {
   if (!display || field < 29 || field > 34) return false;
   BuildingState s;
   static const int kKinds[] = {1, 9, 15, 13};
@@ -137,14 +149,14 @@ bool Program::choiceIconPicture(int field, std::vector<uint32_t>& pixels, int& w
   const int set = field <= 32 ? 0 : field == 33 ? 2 : 3;
   const uint16_t word = SymbolForDigit(s, set, 0, 1);
   if (word == kCellEmpty) return false;
-  return display->DrawSymbolToDevice(kPseudoViewFirst, word, 0, kCellEmpty, pixels, width, height) == 0;
+  return display->DrawSymbolToDevice(symbolPseudoView(*display, zoom), word, 0, kCellEmpty, pixels, width, height) == 0;
 }
 
-bool Program::symbolBarPicture(int digit, std::vector<uint32_t>& pixels, int& width, int& height) const {
+bool Program::symbolBarPicture(int digit, std::vector<uint32_t>& pixels, int& width, int& height, int zoom) const {
   if (!display || digit < 0 || digit > 9) return false;
   const uint16_t word = SymbolForDigit(buildingState(), digit);
   if (word == kCellEmpty) return false;
-  return display->DrawSymbolToDevice(kPseudoViewFirst, word, 0, kCellEmpty, pixels, width, height) == 0;
+  return display->DrawSymbolToDevice(symbolPseudoView(*display, zoom), word, 0, kCellEmpty, pixels, width, height) == 0;
 }
 
 namespace {

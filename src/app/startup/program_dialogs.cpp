@@ -10,6 +10,7 @@
 #include "app/commands/graphic_lists.h"
 #include "app/commands/position_dialogs.h"
 #include "app/commands/search.h"
+#include "app/commands/train_options.h"
 #include "app/startup/program.h"
 #include "app/commands/layout_dialogs.h"
 #include "base/format.h"
@@ -177,7 +178,7 @@ void Program::registerDialogCommands() {
     std::vector<uint32_t> px;
     int w = 0, h = 0;
     if (v->kind == ViewKind::Track && v->ready) {
-      const int z = v->zoom;
+      const int z = v->drawZoom();  // the buffer's device pixels
       const int left = ((v->cursorX - v->originX) * 32 + v->offsetX) * z;
       const int top = ((v->cursorY - v->originY) * 16 + v->offsetY) * z;
       w = 32 * z;
@@ -200,6 +201,16 @@ void Program::registerDialogCommands() {
   // The mouse options (393): edge scrolling, dragging, cursor, edge step.
   commands_[393] = [this] {
     runMouseOptionsDialog(messages.dialogs(), messages, options, [this](int topic) { showHelp(topic); });
+  };
+  // The train options (397): the train labels and the brake factor. The
+  // clock takes the factor at once; the views and the status window's
+  // label switches show the new labels.
+  commands_[397] = [this] {
+    if (!runTrainOptionsDialog(messages.dialogs(), messages, options, [this](int topic) { showHelp(topic); })) return;
+    clock.set_brake_factor(options.brakeFactor);
+    for (int s = 0; s < kViewSlots; ++s)
+      if (display && display->view(s)) platform.views().present(s);
+    shell.redrawAll();
   };
 }
 

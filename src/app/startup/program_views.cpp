@@ -154,7 +154,7 @@ int Program::openEditWindow(int mode) {
   return r;
 }
 
-// The cursor frame of a track view or an overview, in the view's pixels:
+// The cursor frame of a track view or an overview, in window pixels:
 // drawn over the picture when it is shown (the map view draws its own
 // cross into the picture).
 bool Program::cursorFrame(int slot, int& left, int& top, int& width, int& height) const {
@@ -171,7 +171,7 @@ bool Program::cursorFrame(int slot, int& left, int& top, int& width, int& height
     top = ((v->cursorY - v->originY) * 16 + v->offsetY) / z;
     width = height = std::max(1, 16 / z);
   }
-  return left + width > 0 && top + height > 0 && left < v->width && top < v->height;
+  return left + width > 0 && top + height > 0 && left < v->windowWidth && top < v->windowHeight;
 }
 
 void Program::registerViewCommands() {

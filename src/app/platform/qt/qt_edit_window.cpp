@@ -55,9 +55,13 @@ class QtViewWidget : public QWidget {
       p.fillRect(rect(), QColor(0xDC, 0xE8, 0xD0));
       return;
     }
-    // The buffer wrapped as it is: 0xFFRRGGBB rows from the top.
-    const QImage image(reinterpret_cast<const uchar*>(v->pixels.data()), v->width, v->height, v->width * 4,
-                       QImage::Format_RGB32);
+    // The buffer wrapped as it is: 0xFFRRGGBB rows from the top, in device
+    // pixels at the view's drawing ratio, so that a buffer drawn for a
+    // high-density screen is not enlarged again. (Wrapped writable, so that
+    // setting the ratio does not copy the pixels.)
+    QImage image(reinterpret_cast<uchar*>(const_cast<uint32_t*>(v->pixels.data())), v->width, v->height,
+                 v->width * 4, QImage::Format_RGB32);
+    image.setDevicePixelRatio(v->ratio);
     p.drawImage(0, 0, image);
     // The cursor frame (colour 106).
     int cl = 0, ct = 0, cw = 0, ch = 0;
@@ -105,6 +109,14 @@ class QtViewWidget : public QWidget {
   }
   void resizeEvent(QResizeEvent*) override {
     if (program_.views) program_.views->resized(slot_);
+  }
+  bool event(QEvent* e) override {
+    // Moved to a screen of another pixel density: buffers for its ratio.
+    if (e->type() == QEvent::ScreenChangeInternal && program_.views) {
+      const View* v = program_.display ? program_.display->view(slot_) : nullptr;
+      if (v && v->deviceRatio != devicePixelRatioF()) program_.views->resized(slot_);
+    }
+    return QWidget::event(e);
   }
   void focusInEvent(QFocusEvent*) override {
     if (program_.views) program_.views->activate(slot_);
@@ -391,6 +403,11 @@ void QtViewHost::clientSize(int slot, int& width, int& height) {
   QtEditWindow* w = window(slot);
   width = w ? w->view()->width() : 0;
   height = w ? w->view()->height() : 0;
+}
+
+double QtViewHost::devicePixelRatio(int slot) {
+  QtEditWindow* w = window(slot);
+  return w ? w->view()->devicePixelRatioF() : 1.0;
 }
 
 WindowRect QtViewHost::normalRect(int slot) {

@@ -62,6 +62,7 @@ class QtViewHost : public ViewHost {
   bool createView(int slot, const WindowRect& rect) override;
   void destroyView(int slot) override;
   void clientSize(int slot, int& width, int& height) override;
+  double devicePixelRatio(int slot) override;
   WindowRect normalRect(int slot) override;
   void present(int slot) override;
   void setScrollBars(int slot, bool shown, int x, int y) override;

@@ -253,13 +253,19 @@ void QtStatusWindow::paintEvent(QPaintEvent*) {
   arrow(40, Qt::DownArrow);
   // The symbol bar: the symbols of the building page for the digits 0..9,
   // the one built with the mouse framed.
+  // On a screen of twice the pixel density the symbols are drawn at zoom 2
+  // in device pixels.
+  const int symbolZoom = devicePixelRatioF() >= 2.0 ? 2 : 1;
   const QRect bar = fieldRect(0);
   for (int d = 0; d < 10; ++d) {
     const QRect cell(bar.x() + 2 + d * 36, bar.y() + 4, 34, 44);
     std::vector<uint32_t> px;
     int w = 0, h = 0;
-    if (g.symbolBarPicture(d, px, w, h) && w > 0 && h > 0) {
-      const QImage img(reinterpret_cast<const uchar*>(px.data()), w, h, w * 4, QImage::Format_ARGB32);
+    if (g.symbolBarPicture(d, px, w, h, symbolZoom) && w > 0 && h > 0) {
+      QImage img(reinterpret_cast<uchar*>(px.data()), w, h, w * 4, QImage::Format_ARGB32);
+      img.setDevicePixelRatio(symbolZoom);
+      w /= symbolZoom;
+      h /= symbolZoom;
       p.drawImage(QPoint(cell.x() + (cell.width() - w) / 2, cell.y() + (cell.height() - h) / 2), img);
     }
     const bool chosen = g.mouseBuildingEntry() == d;
@@ -276,7 +282,7 @@ void QtStatusWindow::paintEvent(QPaintEvent*) {
     const QRect r = fieldRect(f).adjusted(1, 1, -2, -2);
     std::vector<uint32_t> px;
     int w = 0, h = 0;
-    if (g.choiceIconPicture(f, px, w, h) && w > 0 && h > 0) {
+    if (g.choiceIconPicture(f, px, w, h, symbolZoom) && w > 0 && h > 0) {
       const QImage img(reinterpret_cast<const uchar*>(px.data()), w, h, w * 4, QImage::Format_ARGB32);
       p.drawImage(r, img);  // scaled into the field
     }
