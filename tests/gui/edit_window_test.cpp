@@ -85,6 +85,11 @@ class EditWindowTest : public QObject {
     QVERIFY(w && w->isVisible());
     QVERIFY(d.program.views->active() == 0);
     QCOMPARE(w->menuBar()->actions().size(), 7);  // the seven popups of the main menu
+    // The first start shows the example's trains up close, round its cursor.
+    QCOMPARE(d.program.display->view(0)->zoom, 2);
+    QCOMPARE(d.program.display->view(0)->cursorX, int(d.program.world.general.viewCursor.x));
+    QVERIFY(d.program.command(337));
+    QCOMPARE(d.program.display->view(0)->zoom, 1);
     const View& v = *d.program.display->view(0);
     QTRY_VERIFY(v.ready);
     QTRY_VERIFY(showsBuffer(w, v, cursorFrameOf(d.program, v), noteRects(d.program)));

@@ -21,7 +21,7 @@ enum : int {
   kPlaceListDialog = 442,
   kEnlargedSymbolDialog = 443,
   kHelpGeneralInfo = 42041,
-  kHelpMouseOptions = 42021,
+  kHelpMouseOptions = 43037,
   kHelpPlaceList = 42080,
 };
 
