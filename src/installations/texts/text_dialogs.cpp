@@ -94,7 +94,7 @@ struct TextPreset {
 class TextDialog : public DialogProcedure {
  public:
   TextDialog(TextDialogContext& ctx, int x, int y, int level, std::optional<TextPreset> preset)
-      : ctx_(ctx), x_(x), y_(y), level_(level), preset(std::move(preset)) {}
+      : preset(std::move(preset)), ctx_(ctx), x_(x), y_(y), level_(level) {}
   bool done = false;
   // Set by the left button: the dialog opens again at x - 1 with this.
   std::optional<TextPreset> preset;
