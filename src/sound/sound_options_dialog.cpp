@@ -1,6 +1,6 @@
 #include "sound/sound_options_dialog.h"
 
-#include "app/commands/dialog_fields.h"
+#include "app/dialogs/dialog_fields.h"
 #include "base/text_source.h"
 #include "sound/sounds.h"
 

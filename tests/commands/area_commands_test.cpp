@@ -6,7 +6,7 @@
 #include "started_program.h"
 
 #include "app/commands/area_dialogs.h"
-#include "app/commands/dialog_fields.h"
+#include "app/dialogs/dialog_fields.h"
 #include "edit/area_building.h"
 #include "edit/building.h"
 #include "edit/edit_log.h"

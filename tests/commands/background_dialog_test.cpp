@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/commands/dialog_fields.h"
+#include "app/dialogs/dialog_fields.h"
 #include "app/platform/headless/headless_platform.h"
 #include "base/utf.h"
 #include "test_texts.h"

@@ -4,7 +4,7 @@
 
 #include "started_program.h"
 
-#include "app/commands/dialog_fields.h"
+#include "app/dialogs/dialog_fields.h"
 #include "app/commands/display_dialogs.h"
 #include "app/commands/graphic_lists.h"
 #include "trains/train_system.h"

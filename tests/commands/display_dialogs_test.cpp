@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/commands/dialog_fields.h"
+#include "app/dialogs/dialog_fields.h"
 #include "app/commands/display_toggles.h"
 #include "app/commands/graphic_lists.h"
 #include "app/platform/headless/headless_platform.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/commands/dialog_fields.h"
+#include "app/dialogs/dialog_fields.h"
 #include "app/dialogs/messages.h"
 #include "app/platform/headless/headless_platform.h"
 #include "base/utf.h"

@@ -5,7 +5,7 @@
 
 #include "started_program.h"
 
-#include "app/commands/dialog_fields.h"
+#include "app/dialogs/dialog_fields.h"
 #include "app/commands/position_dialogs.h"
 #include "app/commands/search.h"
 

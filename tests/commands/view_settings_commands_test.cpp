@@ -6,7 +6,7 @@
 #include "started_program.h"
 
 #include "app/commands/background_dialog.h"
-#include "app/commands/dialog_fields.h"
+#include "app/dialogs/dialog_fields.h"
 #include "app/commands/font_dialog.h"
 
 namespace velk {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/commands/dialog_fields.h"
+#include "app/dialogs/dialog_fields.h"
 #include "base/format.h"
 #include "base/strings.h"
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <vector>
 
-#include "app/commands/dialog_fields.h"
+#include "app/dialogs/dialog_fields.h"
 #include "app/options/file_util.h"
 #include "app/options/paths.h"
 #include "base/format.h"

@@ -1,5 +1,5 @@
 #include "app/commands/depot_dialogs.h"
-#include "app/commands/dialog_fields.h"
+#include "app/dialogs/dialog_fields.h"
 
 #include <algorithm>
 

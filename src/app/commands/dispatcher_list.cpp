@@ -1,5 +1,5 @@
 #include "app/commands/dispatcher_list.h"
-#include "app/commands/dialog_fields.h"
+#include "app/dialogs/dialog_fields.h"
 
 #include <algorithm>
 

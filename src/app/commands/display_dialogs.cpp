@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/commands/dialog_fields.h"
+#include "app/dialogs/dialog_fields.h"
 #include "app/commands/display_toggles.h"
 #include "base/format.h"
 #include "base/strings.h"

@@ -1,6 +1,6 @@
 #include "app/commands/position_dialogs.h"
 
-#include "app/commands/dialog_fields.h"
+#include "app/dialogs/dialog_fields.h"
 #include "base/format.h"
 #include "base/strings.h"
 

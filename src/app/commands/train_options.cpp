@@ -1,6 +1,6 @@
 #include "app/commands/train_options.h"
 
-#include "app/commands/dialog_fields.h"
+#include "app/dialogs/dialog_fields.h"
 #include "app/commands/display_toggles.h"
 #include "base/format.h"
 #include "base/strings.h"

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "app/commands/dialog_fields.h"
+#include "app/dialogs/dialog_fields.h"
 #include "app/dialogs/dialog_framework.h"
 #include "app/dialogs/messages.h"
 #include "installations/changers/changers.h"

@@ -1,6 +1,6 @@
 #include "installations/reversing/reversing_dialog.h"
 
-#include "app/commands/dialog_fields.h"
+#include "app/dialogs/dialog_fields.h"
 #include "base/format.h"
 #include "installations/stops/field_text.h"
 #include "layout/grid.h"

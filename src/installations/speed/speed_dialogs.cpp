@@ -1,6 +1,6 @@
 #include "installations/speed/speed_dialogs.h"
 
-#include "app/commands/dialog_fields.h"
+#include "app/dialogs/dialog_fields.h"
 #include "installations/stops/field_text.h"
 #include "base/format.h"
 #include "layout/grid.h"

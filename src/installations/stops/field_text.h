@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/commands/dialog_fields.h"
+#include "app/dialogs/dialog_fields.h"
 
 namespace velk {
 

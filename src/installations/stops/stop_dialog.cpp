@@ -1,7 +1,7 @@
 #include "installations/stops/stop_dialog.h"
 
 
-#include "app/commands/dialog_fields.h"
+#include "app/dialogs/dialog_fields.h"
 #include "installations/stops/field_text.h"
 #include "base/format.h"
 #include "layout/grid.h"

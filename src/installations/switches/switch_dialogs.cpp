@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/commands/dialog_fields.h"
+#include "app/dialogs/dialog_fields.h"
 #include "base/format.h"
 #include "sim/time_word.h"
 

@@ -1,6 +1,6 @@
 #include "installations/texts/text_dialogs.h"
 
-#include "app/commands/dialog_fields.h"
+#include "app/dialogs/dialog_fields.h"
 #include "base/format.h"
 #include "base/text_lines.h"
 #include "layout/grid.h"

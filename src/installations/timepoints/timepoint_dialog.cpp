@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cwctype>
 
-#include "app/commands/dialog_fields.h"
+#include "app/dialogs/dialog_fields.h"
 #include "installations/stops/field_text.h"
 #include "base/format.h"
 #include "layout/forms.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/commands/dialog_fields.h"
+#include "app/dialogs/dialog_fields.h"
 #include "app/dialogs/dialog_framework.h"
 #include "app/dialogs/messages.h"
 #include "installations/timepoints/timepoints.h"

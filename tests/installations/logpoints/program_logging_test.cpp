@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "../../commands/started_program.h"
-#include "app/commands/dialog_fields.h"
+#include "app/dialogs/dialog_fields.h"
 #include "app/commands/menu_model.h"
 #include "installations/logpoints/log_dialogs.h"
 #include "log_fixture.h"

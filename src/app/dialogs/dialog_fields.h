@@ -1,4 +1,4 @@
-// Small helpers of the dialogs in this folder: whole numbers typed in
+// Small helpers of the program's dialogs: whole numbers typed in
 // fields, controls of templates, and the OK / Cancel / Help row every one
 // of them ends with.
 #pragma once
