@@ -232,7 +232,9 @@ TEST(TpNumbers, KeepNoFreeNumberAndTaken) {
     ASSERT_TRUE(e.untilPast(t, kPoint + 1)) << c.what;
     EXPECT_EQ(t->number, c.expected) << c.what;
     for (int kind : {28, 29}) EXPECT_EQ(e.posted(kind), kind == c.event) << c.what << " event " << kind;
-    if (c.event) EXPECT_TRUE(e.posted(c.event, 0)) << c.what;
+    if (c.event) {
+      EXPECT_TRUE(e.posted(c.event, 0)) << c.what;
+    }
   }
 }
 
@@ -302,7 +304,9 @@ TEST(TpLeft, CommandsTellThePointTheTrainLeft) {
     EXPECT_EQ(e.port.left, 1) << c.what;
     if (t) {
       EXPECT_FALSE(t->flags & kTrainHeld) << c.what;
-      if (c.dx) EXPECT_EQ(t->dx, c.dx) << c.what;
+      if (c.dx) {
+        EXPECT_EQ(t->dx, c.dx) << c.what;
+      }
     }
     EXPECT_EQ(e.s.trains.checkInvariants(), "") << c.what;
   }

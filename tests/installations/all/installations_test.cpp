@@ -199,8 +199,11 @@ TEST(TimedSignal, OpensOnTimeFromTheCommandLine) {
   EXPECT_GE(passed, 53900);
   EXPECT_LT(passed, 60000);
   // It runs into its home depot without any message on the way.
-  for (const std::string& l : lines(events))
-    if (l.rfind("tick,", 0) != 0) EXPECT_NE(l.find(",state,"), std::string::npos) << l;
+  for (const std::string& l : lines(events)) {
+    if (l.rfind("tick,", 0) != 0) {
+      EXPECT_NE(l.find(",state,"), std::string::npos) << l;
+    }
+  }
   fs::remove_all(dir);
 }
 

@@ -223,7 +223,9 @@ TEST(TimePointRelease, FullQueueReportsEvent27AndCapacityZeroReportsNothing) {
     w.runTo(makeTime(dayBit(1), 7, 40, 0));
     EXPECT_EQ(w.tp.points()[0].queue.size(), capacity);
     EXPECT_EQ(w.kinds(), capacity ? std::vector<int>{27} : std::vector<int>{}) << capacity;
-    if (capacity) EXPECT_EQ(w.posted[0].key, -1);
+    if (capacity) {
+      EXPECT_EQ(w.posted[0].key, -1);
+    }
   }
 }
 
