@@ -485,7 +485,7 @@ void ExampleBuilder::texts() {
   const uint32_t signText = 0x40FFFFFFu, signBack = 0x401A4A8Au, label = 0x00303838u;
   notes->texts.writeText(p_.halt.x - 1, p_.halt.y + 1, 0, u"Halt", signText, signBack);
   notes->texts.writeText(p_.mill.x - 1, p_.mill.y + 1, 0, u"Mill", signText, signBack);
-  notes->texts.writeText(p_.brookEnd.x - 6, p_.brookEnd.y - 1, 0, u"Brook End", signText, signBack);
+  notes->texts.writeText(p_.brookEnd.x - 3, p_.brookEnd.y - 1, 0, u"Brook End", signText, signBack);
   notes->texts.writeText(p_.shed.x + 1, p_.shed.y - 1, 0, u"Shed", label, kTextColourDefault);
   notes->texts.writeText(p_.crossing.x + 1, p_.crossing.y + 3, 0, u"Mill Lane", label, kTextColourDefault);
 }

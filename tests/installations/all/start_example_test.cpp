@@ -113,6 +113,10 @@ TEST(RailwayExample, HasEveryPartItPromises) {
   }
   for (const char16_t* name : {u"Halt", u"Mill", u"Brook End", u"Shed", u"Mill Lane"})
     EXPECT_TRUE(names.count(name)) << u8(name);
+  // The stations' signs stand beside their stops, so the graphic timetable
+  // names its rows after them.
+  EXPECT_EQ(u8(r.inst.placeName(at.mill.x, at.mill.y, 0)), "Mill");
+  EXPECT_EQ(u8(r.inst.placeName(at.brookEnd.x, at.brookEnd.y, 0)), "Brook End");
 
   // The views open on the layout with the cursor on the time point.
   EXPECT_EQ(r.world.general.viewCursor.x, at.halt.x);
