@@ -385,6 +385,43 @@ int64_t gridStep(const GraphChart& c, const GraphLayout& l) {
   return 43200;
 }
 
+// Where the trains' labels stand: beside the first run of a piece between
+// two places in view whose spot no label placed before covers, so trains
+// that run close together do not print their labels over each other; the
+// first such run's spot when every one is covered.
+class LabelSpots {
+ public:
+  explicit LabelSpots(double height) : height_(height) {}
+  bool place(const GraphChart& c, const GraphLayout& l, const std::vector<GraphChart::Point>& piece, double width,
+             double& x, double& y) {
+    bool found = false;
+    for (size_t i = 1; i < piece.size(); ++i) {
+      if (piece[i].row == piece[i - 1].row || piece[i - 1].t < c.from || piece[i].t > c.to) continue;
+      const double cx = (l.xOf(c, piece[i - 1].t) + l.xOf(c, piece[i].t)) / 2;
+      const double cy = (l.yOf(c, piece[i - 1].row) + l.yOf(c, piece[i].row)) / 2;
+      if (!found) x = cx, y = cy, found = true;
+      if (free(cx, cy, width)) {
+        x = cx, y = cy;
+        break;
+      }
+    }
+    if (found) placed_.push_back({x, y, width});
+    return found;
+  }
+
+ private:
+  struct Spot {
+    double x, y, width;
+  };
+  bool free(double x, double y, double width) const {
+    for (const Spot& s : placed_)
+      if (std::abs(s.y - y) < height_ && x < s.x + s.width && s.x < x + width) return false;
+    return true;
+  }
+  double height_;
+  std::vector<Spot> placed_;
+};
+
 }  // namespace
 
 std::string graphSvg(const GraphChart& c, const GraphicTimetable& g, const std::u16string& title,
@@ -434,6 +471,7 @@ std::string graphSvg(const GraphChart& c, const GraphicTimetable& g, const std::
   o += "<defs><clipPath id=\"plot\"><rect x=\"" + std::to_string(l.left) + "\" y=\"" + std::to_string(l.top - 20) +
        "\" width=\"" + std::to_string(l.right - l.left) + "\" height=\"" + std::to_string(l.bottom - l.top + 40) +
        "\"/></clipPath></defs>\n<g clip-path=\"url(#plot)\">\n";
+  LabelSpots spots(13);
   for (const GraphChart::Run& r : c.runs) {
     const std::string colour = rgb(colourOf(r));
     o += "<g stroke=\"" + colour + "\" fill=\"" + colour + "\"><title>" + xmlText(r.label) + "</title>\n";
@@ -441,15 +479,11 @@ std::string graphSvg(const GraphChart& c, const GraphicTimetable& g, const std::
       std::string pts;
       for (const GraphChart::Point& p : piece) pts += num(l.xOf(c, p.t)) + "," + num(l.yOf(c, p.row)) + " ";
       o += "<polyline points=\"" + pts + "\" fill=\"none\" stroke-width=\"2\"/>\n";
-      // The label beside the first run between two places in view.
-      for (size_t i = 1; i < piece.size(); ++i) {
-        if (piece[i].row == piece[i - 1].row || piece[i - 1].t < c.from || piece[i].t > c.to) continue;
-        const double x = (l.xOf(c, piece[i - 1].t) + l.xOf(c, piece[i].t)) / 2;
-        const double y = (l.yOf(c, piece[i - 1].row) + l.yOf(c, piece[i].row)) / 2;
+      // The label beside a run between two places in view.
+      double x = 0, y = 0;
+      if (spots.place(c, l, piece, 4 + 7.0 * double(r.label.size()), x, y))
         o += "<text x=\"" + num(x + 4) + "\" y=\"" + num(y) + "\" stroke=\"none\" font-size=\"11\">" + xmlText(r.label) +
              "</text>\n";
-        break;
-      }
     }
     o += "</g>\n";
   }
@@ -499,19 +533,17 @@ void drawGraph(const GraphChart& c, const GraphicTimetable& g, const std::u16str
   // The trains, each labelled beside its first run between two places in
   // view.
   p.clip(l.left, 0, l.right, l.height);
+  // Two widths of an "M": about a line of lettering.
+  LabelSpots spots(2.0 * p.textWidth(u"M", GraphPainter::kLabel));
   for (const GraphChart::Run& run : c.runs) {
     const uint32_t colour = colourOf(run);
     for (const auto& piece : run.pieces) {
       for (size_t i = 1; i < piece.size(); ++i)
         p.line(l.xOf(c, piece[i - 1].t), l.yOf(c, piece[i - 1].row), l.xOf(c, piece[i].t), l.yOf(c, piece[i].row),
                colour, 2);
-      for (size_t i = 1; i < piece.size(); ++i) {
-        if (piece[i].row == piece[i - 1].row || piece[i - 1].t < c.from || piece[i].t > c.to) continue;
-        const double x = (l.xOf(c, piece[i - 1].t) + l.xOf(c, piece[i].t)) / 2;
-        const double y = (l.yOf(c, piece[i - 1].row) + l.yOf(c, piece[i].row)) / 2;
+      double x = 0, y = 0;
+      if (spots.place(c, l, piece, 5 + p.textWidth(run.label, GraphPainter::kLabel), x, y))
         p.text(x + 5, y, run.label, colour, GraphPainter::kLeft, GraphPainter::kLabel);
-        break;
-      }
     }
   }
   p.unclip();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -87,6 +88,29 @@ TEST(GraphicTimetable, LearnsTheLinesPlacesAndDrawsEveryTrain) {
   EXPECT_NE(svg.find("<polyline"), std::string::npos);
   EXPECT_NE(svg.find(">Halt<"), std::string::npos);
   EXPECT_NE(svg.find(">S1 1<"), std::string::npos);
+  // The two trains of S1 leave Halt close together: their labels stand
+  // apart, not one over the other.
+  struct Label {
+    double x, y;
+    size_t chars;
+  };
+  std::vector<Label> labels;
+  for (size_t at = svg.find("font-size=\"11\">S1 "); at != std::string::npos;
+       at = svg.find("font-size=\"11\">S1 ", at + 1)) {
+    const size_t open = svg.rfind("<text x=\"", at);
+    const size_t end = svg.find('<', at);
+    double x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(svg.c_str() + open, "<text x=\"%lf\" y=\"%lf\"", &x, &y), 2);
+    labels.push_back({x, y, end - at - 15});
+  }
+  ASSERT_GE(labels.size(), 2u);
+  for (size_t i = 0; i < labels.size(); ++i)
+    for (size_t j = i + 1; j < labels.size(); ++j) {
+      const bool rowsMeet = std::abs(labels[i].y - labels[j].y) < 11;
+      const bool spansMeet = labels[i].x < labels[j].x + 7.0 * double(labels[j].chars) &&
+                             labels[j].x < labels[i].x + 7.0 * double(labels[i].chars);
+      EXPECT_FALSE(rowsMeet && spansMeet) << i << " " << j;
+    }
   int w = 0, h = 0;
   const std::vector<uint32_t> px = graphPixels(c, g, u"S1", w, h);
   ASSERT_EQ(px.size(), static_cast<size_t>(w) * static_cast<size_t>(h));
