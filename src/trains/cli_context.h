@@ -3,6 +3,7 @@
 // would show when it cannot be read.
 #pragma once
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 namespace velk {
 
 class Clock;
+class TrainSystem;
 
 struct CliContext {
   CliContext() {
@@ -31,6 +33,13 @@ struct CliContext {
   LayoutFileSettings settings;
   LayoutIo io{slots, dirs, settings};
 };
+
+// A whole decimal number, the whole argument.
+inline bool wholeNumber(const std::string& s, long long& out) {
+  char* end = nullptr;
+  out = std::strtoll(s.c_str(), &end, 10);
+  return !s.empty() && end && *end == 0;
+}
 
 // Reads a layout; on failure prints the program's message and returns 1.
 inline int loadLayout(CliContext& ctx, World& world, const std::string& file, const char* command) {
@@ -69,5 +78,10 @@ using RunAttachment = std::shared_ptr<void> (*)(World& world, Clock& clock);
 void setRunAttachment(RunAttachment attach);
 // The attachment set, or null.
 RunAttachment& runAttachment();
+
+// Starts a run of a loaded layout as the program runs it: the clock takes
+// the layout's time, the trains take the clock, and the modules join the
+// run (what this returns is kept for the run).
+std::shared_ptr<void> startRun(World& world, TrainSystem& trains, Clock& clock);
 
 }  // namespace velk

@@ -17,12 +17,6 @@ namespace velk {
 
 namespace {
 
-bool wholeNumber(const std::string& s, long long& out) {
-  char* end = nullptr;
-  out = std::strtoll(s.c_str(), &end, 10);
-  return !s.empty() && end && *end == 0;
-}
-
 // "HH:MM" as seconds of the day, -1 when malformed.
 int clockTime(const std::string& s) {
   int h = 0, m = 0;
@@ -77,11 +71,9 @@ int cliGraph(const std::vector<std::string>& args) {
   TrainSystem& trains = *trainsOf(world);
   if (loadLayout(ctx, world, file, "graph") != 0) return 1;
   Clock clock;
-  clockFromGeneral(clock, world.general);
-  trains.attachClock(clock);
   // The modules join the run as they do for velk-cli simulate and the
   // program, so the chart shows the same run.
-  const std::shared_ptr<void> attached = runAttachment() ? runAttachment()(world, clock) : nullptr;
+  const std::shared_ptr<void> attached = startRun(world, trains, clock);
   GraphicTimetable graph(trains);
   graph.historySeconds = seconds + 3600;
   clock.forceRunning(true);

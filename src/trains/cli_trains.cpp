@@ -29,12 +29,6 @@ namespace velk {
 
 namespace {
 
-bool wholeNumber(const std::string& s, long long& out) {
-  char* end = nullptr;
-  out = std::strtoll(s.c_str(), &end, 10);
-  return !s.empty() && end && *end == 0;
-}
-
 // Resident memory of this process, from /proc.
 long residentKiB() {
   long pages = 0, resident = 0;
@@ -225,6 +219,12 @@ RunAttachment& runAttachment() {
 
 void setRunAttachment(RunAttachment attach) { runAttachment() = attach; }
 
+std::shared_ptr<void> startRun(World& world, TrainSystem& trains, Clock& clock) {
+  clockFromGeneral(clock, world.general);
+  trains.attachClock(clock);
+  return runAttachment() ? runAttachment()(world, clock) : nullptr;
+}
+
 int cliSimulate(const std::vector<std::string>& args) {
   std::string file, traceOut, eventsOut, saveOut, logDir, punctualityOut;
   long long logOptions = 1;
@@ -276,9 +276,7 @@ int cliSimulate(const std::vector<std::string>& args) {
   TrainSystem& trains = *trainsOf(world);
   if (loadLayout(ctx, world, file, "simulate") != 0) return 1;
   Clock clock;
-  clockFromGeneral(clock, world.general);
-  trains.attachClock(clock);
-  const std::shared_ptr<void> attached = runAttachment() ? runAttachment()(world, clock) : nullptr;
+  const std::shared_ptr<void> attached = startRun(world, trains, clock);
   trains.dispatcher.traceEvents = !eventsOut.empty();
   for (const auto& m : world.modules) m->traceStateChanges(!eventsOut.empty());
   std::string trace;

@@ -126,13 +126,7 @@ void Program::registerLoggingCommands() {
     editLog->recordSection("LOGP");
     LogDialogContext ctx = logDialogContext();
     runLogPointList(ctx, [this](int x, int y, int level) {
-      if (!views) return false;
-      const int slot = views->active() >= 0 ? views->active() : views->previousActive();
-      if (slot < 0 || !views->isOpen(slot)) return false;
-      views->activate(slot);
-      views->setViewCursor(slot, x, y, level);
-      shell.redrawAll();
-      return true;
+      return showCell(x, y, level);
     });
   };
   commands_[kCommandLogOptions] = [this] {

@@ -721,6 +721,10 @@ void Signals::clockAttached() {
   // The reversals keep their clock times; their seconds of this module are
   // counted anew from the attached clock, without making any of them due.
   lastWeekSecond_ = -1;
+  scheduleFromClock();
+}
+
+void Signals::scheduleFromClock() {
   syncClock();
   const int64_t now = weekSecond(hooks_.timeNow());
   for (uint32_t n : pending_) {

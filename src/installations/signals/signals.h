@@ -371,6 +371,9 @@ class Signals : public InstallationPort, public CellObjects {
   void armReversal(SignalElement& e, PendingReversal& p, uint32_t delay, int amount);
   void applyDueReversals();
   void syncClock();
+  // The pending reversals' clock times as seconds of this module, and the
+  // timers' next times, from the clock as it stands.
+  void scheduleFromClock();
   bool writeCell(SignalElement& e, uint16_t raw, uint16_t newWord);
   void dropReferencesTo(uint32_t element);
   void startAnimation(SignalElement& e, uint16_t word, bool bellOnLeave, int oldGroup);

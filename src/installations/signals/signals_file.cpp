@@ -341,20 +341,7 @@ int Signals::afterLoad(int) {
     }
   }
   // Pending reversals: their clock times become seconds of this module.
-  syncClock();
-  const int64_t now = weekSecond(hooks_.timeNow());
-  for (uint32_t n : pending_) {
-    SignalElement* e = elem(n);
-    if (!e) continue;
-    for (PendingReversal* p : {&e->pendingA, &e->pendingB}) {
-      if (!p->active()) continue;
-      const int64_t at = int64_t(p->day - 1) * 86400 + int64_t(p->hour) * 3600 + p->minute * 60 + p->second;
-      p->due = simSecond_ + ((at - now) % (7 * 86400) + 7 * 86400) % (7 * 86400);
-    }
-  }
-  const uint32_t t = hooks_.timeNow();
-  for (auto& i : installations_)
-    if (i->flags & kInstallationTimer) i->nextTime = nextScheduled(i->schedule, t);
+  scheduleFromClock();
   rebuildDependants();
   displayAll();
   resetAnimation();
