@@ -1,5 +1,6 @@
 #include "app/commands/display_toggles.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -36,9 +37,15 @@ char16_t letterOf(const Options& o, const LetterSwitch& s) {
 
 constexpr unsigned kLabelBits[] = {0x01, 0x02, 0x20};  // commands 545, 546, 547
 
+}  // namespace
+
 void setTrainLabelBits(Options& o, unsigned bits) { o.setRaw("ZugTxte", format(u"%X", bits)); }
 
-}  // namespace
+int trainLabelLength(const Options& o) {
+  int n = 0;
+  for (char16_t c : o.raw("ZugTxteZei")) n = c >= u'0' && c <= u'9' ? std::min(255, n * 10 + (c - u'0')) : 255;
+  return n;
+}
 
 unsigned trainLabelBits(const Options& o) {
   unsigned v = 0;

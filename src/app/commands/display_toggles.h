@@ -22,8 +22,12 @@ std::optional<bool> displayToggleState(int command, const Options& options, cons
 // or its switch lives in the layout and there is none.
 bool applyDisplayToggle(int command, Options& options, GeneralSettings* general);
 
-// The train-label bits of option ZugTxte (0x01 line, 0x02 number, 0x20
-// waiting time), kept as a hexadecimal number.
+// The train-label bits of option ZugTxte as the views draw them (0x01 the
+// line and number, 0x02 the seconds a waiting train has waited, either one
+// turns the labels on; 0x20 in overviews too), kept as a hexadecimal number.
 unsigned trainLabelBits(const Options& options);
+void setTrainLabelBits(Options& options, unsigned bits);
+// The longest train label in characters (option ZugTxteZei, 0..255).
+int trainLabelLength(const Options& options);
 
 }  // namespace velk

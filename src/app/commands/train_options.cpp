@@ -48,9 +48,7 @@ class TrainOptionsDialog : public DialogProcedure {
     c.setChecked(kCtlTrainLabelLine, bits & 0x01);
     c.setChecked(kCtlTrainLabelWaiting, bits & 0x02);
     c.setChecked(kCtlTrainLabelOverview, bits & 0x20);
-    long length = 0;
-    if (!readWholeNumber(o_.raw("ZugTxteZei"), length)) length = 8;
-    c.setText(kCtlTrainLabelLength, format(u"%d", static_cast<int>(length)));
+    c.setText(kCtlTrainLabelLength, format(u"%d", trainLabelLength(o_)));
     c.setText(kCtlTrainBrakeFactor, format(u"%d", o_.brakeFactor));
     return kCtlTrainLabelLine;
   }
@@ -72,7 +70,7 @@ class TrainOptionsDialog : public DialogProcedure {
       if (c.checked(kCtlTrainLabelLine)) bits |= 0x01;
       if (c.checked(kCtlTrainLabelWaiting)) bits |= 0x02;
       if (c.checked(kCtlTrainLabelOverview)) bits |= 0x20;
-      o_.setRaw("ZugTxte", format(u"%X", bits));
+      setTrainLabelBits(o_, bits);
       o_.setRaw("ZugTxteZei", format(u"%d", static_cast<int>(length)));
       o_.brakeFactor = static_cast<int>(brake);
       applied = true;
@@ -95,8 +93,7 @@ class TrainOptionsDialog : public DialogProcedure {
 
 }  // namespace
 
-bool runTrainOptionsDialog(DialogFramework& dialogs, Messages& messages, Options& options,
-                           const std::function<void(int)>&) {
+bool runTrainOptionsDialog(DialogFramework& dialogs, Messages& messages, Options& options) {
   if (!dialogs.templates().find(kTrainOptionsDialog)) dialogs.templates().add(makeTrainOptions());
   TrainOptionsDialog d(dialogs, messages, options);
   dialogs.run(DialogOwner::Default, kTrainOptionsDialog, &d);

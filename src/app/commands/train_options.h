@@ -3,8 +3,6 @@
 // and the brake factor that sets how fast the simulation runs at every
 // speed step.
 #pragma once
-#include <functional>
-
 #include "app/dialogs/dialog_framework.h"
 #include "app/dialogs/messages.h"
 #include "app/options/options.h"
@@ -27,7 +25,6 @@ enum : int {
 
 // True when OK applied the options (the caller passes the brake factor on
 // to the clock and shows the views again).
-bool runTrainOptionsDialog(DialogFramework& dialogs, Messages& messages, Options& options,
-                           const std::function<void(int)>& help);
+bool runTrainOptionsDialog(DialogFramework& dialogs, Messages& messages, Options& options);
 
 }  // namespace velk

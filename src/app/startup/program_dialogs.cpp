@@ -206,7 +206,7 @@ void Program::registerDialogCommands() {
   // clock takes the factor at once; the views and the status window's
   // label switches show the new labels.
   commands_[397] = [this] {
-    if (!runTrainOptionsDialog(messages.dialogs(), messages, options, [this](int topic) { showHelp(topic); })) return;
+    if (!runTrainOptionsDialog(messages.dialogs(), messages, options)) return;
     clock.set_brake_factor(options.brakeFactor);
     for (int s = 0; s < kViewSlots; ++s)
       if (display && display->view(s)) platform.views().present(s);

@@ -47,8 +47,7 @@ std::vector<TrainLabel> Program::trainLabels(int slot) const {
   const View* v = display ? display->view(slot) : nullptr;
   const unsigned bits = trainLabelBits(options);
   if (!v || !(bits & 0x03) || v->kind == ViewKind::Map || (v->kind == ViewKind::Overview && !(bits & 0x20))) return out;
-  int maxChars = 0;
-  for (char16_t c : options.raw("ZugTxteZei")) maxChars = c >= u'0' && c <= u'9' ? std::min(255, maxChars * 10 + (c - u'0')) : 255;
+  const int maxChars = trainLabelLength(options);
   if (maxChars == 0) return out;
   const int z = v->zoom;
   for (const auto& tp : trains().trains()) {
