@@ -13,9 +13,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/options/options.h"
 #include "base/process.h"
 #include "display/views.h"
+#include "frame/options/options.h"
 #include "layout/grid.h"
 #include "vehicles/graphics.h"
 

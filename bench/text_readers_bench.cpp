@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/options/ini_file.h"
-#include "app/options/options.h"
-#include "app/texts/texts.h"
 #include "base/utf.h"
+#include "frame/options/ini_file.h"
+#include "frame/options/options.h"
+#include "frame/texts/texts.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <memory>
 #include <vector>
 
-#include "app/options/options.h"
 #include "base/format.h"
 #include "base/process.h"
 #include "display/views.h"
+#include "frame/options/options.h"
 #include "layout/world.h"
 #include "sim/clock.h"
 #include "trains/start_example.h"
@@ -106,8 +106,7 @@ void BM_RedrawWithTrainsRatio(benchmark::State& state) {
   state.counters["ratio"] = without > 0 ? with / without : 0;
   state.counters["ms_with_trains"] = 1000 * with / double(state.iterations());
   state.counters["trains_in_view"] = s.inView;
-  state.counters["piece_builds_per_redraw"] =
-      double(s.painter->builds() - buildsBefore) / double(state.iterations());
+  state.counters["piece_builds_per_redraw"] = double(s.painter->builds() - buildsBefore) / double(state.iterations());
 }
 BENCHMARK(BM_RedrawWithTrainsRatio)->Unit(benchmark::kMillisecond);
 

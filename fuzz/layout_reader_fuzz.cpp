@@ -7,9 +7,8 @@
 // again. Built with -DVELK_FUZZ=ON; see README.md.
 #include <cstddef>
 #include <cstdint>
-#include <string>
-
 #include <cstdlib>
+#include <string>
 
 #include "base/format.h"
 #include "installations/installations.h"

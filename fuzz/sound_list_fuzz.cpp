@@ -14,8 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   velk::SoundList list;
   std::vector<velk::SoundListProblem> problems;
   // Every third name counts as missing, so the folder check runs too.
-  list.read(std::string_view(reinterpret_cast<const char*>(data), size),
-            [](const std::u16string& name) { return name.size() % 3 != 0; }, problems);
+  list.read(
+      std::string_view(reinterpret_cast<const char*>(data), size),
+      [](const std::u16string& name) { return name.size() % 3 != 0; }, problems);
   int last = 0;
   for (const velk::Sound& s : list.sounds()) {
     if (s.number <= last || s.number > velk::kMaxSoundNumber || s.length <= 0) std::abort();

@@ -52,8 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Pasted text: one line per newline, in Latin-1.
     std::vector<std::u16string> lines(1);
     for (size_t i = 3; i < size; ++i) {
-      if (data[i] == '\n') lines.emplace_back();
-      else lines.back() += static_cast<char16_t>(data[i]);
+      if (data[i] == '\n')
+        lines.emplace_back();
+      else
+        lines.back() += static_cast<char16_t>(data[i]);
     }
     switches->clear();
     static velk::TimeText time(texts);

@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/options/ini_file.h"
-#include "app/options/options.h"
-#include "app/texts/language_file.h"
-#include "app/texts/text_file.h"
 #include "base/format.h"
+#include "frame/options/ini_file.h"
+#include "frame/options/options.h"
+#include "frame/texts/language_file.h"
+#include "frame/texts/text_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);

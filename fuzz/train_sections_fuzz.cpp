@@ -60,8 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const int kOlder[] = {13567, 13568, 13572, 13574, 14340, 14341, 14342, 14343,
                                14388, 14389, 14390, 14391, 14393, 14394, 14395};
   const int back = data[0] / 5;
-  const int v = back <= velk::kCurrentFileVersion - 14396 ? velk::kCurrentFileVersion - back
-                                                          : kOlder[(back - (velk::kCurrentFileVersion - 14396 + 1)) % 15];
+  const int v = back <= velk::kCurrentFileVersion - 14396
+                    ? velk::kCurrentFileVersion - back
+                    : kOlder[(back - (velk::kCurrentFileVersion - 14396 + 1)) % 15];
   static const char* const kTags[] = {"ZUGD", "DEPO", "LIND"};
   if (data[0] % 5 < 3) {
     world->section(kTags[data[0] % 5])->read(r, v, *world);

@@ -6,11 +6,12 @@
 // README.md); seeds in fuzz/corpus/vehicles are small files of our own
 // writers, which the test FuzzCorpus.VehicleSeedsReplayCleanly
 // (vehicles_tests) reads too.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "vehicles/bytes.h"

@@ -8,7 +8,9 @@
 namespace velk {
 
 AnimationList::AnimationList(AnimationScene& scene, const AnimationDefinitions& definitions, uint64_t seed)
-    : scene_(scene), definitions_(definitions), generation_(definitions.generation()),
+    : scene_(scene),
+      definitions_(definitions),
+      generation_(definitions.generation()),
       state_(seed ? seed : 0x9E3779B97F4A7C15ull) {}
 
 uint64_t AnimationList::key(int x, int y, int level) {
@@ -72,7 +74,8 @@ void AnimationList::refreshAreas() {
     v.x0 = std::max(v.x0, 0), v.y0 = std::max(v.y0, 0);
     v.x1 = std::min(v.x1, kGridMax), v.y1 = std::min(v.y1, kGridMax);
   }
-  std::erase_if(now, [](const VisibleArea& v) { return v.x0 > v.x1 || v.y0 > v.y1 || v.level > 0 || v.level < kLevelLowest; });
+  std::erase_if(
+      now, [](const VisibleArea& v) { return v.x0 > v.x1 || v.y0 > v.y1 || v.level > 0 || v.level < kLevelLowest; });
   areas_ = std::move(now);
   areasKnown_ = true;
 }

@@ -48,8 +48,8 @@ struct AnimationInstance {
   int x = 0, y = 0, level = 0;
   const AnimationDefinition* definition = nullptr;  // null: a train cell
   int phase = 0;
-  int counter = 0;   // steps in the current phase
-  int duration = 0;  // steps the current phase lasts (it ends when counter >= duration)
+  int counter = 0;       // steps in the current phase
+  int duration = 0;      // steps the current phase lasts (it ends when counter >= duration)
   uint32_t changes = 0;  // phase changes so far (seeds smoke)
 };
 

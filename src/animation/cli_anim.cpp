@@ -12,9 +12,9 @@
 #include "animation/definitions.h"
 #include "animation/display_scene.h"
 #include "base/json_text.h"
+#include "base/process.h"
 #include "display/cli_render.h"
 #include "layout/world.h"
-#include "base/process.h"
 #include "vehicles/graphics.h"
 
 namespace velk {

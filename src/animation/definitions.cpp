@@ -66,8 +66,10 @@ std::string parseDefinition(std::string_view s, int addOnFile, AnimationDefiniti
     ++p;
   }
   if (!onlyBlanksFrom(s, p)) return "unexpected text after the symbol number";
-  if (d.xOffset < -1 || d.width < 1 || d.xOffset + d.width > 2) return "x offset and width outside xd >= -1, b >= 1, xd + b <= 2";
-  if (d.yOffset < -1 || d.height < 1 || d.yOffset + d.height > 6) return "y offset and height outside yd >= -1, h >= 1, yd + h <= 6";
+  if (d.xOffset < -1 || d.width < 1 || d.xOffset + d.width > 2)
+    return "x offset and width outside xd >= -1, b >= 1, xd + b <= 2";
+  if (d.yOffset < -1 || d.height < 1 || d.yOffset + d.height > 6)
+    return "y offset and height outside yd >= -1, h >= 1, yd + h <= 6";
   if (phases < 1 || phases > kAnimMaxPhases) return "number of phases outside 1..100";
   if (addOnFile == 0) {
     if (sym < kAnimFirstCode || sym > 0xFFFF) return "symbol number outside 49152..65535";
@@ -87,7 +89,8 @@ std::string parsePhase(std::string_view s, AnimationPhase& ph) {
     return "not of the form picture,minimum,maximum,sound";
   if (ph.picture < 0 || ph.picture > kAnimMaxPicture) return "picture outside 0..99";
   if (ph.minimum < 0 || ph.minimum > kAnimMaxDuration) return "minimum duration outside 0..1000000";
-  if (ph.maximum < ph.minimum || ph.maximum > kAnimMaxDuration) return "maximum duration below the minimum or above 1000000";
+  if (ph.maximum < ph.minimum || ph.maximum > kAnimMaxDuration)
+    return "maximum duration below the minimum or above 1000000";
   ph.sound = sound >= 1 && sound <= 9999 ? sound : 0;
   return {};
 }
@@ -114,7 +117,8 @@ AnimationFileProblem readAnimationFile(const std::string& path, int addOnFile, A
   return definitions.read(text, addOnFile);
 }
 
-std::u16string animationProblemText(const AnimationFileProblem& p, const TextSource& texts, const std::u16string& file) {
+std::u16string animationProblemText(const AnimationFileProblem& p, const TextSource& texts,
+                                    const std::u16string& file) {
   switch (p.message) {
     case kAnimMessageMissing: return texts.text(kAnimTextMissing) + u": \"" + file + u"\"";
     case kAnimMessageDefinition:
@@ -186,8 +190,10 @@ AnimationFileProblem AnimationDefinitions::read(std::string_view text, int addOn
                      "the file ends before phase " + std::to_string(i + 1) + " of " + std::to_string(phases)};
           break;
         }
-        if (line == "END") why = "END before phase " + std::to_string(i + 1) + " of " + std::to_string(phases);
-        else why = parsePhase(line, ph);
+        if (line == "END")
+          why = "END before phase " + std::to_string(i + 1) + " of " + std::to_string(phases);
+        else
+          why = parsePhase(line, ph);
         if (!why.empty()) {
           problem = {kAnimMessagePhase, lineNumber, why};
           break;

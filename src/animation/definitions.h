@@ -37,8 +37,8 @@ enum : uint32_t { kAnimTextMissing = 6800, kAnimTextDefinition = 6801, kAnimText
 struct AnimationPhase {
   int picture = 0;  // animation frame (the graphic's variant)
   int minimum = 0, maximum = 0;
-  int sound = 0;    // 1..9999, 0 none
-  int line = 0;     // where it was defined (reports)
+  int sound = 0;  // 1..9999, 0 none
+  int line = 0;   // where it was defined (reports)
 };
 
 struct AnimationDefinition {
@@ -47,8 +47,8 @@ struct AnimationDefinition {
   int yOffset = 0, height = 1;
   int variant = 0;  // 0 any, 1..4 only cells of that drawing sub-variant
   std::vector<AnimationPhase> phases;
-  int line = 0;     // where it was defined (reports)
-  int file = 0;     // 0 the program's file, 1..110 the add-on file it came from
+  int line = 0;  // where it was defined (reports)
+  int file = 0;  // 0 the program's file, 1..110 the add-on file it came from
   // The covered cells of a symbol at (x, y): columns x0..x1, rows y0..y1,
   // clamped at the grid edge. False when nothing of it lies on the grid.
   bool covered(int x, int y, int& x0, int& y0, int& x1, int& y1) const;
@@ -57,8 +57,8 @@ struct AnimationDefinition {
 // What went wrong while reading a file; message 0 when nothing did.
 struct AnimationFileProblem {
   int message = 0;
-  int line = 0;         // 1-based line of the fault (546, 547)
-  std::string reason;   // what was wrong, for velk-cli
+  int line = 0;        // 1-based line of the fault (546, 547)
+  std::string reason;  // what was wrong, for velk-cli
 };
 
 class AnimationDefinitions;

@@ -3,8 +3,8 @@
 #include <errno.h>
 #include <iconv.h>
 
-#include <cstdlib>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -18,18 +18,18 @@ struct NamedPage {
   const char* name;
 };
 constexpr NamedPage kNamedPages[] = {
-    {20127, "ASCII"},       {20866, "KOI8-R"},      {21866, "KOI8-U"},      {28591, "ISO-8859-1"},
-    {28592, "ISO-8859-2"},  {28593, "ISO-8859-3"},  {28594, "ISO-8859-4"},  {28595, "ISO-8859-5"},
-    {28596, "ISO-8859-6"},  {28597, "ISO-8859-7"},  {28598, "ISO-8859-8"},  {28599, "ISO-8859-9"},
-    {28603, "ISO-8859-13"}, {28605, "ISO-8859-15"}, {10000, "MACINTOSH"},   {10007, "MAC-CYRILLIC"},
+    {20127, "ASCII"},       {20866, "KOI8-R"},      {21866, "KOI8-U"},     {28591, "ISO-8859-1"},
+    {28592, "ISO-8859-2"},  {28593, "ISO-8859-3"},  {28594, "ISO-8859-4"}, {28595, "ISO-8859-5"},
+    {28596, "ISO-8859-6"},  {28597, "ISO-8859-7"},  {28598, "ISO-8859-8"}, {28599, "ISO-8859-9"},
+    {28603, "ISO-8859-13"}, {28605, "ISO-8859-15"}, {10000, "MACINTOSH"},  {10007, "MAC-CYRILLIC"},
     {1361, "JOHAB"},
 };
 
 // Code pages from 50000 up (and 65000/65001) that Windows knows: mail and
 // web encodings, ISCII, UTF-7 and UTF-8. Known, but not for 8-bit text.
-constexpr int kKnownMultiBytePages[] = {50220, 50221, 50222, 50225, 50227, 50229, 51932, 51936, 51949,
-                                        51950, 52936, 54936, 57002, 57003, 57004, 57005, 57006, 57007,
-                                        57008, 57009, 57010, 57011, 65000, 65001};
+constexpr int kKnownMultiBytePages[] = {50220, 50221, 50222, 50225, 50227, 50229, 51932, 51936,
+                                        51949, 51950, 52936, 54936, 57002, 57003, 57004, 57005,
+                                        57006, 57007, 57008, 57009, 57010, 57011, 65000, 65001};
 
 bool iconvKnows(const std::string& name) {
   iconv_t cd = iconv_open("UTF-16LE", name.c_str());

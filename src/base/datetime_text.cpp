@@ -44,8 +44,8 @@ std::u16string localTime(unsigned hours, unsigned minutes, unsigned seconds, con
     else if (h > 12)
       h -= 12;
   }
-  std::u16string out = format(locale.leadingZero ? u"%02u%s%02u%s%02u" : u"%u%s%02u%s%02u", h, sep, minutes, sep,
-                              seconds);
+  std::u16string out =
+      format(locale.leadingZero ? u"%02u%s%02u%s%02u" : u"%u%s%02u%s%02u", h, sep, minutes, sep, seconds);
   if (!locale.hours24) out += hours < 12 ? locale.amDesignator : locale.pmDesignator;
   return out;
 }

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/platform/system_services.h"  // LocaleInfo (a plain struct)
+#include "base/locale_info.h"
 
 namespace velk {
 

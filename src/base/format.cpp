@@ -95,12 +95,17 @@ std::u16string formatArgs(std::u16string_view fmt, std::initializer_list<FormatA
     char16_t fill = u' ';
     for (; i < fmt.size(); ++i) {
       char16_t f = fmt[i];
-      if (f == u'-') left = true;
-      else if (f == u'0') fill = u'0';
-      else if (f == u'+') plus = true;
-      else if (f == u' ') space = true;
-      else if (f == u'#') {}
-      else break;
+      if (f == u'-')
+        left = true;
+      else if (f == u'0')
+        fill = u'0';
+      else if (f == u'+')
+        plus = true;
+      else if (f == u' ')
+        space = true;
+      else if (f == u'#') {
+      } else
+        break;
     }
     int64_t width = 0;
     if (i < fmt.size() && fmt[i] == u'*') {
@@ -111,17 +116,19 @@ std::u16string formatArgs(std::u16string_view fmt, std::initializer_list<FormatA
       }
       ++i;
     }
-    while (i < fmt.size() && fmt[i] >= u'0' && fmt[i] <= u'9') width = std::min<int64_t>(width * 10 + (fmt[i++] - u'0'), kMaxField);
+    while (i < fmt.size() && fmt[i] >= u'0' && fmt[i] <= u'9')
+      width = std::min<int64_t>(width * 10 + (fmt[i++] - u'0'), kMaxField);
     width = boundField(width);
     int precision = -1;
     if (i < fmt.size() && fmt[i] == u'.') {
       ++i;
       int64_t p = 0;
-      while (i < fmt.size() && fmt[i] >= u'0' && fmt[i] <= u'9') p = std::min<int64_t>(p * 10 + (fmt[i++] - u'0'), kMaxField);
+      while (i < fmt.size() && fmt[i] >= u'0' && fmt[i] <= u'9')
+        p = std::min<int64_t>(p * 10 + (fmt[i++] - u'0'), kMaxField);
       precision = boundField(p);
     }
-    while (i < fmt.size() && (fmt[i] == u'l' || fmt[i] == u'h' || fmt[i] == u'z' || fmt[i] == u'L' ||
-                              fmt[i] == u'I' || fmt[i] == u'6' || fmt[i] == u'4' || fmt[i] == u'w'))
+    while (i < fmt.size() && (fmt[i] == u'l' || fmt[i] == u'h' || fmt[i] == u'z' || fmt[i] == u'L' || fmt[i] == u'I' ||
+                              fmt[i] == u'6' || fmt[i] == u'4' || fmt[i] == u'w'))
       ++i;
     if (i >= fmt.size()) break;
     char16_t conv = fmt[i++];
@@ -200,13 +207,16 @@ std::string checkFormat(std::u16string_view fmt, std::string_view args) {
     for (const char* a = accepts; *a; ++a)
       if (*a == kind) return {};
     return std::string("field ") + std::to_string(next) + " (%" + conv + ") does not take " +
-           (kind == 's' ? "a text" : kind == 'f' ? "a number with decimals" : "an integer");
+           (kind == 's'   ? "a text"
+            : kind == 'f' ? "a number with decimals"
+                          : "an integer");
   };
   size_t i = 0;
   while (i < fmt.size()) {
     if (fmt[i++] != u'%') continue;
     if (i >= fmt.size()) return "a lone % at the end";
-    while (i < fmt.size() && (fmt[i] == u'-' || fmt[i] == u'0' || fmt[i] == u'+' || fmt[i] == u' ' || fmt[i] == u'#')) ++i;
+    while (i < fmt.size() && (fmt[i] == u'-' || fmt[i] == u'0' || fmt[i] == u'+' || fmt[i] == u' ' || fmt[i] == u'#'))
+      ++i;
     if (i < fmt.size() && fmt[i] == u'*') {
       ++i;
       if (std::string e = take("i", '*'); !e.empty()) return e;
@@ -216,8 +226,8 @@ std::string checkFormat(std::u16string_view fmt, std::string_view args) {
       ++i;
       while (i < fmt.size() && fmt[i] >= u'0' && fmt[i] <= u'9') ++i;
     }
-    while (i < fmt.size() && (fmt[i] == u'l' || fmt[i] == u'h' || fmt[i] == u'z' || fmt[i] == u'L' ||
-                              fmt[i] == u'I' || fmt[i] == u'6' || fmt[i] == u'4' || fmt[i] == u'w'))
+    while (i < fmt.size() && (fmt[i] == u'l' || fmt[i] == u'h' || fmt[i] == u'z' || fmt[i] == u'L' || fmt[i] == u'I' ||
+                              fmt[i] == u'6' || fmt[i] == u'4' || fmt[i] == u'w'))
       ++i;
     if (i >= fmt.size()) return "a field without a conversion at the end";
     char16_t conv = fmt[i++];
@@ -225,9 +235,18 @@ std::string checkFormat(std::u16string_view fmt, std::string_view args) {
     std::string e;
     switch (conv) {
       case u'%': break;
-      case u'd': case u'i': case u'u': case u'x': case u'X': case u'o': case u'c': e = take("i", c); break;
-      case u's': case u'S': e = take("s", c); break;
-      case u'f': case u'e': case u'g': e = take("if", c); break;
+      case u'd':
+      case u'i':
+      case u'u':
+      case u'x':
+      case u'X':
+      case u'o':
+      case u'c': e = take("i", c); break;
+      case u's':
+      case u'S': e = take("s", c); break;
+      case u'f':
+      case u'e':
+      case u'g': e = take("if", c); break;
       default: return std::string("unknown conversion %") + c;
     }
     if (!e.empty()) return e;

@@ -12,9 +12,11 @@ namespace velk {
 class FormatArg {
  public:
   enum class Kind { Signed, Unsigned, Text, Double };
-  template <typename T, std::enable_if_t<std::is_integral_v<T> && std::is_signed_v<T> && !std::is_same_v<T, char>, int> = 0>
+  template <typename T,
+            std::enable_if_t<std::is_integral_v<T> && std::is_signed_v<T> && !std::is_same_v<T, char>, int> = 0>
   FormatArg(T v) : kind_(Kind::Signed), i_(v) {}
-  template <typename T, std::enable_if_t<std::is_integral_v<T> && std::is_unsigned_v<T> && !std::is_same_v<T, bool>, int> = 0>
+  template <typename T,
+            std::enable_if_t<std::is_integral_v<T> && std::is_unsigned_v<T> && !std::is_same_v<T, bool>, int> = 0>
   FormatArg(T v) : kind_(Kind::Unsigned), u_(v) {}
   FormatArg(char16_t c) : kind_(Kind::Unsigned), u_(c) {}
   FormatArg(double d) : kind_(Kind::Double), d_(d) {}

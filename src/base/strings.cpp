@@ -206,8 +206,12 @@ constexpr UpperRun kUpperRuns[] = {
     {0xFF41, 26, -32, 1},
     // Greek letters with ypogegrammeni: their simple mapping is the
     // prosgegrammeni form.
-    {0x1F80, 8, 8, 1}, {0x1F90, 8, 8, 1}, {0x1FA0, 8, 8, 1},
-    {0x1FB3, 1, 9, 1}, {0x1FC3, 1, 9, 1}, {0x1FF3, 1, 9, 1},
+    {0x1F80, 8, 8, 1},
+    {0x1F90, 8, 8, 1},
+    {0x1FA0, 8, 8, 1},
+    {0x1FB3, 1, 9, 1},
+    {0x1FC3, 1, 9, 1},
+    {0x1FF3, 1, 9, 1},
 };
 
 }  // namespace

@@ -32,10 +32,10 @@ std::u16string upperCased(std::u16string_view text);
 
 // Comparison and search flags.
 enum : unsigned {
-  kIgnoreCase = 1,   // compare upper-cased characters
-  kFoldChars = 2,    // fold characters through the equivalence groups
-  kWholeWords = 4,   // search: the match must be a whole blank-separated word
-  kSkipBlanks = 8,   // compare: skip the leading blanks of both texts
+  kIgnoreCase = 1,  // compare upper-cased characters
+  kFoldChars = 2,   // fold characters through the equivalence groups
+  kWholeWords = 4,  // search: the match must be a whole blank-separated word
+  kSkipBlanks = 8,  // compare: skip the leading blanks of both texts
 };
 
 // Folds one character as comparison and search do: through the equivalence
@@ -47,8 +47,7 @@ char16_t foldChar(char16_t c, bool ignoreCase, const CharFolding* folding);
 // code (after upper-casing with kIgnoreCase); with it both texts are walked
 // through the folding and the first differing folded code decides (-1 / 1),
 // a text that ends first being the smaller one.
-int compareText(std::u16string_view a, std::u16string_view b, unsigned flags,
-                const CharFolding* folding = nullptr);
+int compareText(std::u16string_view a, std::u16string_view b, unsigned flags, const CharFolding* folding = nullptr);
 
 // Receives the text of an internal inconsistency (shown in the "Trace" box).
 using InternalErrorSink = std::function<void(const std::u16string&)>;
@@ -69,8 +68,7 @@ long searchText(std::u16string_view text, std::u16string_view pattern, unsigned 
 // CR and LF) and E itself become E E. The result holds at most
 // bufferSize - 1 characters (the terminator's place); a pair that would not
 // fit is dropped together with the rest of the text.
-std::u16string escapeForDisplay(std::u16string_view text, std::u16string_view escapeDefinition,
-                                size_t bufferSize);
+std::u16string escapeForDisplay(std::u16string_view text, std::u16string_view escapeDefinition, size_t bufferSize);
 // The reverse: E E gives E, E and one of the eight letters (compared
 // upper-cased) gives its code, everything else is copied.
 std::u16string unescapeFromDisplay(std::u16string_view text, std::u16string_view escapeDefinition);

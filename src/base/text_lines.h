@@ -13,7 +13,7 @@ namespace velk {
 
 constexpr size_t kLineFormCharacters = 200;  // characters written per line
 constexpr size_t kLineFormReadMax = 210;     // characters a read line may hold
-constexpr size_t kLineFormKept = 10000;     // characters a reader keeps
+constexpr size_t kLineFormKept = 10000;      // characters a reader keeps
 
 // The lines of the text (none for an empty text). The caller announces
 // text.size() as the length.

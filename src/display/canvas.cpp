@@ -19,7 +19,8 @@ inline void copyWhereSet(uint32_t* d, const uint32_t* s, int n) {
     const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
     const __m128i keep = _mm_srai_epi32(p, 31);  // all ones where bit 31 is set
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_or_si128(_mm_and_si128(keep, c), _mm_andnot_si128(keep, p)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
+                     _mm_or_si128(_mm_and_si128(keep, c), _mm_andnot_si128(keep, p)));
   }
 #endif
   for (; i < n; ++i)
@@ -114,8 +115,10 @@ void Canvas::compose(const uint32_t* src, int w, int h, int x, int y, int scale,
         for (int dx = 0; dx < scale; ++dx) {
           const int cx = xb + dx;
           if (cx < 0 || cx >= width) continue;
-          if (p == 0x80000000u) d[cx] = d[cx] == kPixUnpainted ? 0x80000000u : d[cx] | 0x80000000u;
-          else d[cx] = p;
+          if (p == 0x80000000u)
+            d[cx] = d[cx] == kPixUnpainted ? 0x80000000u : d[cx] | 0x80000000u;
+          else
+            d[cx] = p;
         }
       }
     }

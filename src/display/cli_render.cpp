@@ -1,22 +1,23 @@
 // velk-cli render: draws one view of a layout into a PNG file, as an edit
 // window of that kind, zoom and level shows it (without cursor or
 // selection).
+#include "display/cli_render.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "app/options/ini_file.h"
-#include "app/options/options.h"
-#include "app/texts/texts.h"
 #include "base/json_text.h"
 #include "base/png_writer.h"
 #include "base/process.h"
 #include "base/utf.h"
 #include "display/background.h"
-#include "display/cli_render.h"
 #include "display/draw_settings.h"
 #include "display/views.h"
+#include "frame/options/ini_file.h"
+#include "frame/options/options.h"
+#include "frame/texts/texts.h"
 #include "layout/grid.h"
 #include "layout/layout_commands.h"
 #include "layout/layout_file.h"
@@ -55,7 +56,6 @@ struct RenderArgs {
   int animSteps = 0;   // 50 ms animation steps run before drawing
   int animSeed = 1;
 };
-
 
 // A whole decimal number (optionally negative); false for anything else.
 bool number(const std::string& s, int& out) {
@@ -236,7 +236,8 @@ int cliRender(const std::vector<std::string>& args) {
       b.cellsWide = int(std::min<uint32_t>(g.background[2], kGridMax + 1));
       b.cellsHigh = int(std::min<uint32_t>(g.background[3], kGridMax + 1));
     } else {
-      std::fprintf(stderr, "%s: background picture not drawn: %s\n", path.c_str(), why.empty() ? "bad name" : why.c_str());
+      std::fprintf(stderr, "%s: background picture not drawn: %s\n", path.c_str(),
+                   why.empty() ? "bad name" : why.c_str());
     }
   }
 
@@ -271,8 +272,8 @@ int cliRender(const std::vector<std::string>& args) {
   std::printf(
       "{\"out\": %s, \"width\": %d, \"height\": %d, \"kind\": \"%c\", \"zoom\": %d, \"level\": %d, "
       "\"origin\": [%d, %d], \"time\": \"%d,%02d:%02d\", \"light\": %u, \"landscape\": %d, \"anim_steps\": %d}\n",
-      jsonString(r.out).c_str(), v.width, v.height, r.kindLetter, r.zoom, r.level, v.originX, v.originY, clock.day_of_week,
-      clock.hours, clock.minutes, s.shading ? s.light.flags : 0u, v.landscape ? 1 : 0, r.animSteps);
+      jsonString(r.out).c_str(), v.width, v.height, r.kindLetter, r.zoom, r.level, v.originX, v.originY,
+      clock.day_of_week, clock.hours, clock.minutes, s.shading ? s.light.flags : 0u, v.landscape ? 1 : 0, r.animSteps);
   return 0;
 }
 

@@ -24,9 +24,9 @@ class GraphicSetTable;
 // `seed` and returns what tells the display each cell's frame (it is
 // registered with the display); null when there are none. The animation
 // module registers it.
-using RenderAnimationsMaker = std::function<std::shared_ptr<CellObjects>(
-    Display& display, World& world, const GraphicSetTable& graphics, const std::string& programDir, int steps,
-    uint64_t seed)>;
+using RenderAnimationsMaker =
+    std::function<std::shared_ptr<CellObjects>(Display& display, World& world, const GraphicSetTable& graphics,
+                                               const std::string& programDir, int steps, uint64_t seed)>;
 void setRenderAnimationsMaker(RenderAnimationsMaker maker);
 
 }  // namespace velk

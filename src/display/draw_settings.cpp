@@ -1,6 +1,6 @@
 #include "display/draw_settings.h"
 
-#include "app/options/options.h"
+#include "frame/options/options.h"
 #include "sim/clock.h"
 
 namespace velk {

@@ -15,10 +15,10 @@ struct Step {
   int zoom;
 };
 constexpr Step kChain[] = {
-    {ViewKind::Map, 64},     {ViewKind::Map, 32},     {ViewKind::Map, 16},      {ViewKind::Map, 8},
-    {ViewKind::Map, 4},      {ViewKind::Map, 2},      {ViewKind::Map, 1},       {ViewKind::Overview, 8},
-    {ViewKind::Overview, 4}, {ViewKind::Overview, 2}, {ViewKind::Overview, 1},  {ViewKind::Track, 1},
-    {ViewKind::Track, 2},    {ViewKind::Track, 4},    {ViewKind::Track, 6},     {ViewKind::Track, 8},
+    {ViewKind::Map, 64},     {ViewKind::Map, 32},     {ViewKind::Map, 16},     {ViewKind::Map, 8},
+    {ViewKind::Map, 4},      {ViewKind::Map, 2},      {ViewKind::Map, 1},      {ViewKind::Overview, 8},
+    {ViewKind::Overview, 4}, {ViewKind::Overview, 2}, {ViewKind::Overview, 1}, {ViewKind::Track, 1},
+    {ViewKind::Track, 2},    {ViewKind::Track, 4},    {ViewKind::Track, 6},    {ViewKind::Track, 8},
 };
 constexpr int kChainLength = int(sizeof(kChain) / sizeof(kChain[0]));
 
@@ -277,7 +277,9 @@ void EditViews::stepViewCursor(int slot, int dx, int dy) {
 void EditViews::pageMove(int slot, int dx, int dy) {
   View* v = view(slot);
   if (!v) return;
-  auto page = [&](int cells) { return v->kind == ViewKind::Overview ? std::max(1, (cells - 1) / 2) : std::max(1, cells - 1); };
+  auto page = [&](int cells) {
+    return v->kind == ViewKind::Overview ? std::max(1, (cells - 1) / 2) : std::max(1, cells - 1);
+  };
   record(slot);
   const int px = dx * page(v->cellsWide), py = dy * page(v->cellsHigh);
   v->cursorX = std::clamp(v->cursorX + px, 0, kGridSize - 1);
@@ -398,8 +400,10 @@ bool EditViews::historyBack() {
   recording_ = false;
   // A neighbouring cell on the same level is one line move, not a jump.
   const int dx = target.x - v.cursorX, dy = target.y - v.cursorY;
-  if (target.level == v.level && std::abs(dx) <= 1 && std::abs(dy) <= 1) stepViewCursor(slot, dx, dy);
-  else setViewCursor(slot, target.x, target.y, target.level);
+  if (target.level == v.level && std::abs(dx) <= 1 && std::abs(dy) <= 1)
+    stepViewCursor(slot, dx, dy);
+  else
+    setViewCursor(slot, target.x, target.y, target.level);
   recording_ = true;
   return true;
 }
@@ -414,8 +418,10 @@ bool EditViews::historyForward() {
   ++ss.historyPos;
   recording_ = false;
   const int dx = target.x - v.cursorX, dy = target.y - v.cursorY;
-  if (target.level == v.level && std::abs(dx) <= 1 && std::abs(dy) <= 1) stepViewCursor(slot, dx, dy);
-  else setViewCursor(slot, target.x, target.y, target.level);
+  if (target.level == v.level && std::abs(dx) <= 1 && std::abs(dy) <= 1)
+    stepViewCursor(slot, dx, dy);
+  else
+    setViewCursor(slot, target.x, target.y, target.level);
   recording_ = true;
   return true;
 }
@@ -426,8 +432,10 @@ int EditViews::setSelection(GridPos first, GridPos second, bool show) {
   if (first == selection_.first && second == selection_.second && (!show || selection_.visible)) return 1;
   selection_.first = first;
   selection_.second = second;
-  selection_.min = GridPos{std::min(first.x, second.x), std::min(first.y, second.y), std::min(first.level, second.level)};
-  selection_.max = GridPos{std::max(first.x, second.x), std::max(first.y, second.y), std::max(first.level, second.level)};
+  selection_.min =
+      GridPos{std::min(first.x, second.x), std::min(first.y, second.y), std::min(first.level, second.level)};
+  selection_.max =
+      GridPos{std::max(first.x, second.x), std::max(first.y, second.y), std::max(first.level, second.level)};
   general_.markFirst = first;
   general_.markSecond = second;
   if (show) selection_.visible = true;
@@ -476,16 +484,27 @@ void EditViews::showSelection() {
   s.y2 = max.y;
   s.levelLow = min.level;
   s.levelHigh = max.level;
-  if (selection_.visible) general_.flags |= kFlagMarkActive;
-  else general_.flags &= ~uint32_t(kFlagMarkActive);
+  if (selection_.visible)
+    general_.flags |= kFlagMarkActive;
+  else
+    general_.flags &= ~uint32_t(kFlagMarkActive);
   redrawAll();
 }
 
 bool EditViews::selectionVisibility(int request) {
   switch (request) {
-    case kSelHide: selection_.visible = false; showSelection(); break;
-    case kSelShow: selection_.visible = true; showSelection(); break;
-    case kSelToggle: selection_.visible = !selection_.visible; showSelection(); break;
+    case kSelHide:
+      selection_.visible = false;
+      showSelection();
+      break;
+    case kSelShow:
+      selection_.visible = true;
+      showSelection();
+      break;
+    case kSelToggle:
+      selection_.visible = !selection_.visible;
+      showSelection();
+      break;
     default: break;
   }
   return selection_.visible;
@@ -541,13 +560,20 @@ bool EditViews::prefixKey(int slot, char16_t key) {
   const GridPos cursor{v->cursorX, v->cursorY, v->level};
   if (prefix == 560) {
     // The mark's value is stored as a time of day: a mark set by key gets 0.
-    if (key >= u'0' && key <= u'9') setMark(key - u'0', cursor, 0, u"");
-    else if (key == u'B') setSelection(cursor, selection_.second, true);
-    else if (key == u'K') setSelection(selection_.first, cursor, true);
-    else if (key == u'H') selectionVisibility(kSelToggle);
-    else if (key == u'V' && pasteAtCursor) pasteAtCursor(slot);
-    else if (key == u'C' && copySelection && selection_.visible) copySelection(slot);
-    else return false;
+    if (key >= u'0' && key <= u'9')
+      setMark(key - u'0', cursor, 0, u"");
+    else if (key == u'B')
+      setSelection(cursor, selection_.second, true);
+    else if (key == u'K')
+      setSelection(selection_.first, cursor, true);
+    else if (key == u'H')
+      selectionVisibility(kSelToggle);
+    else if (key == u'V' && pasteAtCursor)
+      pasteAtCursor(slot);
+    else if (key == u'C' && copySelection && selection_.visible)
+      copySelection(slot);
+    else
+      return false;
     return true;
   }
   if (key >= u'0' && key <= u'9') {
@@ -570,9 +596,11 @@ int EditViews::selectionEdgeAt(int slot, int px, int py) const {
   getSelection(min, max);
   if (v->level < min.level || v->level > max.level) return 0;
   const int z = v->zoom;
-  const int left = ((min.x - v->originX) * 32 + v->offsetX) * z, right = ((max.x + 1 - v->originX) * 32 + v->offsetX) * z;
-  const int top = ((min.y - v->originY) * 16 + v->offsetY) * z, bottom = ((max.y + 1 - v->originY) * 16 + v->offsetY) * z;
-  const bool inY = py > top - 3 && py < bottom + 3, inX = px > left - 3 && px < right + 3;
+  const int left = ((min.x - v->originX) * 32 + v->offsetX) * z,
+            right = ((max.x + 1 - v->originX) * 32 + v->offsetX) * z;
+  const int top = ((min.y - v->originY) * 16 + v->offsetY) * z,
+            bottom = ((max.y + 1 - v->originY) * 16 + v->offsetY) * z;
+  const bool inY = py > top - 3 && py<bottom + 3, inX = px> left - 3 && px < right + 3;
   if (inY && std::abs(px - left) < 3) return 2;
   if (inY && std::abs(px - right) < 3) return 3;
   if (inX && std::abs(py - top) < 3) return 4;
@@ -658,10 +686,14 @@ int EditViews::edgeDirections(int slot, int px, int py) const {
   // The buffer is one pixel larger than the window's client area.
   const int w = v->windowWidth - 1, h = v->windowHeight - 1;
   int dirs = 0;
-  if (px < 16) dirs |= 1;
-  else if (px >= w - 16) dirs |= 2;
-  if (py < 12) dirs |= 4;
-  else if (py >= h - 12) dirs |= 8;
+  if (px < 16)
+    dirs |= 1;
+  else if (px >= w - 16)
+    dirs |= 2;
+  if (py < 12)
+    dirs |= 4;
+  else if (py >= h - 12)
+    dirs |= 8;
   return dirs;
 }
 
@@ -700,8 +732,10 @@ void EditViews::wheel(int slot, int steps, bool ctrl) {
   if (slot != active_ || !isOpen(slot)) return;
   for (int i = 0; i < std::abs(steps); ++i) {
     const int d = steps > 0 ? -1 : 1;  // forward: up (with Ctrl: right)
-    if (ctrl) stepViewCursor(slot, -d, 0);
-    else stepViewCursor(slot, 0, d);
+    if (ctrl)
+      stepViewCursor(slot, -d, 0);
+    else
+      stepViewCursor(slot, 0, d);
   }
 }
 
@@ -765,7 +799,10 @@ std::vector<WindowRect> tileWindows(int count, const WindowRect& area) {
     case 1: rect(0, 0, w, h); break;
     case 2: rect(0, 0, half, h), rect(half, 0, w - half, h); break;
     case 3: threeColumns(0, h); break;
-    case 4: rect(0, 0, half, row), rect(half, 0, w - half, row), rect(0, row, half, h - row), rect(half, row, w - half, h - row); break;
+    case 4:
+      rect(0, 0, half, row), rect(half, 0, w - half, row), rect(0, row, half, h - row),
+          rect(half, row, w - half, h - row);
+      break;
     case 5: rect(0, 0, half, row), rect(half, 0, w - half, row), threeColumns(row, h - row); break;
     default: threeColumns(0, row), threeColumns(row, h - row); break;
   }

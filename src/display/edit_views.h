@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/platform/view_host.h"
 #include "display/views.h"
+#include "frame/platform/view_host.h"
 #include "layout/general.h"
 #include "layout/grid.h"
 
@@ -191,7 +191,7 @@ class EditViews {
     size_t historyPos = 0;        // entries before the current position
     int cursorX = 16384, cursorY = 16384;
     int grab = 0;
-    int downX = -1, downY = -1;   // left-button-down pixel
+    int downX = -1, downY = -1;  // left-button-down pixel
   };
   View* view(int slot) { return display_.view(slot); }
   const View* view(int slot) const { return display_.view(slot); }

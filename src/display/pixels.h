@@ -116,7 +116,8 @@ class CellRandomSequences {
     uint32_t& at = index_[seed];
     if (at == kNone) {
       if (used_ == kMaxSeeds) return nullptr;
-      if (used_ % kSeedsPerChunk == 0) chunks_.push_back(std::make_unique<uint32_t[]>(size_t(kSeedsPerChunk) * kLength));
+      if (used_ % kSeedsPerChunk == 0)
+        chunks_.push_back(std::make_unique<uint32_t[]>(size_t(kSeedsPerChunk) * kLength));
       at = used_++;
       uint32_t* out = block(at);
       uint32_t s = seed & 0x7FFFFFFFu;
@@ -158,10 +159,21 @@ extern const uint32_t kTextureGreen[29];
                                                      CellRandom& rnd) {
   switch (k) {
     case 0: return c[level == 0 ? 131 : 177];
-    case 1: case 2: case 3: return c[82 + k - 1];
-    case 4: case 5: case 6: case 7: case 8: case 9: case 10: return c[74 + k - 4];
+    case 1:
+    case 2:
+    case 3: return c[82 + k - 1];
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10: return c[74 + k - 4];
     case 11: return c[81];
-    case 12: case 13: case 14: case 15: return on.bus ? c[86 + k - 12] : kPixNone;
+    case 12:
+    case 13:
+    case 14:
+    case 15: return on.bus ? c[86 + k - 12] : kPixNone;
     case 16: return on.water ? c[85] : kPixNone;
     case 17: return on.ballast ? c[110 + rnd.next<15>()] : kPixNone;
     case 18: return on.ballast ? kTextureBallast[rnd.next<45>()] : kPixNone;

@@ -112,8 +112,8 @@ struct Display::CellGfx {
   int x = 0, y = 0;
   uint16_t word = kCellEmpty;  // symbol word (a train's cell: the word under it)
   bool occupied = false;
-  bool present = false;        // has anything to draw
-  bool fallback = false;       // a symbol without graphics: its number
+  bool present = false;   // has anything to draw
+  bool fallback = false;  // a symbol without graphics: its number
   const ItemList* base = nullptr;
   const ItemList* overlay = nullptr;
   const ItemList* object = nullptr;
@@ -185,7 +185,7 @@ void Display::beginRequest(int x0, int y0, int x1, int y1) {
 }
 
 [[gnu::always_inline]] inline const Display::CellGfx& Display::cellAt(int x, int y, int level, bool landscape,
-                                                                       CellGfx& scratch) {
+                                                                      CellGfx& scratch) {
   Neighbourhood& n = *hood_;
   const unsigned cx = unsigned(x - n.x0), cy = unsigned(y - n.y0);
   if (cx >= unsigned(n.w) || cy >= unsigned(n.h)) {
@@ -417,8 +417,8 @@ const Display::Reach& Display::reach() {
         if (list.flags & (kGfxSmoke | kGfxSteam))
           top = std::max(top, list.extras.smokeY + list.extras.smokeWidth / 2 + 4);
         if (list.flags & kGfxClock)
-          top = std::max(top, list.extras.clock[1] + std::max({list.extras.clock[3], list.extras.clock[4],
-                                                                list.extras.clock[5]}) + 1);
+          top = std::max(top, list.extras.clock[1] +
+                                  std::max({list.extras.clock[3], list.extras.clock[4], list.extras.clock[5]}) + 1);
         r.up = std::max(r.up, cellsBeyond(top - 16, 16));
       }
   }
@@ -443,8 +443,10 @@ void Display::loadCell(CellGfx& c, int x, int y, int level, bool landscape) cons
   uint16_t raw, word;
   if (symbolLook_) {
     raw = kCellEmpty;
-    if (x == 0 && y == 0) raw = symbolWord_;
-    else if (x == 0 && y == -1) raw = symbolAbove_;
+    if (x == 0 && y == 0)
+      raw = symbolWord_;
+    else if (x == 0 && y == -1)
+      raw = symbolAbove_;
     word = raw <= kTrackMax ? uint16_t(raw & ~kReservationMark) : raw;
   } else {
     if (x < 0 || y < 0 || x > kGridMax || y > kGridMax) return;
@@ -517,8 +519,10 @@ void Display::drawItemPicture(const ItemPicture& pic, int sourceZoom, int dx, in
   if (x >= cv.width || y >= cv.height || x + pic.width * scale <= 0 || y + pic.height * scale <= 0) return;
   const Unpacked* u = unpacked(pic);
   if (!u) return;
-  if (pic.width <= 65535) cv.compose(u->pixels.data(), pic.width, pic.height, x, y, scale, u->spans.data(), u->kinds.data());
-  else cv.compose(u->pixels.data(), pic.width, pic.height, x, y, scale);
+  if (pic.width <= 65535)
+    cv.compose(u->pixels.data(), pic.width, pic.height, x, y, scale, u->spans.data(), u->kinds.data());
+  else
+    cv.compose(u->pixels.data(), pic.width, pic.height, x, y, scale);
 }
 
 void Display::drawList(const CellGfx& c, const ItemList* list, int dx, int dy, int pass) {
@@ -650,8 +654,7 @@ void Display::drawClock(const ItemList& list, int dx, int dy) {
 
 void Display::layBackground(int x, int y) {
   const BackgroundPicture& b = settings.background;
-  if (!b.on || symbolLook_ || b.width <= 0 || b.height <= 0 ||
-      b.pixels.size() < size_t(b.width) * size_t(b.height))
+  if (!b.on || symbolLook_ || b.width <= 0 || b.height <= 0 || b.pixels.size() < size_t(b.width) * size_t(b.height))
     return;
   // Sizes of 0 from a damaged file count as one cell.
   const int64_t cw = std::max(1, b.cellsWide), ch = std::max(1, b.cellsHigh);
@@ -753,7 +756,8 @@ void Display::drawMarks(unsigned marks) {
         if (!pic.present()) continue;
         const int scale = cv.zoom >> zi;
         const Unpacked* u = unpacked(pic);
-        if (u) cv.compose(u->pixels.data(), pic.width, pic.height, pic.x * scale + shift * cv.zoom, pic.y * scale, scale);
+        if (u)
+          cv.compose(u->pixels.data(), pic.width, pic.height, pic.x * scale + shift * cv.zoom, pic.y * scale, scale);
         break;
       }
     }
@@ -938,7 +942,8 @@ void Display::drawOverviewCell(View& v, int x, int y) {
   const uint32_t colour = opaque(settings.colours[number]);
   uint32_t square[16 * 16];
   unsigned sides = 0;
-  if (raw <= kTrackMax && uint16_t(raw & ~kReservationMark) < 12800) sides = trackSides(uint16_t(raw & ~kReservationMark));
+  if (raw <= kTrackMax && uint16_t(raw & ~kReservationMark) < 12800)
+    sides = trackSides(uint16_t(raw & ~kReservationMark));
   if (sides && size > 2) {
     std::fill(square, square + size * size, empty);
     // Lines from the centre to the edge points the track connects.
@@ -981,9 +986,12 @@ uint32_t Display::mapBlockColour(int x0, int y0, int level, int zoom, bool lands
       if (cx > x1) break;
       if (seeThrough(w)) w = grid_.getInRange(cx, y, shownLevel(cx, y, level));
       int rank = 0;
-      if (isTrainMark(w)) rank = 3;
-      else if (w <= kTrackMax) rank = (w & kReservationMark) && (w & 0x3FFF) < 12800 ? 4 : (w & 0x3FFF) < 12800 ? 3 : 2;
-      else if (landscape && w >= kInfoMark) rank = 1;
+      if (isTrainMark(w))
+        rank = 3;
+      else if (w <= kTrackMax)
+        rank = (w & kReservationMark) && (w & 0x3FFF) < 12800 ? 4 : (w & 0x3FFF) < 12800 ? 3 : 2;
+      else if (landscape && w >= kInfoMark)
+        rank = 1;
       best = std::max(best, rank);
     }
   }
@@ -996,7 +1004,8 @@ void Display::drawMapPixel(View& v, int px, int py) {
   if (px < 0 || py < 0 || px >= v.width || py >= v.height) return;
   const int z = v.zoom;
   const int cx = v.originX + px * z, cy = v.originY + py * z;
-  uint32_t c = suspended_ ? settings.colours[v.level == 0 ? 133 : 179] : mapBlockColour(cx, cy, v.level, z, v.landscape);
+  uint32_t c =
+      suspended_ ? settings.colours[v.level == 0 ? 133 : 179] : mapBlockColour(cx, cy, v.level, z, v.landscape);
   const GridLines& g = settings.grid;
   if (g.on) {
     // A line lies in this pixel when one of its columns (rows) is on it.
@@ -1004,8 +1013,10 @@ void Display::drawMapPixel(View& v, int px, int py) {
       if (spacing < 4 * z) return false;
       return floorMod(first - origin, spacing) == 0 || floorMod(first - origin, spacing) > spacing - z;
     };
-    if (hits(cx, g.originX, g.majorX) || hits(cy, g.originY, g.majorY)) c = settings.colours[51];
-    else if (hits(cx, g.originX, g.minorX) || hits(cy, g.originY, g.minorY)) c = settings.colours[52];
+    if (hits(cx, g.originX, g.majorX) || hits(cy, g.originY, g.majorY))
+      c = settings.colours[51];
+    else if (hits(cx, g.originX, g.minorX) || hits(cy, g.originY, g.minorY))
+      c = settings.colours[52];
   }
   if (v.cursorX >= 0 && v.cursorY >= 0) {
     const int kx = floorDiv(v.cursorX - v.originX, z), ky = floorDiv(v.cursorY - v.originY, z);
@@ -1079,8 +1090,10 @@ int Display::RedrawViewRect(int slot, int left, int top, int bottom, int right) 
   };
   switch (v.kind) {
     case ViewKind::Track: {
-      int x0 = v.originX + floorDiv(left - v.offsetX * z, 32 * z), x1 = v.originX + floorDiv(right - v.offsetX * z, 32 * z);
-      int y0 = v.originY + floorDiv(top - v.offsetY * z, 16 * z), y1 = v.originY + floorDiv(bottom - v.offsetY * z, 16 * z);
+      int x0 = v.originX + floorDiv(left - v.offsetX * z, 32 * z),
+          x1 = v.originX + floorDiv(right - v.offsetX * z, 32 * z);
+      int y0 = v.originY + floorDiv(top - v.offsetY * z, 16 * z),
+          y1 = v.originY + floorDiv(bottom - v.offsetY * z, 16 * z);
       clampCells(x0, x1, v.originX, v.cellsWide);
       clampCells(y0, y1, v.originY, v.cellsHigh);
       // In bands of rows, each band one request: every cell is loaded once

@@ -47,8 +47,8 @@ struct View {
   bool open = false;
   ViewKind kind = ViewKind::Track;
   int zoom = 1;
-  int level = 0;            // 0 .. -4
-  bool landscape = true;    // drawn-only graphics shown
+  int level = 0;          // 0 .. -4
+  bool landscape = true;  // drawn-only graphics shown
   bool scrollBars = true;
   int originX = 16384, originY = 16384;  // top-left cell
   int offsetX = 0, offsetY = 0;          // sub-cell scroll in unzoomed pixels
@@ -61,7 +61,7 @@ struct View {
   double deviceRatio = 1.0;
   int ratio = 1;
   int windowWidth = 0, windowHeight = 0;  // buffer size in window pixels
-  int width = 0, height = 0;             // buffer size in device pixels
+  int width = 0, height = 0;              // buffer size in device pixels
   int cellsWide = 0, cellsHigh = 0;
   // Composed pixels, 0xFFRRGGBB, rows from the top (wraps as an RGB32 image).
   std::vector<uint32_t> pixels;
@@ -89,10 +89,10 @@ struct SelectionOutline {
 // The background picture, laid over a rectangle of cells.
 struct BackgroundPicture {
   bool on = false;
-  int width = 0, height = 0;            // picture pixels
-  std::vector<uint32_t> pixels;         // 0xRRGGBB, rows from the top
-  int cellX = 0, cellY = 0;             // first column and row
-  int cellsWide = 0, cellsHigh = 0;     // size in cells
+  int width = 0, height = 0;         // picture pixels
+  std::vector<uint32_t> pixels;      // 0xRRGGBB, rows from the top
+  int cellX = 0, cellY = 0;          // first column and row
+  int cellsWide = 0, cellsHigh = 0;  // size in cells
 };
 
 // Everything that decides how cells look besides the grid: colours and
@@ -100,11 +100,11 @@ struct BackgroundPicture {
 struct DrawSettings {
   ColourTable colours;
   SpecialSwitches special;
-  bool infoMarks = true;   // option I "Mark"
-  bool logMarks = true;    // option Log_P "M"
-  bool shading = false;    // day/night shading on
+  bool infoMarks = true;  // option I "Mark"
+  bool logMarks = true;   // option Log_P "M"
+  bool shading = false;   // day/night shading on
   bool greyBelowGround = false;
-  LightState light;        // the day-and-night state of the clock
+  LightState light;                         // the day-and-night state of the clock
   int hours = 0, minutes = 0, seconds = 0;  // simulation time, for clock faces
   GridLines grid;
   SelectionOutline selection;

@@ -58,9 +58,12 @@ struct TokenWriter {
   void flush() {
     if (count == 0) return;
     std::u16string t;
-    if (count == 1) t = hex(word) + u",";
-    else if (word == kCellEmpty) t = u"L" + hex(count) + u",";
-    else t = u"K" + hex(count) + u"-" + hex(word) + u",";
+    if (count == 1)
+      t = hex(word) + u",";
+    else if (word == kCellEmpty)
+      t = u"L" + hex(count) + u",";
+    else
+      t = u"K" + hex(count) + u"-" + hex(word) + u",";
     line += t;
     count = 0;
     if (line.size() >= kCellLineLength) endLine();
@@ -199,8 +202,10 @@ std::u16string pasteIssuesText(const TextSource& texts, const PasteReport& r, si
     t += pasteIssueLine(texts, i) + u"\n";
     ++shown;
   }
-  if (r.code == kPasteRefused) t += texts.text(20064);
-  else if (!t.empty()) t.pop_back();
+  if (r.code == kPasteRefused)
+    t += texts.text(20064);
+  else if (!t.empty())
+    t.pop_back();
   return t;
 }
 
@@ -212,10 +217,14 @@ bool hexNumber(std::u16string_view s, uint64_t& v) {
   v = 0;
   for (char16_t c : s) {
     v <<= 4;
-    if (c >= u'0' && c <= u'9') v |= uint64_t(c - u'0');
-    else if (c >= u'a' && c <= u'f') v |= uint64_t(c - u'a' + 10);
-    else if (c >= u'A' && c <= u'F') v |= uint64_t(c - u'A' + 10);
-    else return false;
+    if (c >= u'0' && c <= u'9')
+      v |= uint64_t(c - u'0');
+    else if (c >= u'a' && c <= u'f')
+      v |= uint64_t(c - u'a' + 10);
+    else if (c >= u'A' && c <= u'F')
+      v |= uint64_t(c - u'A' + 10);
+    else
+      return false;
   }
   return true;
 }
@@ -328,7 +337,8 @@ PasteReport pasteAreaText(EditLog& log, TrainSystem* trains, std::u16string_view
         runs.push_back(Run{at, count, static_cast<uint16_t>(w)});
       }
       at += count;
-      if (at == total && pos < s.size()) return refused(kPasteInvalid, 907, 20050, u"more cells than the block holds", lineNo);
+      if (at == total && pos < s.size())
+        return refused(kPasteInvalid, 907, 20050, u"more cells than the block holds", lineNo);
     }
   }
   if (at != total) return refused(kPasteInvalid, 907, 20050, u"fewer cells than the block holds", static_cast<int>(li));

@@ -50,14 +50,14 @@ std::u16string copyRefusalText(const TextSource& texts, const AreaCopy& copy);
 // Results of a paste, with the message the program shows for them.
 enum PasteCode : int {
   kPasteOk = 0,
-  kPasteNotArea = 1,      // no area copy on the clipboard (warning 616, text 8603)
-  kPasteOtherVersion = 2, // another program version (warning 609, text 8606)
-  kPasteInvalid = 3,      // the copy is damaged or malformed (907)
-  kPasteOutside = 4,      // the block would leave the grid (908)
-  kPasteConflict = 5,     // a target cell holds a train, a reservation or a depot (909)
-  kPasteNoMemory = 6,     // a cell could not be stored (910)
-  kPasteTooLarge = 7,     // more cells than a paste may write (907)
-  kPasteRefused = 8,      // a block was damaged or refused objects (926-928; the issues say which)
+  kPasteNotArea = 1,       // no area copy on the clipboard (warning 616, text 8603)
+  kPasteOtherVersion = 2,  // another program version (warning 609, text 8606)
+  kPasteInvalid = 3,       // the copy is damaged or malformed (907)
+  kPasteOutside = 4,       // the block would leave the grid (908)
+  kPasteConflict = 5,      // a target cell holds a train, a reservation or a depot (909)
+  kPasteNoMemory = 6,      // a cell could not be stored (910)
+  kPasteTooLarge = 7,      // more cells than a paste may write (907)
+  kPasteRefused = 8,       // a block was damaged or refused objects (926-928; the issues say which)
 };
 
 struct PasteReport {
@@ -101,9 +101,9 @@ std::u16string pasteIssueLine(const TextSource& texts, const PasteIssue& issue);
 std::u16string pasteIssuesText(const TextSource& texts, const PasteReport& r, size_t maxLines = 20);
 
 // The blocks of an area copy in their fixed order.
-inline constexpr std::u16string_view kAreaBlockOrder[] = {
-    u"LIN", u"SIGANL", u"DEP", u"WEI", u"RP", u"TP", u"DWX", u"SIGELEM",
-    u"HST", u"LFST", u"INFO", u"LOG", u"PRELL", u"SOUNDP", u"STRING", u"ZUG"};
+inline constexpr std::u16string_view kAreaBlockOrder[] = {u"LIN",   u"SIGANL",  u"DEP",    u"WEI",  u"RP",   u"TP",
+                                                          u"DWX",   u"SIGELEM", u"HST",    u"LFST", u"INFO", u"LOG",
+                                                          u"PRELL", u"SOUNDP",  u"STRING", u"ZUG"};
 
 // Most non-empty cells one paste writes.
 constexpr int64_t kMaxPasteCells = int64_t(1) << 22;

@@ -20,9 +20,9 @@ class TrainSystem;
 
 // Message numbers and texts of the area-building tools.
 enum : int {
-  kMessageAreaValue = 585,     // a dialog value outside its range
-  kMessageLineRefused = 587,   // the line was not built
-  kMessageAreaNothing = 588,   // nothing was converted or placed
+  kMessageAreaValue = 585,    // a dialog value outside its range
+  kMessageLineRefused = 587,  // the line was not built
+  kMessageAreaNothing = 588,  // nothing was converted or placed
   kMessageTransferRefused = 589,
   kMessageNoMemory = 509,
   kTextValueRange = 20100,
@@ -61,8 +61,8 @@ std::vector<LineLeg> lineLegs(int x0, int y0, int x1, int y1, bool bend);
 
 // The line builder (buildLine of the interchange module): codes 0 built,
 // 1 refused here, 2 refused mode, 3 no memory.
-using LineLegBuilder = std::function<int(EditLog& log, int x0, int y0, int x1, int y1, int level, int mode,
-                                         int width, int previousDir)>;
+using LineLegBuilder =
+    std::function<int(EditLog& log, int x0, int y0, int x1, int y1, int level, int mode, int width, int previousDir)>;
 // Builds the legs as one undo step; a refused leg takes the earlier legs
 // back. Returns the builder's code, or 4 when the two cells are the same, or
 // 1 when no route joins them (a bend takes one track only).
@@ -76,9 +76,9 @@ AreaMessageRef lineMessage(int code);
 int trackKindOf(uint16_t word);
 
 struct ConvertResult {
-  int code = 0;          // 0 done, 1 train or reservation, 2 nothing converted, 3 no memory, 4 same kinds
-  int converted = 0;     // cells changed
-  int skipped = 0;       // cells of the kind whose form the target kind does not have
+  int code = 0;       // 0 done, 1 train or reservation, 2 nothing converted, 3 no memory, 4 same kinds
+  int converted = 0;  // cells changed
+  int skipped = 0;    // cells of the kind whose form the target kind does not have
 };
 ConvertResult convertTrack(EditLog& log, const CopyBox& box, const ConvertParams& p);
 AreaMessageRef convertMessage(int code);

@@ -121,8 +121,8 @@ struct AreaFillParams {
     return true;
   }
   std::u16string text() const {
-    return joinNumbers({shares[0], shares[1], shares[2], shares[3], shares[4], type, count, clumpWidth, clumpHeight,
-                        x1, y1, x2, y2});
+    return joinNumbers(
+        {shares[0], shares[1], shares[2], shares[3], shares[4], type, count, clumpWidth, clumpHeight, x1, y1, x2, y2});
   }
 };
 

@@ -186,10 +186,20 @@ unsigned installationsOf(uint16_t word) {
   unsigned bits = 0;
   for (int in = 0; in < 8; ++in) {
     switch (exitOfForm(form, in).kind) {
-      case 2: case 3: case 4: case 5: bits |= kInstSwitch; break;
-      case 6: case 7: bits |= kInstStop; break;
-      case 8: case 9: bits |= kInstTimePoint; break;
-      case 10: case 12: case 21: case 22: case 23: case 24: bits |= kInstSignal; break;
+      case 2:
+      case 3:
+      case 4:
+      case 5: bits |= kInstSwitch; break;
+      case 6:
+      case 7: bits |= kInstStop; break;
+      case 8:
+      case 9: bits |= kInstTimePoint; break;
+      case 10:
+      case 12:
+      case 21:
+      case 22:
+      case 23:
+      case 24: bits |= kInstSignal; break;
       case 11: bits |= kInstDepot; break;
       case 13: bits |= kInstSound; break;
       case 14: bits |= kInstBufferStop; break;
@@ -232,8 +242,10 @@ int advanceDirection(uint16_t word) {
   unsigned exits = 0;
   for (int in = 0; in < 8; ++in) {
     const int e = exitOfForm(form, in).exit;
-    if (e < 8) exits |= 1u << e;
-    else if (e == kExitKeep) exits |= 1u << in;
+    if (e < 8)
+      exits |= 1u << e;
+    else if (e == kExitKeep)
+      exits |= 1u << in;
   }
   // Right, down, right-down, up-right, then the others.
   for (int d : {3, 1, 4, 7, 2, 0, 5, 6})
@@ -241,8 +253,8 @@ int advanceDirection(uint16_t word) {
   return 3;
 }
 
-int putSymbol(EditLog& log, const TrainSystem* trains, int x, int y, int level, uint16_t b,
-              const BuildOptions& options, const BuildHost& host) {
+int putSymbol(EditLog& log, const TrainSystem* trains, int x, int y, int level, uint16_t b, const BuildOptions& options,
+              const BuildHost& host) {
   if (!inGridRange(x, y, level)) return kBuildOutside;
   TrackGrid& grid = log.world().grid;
   const uint16_t raw = grid.get(x, y, level);
@@ -265,8 +277,7 @@ int putSymbol(EditLog& log, const TrainSystem* trains, int x, int y, int level, 
   const unsigned before = installationsOf(e), after = installationsOf(b);
   uint16_t depotId = 0;
   int depotTrack = 0;
-  if (trains && (before & kInstDepot) && !(after & kInstDepot) &&
-      trains->depots.at(x, y, level, depotId, depotTrack)) {
+  if (trains && (before & kInstDepot) && !(after & kInstDepot) && trains->depots.at(x, y, level, depotId, depotTrack)) {
     error(501, 2107);
     return kBuildDepot;
   }

@@ -14,7 +14,7 @@ namespace velk {
 class EditLog;
 class TrainSystem;
 
-constexpr int kBuildingSets = 5;    // 0-2 symbol tables, 3 landscape, 4 graphic symbols
+constexpr int kBuildingSets = 5;  // 0-2 symbol tables, 3 landscape, 4 graphic symbols
 constexpr int kTrackKinds = 23;
 constexpr int kPageEntries = 16;
 constexpr uint16_t kLandscapeFirst = 0xD900;
@@ -25,8 +25,8 @@ enum : int { kPageTurn = 1, kPageEvenKinds = 2 };
 
 struct BuildingPage {
   char16_t letter;
-  uint32_t kinds;  // bit n - 1: track kind n has the page's forms
-  int flags;       // kPageTurn, kPageEvenKinds
+  uint32_t kinds;                            // bit n - 1: track kind n has the page's forms
+  int flags;                                 // kPageTurn, kPageEvenKinds
   std::array<uint16_t, kPageEntries> words;  // forms below 512, or 0xC000
 };
 
@@ -44,10 +44,10 @@ int kindOffset(int kind);
 struct BuildingState {
   int set = 0;
   std::array<int, kBuildingSets> page{};
-  int kind = 1;          // 1-23
+  int kind = 1;  // 1-23
   bool turn = false;
-  int levelOffset = 0;   // tunnel portals: -3 (deepest shaft) .. 4
-  bool advance = true;   // keyboard building moves the cursor on
+  int levelOffset = 0;  // tunnel portals: -3 (deepest shaft) .. 4
+  bool advance = true;  // keyboard building moves the cursor on
 
   int currentPage() const { return page[static_cast<size_t>(set)]; }
   // Bit kind - 1.
@@ -79,8 +79,16 @@ char16_t pageLetter(const BuildingState& s);
 // Installations a cell word carries, as bits; used for the overwrite
 // questions (asked in the order of kInstallationOrder).
 enum : unsigned {
-  kInstSignal = 1, kInstTimePoint = 2, kInstChanger = 4, kInstSwitch = 8, kInstReversing = 16,
-  kInstStop = 32, kInstSpeedLimit = 64, kInstBufferStop = 128, kInstSound = 256, kInstDepot = 512,
+  kInstSignal = 1,
+  kInstTimePoint = 2,
+  kInstChanger = 4,
+  kInstSwitch = 8,
+  kInstReversing = 16,
+  kInstStop = 32,
+  kInstSpeedLimit = 64,
+  kInstBufferStop = 128,
+  kInstSound = 256,
+  kInstDepot = 512,
 };
 unsigned installationsOf(uint16_t word);
 // The overwrite question of an installation bit: message and text number.
@@ -131,7 +139,7 @@ struct BuildOptions {
 
 // Puts word b into the cell (x, y, level) as one undo step, with the portal
 // counterpart below. A refusal leaves the cell and its neighbours unchanged.
-int putSymbol(EditLog& log, const TrainSystem* trains, int x, int y, int level, uint16_t b,
-              const BuildOptions& options, const BuildHost& host);
+int putSymbol(EditLog& log, const TrainSystem* trains, int x, int y, int level, uint16_t b, const BuildOptions& options,
+              const BuildHost& host);
 
 }  // namespace velk

@@ -31,7 +31,9 @@ bool numbers(const std::string& s, std::vector<int>& out, size_t count) {
   return out.size() == count;
 }
 
-bool inGrid(int x, int y, int level) { return x >= 0 && x <= kGridMax && y >= 0 && y <= kGridMax && level <= 0 && level >= kLevelLowest; }
+bool inGrid(int x, int y, int level) {
+  return x >= 0 && x <= kGridMax && y >= 0 && y <= kGridMax && level <= 0 && level >= kLevelLowest;
+}
 
 }  // namespace
 
@@ -49,8 +51,9 @@ int cliCopy(const std::vector<std::string>& args) {
   if (!copy.ok()) {
     // Nothing is printed: a copy without the object would lose it.
     std::fprintf(stderr, "velk-cli copy: %s: message %d: %s %s%s%s\n", args[0].c_str(), copy.message,
-                 u8(ctx.texts.text(kTextCopyRefused)).c_str(), u8(ctx.texts.text(static_cast<uint32_t>(copy.textNumber))).c_str(),
-                 copy.detail.empty() ? "" : " ", u8(copy.detail).c_str());
+                 u8(ctx.texts.text(kTextCopyRefused)).c_str(),
+                 u8(ctx.texts.text(static_cast<uint32_t>(copy.textNumber))).c_str(), copy.detail.empty() ? "" : " ",
+                 u8(copy.detail).c_str());
     return 1;
   }
   const std::string out = u8(copy.text);
@@ -63,9 +66,12 @@ int cliPaste(const std::vector<std::string>& args) {
   std::string out;
   bool ok = args.size() == 6;
   for (size_t i = 2; ok && i + 1 < args.size(); i += 2) {
-    if (args[i] == "--at") ok = numbers(args[i + 1], at, 3) && inGrid(at[0], at[1], at[2]);
-    else if (args[i] == "--out") out = args[i + 1];
-    else ok = false;
+    if (args[i] == "--at")
+      ok = numbers(args[i + 1], at, 3) && inGrid(at[0], at[1], at[2]);
+    else if (args[i] == "--out")
+      out = args[i + 1];
+    else
+      ok = false;
   }
   if (!ok || at.empty() || out.empty()) {
     std::fprintf(stderr, "usage: velk-cli paste FILE CLIP --at X,Y,L --out OUT.nt3\n");
@@ -101,9 +107,11 @@ int cliPaste(const std::vector<std::string>& args) {
     return 1;
   }
   if (r.code != kPasteOk) {
-    std::fprintf(stderr, "velk-cli paste: message %d: %s", r.message, u8(ctx.texts.text(static_cast<uint32_t>(r.text))).c_str());
-    if (!r.detail.empty()) std::fprintf(stderr, " (%s%s)", r.line ? ("line " + std::to_string(r.line) + ": ").c_str() : "",
-                                        u8(r.detail).c_str());
+    std::fprintf(stderr, "velk-cli paste: message %d: %s", r.message,
+                 u8(ctx.texts.text(static_cast<uint32_t>(r.text))).c_str());
+    if (!r.detail.empty())
+      std::fprintf(stderr, " (%s%s)", r.line ? ("line " + std::to_string(r.line) + ": ").c_str() : "",
+                   u8(r.detail).c_str());
     std::fprintf(stderr, "\n");
     return 1;
   }

@@ -139,7 +139,8 @@ int EditLog::replay(const EditStep& step, bool forward) {
       ++done;
     }
     if (result != 0)  // put back what was written
-      for (size_t i = done; i-- > 0;) write(step.cells[i].x, step.cells[i].y, step.cells[i].level, step.cells[i].before);
+      for (size_t i = done; i-- > 0;)
+        write(step.cells[i].x, step.cells[i].y, step.cells[i].level, step.cells[i].before);
   } else {
     for (size_t i = step.cells.size(); i-- > 0;) {
       const CellChange& c = step.cells[i];

@@ -1,7 +1,7 @@
 #include "edit/paste_dialog.h"
 
-#include "app/dialogs/dialog_framework.h"
-#include "app/dialogs/dialog_templates.h"
+#include "frame/dialogs/dialog_framework.h"
+#include "frame/dialogs/dialog_templates.h"
 
 namespace velk {
 

@@ -1,18 +1,17 @@
 #include "installations/installations.h"
 
 #include <algorithm>
-
 #include <set>
 
 #include "base/format.h"
 #include "base/json_text.h"
 #include "base/utf.h"
 #include "edit/building.h"
+#include "installations/logpoints/log_points.h"
+#include "installations/railway_example.h"
 #include "installations/signals/depot_targets.h"
 #include "installations/signals/signal_texts.h"
 #include "installations/soundpoints/train_sounds.h"
-#include "installations/logpoints/log_points.h"
-#include "installations/railway_example.h"
 #include "installations/texts/texts.h"
 #include "sim/clock.h"
 #include "trains/start_example.h"
@@ -80,7 +79,9 @@ void Installations::wireModules() {
   timePoints.departureSignalValid = stops.departureSignalValid;
   // A cell holds a switch or a reversing point, never both.
   switches.clearOtherObjects = [this](int x, int y, int level) { points.remove(x, y, level); };
-  depotPairTexts.text = [this](const DepotPairs& l) { return depotTargetsText(l, trains_ ? &trains_->depots : nullptr); };
+  depotPairTexts.text = [this](const DepotPairs& l) {
+    return depotTargetsText(l, trains_ ? &trains_->depots : nullptr);
+  };
   // A paste takes a list only as it stands: an item naming a depot track
   // this layout lacks refuses it (the paste says so) instead of shrinking it.
   depotPairTexts.read = [this](std::u16string_view text, DepotPairs& out) {
@@ -229,7 +230,8 @@ std::vector<uint32_t> Installations::linesUsedIn(const int* b) const {
   // Time points, changers and reversing points name lines too: a copy
   // without those lines could not be pasted into another layout.
   for (const TimePoint& t : timePoints.points()) {
-    if (std::any_of(t.places.begin(), t.places.end(), [&](const TpPlace& p) { return box.contains(p.x, p.y, p.level); }))
+    if (std::any_of(t.places.begin(), t.places.end(),
+                    [&](const TpPlace& p) { return box.contains(p.x, p.y, p.level); }))
       lists.push_back(&t.rules);
   }
   for (const TrainChanger& c : changers.changers()) {
@@ -260,9 +262,9 @@ void Installations::attachClock(Clock& clock) {
   s.add(ClockStep::SignalCountdown, std::function<void()>([this] { signals.countdownStep(); }));
   s.add(ClockStep::SwitchTimers, std::function<void()>([this] { switches.minuteStep(clock_->now()); }));
   s.add(ClockStep::ClockSet, std::function<void()>([this] {
-    signals.clockSet();
-    timePoints.clockSet();
-  }));
+          signals.clockSet();
+          timePoints.clockSet();
+        }));
   // A layout read before the clock was attached (the command line reads it
   // first) computed its timers from no time at all.
   signals.clockAttached();
@@ -271,8 +273,8 @@ void Installations::attachClock(Clock& clock) {
 
 RuleTextContext Installations::ruleText(Messages* messages) const {
   static const LineTable noLines;
-  RuleTextContext ctx{world.texts(), timeText, trains_ ? trains_->lines : noLines,
-                      trains_ ? &trains_->depots : nullptr, messages, {}};
+  RuleTextContext ctx{world.texts(), timeText, trains_ ? trains_->lines : noLines, trains_ ? &trains_->depots : nullptr,
+                      messages,      {}};
   return ctx;
 }
 
@@ -444,22 +446,22 @@ void Installations::depotTrackRemoved(uint16_t depot, uint16_t track) {
 std::string Installations::checkInvariants() const {
   for (std::string e : {switches.checkInvariants(), signals.checkInvariants(), stops.checkInvariants(),
                         speedLimits.checkInvariants(), bufferStops.checkInvariants(), timePoints.checkInvariants(),
-                        changers.checkInvariants(), soundPoints.checkInvariants(),
-                        points.checkInvariants()}) {
+                        changers.checkInvariants(), soundPoints.checkInvariants(), points.checkInvariants()}) {
     if (!e.empty()) return e;
   }
   return {};
 }
 
 size_t Installations::objectCount() const {
-  return switches.size() + signals.size() + stops.size() + speedLimits.size() + bufferStops.size() + timePoints.size() + changers.size() + soundPoints.size() +
-         points.size();
+  return switches.size() + signals.size() + stops.size() + speedLimits.size() + bufferStops.size() + timePoints.size() +
+         changers.size() + soundPoints.size() + points.size();
 }
 
 std::string Installations::dumpJson() const {
   return "{\"switches\":" + switches.dumpJson() + ",\"signals\":" + signals.dumpJson() +
          ",\"stops\":" + stops.dumpJson() + ",\"speed_limits\":" + speedLimits.dumpJson() +
-         ",\"buffer_stops\":" + bufferStops.dumpJson() + ",\"time_points\":" + timePoints.dumpJson() + ",\"train_changers\":" + changers.dumpJson() + ",\"sound_points\":" + soundPoints.dumpJson() +
+         ",\"buffer_stops\":" + bufferStops.dumpJson() + ",\"time_points\":" + timePoints.dumpJson() +
+         ",\"train_changers\":" + changers.dumpJson() + ",\"sound_points\":" + soundPoints.dumpJson() +
          ",\"reversing_points\":" + points.dumpJson() + "}";
 }
 
@@ -689,7 +691,8 @@ std::u16string Installations::placeName(int x, int y, int level) {
   std::u16string best;
   int bestDistance = kReach + 1, bestDy = 0;
   for (const TextRun& r : notes->texts.runs()) {
-    if (r.level != level || std::abs(r.y - y) > kReach || r.x > x + kReach || r.x + r.cells() - 1 < x - kReach) continue;
+    if (r.level != level || std::abs(r.y - y) > kReach || r.x > x + kReach || r.x + r.cells() - 1 < x - kReach)
+      continue;
     const int nearestX = std::clamp(x, r.x, r.x + r.cells() - 1);
     const int d = std::max(std::abs(nearestX - x), std::abs(r.y - y));
     const int dy = r.y - y;
@@ -705,7 +708,8 @@ std::u16string Installations::placeName(int x, int y, int level) {
 
 bool Installations::logPointAt(int x, int y, int level) { return logPoints && logPoints->at(x, y, level); }
 
-void Installations::timePointSlots(int x, int y, int level, uint32_t now, int32_t horizon, std::vector<int32_t>& ahead) {
+void Installations::timePointSlots(int x, int y, int level, uint32_t now, int32_t horizon,
+                                   std::vector<int32_t>& ahead) {
   const TimePoint* p = timePoints.pointAt(x, y, level);
   if (!p || p->schedule.empty()) return;
   // Seconds of the week of a time word with one day bit.

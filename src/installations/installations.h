@@ -14,11 +14,11 @@
 #include <utility>
 #include <vector>
 
+#include "installations/changers/changers.h"
+#include "installations/reversing/reversing.h"
 #include "installations/rules/installation_hooks.h"
 #include "installations/rules/rule_list.h"
 #include "installations/signals/signals.h"
-#include "installations/changers/changers.h"
-#include "installations/reversing/reversing.h"
 #include "installations/soundpoints/soundpoints.h"
 #include "installations/speed/speed.h"
 #include "installations/stops/stops.h"
@@ -153,7 +153,7 @@ class Installations : public WorldModule, public InstallationPort {
 
   TrainSystem* trains_ = nullptr;
   Clock* clock_ = nullptr;
-  unsigned pasteCounter_ = 0;  // makes the names of pasted signal elements unique
+  unsigned pasteCounter_ = 0;     // makes the names of pasted signal elements unique
   InstallationTexts depotTexts_;  // depot exit conditions and lists in copies
  public:
   // Depot target lists of reversing points as text, for copies and pastes

@@ -1,9 +1,9 @@
 // The log points join every World after the installations: their log
 // names the installations that trains under manual control pass.
 #include "base/format.h"
+#include "base/utf.h"
 #include "installations/installations.h"
 #include "installations/logpoints/log_points.h"
-#include "base/utf.h"
 #include "trains/cli_context.h"
 #include "trains/train.h"
 

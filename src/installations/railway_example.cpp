@@ -236,12 +236,10 @@ bool ExampleBuilder::track() {
 // The terminus has a stop before its buffer stop, where the trains reverse.
 bool ExampleBuilder::junction() {
   const int ax = p_.junction.x, cx = p_.wye.x, cy = p_.wye.y, bx = p_.merge.x, ty = p_.brookEnd.y;
-  const uint16_t a = findWord([](uint16_t v) {
-    return v >= 48 && v < 88 && leads(v, kRight, kExitKeep, 4) && leads(v, kDownLeft, kLeft, 2);
-  });
-  const uint16_t b = findWord([](uint16_t v) {
-    return v >= 48 && v < 88 && leads(v, kLeft, kExitKeep, 4) && leads(v, kRightDown, kRight, 2);
-  });
+  const uint16_t a = findWord(
+      [](uint16_t v) { return v >= 48 && v < 88 && leads(v, kRight, kExitKeep, 4) && leads(v, kDownLeft, kLeft, 2); });
+  const uint16_t b = findWord(
+      [](uint16_t v) { return v >= 48 && v < 88 && leads(v, kLeft, kExitKeep, 4) && leads(v, kRightDown, kRight, 2); });
   const uint16_t c = findWord([](uint16_t v) {
     return v >= 48 && v < 88 && leads(v, kDown, kExitKeep, 4) && leads(v, kUpRight, kUp, 2) &&
            leads(v, kUpLeft, kUp, 2);
@@ -274,8 +272,7 @@ bool ExampleBuilder::junction() {
   // The branch takes one train at a time: its signal lets a train in when
   // "Branch" is empty and counts it, the contact on the way back takes it
   // off again.
-  const uint16_t signal =
-      straightWith(kUpRight, 10, kDownLeft, 12, groupStart(kMainGoGroup), groupEnd(kMainGoGroup));
+  const uint16_t signal = straightWith(kUpRight, 10, kDownLeft, 12, groupStart(kMainGoGroup), groupEnd(kMainGoGroup));
   const uint16_t contact =
       straightWith(kRightDown, 12, kUpLeft, 12, groupStart(kContactGroup), groupEnd(kContactGroup));
   if (signal == kCellEmpty || contact == kCellEmpty) return false;
@@ -308,8 +305,7 @@ bool ExampleBuilder::junction() {
 // It is the road's signal: trains are not stopped by it.
 bool ExampleBuilder::levelCrossing() {
   const int lx = p_.crossing.x, y = bottom();
-  const uint16_t light =
-      straightWith(kLeft, 10, kRight, 12, groupStart(kCrossingGoGroup), groupEnd(kCrossingGoGroup));
+  const uint16_t light = straightWith(kLeft, 10, kRight, 12, groupStart(kCrossingGoGroup), groupEnd(kCrossingGoGroup));
   const uint16_t contact = straightWith(kLeft, 12, kRight, 12, groupStart(kContactGroup), groupEnd(kContactGroup));
   const uint16_t road = static_cast<uint16_t>(kRoadOffset + plain(kDown, kExitKeep, kUp, kExitKeep));
   if (light == kCellEmpty || contact == kCellEmpty) return false;
@@ -469,11 +465,10 @@ void ExampleBuilder::scenery() {
   put(left() + 26, top() - 11, cottage + 1);
   put(left() + 30, top() - 8, cottage);
   put(left() + 31, top() + 4, windmill);
-  const int trees[][3] = {{2, 2, 0},  {12, 3, 1}, {13, 6, 0},  {3, 8, 1},   {19, 5, 1},   {21, 3, 0},
-                          {33, 2, 1}, {34, 7, 0}, {25, 4, 0},  {28, 6, 1},  {11, 8, 1},   {5, -3, 0},
-                          {7, -6, 1}, {3, -5, 0}, {33, -4, 1}, {30, -2, 0}, {34, -9, 1},  {12, -5, 0},
-                          {20, -4, 0}, {18, -2, 1}, {13, -10, 1}, {9, 13, 0}, {21, 13, 1}, {30, 13, 0},
-                          {34, 12, 1}, {4, 12, 1}};
+  const int trees[][3] = {{2, 2, 0},   {12, 3, 1},  {13, 6, 0},  {3, 8, 1},   {19, 5, 1},  {21, 3, 0},  {33, 2, 1},
+                          {34, 7, 0},  {25, 4, 0},  {28, 6, 1},  {11, 8, 1},  {5, -3, 0},  {7, -6, 1},  {3, -5, 0},
+                          {33, -4, 1}, {30, -2, 0}, {34, -9, 1}, {12, -5, 0}, {20, -4, 0}, {18, -2, 1}, {13, -10, 1},
+                          {9, 13, 0},  {21, 13, 1}, {30, 13, 0}, {34, 12, 1}, {4, 12, 1}};
   for (const auto& t : trees) put(left() + t[0], top() + t[1], t[2] ? conifer : tree);
 }
 

@@ -19,20 +19,20 @@ class VehicleLibrary;
 // round the loop: east on its top side, west on its bottom side.
 struct RailwayExamplePlaces {
   int left, top, right, bottom;  // the loop's sides
-  GridPos junction;    // line S2 turns off here, up-right into the wye
-  GridPos wye;         // trains back from Brook End go on down-right here
-  GridPos merge;       // ... and join the loop again here
-  GridPos branchSignal;   // main signal: one train at a time beyond it
-  GridPos branchCleared;  // contact: the train is back on the loop
-  GridPos brookEnd;    // the terminus stop; its buffer stop east of it
+  GridPos junction;              // line S2 turns off here, up-right into the wye
+  GridPos wye;                   // trains back from Brook End go on down-right here
+  GridPos merge;                 // ... and join the loop again here
+  GridPos branchSignal;          // main signal: one train at a time beyond it
+  GridPos branchCleared;         // contact: the train is back on the loop
+  GridPos brookEnd;              // the terminus stop; its buffer stop east of it
   GridPos bufferStop;
-  GridPos halt;        // time point of line S1
-  GridPos mill;        // stop
-  GridPos crossing;    // level-crossing light of the road "Mill Lane"
-  GridPos approach;    // contact that closes the crossing
-  GridPos cleared;     // contact that opens it again
-  GridPos horn;        // sound point: trains sound their horn
-  GridPos shed;        // depot track
+  GridPos halt;      // time point of line S1
+  GridPos mill;      // stop
+  GridPos crossing;  // level-crossing light of the road "Mill Lane"
+  GridPos approach;  // contact that closes the crossing
+  GridPos cleared;   // contact that opens it again
+  GridPos horn;      // sound point: trains sound their horn
+  GridPos shed;      // depot track
 };
 const RailwayExamplePlaces& railwayExamplePlaces();
 

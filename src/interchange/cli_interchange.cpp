@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/options/options.h"
 #include "base/json_text.h"
 #include "edit/edit_log.h"
+#include "frame/options/options.h"
 #include "installations/texts/texts.h"
 #include "interchange/export_file.h"
 #include "interchange/list_export.h"
@@ -173,8 +173,8 @@ int cliImport(const std::vector<std::string>& args) {
     std::fprintf(stderr, "velk-cli import: %s: cannot write the layout (result %d)\n", out.c_str(), w);
     return 1;
   }
-  std::printf("{\"out\": %s, \"lines\": %d, \"warnings\": %d, \"blocks\": %d}\n", jsonString(out).c_str(), r.lines, r.warnings,
-              world.grid.blockCount());
+  std::printf("{\"out\": %s, \"lines\": %d, \"warnings\": %d, \"blocks\": %d}\n", jsonString(out).c_str(), r.lines,
+              r.warnings, world.grid.blockCount());
   return 0;
 }
 

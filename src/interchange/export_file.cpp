@@ -1,8 +1,9 @@
 #include "interchange/export_file.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "layout/safe_files.h"
 

@@ -32,9 +32,9 @@ int trackKindOffset(int kind) {
 }
 
 uint16_t straightWord(int dx, int dy) {
-  if (dy == 0) return 0;                   // form 1: left and right
-  if (dx == 0) return 1;                   // form 2: up and down
-  return (dx == dy) ? 2 : 3;               // form 3: (+1,+1) / (-1,-1); form 4: (-1,+1) / (+1,-1)
+  if (dy == 0) return 0;      // form 1: left and right
+  if (dx == 0) return 1;      // form 2: up and down
+  return (dx == dy) ? 2 : 3;  // form 3: (+1,+1) / (-1,-1); form 4: (-1,+1) / (+1,-1)
 }
 
 int directionCode(int dx, int dy) {

@@ -134,8 +134,7 @@ DepotUse depotUse(const TrainSystem& s, uint16_t id, int track) {
       // its home depot.
       uint16_t at = 0;
       int n = 0;
-      const bool placed =
-          !t.cells.empty() && s.depots.at(t.cells[0].x, t.cells[0].y, t.cells[0].level, at, n);
+      const bool placed = !t.cells.empty() && s.depots.at(t.cells[0].x, t.cells[0].y, t.cells[0].level, at, n);
       if (placed ? at == id && n == track : t.homeDepot == id && t.homeTrack == track) ++u.stored;
     }
   }
@@ -209,19 +208,27 @@ void trainsTable(std::u16string& out, const TrainSystem& s, const TextSource& te
     // The state: where the train is, and a mark for a depot target or
     // manual control.
     size_t state = 0;
-    if (t.flags & kTrainStored) state = 4;
-    else if (t.flags & kTrainStopped) state = 5;
-    else if (t.flags & kTrainParked) state = 6;
-    else if (t.flags & kTrainHeld) state = 3;
-    else if (t.flags & kTrainHalted) state = 2;
-    else if (t.flags & (kTrainDeparting | kTrainBufferWait)) state = 7;
-    else if (t.flags & (kTrainBlocked | kTrainAtExit)) state = 1;
+    if (t.flags & kTrainStored)
+      state = 4;
+    else if (t.flags & kTrainStopped)
+      state = 5;
+    else if (t.flags & kTrainParked)
+      state = 6;
+    else if (t.flags & kTrainHeld)
+      state = 3;
+    else if (t.flags & kTrainHalted)
+      state = 2;
+    else if (t.flags & (kTrainDeparting | kTrainBufferWait))
+      state = 7;
+    else if (t.flags & (kTrainBlocked | kTrainAtExit))
+      state = 1;
     const size_t mark = (t.flags & kTrainManual) ? 2 : (t.flags & kTrainTarget) ? 1 : 0;
     out += format(u"%12s%c%5d.%c%8s%c%19s%c%5s%c %c%c%c%c%c%c %c%c%c %3u%c %3u%c ", home, sep, t.number, sep, line, sep,
-                  depot, sep, cls, sep, code(kTextGroupFirst, t.categoryGroupDefault), code(kTextCategoryFirst, t.categoryDefault),
-                  sep, code(kTextGroupFirst, t.categoryGroup), code(kTextCategoryFirst, t.category), sep,
-                  letterOf(texts, kTextStateLetters, state, u'?'), letterOf(texts, kTextMarkLetters, mark, u'-'), sep,
-                  unsigned(std::max(t.maxSpeed, 0) / 1000), sep, unsigned(std::max(t.speed, 0) / 1000), sep);
+                  depot, sep, cls, sep, code(kTextGroupFirst, t.categoryGroupDefault),
+                  code(kTextCategoryFirst, t.categoryDefault), sep, code(kTextGroupFirst, t.categoryGroup),
+                  code(kTextCategoryFirst, t.category), sep, letterOf(texts, kTextStateLetters, state, u'?'),
+                  letterOf(texts, kTextMarkLetters, mark, u'-'), sep, unsigned(std::max(t.maxSpeed, 0) / 1000), sep,
+                  unsigned(std::max(t.speed, 0) / 1000), sep);
     // The calls go below the departures.
     const size_t indent = out.size() - out.rfind(u'\n') - 1;
     for (const TimetableEntry& e : t.departures) out += entryText(s, texts, time, e, t.homeDepot, t.homeTrack, sep);

@@ -46,9 +46,7 @@ std::vector<uint8_t> rowBytes(const PicturePixels& p, int row, bool mono, size_t
 
 }  // namespace
 
-bool validPictureMode(int mode) {
-  return mode == 1 || mode == 5 || mode == 2 || mode == 6 || mode == 10 || mode == 14;
-}
+bool validPictureMode(int mode) { return mode == 1 || mode == 5 || mode == 2 || mode == 6 || mode == 10 || mode == 14; }
 bool validPictureScale(int scale) { return scale == 1 || scale == 2 || scale == 4 || scale == 8 || scale == 16; }
 
 PictureFormat pictureFormatFor(const std::string& fileName) {
@@ -215,12 +213,8 @@ int exportPicture(const TrackGrid& grid, const PictureArea& area, int scale, int
   const PicturePixels p = samplePicture(grid, area, scale, mode);
   int r = kExportOk;
   switch (pictureFormatFor(path)) {
-    case PictureFormat::Pcx:
-      r = writeExportFile(path, encodePcx(p, mono, palette));
-      break;
-    case PictureFormat::Bmp:
-      r = writeExportFile(path, encodeBmp(p, mono, palette));
-      break;
+    case PictureFormat::Pcx: r = writeExportFile(path, encodePcx(p, mono, palette)); break;
+    case PictureFormat::Bmp: r = writeExportFile(path, encodeBmp(p, mono, palette)); break;
     case PictureFormat::Png: {
       std::vector<uint32_t> rgb(p.colour.size());
       for (size_t i = 0; i < rgb.size(); ++i)

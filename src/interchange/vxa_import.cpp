@@ -1,16 +1,18 @@
 #include "interchange/vxa_import.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "base/codepage.h"
 #include "base/format.h"
+#include "base/subject_text.h"
 #include "base/text_source.h"
 #include "base/utf.h"
 #include "edit/building.h"
@@ -19,7 +21,6 @@
 #include "layout/forms.h"
 #include "layout/grid.h"
 #include "layout/world.h"
-#include "base/subject_text.h"
 
 namespace velk {
 
@@ -31,17 +32,42 @@ constexpr int kVersionNewest = 14400, kVersionOldest = 14160;
 
 // Text numbers.
 enum : int {
-  kTReadError = 23000, kTNoEnd = 23001, kTLongLine = 23002, kTNoVersion = 23003, kTSecondVersion = 23004,
-  kTVersionNumber = 23005, kTVersionRange = 23006, kTTwoNumbers = 23007, kTXRange = 23008, kTYRange = 23009,
-  kTUnknown = 23010, kTLineHere = 23012, kTLineMode = 23013, kTNumber = 23014, kTWidth = 23015,
-  kTUnknownMode = 23016, kTNoText = 23017, kTSymbolLetter = 23018, kTSymbolN = 23020, kTSymbolI = 23021,
-  kTSymbolR = 23022, kTCellUsed = 23023, kTNoName = 23024, kTNameLong = 23025, kTCannotOpen = 23026,
-  kTFileLong = 23027, kTThreeNumbers = 23028, kTLevelRange = 23029, kTNoTexts = 23030,
-  kTNoMemory = 8005, kTLineWord = 23101, kTCommandWord = 23102,
+  kTReadError = 23000,
+  kTNoEnd = 23001,
+  kTLongLine = 23002,
+  kTNoVersion = 23003,
+  kTSecondVersion = 23004,
+  kTVersionNumber = 23005,
+  kTVersionRange = 23006,
+  kTTwoNumbers = 23007,
+  kTXRange = 23008,
+  kTYRange = 23009,
+  kTUnknown = 23010,
+  kTLineHere = 23012,
+  kTLineMode = 23013,
+  kTNumber = 23014,
+  kTWidth = 23015,
+  kTUnknownMode = 23016,
+  kTNoText = 23017,
+  kTSymbolLetter = 23018,
+  kTSymbolN = 23020,
+  kTSymbolI = 23021,
+  kTSymbolR = 23022,
+  kTCellUsed = 23023,
+  kTNoName = 23024,
+  kTNameLong = 23025,
+  kTCannotOpen = 23026,
+  kTFileLong = 23027,
+  kTThreeNumbers = 23028,
+  kTLevelRange = 23029,
+  kTNoTexts = 23030,
+  kTNoMemory = 8005,
+  kTLineWord = 23101,
+  kTCommandWord = 23102,
 };
 
-const char16_t* const kKeywords[] = {u"???",     u"VXAFILEVERSION", u"END",     u"ORIGIN",   u"SETPOSABS",
-                                     u"LINEABS", u"WIDTH",          u"SETPOSREL", u"LINEREL", u"LINEMODE",
+const char16_t* const kKeywords[] = {u"???",     u"VXAFILEVERSION", u"END",          u"ORIGIN",  u"SETPOSABS",
+                                     u"LINEABS", u"WIDTH",          u"SETPOSREL",    u"LINEREL", u"LINEMODE",
                                      u"TEXT",    u"INFOTEXT",       u"INFOTEXTFILE", u"SYMBOL"};
 
 const char16_t* const kModes[] = {u"T0", u"T1", u"T2", u"T3", u"R0", u"R1", u"R2", u"R3", u"N0",
@@ -124,7 +150,7 @@ class Importer {
   int64_t ox_ = 0, oy_ = 0, ol_ = 0;  // origin
   int64_t dx_ = 0, dy_ = 0, dl_ = 0;  // position relative to the origin
   int mode_ = 2, width_ = 1;
-  int lastDir_ = -1;                  // direction of the last line drawn
+  int lastDir_ = -1;  // direction of the last line drawn
   int64_t lastX_ = -1, lastY_ = -1, lastL_ = 1;
 };
 
@@ -202,8 +228,10 @@ VxaReport Importer::run(const std::u16string& all) {
       comment = true;
       continue;
     }
-    if (current.size() >= kMaxLine) tooLong = true;
-    else current.push_back(c == u'\t' ? u' ' : c);
+    if (current.size() >= kMaxLine)
+      tooLong = true;
+    else
+      current.push_back(c == u'\t' ? u' ' : c);
   }
   if (!stop_ && (!current.empty() || tooLong)) {
     finishLine();
@@ -243,9 +271,12 @@ void Importer::command(std::u16string_view cmd) {
       version_ = kVersionNewest;
       size_t i = 0;
       int64_t n = 0;
-      if (!readNumber(arg, i, 16, n)) warn(kTVersionNumber);
-      else if (n < kVersionOldest || n > kVersionNewest) warn(kTVersionRange);
-      else version_ = int(n);
+      if (!readNumber(arg, i, 16, n))
+        warn(kTVersionNumber);
+      else if (n < kVersionOldest || n > kVersionNewest)
+        warn(kTVersionRange);
+      else
+        version_ = int(n);
       return;
     }
     case kVxaEnd:
@@ -289,9 +320,12 @@ void Importer::command(std::u16string_view cmd) {
     case kVxaWidth: {
       size_t i = 0;
       int64_t n = 0;
-      if (!readNumber(arg, i, 10, n)) warn(kTNumber);
-      else if (n < 1 || n > 9) warn(kTWidth);
-      else width_ = int(n);
+      if (!readNumber(arg, i, 10, n))
+        warn(kTNumber);
+      else if (n < 1 || n > 9)
+        warn(kTWidth);
+      else
+        width_ = int(n);
       return;
     }
     case kVxaLineMode: {
@@ -310,15 +344,9 @@ void Importer::command(std::u16string_view cmd) {
       return;
     }
     case kVxaText:
-    case kVxaInfoText:
-      text(arg, keyword_ == kVxaInfoText);
-      return;
-    case kVxaInfoTextFile:
-      infoFile(arg);
-      return;
-    case kVxaSymbol:
-      symbol(arg);
-      return;
+    case kVxaInfoText: text(arg, keyword_ == kVxaInfoText); return;
+    case kVxaInfoTextFile: infoFile(arg); return;
+    case kVxaSymbol: symbol(arg); return;
   }
 }
 
@@ -353,9 +381,12 @@ void Importer::line(int64_t nx, int64_t ny) {
   dx_ = nx, dy_ = ny;
   lastX_ = x1, lastY_ = y1, lastL_ = level;
   lastDir_ = r == kLineBuilt ? directionCode(x1 > x0 ? 1 : x1 < x0 ? -1 : 0, y1 > y0 ? 1 : y1 < y0 ? -1 : 0) : -1;
-  if (r == kLineRefusedHere) warn(kTLineHere);
-  else if (r == kLineRefusedMode) warn(kTLineMode);
-  else if (r == kLineNoMemory) warn(kTNoMemory);
+  if (r == kLineRefusedHere)
+    warn(kTLineHere);
+  else if (r == kLineRefusedMode)
+    warn(kTLineMode);
+  else if (r == kLineNoMemory)
+    warn(kTNoMemory);
 }
 
 void Importer::text(std::u16string_view arg, bool info) {
@@ -375,8 +406,10 @@ void Importer::text(std::u16string_view arg, bool info) {
     if (first > kGridSize - cells) first = kGridSize - cells;
     r = host_.placeText(first, y, level, std::u16string(arg));
   }
-  if (r == 1) warn(kTNoMemory);
-  else if (r != 0) warn(kTNoTexts);
+  if (r == 1)
+    warn(kTNoMemory);
+  else if (r != 0)
+    warn(kTNoTexts);
 }
 
 void Importer::infoFile(std::u16string_view arg) {
@@ -423,8 +456,10 @@ void Importer::infoFile(std::u16string_view arg) {
   }
   const std::u16string content = decodeVxaText(bytes);
   const int r = host_.placeInfoPoint(int(ox_ + dx_), int(oy_ + dy_), int(ol_ + dl_), content);
-  if (r == 1) warn(kTNoMemory);
-  else if (r != 0) warn(kTNoTexts);
+  if (r == 1)
+    warn(kTNoMemory);
+  else if (r != 0)
+    warn(kTNoTexts);
 }
 
 void Importer::symbol(std::u16string_view arg) {
@@ -500,7 +535,9 @@ void Importer::symbol(std::u16string_view arg) {
 
 }  // namespace
 
-const char16_t* vxaKeyword(int number) { return number >= 0 && number <= kVxaSymbol ? kKeywords[number] : kKeywords[0]; }
+const char16_t* vxaKeyword(int number) {
+  return number >= 0 && number <= kVxaSymbol ? kKeywords[number] : kKeywords[0];
+}
 
 std::u16string vxaMessageText(const TextSource& texts, const VxaMessage& m) {
   std::u16string problem = texts.text(static_cast<uint32_t>(m.text));
@@ -521,9 +558,12 @@ std::u16string decodeVxaText(std::string_view b) {
   };
   if (b.size() >= 2 && uint8_t(b[0]) == 0xFF && uint8_t(b[1]) == 0xFE) return utf16(2, false);
   if (b.size() >= 2 && uint8_t(b[0]) == 0xFE && uint8_t(b[1]) == 0xFF) return utf16(2, true);
-  if (b.size() >= 3 && b.substr(0, 3) == "\xEF\xBB\xBF") b.remove_prefix(3);
-  else if (b.size() >= 2 && b.size() % 2 == 0 && b[0] != 0 && b[1] == 0) return utf16(0, false);
-  else if (b.size() >= 2 && b.size() % 2 == 0 && b[0] == 0 && b[1] != 0) return utf16(0, true);
+  if (b.size() >= 3 && b.substr(0, 3) == "\xEF\xBB\xBF")
+    b.remove_prefix(3);
+  else if (b.size() >= 2 && b.size() % 2 == 0 && b[0] != 0 && b[1] == 0)
+    return utf16(0, false);
+  else if (b.size() >= 2 && b.size() % 2 == 0 && b[0] == 0 && b[1] != 0)
+    return utf16(0, true);
   // UTF-8 when it decodes cleanly (an incomplete last character, as a cut at
   // the size limit leaves, is dropped); otherwise the 8-bit code page.
   size_t end = b.size();

@@ -19,18 +19,30 @@ class TextSource;
 
 // Keyword numbers; 0 stands for an unknown word ("???") in messages.
 enum : int {
-  kVxaUnknown = 0, kVxaVersion, kVxaEnd, kVxaOrigin, kVxaSetPosAbs, kVxaLineAbs, kVxaWidth, kVxaSetPosRel,
-  kVxaLineRel, kVxaLineMode, kVxaText, kVxaInfoText, kVxaInfoTextFile, kVxaSymbol,
+  kVxaUnknown = 0,
+  kVxaVersion,
+  kVxaEnd,
+  kVxaOrigin,
+  kVxaSetPosAbs,
+  kVxaLineAbs,
+  kVxaWidth,
+  kVxaSetPosRel,
+  kVxaLineRel,
+  kVxaLineMode,
+  kVxaText,
+  kVxaInfoText,
+  kVxaInfoTextFile,
+  kVxaSymbol,
 };
 const char16_t* vxaKeyword(int number);
 
 // One problem of an import.
 struct VxaMessage {
-  bool error = false;      // error message 700 (ends the import), else warning 701
-  int line = 0;            // 1-based line of the file
-  int keyword = 0;         // the command's keyword number
-  int text = 0;            // text number of the problem
-  std::u16string detail;   // added as ": "detail"" (unknown command, file names)
+  bool error = false;     // error message 700 (ends the import), else warning 701
+  int line = 0;           // 1-based line of the file
+  int keyword = 0;        // the command's keyword number
+  int text = 0;           // text number of the problem
+  std::u16string detail;  // added as ": "detail"" (unknown command, file names)
 };
 // The message text: "%s %u: %s %s: %s" of texts 23101, 23102 and the
 // problem (for warnings the lines are joined the same way).
@@ -58,11 +70,11 @@ enum : int { kVxaDone = 0, kVxaCannotOpen = 1, kVxaReadError = 2 };
 
 struct VxaReport {
   int result = kVxaDone;
-  bool failed = false;     // an error (700) was reported; what was built stays
-  bool stopped = false;    // the user stopped at a warning or cancelled
-  bool ended = false;      // END was reached
+  bool failed = false;   // an error (700) was reported; what was built stays
+  bool stopped = false;  // the user stopped at a warning or cancelled
+  bool ended = false;    // END was reached
   int warnings = 0;
-  int lines = 0;           // lines read
+  int lines = 0;  // lines read
 };
 
 // The largest text taken from an INFOTEXTFILE.

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "app/texts/texts.h"
-#include "base/json_text.h"
 #include "base/format.h"
+#include "base/json_text.h"
 #include "base/process.h"
 #include "base/utf.h"
+#include "frame/texts/texts.h"
 #include "layout/layout_commands.h"
 #include "layout/layout_file.h"
 
@@ -133,7 +133,8 @@ int cliDump(const std::vector<std::string>& args) {
   o += "    \"speed_step\": " + std::to_string(g.speedStep) + ",\n";
   o += "    \"clock\": {\"weekday\": " + std::to_string(g.weekday) + ", \"hour\": " + std::to_string(g.hour) +
        ", \"minute\": " + std::to_string(g.minute) + ", \"second\": " + std::to_string(g.second) +
-       ", \"milliseconds\": " + std::to_string(g.milliseconds) + ", \"day_count\": " + std::to_string(g.dayCount) + "},\n";
+       ", \"milliseconds\": " + std::to_string(g.milliseconds) + ", \"day_count\": " + std::to_string(g.dayCount) +
+       "},\n";
   o += "    \"alarm\": {\"minute\": " + std::to_string(g.alarmMinute) + ", \"hour\": " + std::to_string(g.alarmHour) +
        ", \"weekday\": " + std::to_string(g.alarmWeekday) + ", \"repeat\": " + std::to_string(g.alarmRepeat) + "},\n";
   o += "    \"flags\": " + std::to_string(g.flags) + ",\n";
@@ -168,8 +169,9 @@ int cliDump(const std::vector<std::string>& args) {
   for (size_t i = 0; i < g.positions.size(); ++i) {
     const NamedPosition& p = g.positions[i];
     if (p == NamedPosition()) continue;
-    o += std::string(first ? "\n" : ",\n") + "    {\"index\": " + std::to_string(i) + ", \"position\": " + jsonPos(p.pos) +
-         ", \"time\": " + std::to_string(p.time) + ", \"name\": " + jsonString(p.name) + "}";
+    o += std::string(first ? "\n" : ",\n") + "    {\"index\": " + std::to_string(i) +
+         ", \"position\": " + jsonPos(p.pos) + ", \"time\": " + std::to_string(p.time) +
+         ", \"name\": " + jsonString(p.name) + "}";
     first = false;
   }
   o += first ? "],\n" : "\n  ],\n";
@@ -177,8 +179,8 @@ int cliDump(const std::vector<std::string>& args) {
   if (e.empty()) {
     o += "  \"extent\": null,\n";
   } else {
-    o += "  \"extent\": {\"min\": " + jsonPos({e.minX, e.minY, e.minLevel}) + ", \"max\": " +
-         jsonPos({e.maxX, e.maxY, e.maxLevel}) + "},\n";
+    o += "  \"extent\": {\"min\": " + jsonPos({e.minX, e.minY, e.minLevel}) +
+         ", \"max\": " + jsonPos({e.maxX, e.maxY, e.maxLevel}) + "},\n";
   }
   o += "  \"block_count\": " + std::to_string(world.grid.blockCount()) + ",\n";
   size_t nonEmpty = 0;

@@ -3,23 +3,23 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <utime.h>
 
 #include "base/codepage.h"
-#include "layout/safe_files.h"
 #include "base/utf.h"
+#include "layout/safe_files.h"
 
 namespace velk {
 
 namespace {
 
-const char* const kZoomFolders[12] = {"zoom1", "zoom1m", "zoom1f", "zoom1g", "zoom2", "zoom2m",
-                                      "zoom2f", "zoom2g", "zoom4", "zoom4m", "zoom4f", "zoom4g"};
+const char* const kZoomFolders[12] = {"zoom1",  "zoom1m", "zoom1f", "zoom1g", "zoom2",  "zoom2m",
+                                      "zoom2f", "zoom2g", "zoom4",  "zoom4m", "zoom4f", "zoom4g"};
 
 bool isSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
@@ -95,7 +95,9 @@ bool setFileTime(const std::string& path, const FileTime& t) {
   tmv.tm_isdst = -1;
   time_t tt = mktime(&tmv);
   if (tt == static_cast<time_t>(-1)) return false;
-  struct utimbuf ub {tt, tt};
+  struct utimbuf ub {
+    tt, tt
+  };
   return ::utime(path.c_str(), &ub) == 0;
 }
 
@@ -438,7 +440,7 @@ int ReadSlot::readChar(char16_t& c) {
         if (int e = readU8(b0)) return e;
         if (int e = readU8(b1)) return e;
         c = encoding_ == TextEncoding::Utf16Le ? static_cast<char16_t>(b0 | (b1 << 8))
-                                                : static_cast<char16_t>((b0 << 8) | b1);
+                                               : static_cast<char16_t>((b0 << 8) | b1);
         if (c == 0xFFFE) {  // a byte-order mark of the other order
           encoding_ = encoding_ == TextEncoding::Utf16Le ? TextEncoding::Utf16Be : TextEncoding::Utf16Le;
           continue;
@@ -626,9 +628,7 @@ void WriteSlot::writeChar(char16_t c) {
       if (c == 0xFEFF || c == 0xFFFE) return;
       writeU8(ansiByte(c));
       return;
-    case TextEncoding::Utf16Le:
-      writeU16(c);
-      return;
+    case TextEncoding::Utf16Le: writeU16(c); return;
     case TextEncoding::Utf16Be:
       writeU8(static_cast<uint8_t>(c >> 8));
       writeU8(static_cast<uint8_t>(c));
@@ -650,8 +650,8 @@ void WriteSlot::writeString(const std::u16string& s) {
       continue;
     }
     // A surrogate pair goes out as one character in UTF-8.
-    if (encoding_ == TextEncoding::Utf8 && c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() &&
-        s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
+    if (encoding_ == TextEncoding::Utf8 && c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
+        s[i + 1] < 0xE000) {
       std::string u = u8(s.substr(i, 2));
       for (char ch : u) writeU8(static_cast<uint8_t>(ch));
       ++i;

@@ -56,8 +56,8 @@ struct FileTime {
 };
 bool fileTime(const std::string& path, FileTime& out);
 bool setFileTime(const std::string& path, const FileTime& t);
-int64_t fileLength(const std::string& path);     // -1 when missing
-int deleteFile(const std::string& path);         // 0, 1 not found, 2 access denied
+int64_t fileLength(const std::string& path);                     // -1 when missing
+int deleteFile(const std::string& path);                         // 0, 1 not found, 2 access denied
 int renameFile(const std::string& from, const std::string& to);  // 0, 1 failed, 2 new name in use
 bool fileExists(const std::string& path);
 
@@ -65,7 +65,7 @@ bool fileExists(const std::string& path);
 std::u16string stripExtension(const std::u16string& name);
 std::u16string stripToDirectory(const std::u16string& name);  // keeps the final separator
 std::u16string addExtensionIfNone(const std::u16string& name, const std::u16string& ext);
-std::u16string getExtension(const std::u16string& name);       // without the point
+std::u16string getExtension(const std::u16string& name);  // without the point
 
 // Text encodings of a slot.
 enum class TextEncoding { Bytes, Ansi, Utf16Le, Utf16Be, Utf8 };
@@ -96,7 +96,7 @@ class RunDecoder {
  private:
   uint32_t pending_ = 0;  // bytes of the current run still to deliver
   uint8_t pair_[2] = {0, 0};
-  bool second_ = false;   // the next run byte is the pair's second
+  bool second_ = false;  // the next run byte is the pair's second
 };
 
 // Encoder of the compression layer: two pending bytes A and B, the number of
@@ -132,7 +132,10 @@ class ReadSlot {
   int openMemory(const uint8_t* data, size_t size, unsigned flags);
   int close();  // 3 when closed
   bool isOpen() const { return open_; }
-  void setCompressed() { compressed_ = true; decoder_.reset(); }
+  void setCompressed() {
+    compressed_ = true;
+    decoder_.reset();
+  }
   bool compressed() const { return compressed_; }
   TextEncoding encoding() const { return encoding_; }
 

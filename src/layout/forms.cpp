@@ -290,12 +290,15 @@ int FormIndex(uint16_t word) {
   if (v <= 95) return v - 20;
   switch (v / 8) {
     case 16: return v + 124;
-    case 17: case 18: return (v % 4) + 148;
+    case 17:
+    case 18: return (v % 4) + 148;
     case 19: return v - 68;
     case 20: return v <= 161 ? 2 : v <= 163 ? 1 : v <= 165 ? 3 : 4;
-    case 21: case 22: return v - 76;
+    case 21:
+    case 22: return v - 76;
     case 23: return v + 44;
-    case 24: case 25: return v - 84;
+    case 24:
+    case 25: return v - 84;
     case 26: return 124;
     case 27: return v - 92;
     case 28: return v - 100;
@@ -304,14 +307,22 @@ int FormIndex(uint16_t word) {
     case 31: return v - 124;
     case 32: return v <= 259 ? v - 255 : 2;
     case 33: return v - 188;
-    case 34: case 35: return v - 140;
-    case 36: case 37: return v - 52;
-    case 49: case 50: return v - 212;
+    case 34:
+    case 35: return v - 140;
+    case 36:
+    case 37: return v - 52;
+    case 49:
+    case 50: return v - 212;
     case 51: return v - 188;
-    case 52: case 53: case 54: return v - 220;
-    case 55: case 56: return v - 252;
-    case 57: case 58: return v - 268;
-    case 59: case 60: return v - 308;
+    case 52:
+    case 53:
+    case 54: return v - 220;
+    case 55:
+    case 56: return v - 252;
+    case 57:
+    case 58: return v - 268;
+    case 59:
+    case 60: return v - 308;
     case 61: return v - 436;
     case 62: return v - 487;
     case 63: return v - 495;

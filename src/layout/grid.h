@@ -30,7 +30,7 @@ constexpr int kLevelCount = 5;
 constexpr int kLevelLowest = -4;
 constexpr int kBlockSide = 32;
 constexpr int kBlockCells = kBlockSide * kBlockSide;
-constexpr int kBlocksPerRow = kGridSize / kBlockSide;   // 1024
+constexpr int kBlocksPerRow = kGridSize / kBlockSide;  // 1024
 constexpr int kBlockSlots = kBlocksPerRow * kBlocksPerRow;
 constexpr int kNotVisible = -5;
 
@@ -136,8 +136,8 @@ class TrackGrid {
   uint16_t* allocate(size_t slot);
   void release(size_t slot);
 
-  uint32_t* table_ = nullptr;     // kBlockSlots * 5 pool indices (1-based)
-  std::vector<Block> pool_;       // blocks; a freed entry keeps null cells
+  uint32_t* table_ = nullptr;  // kBlockSlots * 5 pool indices (1-based)
+  std::vector<Block> pool_;    // blocks; a freed entry keeps null cells
   std::vector<uint32_t> freeList_;
   size_t used_ = 0;
   bool changed_ = false;

@@ -32,12 +32,12 @@ struct UpgradeStep {
 uint16_t identityStep(uint16_t w) { return w; }
 constexpr UpgradeStep kUpgradeSteps[] = {
     {13573, upgradeOldest}, {14160, identityStep},  // A
-    {14162, identityStep},                         // B
-    {14370, identityStep},                         // C
-    {14389, identityStep},                         // D
-    {14393, identityStep},                         // E
-    {14399, identityStep},                         // F
-    {14405, identityStep},                         // G
+    {14162, identityStep},                          // B
+    {14370, identityStep},                          // C
+    {14389, identityStep},                          // D
+    {14393, identityStep},                          // E
+    {14399, identityStep},                          // F
+    {14405, identityStep},                          // G
 };
 
 constexpr int kQuadSide = 64;

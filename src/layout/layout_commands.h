@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "app/dialogs/messages.h"
-#include "app/texts/file_choice.h"
+#include "frame/dialogs/messages.h"
+#include "frame/texts/file_choice.h"
 #include "layout/layout_file.h"
 #include "layout/world.h"
 

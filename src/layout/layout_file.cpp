@@ -257,7 +257,8 @@ std::string extractBase(const LayoutIo& io) {
 // Writes an embedded file below the extraction folder: never through a
 // link or over anything but a plain file, an existing file only when
 // extraction may overwrite, and atomically (a temporary file renamed).
-bool extractFile(const LayoutIo& io, const std::string& rel, const EmbeddedFile& f, std::set<std::string>& cleanedFolders) {
+bool extractFile(const LayoutIo& io, const std::string& rel, const EmbeddedFile& f,
+                 std::set<std::string>& cleanedFolders) {
   const std::string base = extractBase(io);
   if (base.empty()) return false;
   const std::string target = joinDir(base, rel);
@@ -284,8 +285,10 @@ bool extractFile(const LayoutIo& io, const std::string& rel, const EmbeddedFile&
   size_t done = 0;
   while (ok && done < f.bytes.size()) {
     ssize_t n = ::write(fd, f.bytes.data() + done, f.bytes.size() - done);
-    if (n <= 0) ok = false;
-    else done += static_cast<size_t>(n);
+    if (n <= 0)
+      ok = false;
+    else
+      done += static_cast<size_t>(n);
   }
   if (::close(fd) != 0) ok = false;
   if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
@@ -343,8 +346,10 @@ int readEmbedded(ReadSlot& r, LayoutIo* io, LoadReport& report, std::vector<Embe
     }
     auto same = [&](const EmbeddedFile& c) { return safeEmbeddedPath(c.name) == rel; };
     auto it = std::find_if(carried.begin(), carried.end(), same);
-    if (it == carried.end()) carried.push_back(std::move(f));
-    else *it = std::move(f);  // a later copy of the same name wins, as on disk
+    if (it == carried.end())
+      carried.push_back(std::move(f));
+    else
+      *it = std::move(f);  // a later copy of the same name wins, as on disk
   }
 }
 

@@ -20,12 +20,12 @@ constexpr int kOldestFileVersion = 0x3400;
 // Settings the layout commands take from the options file (the caller fills
 // them; the options module owns the values).
 struct LayoutFileSettings {
-  int backupCount = 10;               // Backup: numbered backups kept by Save
-  int autoBackupSeconds = 0;          // AutoSpNtDiff: 0 = off
-  bool autoBackupModifiedOnly = true; // AutoSpNtOpt "E" (else "i")
-  bool autoBackupSimulated = false;   // AutoSpNtOpt "S" (else "u")
-  bool extractOverwrite = false;      // DateiAddOnL "a" (else "n")
-  bool warnBlankName = true;          // WarnDatN
+  int backupCount = 10;                     // Backup: numbered backups kept by Save
+  int autoBackupSeconds = 0;                // AutoSpNtDiff: 0 = off
+  bool autoBackupModifiedOnly = true;       // AutoSpNtOpt "E" (else "i")
+  bool autoBackupSimulated = false;         // AutoSpNtOpt "S" (else "u")
+  bool extractOverwrite = false;            // DateiAddOnL "a" (else "n")
+  bool warnBlankName = true;                // WarnDatN
   std::vector<std::u16string> recentFiles;  // DName0..31, most recent first
 };
 

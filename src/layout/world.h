@@ -79,8 +79,8 @@ struct WorldModule {
 
 // One section of the layout file, in file order.
 struct LayoutSection {
-  std::string tag;     // "GENL", "NETZ", ...; "" for protection pieces and the fixed bytes
-  int errorBase = 0;   // reading failures report errorBase + code
+  std::string tag;    // "GENL", "NETZ", ...; "" for protection pieces and the fixed bytes
+  int errorBase = 0;  // reading failures report errorBase + code
   // Writes the section's current form. Returns 0 or a write error.
   std::function<int(WriteSlot&, World&)> write;
   // Reads the section of file version v: 0, 1 end of file, 2 read error,
@@ -104,8 +104,8 @@ struct LayoutSection {
 // has stopped. A file without them (written by another program, or by an
 // older version) loads all the same.
 struct RunStateBlock {
-  std::string tag;     // four characters
-  int errorBase = 0;   // reading failures report errorBase + code
+  std::string tag;    // four characters
+  int errorBase = 0;  // reading failures report errorBase + code
   // Writes the block's content; false when there is nothing to keep.
   std::function<bool(WriteSlot&, World&)> write;
   // Runs once every section was read: `in` holds the block's content, or is
@@ -134,14 +134,14 @@ struct LoadRepair {
 
 // The layout file state.
 struct LayoutFileState {
-  std::u16string name;        // full path; the unnamed text when new
-  bool named = false;         // false while the name is the unnamed text
-  int version = 0;            // version of the file read; 14432 after saving
+  std::u16string name;  // full path; the unnamed text when new
+  bool named = false;   // false while the name is the unnamed text
+  int version = 0;      // version of the file read; 14432 after saving
   bool modified = false;
   // The protection code in its stored (scrambled) form; empty = none.
   std::u16string protectionCode;
-  bool codeEntered = false;   // the code was given in this process
-  bool damaged = false;       // last open failed with a result above 10
+  bool codeEntered = false;  // the code was given in this process
+  bool damaged = false;      // last open failed with a result above 10
   // The files the layout carried embedded when it was read
   // ("zoom2f/123.gz2"), with their bytes: they are embedded again when it is
   // saved, whether or not they could be extracted.

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/options/cmdline.h"
-#include "app/platform/qt/qt_desktop.h"
-#include "app/texts/builtin_texts.h"
 #include "base/utf.h"
+#include "frame/options/cmdline.h"
+#include "frame/texts/builtin_texts.h"
+#include "program/qt/qt_desktop.h"
 
 namespace {
 
@@ -52,7 +52,9 @@ void fatalHandler(QtMsgType type, const QMessageLogContext&, const QString&) {
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   std::fprintf(stderr, "velk: cannot connect to the display \"%s\"; is it running?\n",
-               display && *display ? display : wayland ? wayland : "");
+               display && *display ? display
+               : wayland           ? wayland
+                                   : "");
   std::fflush(stderr);
   std::_Exit(1);
 }

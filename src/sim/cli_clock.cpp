@@ -35,8 +35,9 @@ int cliClock(const std::vector<std::string>& args) {
     } else if (a == "--answers" && hasValue) {
       ++i;  // the bare clock shows no boxes
     } else {
-      std::fprintf(stderr, "velk-cli clock: unknown or incomplete argument '%s'\n"
-                           "usage: velk-cli clock [--seconds S] [--step 1..20] [--brake 1..5000] [--mode T|V]\n",
+      std::fprintf(stderr,
+                   "velk-cli clock: unknown or incomplete argument '%s'\n"
+                   "usage: velk-cli clock [--seconds S] [--step 1..20] [--brake 1..5000] [--mode T|V]\n",
                    a.c_str());
       return 2;
     }

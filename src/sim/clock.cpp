@@ -2,16 +2,16 @@
 
 #include <cstdlib>
 
-#include "app/dialogs/messages.h"
 #include "base/format.h"
+#include "frame/dialogs/messages.h"
 
 namespace velk {
 
 namespace {
 
 // Calls of the free-running loop per tick at steps 2..19, times the brake factor.
-constexpr uint16_t kDivisor[21] = {0,   0,   570, 480, 400, 330, 270, 220, 180, 145, 125,
-                                   90,  70,  55,  40,  30,  22,  15,  10,  5,   0};
+constexpr uint16_t kDivisor[21] = {0,  0,  570, 480, 400, 330, 270, 220, 180, 145, 125,
+                                   90, 70, 55,  40,  30,  22,  15,  10,  5,   0};
 
 int minuteOfDay(uint16_t hm) { return (hm >> 8) * 60 + (hm & 0xFF); }
 
@@ -101,11 +101,16 @@ void Clock::perMinute() {
 
 int Clock::set_speed(int step) {
   int s = speed_;
-  if (step >= 1 && step <= 20) s = step;
-  else if (step == -1) s = speed_ < 20 ? speed_ + 1 : 20;
-  else if (step == -2) s = speed_ > 1 ? speed_ - 1 : 1;
-  else if (step == -3) s = 15;
-  else return 1;
+  if (step >= 1 && step <= 20)
+    s = step;
+  else if (step == -1)
+    s = speed_ < 20 ? speed_ + 1 : 20;
+  else if (step == -2)
+    s = speed_ > 1 ? speed_ - 1 : 1;
+  else if (step == -3)
+    s = 15;
+  else
+    return 1;
   speed_ = s;
   if (mode_ == TimingMode::Free) throttle_ = 0;
   if (step != -3) refresh_clock_displays();
@@ -113,8 +118,10 @@ int Clock::set_speed(int step) {
 }
 
 int Clock::set_brake_factor(int n) {
-  if (n == -1) n = 450;
-  else if (n < 1 || n > 5000) return 1;
+  if (n == -1)
+    n = 450;
+  else if (n < 1 || n > 5000)
+    return 1;
   brake_ = n;
   return 0;
 }
@@ -212,8 +219,8 @@ bool Clock::day_night_step() {
     default: break;
   }
   const uint32_t kind = state & 7;
-  const bool changed =
-      state != dayNight.light || ((kind == DayNight::kDawn || kind == DayNight::kDusk) && progress != dayNight.progress);
+  const bool changed = state != dayNight.light ||
+                       ((kind == DayNight::kDawn || kind == DayNight::kDusk) && progress != dayNight.progress);
   dayNight.light = state;
   dayNight.progress = progress;
   dayNight.length = length;

@@ -73,7 +73,7 @@ enum : unsigned {
   kShowSeconds = 8,
   kShowSpeed = 16,
   kShowAlarm = 32,
-  kShowCaptions = 64,     // the times in the edit windows' captions
+  kShowCaptions = 64,  // the times in the edit windows' captions
   kShowClockWindow = 128,
   kShowAllClock = kShowDay | kShowHours | kShowMinutes | kShowSeconds | kShowSpeed | kShowCaptions | kShowClockWindow,
 };
@@ -105,13 +105,13 @@ struct DayNight {
 
 // What the clock asks of the rest of the program; every hook may be empty.
 struct ClockHooks {
-  std::function<void(unsigned)> redraw;          // kShow... bits
-  std::function<void()> runningChanged;          // menus follow the run state
-  std::function<void()> resumeFollow;            // set to run: a paused train follow resumes
-  std::function<void()> redrawAllViews;          // lighting changed
-  std::function<void()> alarmSound;              // sound 4 when sounds and the alarm sound are on
-  std::function<void()> openAlarmDialog;         // the alarm question answered Yes
-  std::function<void()> simulatedSecond;         // backup countdown in simulated time
+  std::function<void(unsigned)> redraw;   // kShow... bits
+  std::function<void()> runningChanged;   // menus follow the run state
+  std::function<void()> resumeFollow;     // set to run: a paused train follow resumes
+  std::function<void()> redrawAllViews;   // lighting changed
+  std::function<void()> alarmSound;       // sound 4 when sounds and the alarm sound are on
+  std::function<void()> openAlarmDialog;  // the alarm question answered Yes
+  std::function<void()> simulatedSecond;  // backup countdown in simulated time
 };
 
 // Ticks per 20 ms pacer period at speed step >= 2 (n = 2 s^2 / d).

@@ -1,10 +1,10 @@
 #include "sim/clock_dialogs.h"
 
-#include "app/dialogs/dialog_framework.h"
-#include "app/dialogs/messages.h"
-#include "app/platform/platform.h"
 #include "base/format.h"
 #include "base/strings.h"
+#include "frame/dialogs/dialog_framework.h"
+#include "frame/dialogs/messages.h"
+#include "frame/platform/platform.h"
 #include "sim/clock.h"
 #include "sim/time_text.h"
 #include "sim/time_word.h"
@@ -39,7 +39,7 @@ DialogTemplate makeSpeed() {
 
 DialogTemplate makeSetClock() {
   DialogTemplate t{kSetClockDialog, 200, 86, u"", {}};
-  t.controls = {label(190, 8, 10, 60), edit(140, 72, 8, 60),  label(191, 8, 28, 60),  edit(141, 72, 26, 20),
+  t.controls = {label(190, 8, 10, 60), edit(140, 72, 8, 60),   label(191, 8, 28, 60), edit(141, 72, 26, 20),
                 edit(142, 96, 26, 20), edit(143, 120, 26, 20), check(160, 8, 46, 180)};
   addButtons(t);
   return t;
@@ -47,7 +47,7 @@ DialogTemplate makeSetClock() {
 
 DialogTemplate makeAlarm() {
   DialogTemplate t{kAlarmDialog, 200, 104, u"", {}};
-  t.controls = {label(190, 8, 10, 120), edit(140, 132, 8, 60), label(191, 8, 28, 120), edit(141, 132, 26, 24),
+  t.controls = {label(190, 8, 10, 120), edit(140, 132, 8, 60),  label(191, 8, 28, 120), edit(141, 132, 26, 24),
                 label(192, 8, 46, 120), edit(142, 132, 44, 24), label(193, 8, 64, 120), edit(144, 132, 62, 30)};
   addButtons(t);
   return t;
@@ -83,7 +83,8 @@ class ClockDialog : public DialogProcedure {
   void onCommand(DialogControls& c, int id, int) override {
     if (id == kCtlOk) {
       const int bad = apply(c);
-      if (bad == 0) c.end(1);
+      if (bad == 0)
+        c.end(1);
       else {
         c.focus(bad);
         c.selectAllText(bad);

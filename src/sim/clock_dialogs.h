@@ -4,7 +4,7 @@
 #pragma once
 #include <functional>
 
-#include "app/platform/dialog_host.h"
+#include "frame/platform/dialog_host.h"
 
 namespace velk {
 

@@ -17,13 +17,13 @@ class PacerHost {
   virtual int speedStep() const = 0;
   virtual int brakeFactor() const = 0;
   virtual void idleStep() = 0;
-  virtual bool inputPending() = 0;       // key, mouse or paint input since the last query
+  virtual bool inputPending() = 0;  // key, mouse or paint input since the last query
 };
 
 class Pacer {
  public:
-  static constexpr int kPeriod = 20;   // ms between pacer messages
-  static constexpr int kCap = 200;     // at most this much is caught up
+  static constexpr int kPeriod = 20;  // ms between pacer messages
+  static constexpr int kCap = 200;    // at most this much is caught up
 
   // One pacer message at system tick count `now`. Returns the idle steps run.
   int onMessage(uint32_t now, PacerHost& host);

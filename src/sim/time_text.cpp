@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <clocale>
 
-#include "app/dialogs/messages.h"
 #include "base/format.h"
-#include "sim/time_word.h"
 #include "base/subject_text.h"
+#include "frame/dialogs/messages.h"
+#include "sim/time_word.h"
 
 namespace velk {
 
 namespace {
 
-constexpr int kDayNames = 17020;       // + day: names in time texts and entries
+constexpr int kDayNames = 17020;  // + day: names in time texts and entries
 constexpr int kEveryDayName = 17028;
-constexpr int kDayListNames = 17000;   // + day: names in titles
+constexpr int kDayListNames = 17000;  // + day: names in titles
 constexpr int kEveryDayListName = 17008;
 
 bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
@@ -65,8 +65,10 @@ std::u16string runs(uint32_t mask, const std::function<std::u16string(int)>& nam
     while (last < 7 && (mask & dayBit(last + 1))) ++last;
     if (!out.empty()) out += u'+';
     out += name(d);
-    if (last == d + 1) out += u'+' + name(last);
-    else if (last > d + 1) out += u'-' + name(last);
+    if (last == d + 1)
+      out += u'+' + name(last);
+    else if (last > d + 1)
+      out += u'-' + name(last);
     d = last + 1;
   }
   return out;
@@ -106,8 +108,10 @@ int TimeText::time_text(uint32_t t, std::u16string& out, size_t size, unsigned f
   std::u16string clock, secs;
   if (!(flags & kTimeDaysOnly)) {
     const unsigned h = hoursOf(t), m = minutesOf(t), s = secondsOf(t);
-    if (separator) clock = format((flags & kTimeTwoDigitHours) ? u"%02u%c%02u" : u"%u%c%02u", h, separator, m);
-    else clock = format(u"%02u%02u", h, m);
+    if (separator)
+      clock = format((flags & kTimeTwoDigitHours) ? u"%02u%c%02u" : u"%u%c%02u", h, separator, m);
+    else
+      clock = format(u"%02u%02u", h, m);
     if (!(flags & kTimeNoSeconds) && s != 0) secs = separator ? format(u"%c%02u", separator, s) : format(u"%02u", s);
   }
   std::u16string text = days + clock + secs;
@@ -153,8 +157,7 @@ int TimeText::read_day(std::u16string_view text, bool showMessages) const {
   while (p < text.size() && !endsDayWord(text[p])) ++p;
   const std::u16string_view word = text.substr(start, p - start);
   const int day = matchDay(word);
-  if (!day && showMessages && messages_)
-    messages_->error(819, subjectText(texts_.text(21083), std::u16string(word)));
+  if (!day && showMessages && messages_) messages_->error(819, subjectText(texts_.text(21083), std::u16string(word)));
   return day;
 }
 
@@ -170,8 +173,7 @@ uint32_t TimeText::read_day_list(std::u16string_view text, size_t& end, bool sho
     const std::u16string_view word = text.substr(start, p - start);
     const int day = matchDay(word);
     if (!day) {
-      if (showMessages && messages_)
-        messages_->error(819, subjectText(texts_.text(21083), std::u16string(word)));
+      if (showMessages && messages_) messages_->error(819, subjectText(texts_.text(21083), std::u16string(word)));
       return 0;
     }
     if (range && previous) {
@@ -360,7 +362,8 @@ TimeRead TimeText::read_time_fields(std::u16string_view hours, std::u16string_vi
 std::u16string TimeText::duration_text(int total) const {
   if (total < 0) total = 0;
   const int h = total / 3600, m = total / 60 % 60, s = total % 60;
-  if (separator) return s ? format(u"%d%c%02d%c%02d", h, separator, m, separator, s) : format(u"%d%c%02d", h, separator, m);
+  if (separator)
+    return s ? format(u"%d%c%02d%c%02d", h, separator, m, separator, s) : format(u"%d%c%02d", h, separator, m);
   return s ? format(u"%02d%02d%02d", h, m, s) : format(u"%02d%02d", h, m);
 }
 

@@ -102,8 +102,8 @@ void SoundList::clear() {
 }
 
 const Sound* SoundList::find(int number) const {
-  auto it = std::lower_bound(sounds_.begin(), sounds_.end(), number,
-                             [](const Sound& s, int n) { return s.number < n; });
+  auto it =
+      std::lower_bound(sounds_.begin(), sounds_.end(), number, [](const Sound& s, int n) { return s.number < n; });
   return it != sounds_.end() && it->number == number ? &*it : nullptr;
 }
 
@@ -282,12 +282,13 @@ void readSoundListFile(const std::string& path, const std::u16string& folder, So
   std::ostringstream buf;
   buf << in.rdbuf();
   const std::string dir = utf16ToUtf8(folder);
-  list.read(buf.str(),
-            [&](const std::u16string& name) {
-              std::ifstream f(dir + utf16ToUtf8(name) + ".wav", std::ios::binary);
-              return static_cast<bool>(f);
-            },
-            problems);
+  list.read(
+      buf.str(),
+      [&](const std::u16string& name) {
+        std::ifstream f(dir + utf16ToUtf8(name) + ".wav", std::ios::binary);
+        return static_cast<bool>(f);
+      },
+      problems);
 }
 
 }  // namespace velk

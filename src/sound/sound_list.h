@@ -43,7 +43,7 @@ int soundSlotOfCode(std::string_view code);
 
 struct Sound {
   int number = 0;
-  int length = 0;          // milliseconds, above 0
+  int length = 0;           // milliseconds, above 0
   std::u16string nearFile;  // without extension
   std::u16string farFile;   // empty: no far version
 };

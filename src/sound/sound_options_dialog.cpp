@@ -1,7 +1,7 @@
 #include "sound/sound_options_dialog.h"
 
-#include "app/dialogs/dialog_fields.h"
 #include "base/text_source.h"
+#include "frame/dialogs/dialog_fields.h"
 #include "sound/sounds.h"
 
 namespace velk {
@@ -39,9 +39,9 @@ class SoundOptionsDialog : public DialogProcedure {
     const TextSource& t = texts_;
     auto text = [&](int n) { return t.text(static_cast<uint32_t>(n)); };
     c.setCaption(text(kTextCaption));
-    const int labels[] = {kCtlSoundOn, kCtlSoundUser, kCtlSoundEvents, kCtlSoundLabel, kCtlSoundTrainsNone,
-                          kCtlSoundTrainsNone + 1, kCtlSoundTrainsNone + 2, kCtlSoundAnimation, kCtlSoundCrossings,
-                          kCtlSoundAlarm};
+    const int labels[] = {kCtlSoundOn,         kCtlSoundUser,           kCtlSoundEvents,         kCtlSoundLabel,
+                          kCtlSoundTrainsNone, kCtlSoundTrainsNone + 1, kCtlSoundTrainsNone + 2, kCtlSoundAnimation,
+                          kCtlSoundCrossings,  kCtlSoundAlarm};
     for (int i = 0; i < 10; ++i) c.setText(labels[i], text(kTextCaption + 1 + i));
     c.setText(kCtlDialogOk, text(kTextOk));
     c.setText(kCtlDialogCancel, text(kTextCancel));

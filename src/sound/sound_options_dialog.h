@@ -3,7 +3,7 @@
 #pragma once
 #include <functional>
 
-#include "app/dialogs/dialog_framework.h"
+#include "frame/dialogs/dialog_framework.h"
 
 namespace velk {
 

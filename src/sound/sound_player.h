@@ -8,13 +8,13 @@ namespace velk {
 
 // One resolved request.
 struct SoundCue {
-  int slot = -1;         // the event slot asked for, -1 for a plain number
-  int number = 0;        // the sound number after slot resolution
-  bool far = false;      // the far file was asked for
-  std::u16string file;   // the name without extension
-  std::u16string path;   // folder + name + ".wav"
-  int length = 0;        // milliseconds, from the sound list
-  unsigned id = 0;       // rises with every sound started; several may play at once
+  int slot = -1;        // the event slot asked for, -1 for a plain number
+  int number = 0;       // the sound number after slot resolution
+  bool far = false;     // the far file was asked for
+  std::u16string file;  // the name without extension
+  std::u16string path;  // folder + name + ".wav"
+  int length = 0;       // milliseconds, from the sound list
+  unsigned id = 0;      // rises with every sound started; several may play at once
 };
 
 class SoundPlayer {

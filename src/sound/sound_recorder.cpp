@@ -1,4 +1,5 @@
 #include "sound/sound_recorder.h"
+
 #include <cstddef>
 
 #include "base/utf.h"

@@ -43,11 +43,16 @@ void Sounds::play(int number, unsigned bits) {
 
 void Sounds::playEvent(int slot) {
   unsigned group = 0;
-  if (slot == kSlotUserAction) group = kSoundUserAction;
-  else if (slot >= kSlotFirstEvent && slot <= kSlotManyEvents) group = kSoundEvents;
-  else if (slot == kSlotAlarm) group = kSoundAlarm;
-  else if (slot >= kSlotCrossing1 && slot <= kSlotCrossingY) group = kSoundCrossings;
-  else if (slot >= kSlotHorn && slot <= kSlotArrival) group = kSoundTrainsAll | kSoundTrainsFollowed;
+  if (slot == kSlotUserAction)
+    group = kSoundUserAction;
+  else if (slot >= kSlotFirstEvent && slot <= kSlotManyEvents)
+    group = kSoundEvents;
+  else if (slot == kSlotAlarm)
+    group = kSoundAlarm;
+  else if (slot >= kSlotCrossing1 && slot <= kSlotCrossingY)
+    group = kSoundCrossings;
+  else if (slot >= kSlotHorn && slot <= kSlotArrival)
+    group = kSoundTrainsAll | kSoundTrainsFollowed;
   if (group && enabled(group)) play(slot, kSoundIsSlot);
 }
 

@@ -19,12 +19,12 @@ constexpr unsigned kSoundFar = 0x02;
 
 // Groups of the sound options (option RadauOpt).
 enum SoundGroup : unsigned {
-  kSoundUserAction = 0x01,    // H: slot 0
-  kSoundEvents = 0x02,        // T: slots 1 .. 3
-  kSoundTrainsAll = 0x04,     // Z: train sounds of every train
-  kSoundAnimation = 0x08,     // A: animated symbols
-  kSoundCrossings = 0x10,     // B: level-crossing bells
-  kSoundAlarm = 0x20,         // S: slot 4 at the set stop time
+  kSoundUserAction = 0x01,      // H: slot 0
+  kSoundEvents = 0x02,          // T: slots 1 .. 3
+  kSoundTrainsAll = 0x04,       // Z: train sounds of every train
+  kSoundAnimation = 0x08,       // A: animated symbols
+  kSoundCrossings = 0x10,       // B: level-crossing bells
+  kSoundAlarm = 0x20,           // S: slot 4 at the set stop time
   kSoundTrainsFollowed = 0x40,  // V: train sounds of the followed train only
 };
 constexpr unsigned kSoundGroupsDefault = kSoundUserAction | kSoundAlarm;

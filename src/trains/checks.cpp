@@ -63,8 +63,10 @@ std::string TrainSystem::checkInvariants() const {
     if (prev != c.tail || n != c.size) return "chain size or tail wrong";
     return {};
   };
-  for (const auto& [c, col, b] : {std::tuple{&running_, Collection::Running, 0}, {&depotList_, Collection::Depot, 0},
-                                  {&held_, Collection::Held, 0}, {&haltQueue_, Collection::HaltQueue, 0},
+  for (const auto& [c, col, b] : {std::tuple{&running_, Collection::Running, 0},
+                                  {&depotList_, Collection::Depot, 0},
+                                  {&held_, Collection::Held, 0},
+                                  {&haltQueue_, Collection::HaltQueue, 0},
                                   {&departureQueue_, Collection::DepartureQueue, 0},
                                   {&bufferQueue_, Collection::BufferQueue, 0}}) {
     if (std::string e = walk(*c, col, b); !e.empty()) return e;
@@ -77,9 +79,12 @@ std::string TrainSystem::checkInvariants() const {
     const Train& t = *tp;
     if (collectionOfFlags(t.flags) != t.in) return where(t) + ": flags and collection differ";
     // Every link names an existing object.
-    if (!lines.exists(t.homeLine) || (t.line != 0 && !lines.exists(t.line))) return where(t) + ": a line that does not exist";
-    if (t.homeDepot != 0 && !depots.track(t.homeDepot, t.homeTrack)) return where(t) + ": a home depot that does not exist";
-    if ((t.flags & kTrainTarget) && !depots.byId(t.targetDepot)) return where(t) + ": a target depot that does not exist";
+    if (!lines.exists(t.homeLine) || (t.line != 0 && !lines.exists(t.line)))
+      return where(t) + ": a line that does not exist";
+    if (t.homeDepot != 0 && !depots.track(t.homeDepot, t.homeTrack))
+      return where(t) + ": a home depot that does not exist";
+    if ((t.flags & kTrainTarget) && !depots.byId(t.targetDepot))
+      return where(t) + ": a target depot that does not exist";
     if (t.in != Collection::None && !listed.count(&t)) return where(t) + " missing from its chain";
     if (t.in == Collection::None && listed.count(&t)) return where(t) + " listed while in no collection";
     int32_t sum = 0;
@@ -97,7 +102,8 @@ std::string TrainSystem::checkInvariants() const {
       if (world.grid.get(e.x, e.y, e.level) != t.trainCode) return where(t) + ": covered cell without its code";
       if (trainAt(e.x, e.y, e.level) != &t) return where(t) + ": its cell finds another train";
     }
-    if (((t.flags & kTrainReserving) != 0) != !t.reservation.empty()) return where(t) + ": reservation flag and list differ";
+    if (((t.flags & kTrainReserving) != 0) != !t.reservation.empty())
+      return where(t) + ": reservation flag and list differ";
     if (!t.reservation.empty() && (t.flags & (kTrainStored | kTrainAtExit | kTrainParked))) {
       return where(t) + ": holds a reservation while off the layout or parked";
     }
@@ -167,9 +173,10 @@ uint64_t TrainSystem::stateHash() const {
     h.add(static_cast<uint64_t>(t.bucket));
     h.add(t.coded ? t.trainCode : 0u);
     bool target = t.flags & kTrainTarget;
-    for (int32_t v : {t.dx, t.dy, t.dz, t.speed, t.targetSpeed, t.cellInterval, t.countdown, t.countdownStep, t.substep,
-                      t.limitTrack, t.limitSignal, t.limitSignal2, t.waitCount,
-                      target ? static_cast<int32_t>(t.targetDepot) : 0, target ? static_cast<int32_t>(t.targetTrack) : 0}) {
+    for (int32_t v :
+         {t.dx, t.dy, t.dz, t.speed, t.targetSpeed, t.cellInterval, t.countdown, t.countdownStep, t.substep,
+          t.limitTrack, t.limitSignal, t.limitSignal2, t.waitCount, target ? static_cast<int32_t>(t.targetDepot) : 0,
+          target ? static_cast<int32_t>(t.targetTrack) : 0}) {
       h.add(static_cast<uint64_t>(static_cast<uint32_t>(v)));
     }
     for (const CellEntry& e : t.cells) {

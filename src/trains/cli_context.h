@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "app/texts/texts.h"
 #include "base/process.h"
 #include "base/utf.h"
+#include "frame/texts/texts.h"
 #include "layout/layout_commands.h"
 #include "layout/layout_file.h"
 
@@ -65,7 +65,8 @@ inline int loadLayout(CliContext& ctx, World& world, const std::string& file, co
 // options word (0, else 1 with the failure in `error`); end closes it (0,
 // else 1 with the failure that ended it, also one during the run).
 struct RunLogHooks {
-  int (*start)(World& world, const Clock& clock, const std::string& folder, uint32_t options, std::string& error) = nullptr;
+  int (*start)(World& world, const Clock& clock, const std::string& folder, uint32_t options,
+               std::string& error) = nullptr;
   int (*end)(World& world, std::string& path, std::string& error) = nullptr;
 };
 void setRunLogHooks(const RunLogHooks& hooks);

@@ -44,14 +44,22 @@ int cliGraph(const std::vector<std::string>& args) {
   for (size_t i = 0; i < args.size() && !bad; ++i) {
     const std::string& a = args[i];
     const bool value = i + 1 < args.size();
-    if (a == "--seconds" && value && wholeNumber(args[i + 1], seconds)) ++i;
-    else if (a == "--line" && value) lineName = args[++i];
-    else if (a == "--places" && value) placesText = args[++i];
-    else if (a == "--from" && value) fromText = args[++i];
-    else if (a == "--to" && value) toText = args[++i];
-    else if (a == "--out" && value) out = args[++i];
-    else if (file.empty() && !a.empty() && a[0] != '-') file = a;
-    else bad = true;
+    if (a == "--seconds" && value && wholeNumber(args[i + 1], seconds))
+      ++i;
+    else if (a == "--line" && value)
+      lineName = args[++i];
+    else if (a == "--places" && value)
+      placesText = args[++i];
+    else if (a == "--from" && value)
+      fromText = args[++i];
+    else if (a == "--to" && value)
+      toText = args[++i];
+    else if (a == "--out" && value)
+      out = args[++i];
+    else if (file.empty() && !a.empty() && a[0] != '-')
+      file = a;
+    else
+      bad = true;
   }
   const bool svg = endsWith(out, ".svg"), png = endsWith(out, ".png");
   if (bad || file.empty() || out.empty() || (!svg && !png) || seconds < 1 || seconds > 30LL * 86400 ||
@@ -63,7 +71,8 @@ int cliGraph(const std::vector<std::string>& args) {
   }
   const int from = fromText.empty() ? -1 : clockTime(fromText), to = toText.empty() ? -1 : clockTime(toText);
   if ((!fromText.empty() && from < 0) || (!toText.empty() && to < 0)) {
-    std::fprintf(stderr, "velk-cli graph: a time is given as HH:MM (\"%s\")\n", from < 0 ? fromText.c_str() : toText.c_str());
+    std::fprintf(stderr, "velk-cli graph: a time is given as HH:MM (\"%s\")\n",
+                 from < 0 ? fromText.c_str() : toText.c_str());
     return 2;
   }
   CliContext ctx;
@@ -95,8 +104,8 @@ int cliGraph(const std::vector<std::string>& args) {
       const std::string name = placesText.substr(p, q - p);
       const int k = graph.placeNamed(u16(name));
       if (k < 0) {
-        std::fprintf(stderr, "velk-cli graph: %s: no train halted at or passed a place named \"%s\" in the run\n", file.c_str(),
-                     name.c_str());
+        std::fprintf(stderr, "velk-cli graph: %s: no train halted at or passed a place named \"%s\" in the run\n",
+                     file.c_str(), name.c_str());
         return 1;
       }
       rows.push_back(k);
@@ -117,8 +126,9 @@ int cliGraph(const std::vector<std::string>& args) {
     }
     rows = line ? graph.lineOrder(line) : std::vector<int>();
     if (rows.empty()) {
-      std::fprintf(stderr, "velk-cli graph: %s: no train %s halted at a stop or time point or passed a log point in %lld s\n", file.c_str(),
-                   lineName.empty() ? "" : ("of line " + lineName).c_str(), seconds);
+      std::fprintf(stderr,
+                   "velk-cli graph: %s: no train %s halted at a stop or time point or passed a log point in %lld s\n",
+                   file.c_str(), lineName.empty() ? "" : ("of line " + lineName).c_str(), seconds);
       return 1;
     }
     trains.lines.name(line, title);

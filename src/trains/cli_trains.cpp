@@ -1,8 +1,8 @@
 // velk-cli commands of the trains: example (write the start example) and
 // simulate (run a layout headlessly), and the train part of a dump.
-#include <algorithm>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -10,20 +10,20 @@
 #include <string>
 #include <vector>
 
-#include "app/texts/texts.h"
 #include "base/json_text.h"
 #include "base/process.h"
 #include "base/utf.h"
+#include "display/cli_render.h"
+#include "frame/texts/texts.h"
 #include "layout/layout_commands.h"
 #include "layout/layout_file.h"
 #include "sim/clock.h"
-#include "display/cli_render.h"
 #include "trains/cli_context.h"
 #include "trains/punctuality.h"
-#include "trains/train_drawing.h"
-#include "vehicles/vehicle_library.h"
 #include "trains/start_example.h"
+#include "trains/train_drawing.h"
 #include "trains/train_system.h"
+#include "vehicles/vehicle_library.h"
 
 namespace velk {
 
@@ -80,7 +80,6 @@ const bool attached = [] {
   return true;
 }();
 
-
 const char* collectionName(Collection c) {
   switch (c) {
     case Collection::None: return "none";
@@ -118,9 +117,9 @@ std::string TrainSystem::dumpJson() const {
   for (const Line& l : s.lines.lines()) {
     LineUsage u = s.lineUsage(l.id);
     o += std::string(first ? "\n" : ",\n") + "    {\"id\": " + n(l.id) + ", \"name\": " + jsonString(l.name) +
-         ", \"text\": " + jsonString(l.text) + ", \"home_trains\": " + n(u.home) + ", \"stored_as_home\": " +
-         n(u.storedAsHome) + ", \"running_as_other\": " + n(u.homeRunningOther) + ", \"others_running_as_this\": " +
-         n(u.othersRunningThis) + "}";
+         ", \"text\": " + jsonString(l.text) + ", \"home_trains\": " + n(u.home) +
+         ", \"stored_as_home\": " + n(u.storedAsHome) + ", \"running_as_other\": " + n(u.homeRunningOther) +
+         ", \"others_running_as_this\": " + n(u.othersRunningThis) + "}";
     first = false;
   }
   o += first ? "],\n" : "\n  ],\n";
@@ -187,8 +186,8 @@ int cliExample(const std::vector<std::string>& args) {
   World world(ctx.texts);
   TrainSystem& trains = *trainsOf(world);
   world.general.flags |= kFlagFixedSeed;
-  int r = loops ? buildLoopField(trains, static_cast<int>(loops), static_cast<int>(perLoop), 150, 50)
-                : buildExample(world);
+  int r =
+      loops ? buildLoopField(trains, static_cast<int>(loops), static_cast<int>(perLoop), 150, 50) : buildExample(world);
   if (r != 0) {
     std::fprintf(stderr, "velk-cli example: the example could not be built\n");
     return 1;
@@ -352,7 +351,8 @@ int cliSimulate(const std::vector<std::string>& args) {
         if (e.empty()) e = m->checkInvariants();
       }
       if (!e.empty()) {
-        std::fprintf(stderr, "velk-cli simulate: %s: invariant broken after %lld s: %s\n", file.c_str(), s + 1, e.c_str());
+        std::fprintf(stderr, "velk-cli simulate: %s: invariant broken after %lld s: %s\n", file.c_str(), s + 1,
+                     e.c_str());
         return fail();
       }
     }
@@ -386,10 +386,11 @@ int cliSimulate(const std::vector<std::string>& args) {
     std::vector<std::pair<uint64_t, std::string>> rows;
     for (const PostedEvent& p : trains.dispatcher.trace) {
       const DispatcherMessage& m = p.message;
-      rows.emplace_back(p.tick, std::to_string(p.tick) + "," + std::to_string(m.kind) + "," + std::to_string(m.x) + "," +
-                                    std::to_string(m.y) + "," + std::to_string(m.level) + "," + std::to_string(m.number) +
-                                    "," + std::to_string(m.line) + "," + std::to_string(m.homeLine) + "," +
-                                    std::to_string(m.key) + "," + std::to_string(p.result) + "\n");
+      rows.emplace_back(p.tick, std::to_string(p.tick) + "," + std::to_string(m.kind) + "," + std::to_string(m.x) +
+                                    "," + std::to_string(m.y) + "," + std::to_string(m.level) + "," +
+                                    std::to_string(m.number) + "," + std::to_string(m.line) + "," +
+                                    std::to_string(m.homeLine) + "," + std::to_string(m.key) + "," +
+                                    std::to_string(p.result) + "\n");
     }
     for (const auto& m : world.modules) {
       for (const auto& [tick, text] : m->stateChanges()) {

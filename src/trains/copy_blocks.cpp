@@ -264,18 +264,19 @@ void writeTrainBlock(const TrainSystem& s, const CopyBox& box, std::vector<std::
     s.lines.name(t.line ? t.line : t.homeLine, line);
     out.push_back(u"\"" + home + u"\",\"" + line + u"\"," +
                   format(u"%d,%d,%d,%d,%x,%d,%d,%d,%x,%x,%d,%d,%d,%d", t.number, t.cellCount(), t.vehicleCount(),
-                         t.leadVehicle, t.flags & ~0x310u, static_cast<int>(std::min<size_t>(t.text.size(), kLineFormKept)),
+                         t.leadVehicle, t.flags & ~0x310u,
+                         static_cast<int>(std::min<size_t>(t.text.size(), kLineFormKept)),
                          static_cast<int>(t.targetDepot), static_cast<int>(t.targetTrack), t.flags2,
                          static_cast<unsigned>(t.vehicleClass), t.categoryDefault, t.category, t.categoryGroupDefault,
                          t.categoryGroup));
     out.push_back(u"\"" + depotName(s, t.homeDepot) + u"\"," +
                   format(u"%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d", static_cast<int>(t.homeTrack), t.maxSpeed,
                          t.speed, t.limitTrack, t.limitSignal, t.limitSignal2, t.acceleration, t.deceleration,
-                         static_cast<int>(t.dwellMin), static_cast<int>(t.dwellMax), t.waitLimit, t.waitCount, t.dx, t.dy,
-                         t.dz));
+                         static_cast<int>(t.dwellMin), static_cast<int>(t.dwellMax), t.waitLimit, t.waitCount, t.dx,
+                         t.dy, t.dz));
     for (int i = 0; i < 6; ++i) {
-      for (auto [letter, e] : {std::pair{u'x', t.departures[static_cast<size_t>(i)]},
-                               std::pair{u'o', t.calls[static_cast<size_t>(i)]}}) {
+      for (auto [letter, e] :
+           {std::pair{u'x', t.departures[static_cast<size_t>(i)]}, std::pair{u'o', t.calls[static_cast<size_t>(i)]}}) {
         std::u16string depot = depotName(s, e.depot ? e.depot : t.homeDepot);
         if (e.time == 0 || depot.empty()) continue;
         out.push_back(std::u16string(1, letter) +
@@ -299,7 +300,8 @@ void writeTrainBlock(const TrainSystem& s, const CopyBox& box, std::vector<std::
                            static_cast<int>(v.ref & 0xF), v.flags & 0xFFFF, v.length) +
                     u"\"\"");
     }
-    for (const std::u16string& l : escapeTextLines(std::u16string_view(t.text).substr(0, kLineFormKept))) out.push_back(l);
+    for (const std::u16string& l : escapeTextLines(std::u16string_view(t.text).substr(0, kLineFormKept)))
+      out.push_back(l);
   }
   out.push_back(u"ZUG_E");
 }
@@ -446,8 +448,9 @@ int readTrainBlock(TrainSystem& s, PasteLines& in, int dx, int dy, int dlevel, c
         continue;
       }
       VehicleEntry ve;
-      ve.ref = lib < 0 ? (static_cast<uint32_t>(group) << 4) | static_cast<uint32_t>(variant)
-                       : 0x80000000u | (static_cast<uint32_t>(lib * 10 + group % 10) << 4) | static_cast<uint32_t>(variant);
+      ve.ref = lib < 0
+                   ? (static_cast<uint32_t>(group) << 4) | static_cast<uint32_t>(variant)
+                   : 0x80000000u | (static_cast<uint32_t>(lib * 10 + group % 10) << 4) | static_cast<uint32_t>(variant);
       ve.flags = vflags & 0x8001u;
       ve.length = length;
       // A vehicle the library lacks, or has with another length, keeps its

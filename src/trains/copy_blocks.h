@@ -123,7 +123,8 @@ enum class NewLineChoice { Create, CreateAll, CreateNone, Skip };
 // ends there).
 // Every refusal is noted in the lines' issues.
 int readLineBlock(TrainSystem& s, PasteLines& in, const std::function<NewLineChoice(const std::u16string&)>& ask);
-int readDepotBlock(TrainSystem& s, PasteLines& in, int dx, int dy, int dlevel, const InstallationTexts* texts = nullptr);
+int readDepotBlock(TrainSystem& s, PasteLines& in, int dx, int dy, int dlevel,
+                   const InstallationTexts* texts = nullptr);
 
 // The vehicle library's answers for pasted trains: the length of a vehicle,
 // loading it when the library has not loaded it yet (0 when the library
@@ -140,6 +141,5 @@ int readTrainBlock(TrainSystem& s, PasteLines& in, int dx, int dy, int dlevel, c
 
 // The names of the lines a "LIN_A" block at lines[at] brings, in order.
 std::vector<std::u16string> lineBlockNames(const std::vector<std::u16string>& lines, size_t at);
-
 
 }  // namespace velk

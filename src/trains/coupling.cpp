@@ -165,8 +165,9 @@ int TrainSystem::couple(Train& parked, Train& arriving, bool atHead, Train** com
     c->length = p.length + a.length;
     const int n = Train::cellsFor(c->length);
     c->cells.assign(joined.begin(), joined.begin() + n);
-    c->cells.push_back(static_cast<size_t>(n) < joined.size() ? joined[static_cast<size_t>(n)]
-                                                              : beyond(joined[static_cast<size_t>(n - 2)], joined[static_cast<size_t>(n - 1)]));
+    c->cells.push_back(static_cast<size_t>(n) < joined.size()
+                           ? joined[static_cast<size_t>(n)]
+                           : beyond(joined[static_cast<size_t>(n - 2)], joined[static_cast<size_t>(n - 1)]));
     c->cells.back().flags = 0;
     c->lastCell = n;
     // A split at the lead vehicle parts the two consists again.
@@ -225,7 +226,8 @@ int TrainSystem::reverseAction(Train& t, uint32_t action, const ReversingValues&
   return result;
 }
 
-int TrainSystem::reversingPointAction(Train& t, uint32_t action, const ReversingValues& v, Train** front, Train** rear) {
+int TrainSystem::reversingPointAction(Train& t, uint32_t action, const ReversingValues& v, Train** front,
+                                      Train** rear) {
   if (front) *front = nullptr;
   if (rear) *rear = nullptr;
   if (t.flags & (kTrainStored | kTrainAtExit)) return 6;

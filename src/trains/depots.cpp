@@ -18,9 +18,7 @@ const DepotTrack* Depot::track(int number) const {
   return nullptr;
 }
 
-DepotTrack* Depot::track(int number) {
-  return const_cast<DepotTrack*>(static_cast<const Depot*>(this)->track(number));
-}
+DepotTrack* Depot::track(int number) { return const_cast<DepotTrack*>(static_cast<const Depot*>(this)->track(number)); }
 
 int Depots::trackCount() const {
   int n = 0;
@@ -366,7 +364,8 @@ int Depots::read(ReadSlot& r, int version) {
       t.speed = static_cast<int32_t>(speed);
       d.tracks.push_back(std::move(t));
     }
-    std::sort(d.tracks.begin(), d.tracks.end(), [](const DepotTrack& a, const DepotTrack& b) { return a.number < b.number; });
+    std::sort(d.tracks.begin(), d.tracks.end(),
+              [](const DepotTrack& a, const DepotTrack& b) { return a.number < b.number; });
     read.push_back(std::move(d));
   }
   depots_ = std::move(read);

@@ -29,7 +29,7 @@ struct DepotTrack {
   int32_t x = 0, y = 0, level = 0;
   int32_t number = 1;
   uint32_t options = 0;
-  uint32_t direction = 0;  // direction bit trains leave in (0 = none set yet)
+  uint32_t direction = 0;           // direction bit trains leave in (0 = none set yet)
   std::vector<uint32_t> condition;  // at most 100 tokens
   std::vector<uint32_t> exitList;   // at most 50
   std::vector<uint32_t> entryList;  // at most 50
@@ -86,7 +86,7 @@ class Depots {
   std::u16string makeShortName(std::u16string_view name) const;
   void sortDepots();
   void rebuildIndex();
-  std::vector<Depot> depots_;                       // sorted by name
+  std::vector<Depot> depots_;                           // sorted by name
   std::map<uint64_t, std::pair<uint16_t, int>> index_;  // cell -> (depot, track)
 };
 

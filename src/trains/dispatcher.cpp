@@ -35,11 +35,16 @@ std::u16string Dispatcher::settingsText() const {
 bool Dispatcher::setOptionsText(std::u16string_view t) {
   if (t.size() != 2) return false;
   uint32_t o = 0;
-  if (t[0] == u'S') o |= kStopEveryMessage;
-  else if (t[0] == u'X') o |= kStopMarkedKinds;
-  else if (t[0] != u'0') return false;
-  if (t[1] == u'V') o |= kStopWhenFull;
-  else if (t[1] != u'0') return false;
+  if (t[0] == u'S')
+    o |= kStopEveryMessage;
+  else if (t[0] == u'X')
+    o |= kStopMarkedKinds;
+  else if (t[0] != u'0')
+    return false;
+  if (t[1] == u'V')
+    o |= kStopWhenFull;
+  else if (t[1] != u'0')
+    return false;
   options = o;
   return true;
 }
@@ -57,10 +62,14 @@ bool Dispatcher::setStuckSettingsText(std::u16string_view t) {
   if (t.size() != kLastEventKind - kEventKinds) return false;
   uint8_t v[kLastEventKind - kEventKinds];
   for (size_t i = 0; i < t.size(); ++i) {
-    if (t[i] == u'j') v[i] = 0;
-    else if (t[i] == u'B') v[i] = 1;
-    else if (t[i] == u'C') v[i] = 2;
-    else return false;
+    if (t[i] == u'j')
+      v[i] = 0;
+    else if (t[i] == u'B')
+      v[i] = 1;
+    else if (t[i] == u'C')
+      v[i] = 2;
+    else
+      return false;
   }
   for (size_t i = 0; i < t.size(); ++i) settings[kEventKinds + 1 + i] = v[i];
   return true;
@@ -71,10 +80,14 @@ bool Dispatcher::setSettingsText(std::u16string_view t) {
   std::array<uint8_t, kLastEventKind + 1> s = settings;
   for (int k = 1; k <= kEventKinds; ++k) {
     char16_t c = t[static_cast<size_t>(k - 1)];
-    if (c == u'j') s[static_cast<size_t>(k)] = 0;
-    else if (c == u'B') s[static_cast<size_t>(k)] = 1;
-    else if (c == u'C') s[static_cast<size_t>(k)] = 2;
-    else return false;
+    if (c == u'j')
+      s[static_cast<size_t>(k)] = 0;
+    else if (c == u'B')
+      s[static_cast<size_t>(k)] = 1;
+    else if (c == u'C')
+      s[static_cast<size_t>(k)] = 2;
+    else
+      return false;
   }
   settings = s;
   return true;
@@ -211,7 +224,9 @@ std::u16string Dispatcher::text(const DispatcherMessage& m, const TextSource& te
         s += m.key % 60 ? format(u" (%2d:%02d:%02d)", m.key / 3600, (m.key / 60) % 60, m.key % 60)
                         : format(u" (%2d:%02d)", m.key / 3600, (m.key / 60) % 60);
       } else {
-        s += u" (?" u"?:?" u"?)";  // split: no trigraph
+        s += u" (?"
+             u"?:?"
+             u"?)";  // split: no trigraph
       }
       break;
     }

@@ -16,7 +16,9 @@ namespace velk {
 
 namespace {
 
-uint64_t trainKey(const Train& t) { return (static_cast<uint64_t>(t.homeLine) << 32) | static_cast<uint32_t>(t.number); }
+uint64_t trainKey(const Train& t) {
+  return (static_cast<uint64_t>(t.homeLine) << 32) | static_cast<uint32_t>(t.number);
+}
 
 bool isArrival(int kind) { return kind == kEventHaltsAtStop || kind == kEventHeld || kind == kEventHaltsAtPlace; }
 bool isDeparture(int kind) {
@@ -70,7 +72,8 @@ void GraphicTimetable::restartIfReloaded() {
 
 void GraphicTimetable::cellEntered(const Train& t, const CellPos& from, const CellPos& to, unsigned) {
   auto it = state_.find(trainKey(t));
-  if (it != state_.end() && it->second.lastPlace >= 0) it->second.cells += (from.x != to.x && from.y != to.y) ? 1.414 : 1.0;
+  if (it != state_.end() && it->second.lastPlace >= 0)
+    it->second.cells += (from.x != to.x && from.y != to.y) ? 1.414 : 1.0;
   // Passing a log point: a passage without a stay.
   if (trains_.logPointAt(to.x, to.y, to.level)) {
     restartIfReloaded();
@@ -90,7 +93,8 @@ void GraphicTimetable::record(const Train& t, int place, bool arrives, bool leav
   const int64_t time = now();
   TrainState& st = state_[trainKey(t)];
   const uint32_t line = t.line ? t.line : t.homeLine;
-  if (st.open >= 0 && (static_cast<size_t>(st.open) >= passages_.size() || passages_[static_cast<size_t>(st.open)].place != place))
+  if (st.open >= 0 &&
+      (static_cast<size_t>(st.open) >= passages_.size() || passages_[static_cast<size_t>(st.open)].place != place))
     st.open = -1;
   if (st.open < 0) {
     // Back at the place it has just left, a few cells on (the log point
@@ -238,7 +242,8 @@ GraphChart GraphicTimetable::chart(const std::vector<int>& rows, int64_t from, i
   for (double g : gaps) c.offsets.push_back(c.offsets.back() + (g > 0 ? g : fallback));
   std::vector<int> rowOf(places_.size(), -1);
   for (size_t i = 0; i < rows.size(); ++i) {
-    if (rows[i] >= 0 && static_cast<size_t>(rows[i]) < places_.size()) rowOf[static_cast<size_t>(rows[i])] = static_cast<int>(i);
+    if (rows[i] >= 0 && static_cast<size_t>(rows[i]) < places_.size())
+      rowOf[static_cast<size_t>(rows[i])] = static_cast<int>(i);
   }
   const int64_t current = now();
   // Each train's passages in time order; consecutive ones on neighbouring
@@ -286,7 +291,8 @@ GraphChart GraphicTimetable::chart(const std::vector<int>& rows, int64_t from, i
   if (c.to > current) {
     for (size_t i = 0; i < rows.size(); ++i) {
       const GraphPlace& pl = places_[static_cast<size_t>(rows[i])];
-      for (int32_t s : trains_.slotsAhead(pl.x, pl.y, pl.level, static_cast<int32_t>(std::min<int64_t>(c.to - current, 8 * 86400)))) {
+      for (int32_t s : trains_.slotsAhead(pl.x, pl.y, pl.level,
+                                          static_cast<int32_t>(std::min<int64_t>(c.to - current, 8 * 86400)))) {
         if (current + s >= c.from) c.ticks[i].push_back(current + s);
       }
     }
@@ -360,11 +366,16 @@ std::string rgb(uint32_t c) {
 std::string xmlText(const std::u16string& s) {
   std::string out;
   for (char c : u8(s)) {
-    if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else if (c == '&') out += "&amp;";
-    else if (c == '"') out += "&quot;";
-    else out += c;
+    if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else if (c == '&')
+      out += "&amp;";
+    else if (c == '"')
+      out += "&quot;";
+    else
+      out += c;
   }
   return out;
 }
@@ -482,8 +493,8 @@ std::string graphSvg(const GraphChart& c, const GraphicTimetable& g, const std::
       // The label beside a run between two places in view.
       double x = 0, y = 0;
       if (spots.place(c, l, piece, 4 + 7.0 * double(r.label.size()), x, y))
-        o += "<text x=\"" + num(x + 4) + "\" y=\"" + num(y) + "\" stroke=\"none\" font-size=\"11\">" + xmlText(r.label) +
-             "</text>\n";
+        o += "<text x=\"" + num(x + 4) + "\" y=\"" + num(y) + "\" stroke=\"none\" font-size=\"11\">" +
+             xmlText(r.label) + "</text>\n";
     }
     o += "</g>\n";
   }
@@ -503,7 +514,8 @@ std::string graphSvg(const GraphChart& c, const GraphicTimetable& g, const std::
 
 int graphLabelWidth(const GraphChart& c, const GraphicTimetable& g, GraphPainter& p) {
   int w = 0;
-  for (int place : c.places) w = std::max(w, p.textWidth(g.places()[static_cast<size_t>(place)].name, GraphPainter::kLabel));
+  for (int place : c.places)
+    w = std::max(w, p.textWidth(g.places()[static_cast<size_t>(place)].name, GraphPainter::kLabel));
   return w;
 }
 
@@ -580,8 +592,10 @@ class RasterPainter : public GraphPainter {
     const int scale = kind == kTitle ? 2 : 1;
     const int w = graphTextWidth(s, scale);
     int left = static_cast<int>(std::lround(x));
-    if (align == kCentre) left -= w / 2;
-    else if (align == kRight) left -= w;
+    if (align == kCentre)
+      left -= w / 2;
+    else if (align == kRight)
+      left -= w;
     const int top = static_cast<int>(std::lround(y)) - kGraphFontAscent * scale / 2;
     int cx = left;
     for (char16_t ch : s) {
@@ -610,7 +624,8 @@ class RasterPainter : public GraphPainter {
 
  private:
   void put(int x, int y, uint32_t c) {
-    if (x >= 0 && y >= 0 && x < w_ && y < h_) px[static_cast<size_t>(y) * static_cast<size_t>(w_) + static_cast<size_t>(x)] = c;
+    if (x >= 0 && y >= 0 && x < w_ && y < h_)
+      px[static_cast<size_t>(y) * static_cast<size_t>(w_) + static_cast<size_t>(x)] = c;
   }
   int clipL_ = 0, clipT_ = 0, clipR_ = 0, clipB_ = 0;
 };

@@ -50,7 +50,7 @@ struct GraphChart {
   struct Run {
     uint32_t homeLine = 0, line = 0;
     int32_t number = 0;
-    std::u16string label;  // the train's line and number
+    std::u16string label;                    // the train's line and number
     std::vector<std::vector<Point>> pieces;  // unbroken polylines
   };
   std::vector<Run> runs;

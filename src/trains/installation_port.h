@@ -12,15 +12,14 @@ namespace velk {
 
 class Clock;
 
-
 // What a reversing point hands to the train besides its action word.
 struct ReversingValues {
-  uint32_t line = 0;       // the current line to take (0 = keep the effective line)
-  int32_t number = 0;      // the new number of a split part: absolute, or with
-                           // 0x40000000 the next free at or above, 0x20000000 the
-                           // last free at or below the low bits; 0 = choose one
-  int32_t splitIndex = 0;  // > 0 from the front, < 0 from the rear, 0 = lead vehicle
-  int32_t parkDelay = 0;   // seconds a combined train waits after coupling
+  uint32_t line = 0;                    // the current line to take (0 = keep the effective line)
+  int32_t number = 0;                   // the new number of a split part: absolute, or with
+                                        // 0x40000000 the next free at or above, 0x20000000 the
+                                        // last free at or below the low bits; 0 = choose one
+  int32_t splitIndex = 0;               // > 0 from the front, < 0 from the rear, 0 = lead vehicle
+  int32_t parkDelay = 0;                // seconds a combined train waits after coupling
   int32_t frontWait = 0, rearWait = 0;  // seconds the parts of a split wait
   int32_t reverseWait = 0;              // seconds a reversed train waits
 };
@@ -78,7 +77,9 @@ class InstallationPort {
   // Kind 19: 0 the train passes (the default, also when there is no point);
   // else the action word with bit 0x01 and the values; 0x10000 the user
   // paused the simulation.
-  virtual uint32_t reversingPoint(int, int, int, unsigned /*dirBit*/, const TrainFilter&, ReversingValues&) { return 0; }
+  virtual uint32_t reversingPoint(int, int, int, unsigned /*dirBit*/, const TrainFilter&, ReversingValues&) {
+    return 0;
+  }
   // Kind 10: 1 = pass without change.
   virtual int signalPass(int, int, int, unsigned /*dirBit*/, const TrainFilter&) { return 1; }
   // Kind 21: 1 pass, 2 pass with a speed to keep (in `speed`), 11 no
@@ -125,8 +126,8 @@ class InstallationPort {
   // rule's actions; `limit` a speed limit, -1 none; `slot` the queued
   // slot taken with 0x10 (second of the day, 0x10000000 for the second
   // sort), else 0.
-  virtual uint32_t timePointArrival(int, int, int, bool /*lookAhead*/, unsigned /*dirBit*/, TrainAttrs&,
-                                    int32_t& limit, uint32_t& slot) {
+  virtual uint32_t timePointArrival(int, int, int, bool /*lookAhead*/, unsigned /*dirBit*/, TrainAttrs&, int32_t& limit,
+                                    uint32_t& slot) {
     limit = -1;
     slot = 0;
     return 0;

@@ -289,8 +289,10 @@ bool TrainSystem::pathCheck(Train& t, bool allowBufferStop) {
     if (isTrainMark(w)) {
       int entry = -1;
       Train* o = trainAt(x, y, level, &entry);
-      if (o == &t || ((o && (o->flags & kTrainParked)) && entry == 0 && o->dx == -dx && o->dy == -dy)) ok = true;
-      else block(kBlockTrain, x, y, level);
+      if (o == &t || ((o && (o->flags & kTrainParked)) && entry == 0 && o->dx == -dx && o->dy == -dy))
+        ok = true;
+      else
+        block(kBlockTrain, x, y, level);
       break;
     }
     if (!isTrackWord(w)) {
@@ -579,7 +581,8 @@ void TrainSystem::cellStep(Train& t) {
   if (!observers_.empty() && n >= 1) {
     const CellEntry& from = t.cells[1];
     const unsigned bit = directionBit(std::max(t.directionCode(), 0));
-    for (TrainObserver* o : observers_) o->cellEntered(t, {from.x, from.y, from.level}, {head.x, head.y, head.level}, bit);
+    for (TrainObserver* o : observers_)
+      o->cellEntered(t, {from.x, from.y, from.level}, {head.x, head.y, head.level}, bit);
   }
   if (onCellStep) onCellStep(t);
   if (onTrainRedraw) onTrainRedraw(t);
@@ -807,10 +810,14 @@ int TrainSystem::lookAhead(Train& t, CellEntry& nh) {
       int r = couple(*o, t, atHead);
       if (r == 0) return 2;
       int event = 20;
-      if (r == 2) event = 16;
-      else if (r == 3) event = 18;
-      else if (r == 4) event = 19;
-      else if (r >= 8 && r <= 10) event = 25;
+      if (r == 2)
+        event = 16;
+      else if (r == 3)
+        event = 18;
+      else if (r == 4)
+        event = 19;
+      else if (r >= 8 && r <= 10)
+        event = 25;
       post(event, &t, nx, ny, nl);
       return 0;
     }
@@ -965,8 +972,10 @@ int TrainSystem::lookAhead(Train& t, CellEntry& nh) {
       if (c.number == -1) {
         post(28, &t, nx, ny, nl);  // the line has no free number
       } else if (c.number > 0 && c.number != t.number) {
-        if (find(t.homeLine, c.number)) post(29, &t, nx, ny, nl);
-        else v.number = c.number;
+        if (find(t.homeLine, c.number))
+          post(29, &t, nx, ny, nl);
+        else
+          v.number = c.number;
       }
       v.category = c.category;
       v.categoryGroup = c.categoryGroup;
@@ -990,8 +999,10 @@ int TrainSystem::lookAhead(Train& t, CellEntry& nh) {
       // A lead vehicle counted from the rear (v < 0) or the front applies
       // only within the consist.
       const int m = t.vehicleCount();
-      if (c.leadVehicle < 0 && -c.leadVehicle < m) v.leadVehicle = m + c.leadVehicle;
-      else if (c.leadVehicle >= 0 && c.leadVehicle < m) v.leadVehicle = c.leadVehicle;
+      if (c.leadVehicle < 0 && -c.leadVehicle < m)
+        v.leadVehicle = m + c.leadVehicle;
+      else if (c.leadVehicle >= 0 && c.leadVehicle < m)
+        v.leadVehicle = c.leadVehicle;
       v.waitLimit = c.waitLimit;
       if (applyTrainValues(t, v) == 0) {
         constexpr uint32_t kTargetFlags = kTrainTarget | kTrainMarker | kTrainLeftByTimetable;
@@ -1106,7 +1117,8 @@ int TrainSystem::lookAhead(Train& t, CellEntry& nh) {
 
 void TrainSystem::scaleChanged() {
   const uint32_t k = world.general.scaleFactor();
-  for (auto& t : trains_) t->cellInterval = t->speed > 0 ? static_cast<int32_t>(k / static_cast<uint32_t>(t->speed)) : 0;
+  for (auto& t : trains_)
+    t->cellInterval = t->speed > 0 ? static_cast<int32_t>(k / static_cast<uint32_t>(t->speed)) : 0;
 }
 
 // ---- time points ----
@@ -1186,16 +1198,18 @@ bool TrainSystem::closeUpAtTimePoint(Train& t, const Train& ahead, const CellEnt
 
 void TrainSystem::applyTimePointValues(Train& t, const TrainAttrs& a, int x, int y, int level) {
   const TrainAttrs before = attrsOf(t);
-  const bool same = a.line == before.line && (a.number == 0 || a.number == before.number) && a.category == before.category &&
-                    a.categoryGroup == before.categoryGroup && a.flags2 == before.flags2 &&
-                    a.vehicleClass == before.vehicleClass && a.maxSpeed == before.maxSpeed &&
-                    a.leadVehicle == before.leadVehicle && a.waitLimit == before.waitLimit &&
-                    a.dwellMin == before.dwellMin && a.dwellMax == before.dwellMax &&
-                    a.acceleration == before.acceleration && a.deceleration == before.deceleration &&
-                    std::equal(a.departures, a.departures + 6, before.departures,
-                               [](const auto& p, const auto& q) { return p.time == q.time && p.depot == q.depot && p.track == q.track; }) &&
-                    std::equal(a.calls, a.calls + 6, before.calls,
-                               [](const auto& p, const auto& q) { return p.time == q.time && p.depot == q.depot && p.track == q.track; });
+  const bool same =
+      a.line == before.line && (a.number == 0 || a.number == before.number) && a.category == before.category &&
+      a.categoryGroup == before.categoryGroup && a.flags2 == before.flags2 && a.vehicleClass == before.vehicleClass &&
+      a.maxSpeed == before.maxSpeed && a.leadVehicle == before.leadVehicle && a.waitLimit == before.waitLimit &&
+      a.dwellMin == before.dwellMin && a.dwellMax == before.dwellMax && a.acceleration == before.acceleration &&
+      a.deceleration == before.deceleration &&
+      std::equal(
+          a.departures, a.departures + 6, before.departures,
+          [](const auto& p, const auto& q) { return p.time == q.time && p.depot == q.depot && p.track == q.track; }) &&
+      std::equal(a.calls, a.calls + 6, before.calls, [](const auto& p, const auto& q) {
+        return p.time == q.time && p.depot == q.depot && p.track == q.track;
+      });
   if (same) return;
   Train v = t;
   v.line = a.line;
@@ -1257,7 +1271,8 @@ int TrainSystem::releaseHeld(int x, int y, int level, int32_t elapsed, bool mark
   }
   int32_t speed = 0;
   int answer = 11;
-  if (wait <= 0) answer = port_->departure(x, y, level, directionBit(std::max(t->directionCode(), 0)), filterOf(*t), speed);
+  if (wait <= 0)
+    answer = port_->departure(x, y, level, directionBit(std::max(t->directionCode(), 0)), filterOf(*t), speed);
   if (wait > 0 || answer == 5) {
     // It cannot leave yet: it waits in the halt queue, whose service asks
     // the departure signal.

@@ -26,9 +26,7 @@ int checkName(std::u16string_view name, size_t maxLength) {
   return n.size() > maxLength ? 3 : 0;
 }
 
-int compareNames(std::u16string_view a, std::u16string_view b) {
-  return compareText(a, b, kSkipBlanks | kIgnoreCase);
-}
+int compareNames(std::u16string_view a, std::u16string_view b) { return compareText(a, b, kSkipBlanks | kIgnoreCase); }
 
 bool sameName(std::u16string_view a, std::u16string_view b) { return compareNames(a, b) == 0; }
 

@@ -116,8 +116,10 @@ std::string Punctuality::csv() const {
     std::u16string line;
     if (d.line) trains_.lines.name(d.line, line);
     out += csvField(u8(line)) + "," + csvField(u8(d.place)) + "," + clockText(d.slot) + ",";
-    if (d.departed >= 0) out += clockText(d.departed) + "," + std::to_string(d.lateSeconds);
-    else out += ",";
+    if (d.departed >= 0)
+      out += clockText(d.departed) + "," + std::to_string(d.lateSeconds);
+    else
+      out += ",";
     out += "\n";
   }
   return out;

@@ -18,14 +18,14 @@ namespace velk {
 class TrainSystem;
 
 struct SlotDeparture {
-  uint32_t line = 0;         // the train's line; for a missed slot the line expected (0 unknown)
+  uint32_t line = 0;  // the train's line; for a missed slot the line expected (0 unknown)
   int32_t number = 0;
   int32_t x = 0, y = 0, level = 0;
-  std::u16string place;      // the time point's name, else "x/y/level"
-  int32_t slot = 0;          // scheduled second of the day
-  int32_t departed = -1;     // second of the day it left, -1 missed
-  int32_t lateSeconds = 0;   // departed - slot (a day added when negative)
-  int32_t day = 0;           // the simulated day it happened on
+  std::u16string place;     // the time point's name, else "x/y/level"
+  int32_t slot = 0;         // scheduled second of the day
+  int32_t departed = -1;    // second of the day it left, -1 missed
+  int32_t lateSeconds = 0;  // departed - slot (a day added when negative)
+  int32_t day = 0;          // the simulated day it happened on
 };
 
 class Punctuality : public TrainObserver {

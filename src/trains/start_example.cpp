@@ -33,8 +33,8 @@ struct Consist {
 // and a depot track in the middle of the bottom side; `trains` trains of
 // line `line` numbered from `firstNumber` are stored there and put on the
 // layout at once (each waits until the one before has cleared the exit).
-int buildLoop(TrainSystem& s, int x0, int y0, int w, int h, std::u16string_view depotName, uint32_t line,
-              int trains, int firstNumber, VehicleLibrary* library) {
+int buildLoop(TrainSystem& s, int x0, int y0, int w, int h, std::u16string_view depotName, uint32_t line, int trains,
+              int firstNumber, VehicleLibrary* library) {
   TrackGrid& grid = s.world.grid;
   // Direction codes: 0 up, 1 down, 2 left, 3 right.
   const uint16_t horizontal = formWord(3, kExitKeep), vertical = formWord(1, kExitKeep);

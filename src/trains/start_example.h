@@ -24,7 +24,6 @@ int buildExample(World& world, VehicleLibrary* library = nullptr);
 
 // A field of `loops` loops of w x h cells, each with its own yard and
 // `trainsPerLoop` trains of one line (soak runs and benchmarks).
-int buildLoopField(TrainSystem& trains, int loops, int trainsPerLoop, int w, int h,
-                   VehicleLibrary* library = nullptr);
+int buildLoopField(TrainSystem& trains, int loops, int trainsPerLoop, int w, int h, VehicleLibrary* library = nullptr);
 
 }  // namespace velk

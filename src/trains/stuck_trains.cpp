@@ -14,12 +14,18 @@ namespace velk {
 
 namespace {
 
-uint64_t trainKey(const Train& t) { return (static_cast<uint64_t>(t.homeLine) << 32) | static_cast<uint32_t>(t.number); }
+uint64_t trainKey(const Train& t) {
+  return (static_cast<uint64_t>(t.homeLine) << 32) | static_cast<uint32_t>(t.number);
+}
 
 StuckPart partOf(const Train& t) {
   const CellEntry& h = t.cells[0];
-  return {static_cast<int32_t>(t.homeLine), static_cast<int32_t>(t.line ? t.line : t.homeLine), t.number,
-          h.x, h.y, h.level};
+  return {static_cast<int32_t>(t.homeLine),
+          static_cast<int32_t>(t.line ? t.line : t.homeLine),
+          t.number,
+          h.x,
+          h.y,
+          h.level};
 }
 
 }  // namespace

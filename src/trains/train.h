@@ -10,19 +10,19 @@ namespace velk {
 
 // Train flags.
 enum : uint32_t {
-  kTrainTarget = 0x1,          // target depot set
-  kTrainStored = 0x2,          // stored in a depot
-  kTrainHalted = 0x4,          // halt queue
-  kTrainHeld = 0x8,            // held by a time point
-  kTrainReserving = 0x10,      // holds a reservation ahead
+  kTrainTarget = 0x1,      // target depot set
+  kTrainStored = 0x2,      // stored in a depot
+  kTrainHalted = 0x4,      // halt queue
+  kTrainHeld = 0x8,        // held by a time point
+  kTrainReserving = 0x10,  // holds a reservation ahead
   kTrainReversed = 0x20,
-  kTrainStopped = 0x80,        // stopped by the user
+  kTrainStopped = 0x80,  // stopped by the user
   kTrainManual = 0x100,
   kTrainManualSwitches = 0x200,
   kTrainLeftByTimetable = 0x400,
   kTrainParked = 0x800,
-  kTrainAtExit = 0x1000,       // at a depot exit, in a bucket, covering nothing
-  kTrainBlocked = 0x2000,      // in a bucket, way blocked
+  kTrainAtExit = 0x1000,   // at a depot exit, in a bucket, covering nothing
+  kTrainBlocked = 0x2000,  // in a bucket, way blocked
   kTrainCloseUp = 0x4000,
   kTrainMarker = 0x8000,
   kTrainDeparting = 0x10000,   // departure queue
@@ -35,12 +35,12 @@ enum : uint32_t {
 constexpr uint32_t kTrainRuntimeFlags = kTrainManual | kTrainManualSwitches;
 constexpr uint32_t kTrainKnownFlags = 0xFFFBF;  // every flag above (0x40 is unused)
 
-constexpr int kMaxTrainCells = 200;      // n + 1 entries at most 201
+constexpr int kMaxTrainCells = 200;  // n + 1 entries at most 201
 constexpr int kMaxTrainVehicles = 200;
 constexpr int kMaxTrainLength = 200 * 32;  // units of 1/32 cell
 constexpr int kMaxTrainNumber = 99999;
 constexpr int kMaxTrainText = 10001;
-constexpr int kMaxSpeed = 600000;        // thousandths of a km/h
+constexpr int kMaxSpeed = 600000;  // thousandths of a km/h
 
 // One cell of the train, head first. `saved` is the cell's own word while
 // the entry covers it, kCellEmpty when it covers nothing.
@@ -53,16 +53,16 @@ struct CellEntry {
 };
 
 struct VehicleEntry {
-  uint32_t ref = 0;      // vehicle number << 4 | variant (bit 31 add-on)
+  uint32_t ref = 0;  // vehicle number << 4 | variant (bit 31 add-on)
   uint32_t runtime = 0;
-  uint32_t flags = 0;    // 0x8000 reversed, 0x1 symmetric, 0x1000 placeholder
-  int32_t length = 32;   // 1/32 cell
+  uint32_t flags = 0;   // 0x8000 reversed, 0x1 symmetric, 0x1000 placeholder
+  int32_t length = 32;  // 1/32 cell
 };
 
 struct TimetableEntry {
-  uint32_t time = 0;    // time word, 0 = empty
-  uint16_t depot = 0;   // 0 = home depot
-  uint16_t track = 0;   // bit 15 = marker
+  uint32_t time = 0;   // time word, 0 = empty
+  uint16_t depot = 0;  // 0 = home depot
+  uint16_t track = 0;  // bit 15 = marker
 };
 
 // Which collection holds the train.
@@ -157,7 +157,7 @@ struct Train {
   uint64_t stuckSince = 0;
   bool stuckReported = false;
 
-  std::vector<CellEntry> cells;       // n + 1 entries
+  std::vector<CellEntry> cells;  // n + 1 entries
   std::vector<VehicleEntry> vehicles;
   // The cells reserved ahead, nearest first (owner index in TrainSystem).
   std::vector<GridKey> reservation;

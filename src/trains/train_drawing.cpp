@@ -16,8 +16,7 @@ namespace velk {
 namespace {
 
 // Placeholder colours of vehicles the library does not have.
-constexpr uint32_t kStripeGreen = 0x00FF00u, kStripeLight = 0xF0F0F0u, kStripeBlue = 0x0000FFu,
-                   kStripeRed = 0xFF0000u;
+constexpr uint32_t kStripeGreen = 0x00FF00u, kStripeLight = 0xF0F0F0u, kStripeBlue = 0x0000FFu, kStripeRed = 0xFF0000u;
 // Rows of a placeholder's side view and columns of its top view (zoom 1),
 // and the rows of its end part.
 constexpr int kStripeSize = 8, kStripeEnd = 4;
@@ -48,8 +47,10 @@ struct Sink {
     if (p == kPixTransparent || col < 0 || col >= 32 * zoom) return;
     const int r = layer == VehicleLayer::Whole ? rowUp : rowUp - 16 * zoom;
     if (r < 0 || r >= 16 * zoom) return;
-    if (raw) raw[size_t(15 - r) * 32 + size_t(col)] = p;
-    else canvas->combine(canvas->at(col, r), p);
+    if (raw)
+      raw[size_t(15 - r) * 32 + size_t(col)] = p;
+    else
+      canvas->combine(canvas->at(col, r), p);
   }
 };
 
@@ -58,8 +59,10 @@ const VehiclePicture* sidePicture(const PictureSlots& slots, uint16_t orientatio
   const bool east = orientation & kEastish;
   const bool turned = orientation & kPieceTurned;
   int slot;
-  if (!turned) slot = east ? (standing ? 12 : 0) : (standing ? 14 : 1);
-  else slot = east ? (standing ? 15 : 9) : (standing ? 13 : 8);
+  if (!turned)
+    slot = east ? (standing ? 12 : 0) : (standing ? 14 : 1);
+  else
+    slot = east ? (standing ? 15 : 9) : (standing ? 13 : 8);
   const VehiclePicture* p = &slots.slot[size_t(slot)];
   if (p->empty() && standing) return sidePicture(slots, orientation, false);
   return p->empty() ? nullptr : p;
@@ -98,8 +101,8 @@ void drawSide(Sink& s, const VehiclePiece& pc, const VehiclePicture* pic, int z,
     if (c < 0 || c >= 32 * z) continue;
     const int base = sideBase(dir, c, z, dialogRow);
     for (int r = 0; r < H; ++r) {
-      const uint32_t p = pic ? pic->pixels[size_t(r) * size_t(pic->width) + size_t(k)]
-                             : ((d & 1) ? kStripeLight : kStripeGreen);
+      const uint32_t p =
+          pic ? pic->pixels[size_t(r) * size_t(pic->width) + size_t(k)] : ((d & 1) ? kStripeLight : kStripeGreen);
       s.put(c, base + (H - 1 - r), p);
     }
   }
@@ -140,8 +143,7 @@ void drawVerticalPiece(Sink& s, const VehiclePiece& pc, const VehicleVariant* v,
     lastPic = pr, lastRow = cr;
     if (pr < 0 || pr >= rows) continue;
     for (int j = 0; j < W; ++j) {
-      const uint32_t p = top ? top->pixels[size_t(pr) * size_t(W) + size_t(j)]
-                             : ((j & 1) ? kStripeBlue : kStripeLight);
+      const uint32_t p = top ? top->pixels[size_t(pr) * size_t(W) + size_t(j)] : ((j & 1) ? kStripeBlue : kStripeLight);
       s.put(col0 + j, cr, p);
     }
   }
@@ -319,8 +321,10 @@ void drawCellPieces(Canvas& canvas, const CellPieces& pieces, VehicleLayer layer
     } else {
       s.canvas = &canvas;
     }
-    if (isVertical(dir)) drawVerticalPiece(s, pc, v, z);
-    else drawSide(s, pc, side, z, how.dialogRow);
+    if (isVertical(dir))
+      drawVerticalPiece(s, pc, v, z);
+    else
+      drawSide(s, pc, side, z, how.dialogRow);
     if (s.raw) canvas.compose(raw.data(), 32, 16, 0, 0, Z);
   };
 

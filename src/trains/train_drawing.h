@@ -34,8 +34,16 @@ constexpr int kMaxCellPieces = 8;
 
 // Direction bits of the pieces (as the track directions).
 enum : uint16_t {
-  kDirN = 1, kDirS = 2, kDirW = 4, kDirE = 8, kDirSE = 16, kDirNW = 32, kDirSW = 64, kDirNE = 128,
-  kEastish = kDirE | kDirSE | kDirNE, kWestish = kDirW | kDirNW | kDirSW,
+  kDirN = 1,
+  kDirS = 2,
+  kDirW = 4,
+  kDirE = 8,
+  kDirSE = 16,
+  kDirNW = 32,
+  kDirSW = 64,
+  kDirNE = 128,
+  kEastish = kDirE | kDirSE | kDirNE,
+  kWestish = kDirW | kDirNW | kDirSW,
 };
 
 // The pieces of one cell: at most eight are kept.
@@ -86,8 +94,7 @@ bool piecesSmoke(const CellPieces& pieces, const VariantLookup& variants);
 // row y + 16 * zoom - 3 and the front at column x; pixels outside the
 // picture are skipped. Returns the width drawn in pixels.
 int DrawTrainToDevice(std::vector<uint32_t>& picture, int width, int height, int x, int y, int zoom,
-                      const std::vector<VehicleEntry>& vehicles, const VariantLookup& variants,
-                      uint32_t background);
+                      const std::vector<VehicleEntry>& vehicles, const VariantLookup& variants, uint32_t background);
 
 // The train module's drawing for the display: finds the train on an
 // occupied cell, keeps its piece lists per cell step, and redraws the cells

@@ -38,8 +38,8 @@ bool validTime(uint32_t t) {
 bool consistentFlags(uint32_t f) {
   if (f & ~kTrainKnownFlags) return false;
   int groups = 0;
-  for (uint32_t g : std::initializer_list<uint32_t>{kTrainStored, kTrainHeld, kTrainHalted, kTrainDeparting, kTrainBufferWait,
-                     kTrainAtExit | kTrainBlocked, kTrainParked}) {
+  for (uint32_t g : std::initializer_list<uint32_t>{kTrainStored, kTrainHeld, kTrainHalted, kTrainDeparting,
+                                                    kTrainBufferWait, kTrainAtExit | kTrainBlocked, kTrainParked}) {
     if (f & g) ++groups;
   }
   if ((f & kTrainAtExit) && (f & kTrainBlocked)) return false;
@@ -253,7 +253,8 @@ int TrainSystem::FileAccess::readTrains(TrainSystem& s, ReadSlot& r, int version
         flags &= ~(kOldCategoryBits | kOldProperties);
       }
       if (t.homeLine < 1 || t.homeLine > kMaxLineId || t.line > kMaxLineId) return 3;
-      if (number < 1 || number > kMaxTrainNumber || !keys.insert({t.homeLine, static_cast<int32_t>(number)}).second) return 3;
+      if (number < 1 || number > kMaxTrainNumber || !keys.insert({t.homeLine, static_cast<int32_t>(number)}).second)
+        return 3;
       if (n < 1 || n > kMaxTrainCells || m < 1 || m > kMaxTrainVehicles || lead >= m) return 3;
       if (hd > kMaxDepots || ht > kMaxDepotTracks || (hd != 0 && ht == 0)) return 3;
       if (!consistentFlags(flags)) return 3;
@@ -412,7 +413,8 @@ int TrainSystem::FileAccess::readTrains(TrainSystem& s, ReadSlot& r, int version
       }
       if (waitLimit > 86400) return 3;
       t.waitLimit = static_cast<int32_t>(waitLimit);
-      uint32_t waitFlags = version <= 14422 ? (kTrainAtExit | kTrainBlocked) : (kTrainAtExit | kTrainBlocked | kTrainHalted);
+      uint32_t waitFlags =
+          version <= 14422 ? (kTrainAtExit | kTrainBlocked) : (kTrainAtExit | kTrainBlocked | kTrainHalted);
       if (t.waitLimit > 0 && (flags & waitFlags)) {
         uint32_t wc;
         if (int e = u32(wc)) return e;
@@ -647,13 +649,20 @@ int TrainSystem::FileAccess::readRunState(TrainSystem& s, ReadSlot* in) {
     Train* t = byIndex[i];
     Collection want = Collection::Running;
     uint32_t f = t->flags;
-    if (f & (kTrainStopped | kTrainParked)) want = Collection::None;
-    else if (f & kTrainStored) want = Collection::Depot;
-    else if (f & kTrainHeld) want = Collection::Held;
-    else if (f & kTrainDeparting) want = Collection::DepartureQueue;
-    else if (f & kTrainHalted) want = Collection::HaltQueue;
-    else if (f & kTrainBufferWait) want = Collection::BufferQueue;
-    else if (f & (kTrainAtExit | kTrainBlocked)) want = Collection::Bucket;
+    if (f & (kTrainStopped | kTrainParked))
+      want = Collection::None;
+    else if (f & kTrainStored)
+      want = Collection::Depot;
+    else if (f & kTrainHeld)
+      want = Collection::Held;
+    else if (f & kTrainDeparting)
+      want = Collection::DepartureQueue;
+    else if (f & kTrainHalted)
+      want = Collection::HaltQueue;
+    else if (f & kTrainBufferWait)
+      want = Collection::BufferQueue;
+    else if (f & (kTrainAtExit | kTrainBlocked))
+      want = Collection::Bucket;
     if (t->in != want) return 3;
   }
   s.lastBucket_ = static_cast<int>(bucket);

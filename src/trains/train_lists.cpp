@@ -26,7 +26,10 @@ void TrainChain::pushFront(Train* t) {
   ++version;
   t->prev = nullptr;
   t->next = head;
-  if (head) head->prev = t; else tail = t;
+  if (head)
+    head->prev = t;
+  else
+    tail = t;
   head = t;
   ++size;
 }
@@ -35,7 +38,10 @@ void TrainChain::pushBack(Train* t) {
   ++version;
   t->next = nullptr;
   t->prev = tail;
-  if (tail) tail->next = t; else head = t;
+  if (tail)
+    tail->next = t;
+  else
+    head = t;
   tail = t;
   ++size;
 }
@@ -48,15 +54,24 @@ void TrainChain::insertBefore(Train* at, Train* t) {
   ++version;
   t->next = at;
   t->prev = at->prev;
-  if (at->prev) at->prev->next = t; else head = t;
+  if (at->prev)
+    at->prev->next = t;
+  else
+    head = t;
   at->prev = t;
   ++size;
 }
 
 void TrainChain::unlink(Train* t) {
   ++version;
-  if (t->prev) t->prev->next = t->next; else head = t->next;
-  if (t->next) t->next->prev = t->prev; else tail = t->prev;
+  if (t->prev)
+    t->prev->next = t->next;
+  else
+    head = t->next;
+  if (t->next)
+    t->next->prev = t->prev;
+  else
+    tail = t->prev;
   t->prev = t->next = nullptr;
   --size;
 }
@@ -117,7 +132,10 @@ void TrainSystem::toRunning(Train& t, bool front) {
   t.overrunCount = 0;
   if (t.flags & kTrainStopped) return;  // runs when it is continued
   t.in = Collection::Running;
-  if (front) running_.pushFront(&t); else running_.pushBack(&t);
+  if (front)
+    running_.pushFront(&t);
+  else
+    running_.pushBack(&t);
   if (starts && playTrainSound) playTrainSound(t, 2);  // its running sound as it starts
 }
 
@@ -373,10 +391,9 @@ bool masterBefore(const LineTable& lines, const Train& a, const Train& b) {
 }  // namespace
 
 void TrainSystem::sortTrains() {
-  std::stable_sort(trains_.begin(), trains_.end(),
-                   [&](const std::unique_ptr<Train>& a, const std::unique_ptr<Train>& b) {
-                     return masterBefore(lines, *a, *b);
-                   });
+  std::stable_sort(
+      trains_.begin(), trains_.end(),
+      [&](const std::unique_ptr<Train>& a, const std::unique_ptr<Train>& b) { return masterBefore(lines, *a, *b); });
 }
 
 int TrainSystem::createTrain(std::unique_ptr<Train> tp, uint16_t placeDepot, int placeTrack) {

@@ -58,9 +58,10 @@ int cliVehicles(const std::vector<std::string>& args) {
       for (auto& s : v.smoke) smoke += s.start >= 0;
       // Pictures of their own per zoom (of 16 slots; the rest fall back to the base set).
       auto own = [&](int z) { return std::popcount(ownSlots(v.at(z))); };
-      std::printf("%u\tgroup %u variant %u\tlength %d height %d width %d depth %d flags 0x%X smoke %d pictures %d/%d/%d\n",
-                  number | v.index, key, unsigned(v.index), v.length, v.sideHeight, v.width, v.endDepth,
-                  unsigned(v.flags), smoke, own(1), own(2), own(4));
+      std::printf(
+          "%u\tgroup %u variant %u\tlength %d height %d width %d depth %d flags 0x%X smoke %d pictures %d/%d/%d\n",
+          number | v.index, key, unsigned(v.index), v.length, v.sideHeight, v.width, v.endDepth, unsigned(v.flags),
+          smoke, own(1), own(2), own(4));
     }
   }
   VehicleLibrary startup(dirArg(args, 0));

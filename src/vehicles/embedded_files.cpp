@@ -51,13 +51,17 @@ std::vector<std::u16string> layoutEmbeddedFiles(const World& world, const std::s
     // Single graphic files: the names the folder scan of the graphics
     // loading reads (add-on pack files in the "g" folders carry a prefix).
     for (const char* series : {"f", "m", "g"}) {
-      addFolder(programDir, "zoom" + z + series, [&](const std::string& name) {
-        SingleFileName f;
-        if (parseSingleFileName(name, f)) return f.zoom == zoom;
-        for (size_t dash = name.find('-'); series[0] == 'g' && dash != std::string::npos; dash = name.find('-', dash + 1))
-          if (parseSingleFileName(name.substr(dash + 1), f)) return f.zoom == zoom;
-        return false;
-      }, out);
+      addFolder(
+          programDir, "zoom" + z + series,
+          [&](const std::string& name) {
+            SingleFileName f;
+            if (parseSingleFileName(name, f)) return f.zoom == zoom;
+            for (size_t dash = name.find('-'); series[0] == 'g' && dash != std::string::npos;
+                 dash = name.find('-', dash + 1))
+              if (parseSingleFileName(name.substr(dash + 1), f)) return f.zoom == zoom;
+            return false;
+          },
+          out);
     }
     // Pictures of add-on vehicles whose file lies in the program directory.
     for (const std::string& file : addOnFiles) {
@@ -65,10 +69,13 @@ std::vector<std::u16string> layoutEmbeddedFiles(const World& world, const std::s
       std::error_code ec;
       if (file.empty() || !fs::equivalent(p.parent_path(), fs::path(programDir), ec)) continue;
       const std::string prefix = p.stem().string() + "-";
-      addFolder(programDir, "zoom" + z, [&](const std::string& name) {
-        return name.compare(0, prefix.size(), prefix) == 0 &&
-               (name.ends_with(".fz" + z) || (zoom == 2 && name.ends_with(".fzz")));
-      }, out);
+      addFolder(
+          programDir, "zoom" + z,
+          [&](const std::string& name) {
+            return name.compare(0, prefix.size(), prefix) == 0 &&
+                   (name.ends_with(".fz" + z) || (zoom == 2 && name.ends_with(".fzz")));
+          },
+          out);
     }
   }
   std::sort(out.begin(), out.end());

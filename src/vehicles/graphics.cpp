@@ -123,7 +123,8 @@ int readGraphicBlock(ByteReader& r, int zoom, GraphicVariant& out, std::u16strin
   if (subs < 1 || subs > 4) return 11;
   // The name: 8-bit, or 16-bit after a byte-order mark; NUL-terminated.
   name.clear();
-  if (r.remaining() >= 2 && ((r.here()[0] == 0xFF && r.here()[1] == 0xFE) || (r.here()[0] == 0xFE && r.here()[1] == 0xFF))) {
+  if (r.remaining() >= 2 &&
+      ((r.here()[0] == 0xFF && r.here()[1] == 0xFE) || (r.here()[0] == 0xFE && r.here()[1] == 0xFF))) {
     bool big = r.here()[0] == 0xFE;
     r.skip(2);
     for (;;) {
@@ -289,8 +290,7 @@ void storeRecord(GraphicSetTable& table, uint32_t word, GfxLayer layer, int vari
     return;
   }
   for (size_t s = 0; s < data.sub.size(); ++s)
-    for (size_t i = 0; i < data.sub[s].items.size(); ++i)
-      gv.sub[s].items[i].zoom[zi] = data.sub[s].items[i].zoom[zi];
+    for (size_t i = 0; i < data.sub[s].items.size(); ++i) gv.sub[s].items[i].zoom[zi] = data.sub[s].items[i].zoom[zi];
 }
 
 static const char kPackHeader[] = "velk graphic pack\r\n\x1A";

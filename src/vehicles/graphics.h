@@ -29,24 +29,31 @@ struct ItemPicture {
 
 struct GraphicItem {
   int x = 0, y = 0, width = 0, height = 0;  // zoom-1 pixels, y upwards
-  int pass = 2;                            // 1-5
-  std::array<ItemPicture, 3> zoom;         // zoom 1, 2, 4
+  int pass = 2;                             // 1-5
+  std::array<ItemPicture, 3> zoom;          // zoom 1, 2, 4
 };
 
 // Extras of an item list (flags bits 0-5).
 struct GraphicExtras {
   int smokeValue = 0, smokeX = 0, smokeY = 0, smokeWidth = 0;  // bits 0-1, zoom-1 pixels
-  std::array<int32_t, 8> clock{};   // bit 2: x, y, size, hour, minute and second hand lengths, flags, pass
-  uint8_t extra[2] = {0, 0};        // bit 3
-  int32_t textValue = 0;            // bit 5
+  std::array<int32_t, 8> clock{};  // bit 2: x, y, size, hour, minute and second hand lengths, flags, pass
+  uint8_t extra[2] = {0, 0};       // bit 3
+  int32_t textValue = 0;           // bit 5
   std::u16string text;
-  std::vector<uint32_t> entries;    // bit 4: 1-8 entries of three values each
+  std::vector<uint32_t> entries;  // bit 4: 1-8 entries of three values each
 };
 
 // Item-list flags.
 enum : uint32_t {
-  kGfxSmoke = 1, kGfxSteam = 2, kGfxClock = 4, kGfxExtraBytes = 8, kGfxEntries = 16, kGfxText = 32,
-  kGfxRequired = 0x200, kGfxAboveFirst = 0x1000, kGfxBelowFirst = 0x2000,
+  kGfxSmoke = 1,
+  kGfxSteam = 2,
+  kGfxClock = 4,
+  kGfxExtraBytes = 8,
+  kGfxEntries = 16,
+  kGfxText = 32,
+  kGfxRequired = 0x200,
+  kGfxAboveFirst = 0x1000,
+  kGfxBelowFirst = 0x2000,
 };
 
 struct ItemList {
@@ -86,9 +93,9 @@ enum : int {
 // Layers of a pack record.
 enum class GfxLayer : int { Base = 0, Object = 1, Overlay = 2 };
 
-int baseSlot(uint32_t word);                 // -1 when the word has none
-int objectSlot(uint32_t word);               // installation graphic of a track word, -1 for none
-int symbolSlot(uint32_t word);               // graphic symbols, marks, landscape; -1 otherwise
+int baseSlot(uint32_t word);    // -1 when the word has none
+int objectSlot(uint32_t word);  // installation graphic of a track word, -1 for none
+int symbolSlot(uint32_t word);  // graphic symbols, marks, landscape; -1 otherwise
 inline int overlaySlot(uint32_t overlay) { return kSlotOverlay + int(overlay & 7); }
 
 class GraphicSetTable {
@@ -98,7 +105,9 @@ class GraphicSetTable {
   const GraphicSet* at(int slot) const { return slot >= 0 && slot < kSlotCount ? slots_[slot].get() : nullptr; }
   // The set of a slot, created on first use.
   GraphicSet& make(int slot);
-  void clear() { for (auto& s : slots_) s.reset(); }
+  void clear() {
+    for (auto& s : slots_) s.reset();
+  }
   size_t setCount() const;
 
   // What the drawing asks. Each returns nullptr when nothing is loaded.
@@ -134,14 +143,14 @@ void writeGraphicBlock(ByteWriter& w, int zoom, const GraphicVariant& v, const s
 enum class PackKind { Main, Symbols, Landscape, SignalForms };
 
 struct PackRecord {
-  int32_t symbol = 0;      // n
+  int32_t symbol = 0;  // n
   int32_t state = -1;
   int32_t subCount = 1;    // low 16 bits of the kind word
   int32_t trackClass = 1;  // high 16 bits: 1-4
   int32_t variant = 0;     // the variant this record fills
   GfxLayer layer = GfxLayer::Base;
   std::u16string name;
-  GraphicVariant data;     // items with pictures of the pack's zoom
+  GraphicVariant data;  // items with pictures of the pack's zoom
 };
 
 // The symbol word of record n in pack `k` of a kind, and the state the

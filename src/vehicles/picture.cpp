@@ -7,22 +7,22 @@ namespace velk {
 // Our palette: greys, then greens, earth, stone, brick, blues, the window
 // colours at 29-32, paint colours for vehicles and lamp colours at 75-78.
 const uint32_t kPaletteRgb[kPaletteRgbCount] = {
-    0x000000, 0x1C1C1C, 0x383838, 0x545454, 0x707070,  // 0-4 greys
-    0x8A8278, 0xA8A8A8, 0xC4C4C4, 0xE0E0E0, 0xFCFCFC,  // 5 ballast, 6-9 greys
-    0x1E5C1E, 0x2E7A2A, 0x3F9636, 0x5AAE46, 0x7CC45C,  // 10-14 greens
-    0x9CD67A, 0x4A3A22, 0x6B5233, 0x8C6E46, 0xAE8C5E,  // 15 light green, 16-19 earth/wood
-    0x9A9084, 0xB8AE9E, 0xD2C8B4, 0x7A2A1E, 0x9C3A28,  // 20-22 stone, 23-24 brick
-    0xBE5038, 0x1E3C78, 0x2C5AA8, 0xB4AEA4, 0xF4E08C,  // 25 brick, 26-27 blues, 28 light stone, 29-32 windows
-    0xE8C870, 0x9CB4C8, 0x6E8CA8, 0x2A6E9C, 0x3C8CC0,  // 33-34 water
-    0x64A8D8, 0xB41E1E, 0xD83C2C, 0x9C8C74, 0xF4D448,  // 35 water, 36-37 reds, 38 sandstone, 39 yellow
-    0x1E6E3C, 0x2E8C50, 0x5A2E7A, 0x7C4A9C, 0xD86E1E,  // 40-41 dark greens, 42-43 purples, 44 orange
-    0xF08C3C, 0x6E6E64, 0x8E8E80, 0x3A3026, 0x54463A,  // 45 orange, 46-47 rock, 48-49 dark earth
-    0xC8B48C, 0xE0D0A8, 0x4C5C24, 0x6C7C34, 0x8C9C4C,  // 50-51 sand, 52-54 olive fields
-    0xB4BC6C, 0xD8C864, 0xE8D880, 0x5C5650, 0x746C64,  // 55 field, 56-57 wheat, 58 dark stone, 59
-    0x6E675E, 0x32281E, 0xF0F0E8, 0x282C34,            // 60 ballast dark, 61 sleeper, 62 white, 63 tyre
+    0x000000, 0x1C1C1C, 0x383838, 0x545454, 0x707070,            // 0-4 greys
+    0x8A8278, 0xA8A8A8, 0xC4C4C4, 0xE0E0E0, 0xFCFCFC,            // 5 ballast, 6-9 greys
+    0x1E5C1E, 0x2E7A2A, 0x3F9636, 0x5AAE46, 0x7CC45C,            // 10-14 greens
+    0x9CD67A, 0x4A3A22, 0x6B5233, 0x8C6E46, 0xAE8C5E,            // 15 light green, 16-19 earth/wood
+    0x9A9084, 0xB8AE9E, 0xD2C8B4, 0x7A2A1E, 0x9C3A28,            // 20-22 stone, 23-24 brick
+    0xBE5038, 0x1E3C78, 0x2C5AA8, 0xB4AEA4, 0xF4E08C,            // 25 brick, 26-27 blues, 28 light stone, 29-32 windows
+    0xE8C870, 0x9CB4C8, 0x6E8CA8, 0x2A6E9C, 0x3C8CC0,            // 33-34 water
+    0x64A8D8, 0xB41E1E, 0xD83C2C, 0x9C8C74, 0xF4D448,            // 35 water, 36-37 reds, 38 sandstone, 39 yellow
+    0x1E6E3C, 0x2E8C50, 0x5A2E7A, 0x7C4A9C, 0xD86E1E,            // 40-41 dark greens, 42-43 purples, 44 orange
+    0xF08C3C, 0x6E6E64, 0x8E8E80, 0x3A3026, 0x54463A,            // 45 orange, 46-47 rock, 48-49 dark earth
+    0xC8B48C, 0xE0D0A8, 0x4C5C24, 0x6C7C34, 0x8C9C4C,            // 50-51 sand, 52-54 olive fields
+    0xB4BC6C, 0xD8C864, 0xE8D880, 0x5C5650, 0x746C64,            // 55 field, 56-57 wheat, 58 dark stone, 59
+    0x6E675E, 0x32281E, 0xF0F0E8, 0x282C34,                      // 60 ballast dark, 61 sleeper, 62 white, 63 tyre
     0xFF0000, 0x00C000, 0xFFD000, 0xFFFFFF, 0x000000, 0x303030,  // 64-69 fixed: signal lamps etc.
-    0x147814, 0x0C940C, 0x3C8464, 0x787800, 0xA88600,  // 70-74 vegetation tints
-    0xFCFCA8, 0xE8E8B0, 0xFC3014, 0xD02810,            // 75-76 lamp 0, 77-78 lamp 1
+    0x147814, 0x0C940C, 0x3C8464, 0x787800, 0xA88600,            // 70-74 vegetation tints
+    0xFCFCA8, 0xE8E8B0, 0xFC3014, 0xD02810,                      // 75-76 lamp 0, 77-78 lamp 1
 };
 
 uint32_t paletteValue(uint8_t i) {

@@ -86,8 +86,14 @@ static bool readMagic(ByteReader& r, int& version) {
 
 static bool acceptedVersion(int v) {
   switch (v) {
-    case 0x3400: case 0x3506: case 0x3509: case 0x3830: case 0x3840: case 0x3850: case 0x3853: case 0x3855:
-      return true;
+    case 0x3400:
+    case 0x3506:
+    case 0x3509:
+    case 0x3830:
+    case 0x3840:
+    case 0x3850:
+    case 0x3853:
+    case 0x3855: return true;
   }
   return false;
 }

@@ -17,9 +17,7 @@ constexpr uint32_t kVehAddOn = 0x80000000u;
 constexpr uint32_t kVehGeneric = 0x40000000u;
 
 // Add-on vehicles: file k (1-100), group g (0-9), variant v.
-inline uint32_t addOnVehicleNumber(int k, int g, int v) {
-  return kVehAddOn | uint32_t((k - 1) * 160 + g * 16 + v);
-}
+inline uint32_t addOnVehicleNumber(int k, int g, int v) { return kVehAddOn | uint32_t((k - 1) * 160 + g * 16 + v); }
 inline int addOnFileNumber(uint32_t number) { return int((number & 0x7FFFFFFFu) / 160 + 1); }
 // The group number under which an add-on group is stored in its file (4000-4009).
 inline uint32_t addOnFileGroup(uint32_t number) {

@@ -4,10 +4,10 @@
 #include <new>
 #include <set>
 
-#include "app/dialogs/messages.h"
-#include "app/platform/platform.h"
 #include "base/format.h"
 #include "base/utf.h"
+#include "frame/dialogs/messages.h"
+#include "frame/platform/platform.h"
 
 namespace velk {
 
@@ -30,8 +30,8 @@ class MissingVehicleDialog : public DialogProcedure {
     c.setCaption(format(u"%s %s%u", texts_.text(8000), texts_.text(8040), msg));
     c.setText(101, texts_.text(info_.addOn ? kTextMissingAddOn : kTextMissingMain));
     c.setText(102, info_.addOn ? format(u"%02u: \"%s\"", info_.addOnFile, info_.addOnName) : std::u16string());
-    c.setText(103, format(u"%s = %u, %s = %u", texts_.text(kTextGroupLabel), info_.group,
-                          texts_.text(kTextResultLabel), info_.result));
+    c.setText(103, format(u"%s = %u, %s = %u", texts_.text(kTextGroupLabel), info_.group, texts_.text(kTextResultLabel),
+                          info_.result));
     c.setText(1, texts_.text(8100));
     c.setText(120, texts_.text(kTextNoMoreWarnings));
     return 1;
@@ -53,10 +53,8 @@ const DialogTemplate& missingVehicleTemplate() {
     d.number = 624;
     d.width = 220, d.height = 84;
     d.controls = {
-        {101, ControlKind::Label, 8, 8, 204, 20, 0, u""},
-        {102, ControlKind::Label, 8, 30, 204, 10, 0, u""},
-        {103, ControlKind::Label, 8, 42, 204, 10, 0, u""},
-        {1, ControlKind::DefaultButton, 8, 62, 60, 14, 0, u"OK"},
+        {101, ControlKind::Label, 8, 8, 204, 20, 0, u""},    {102, ControlKind::Label, 8, 30, 204, 10, 0, u""},
+        {103, ControlKind::Label, 8, 42, 204, 10, 0, u""},   {1, ControlKind::DefaultButton, 8, 62, 60, 14, 0, u"OK"},
         {120, ControlKind::Button, 76, 62, 136, 14, 0, u""},
     };
     return d;
@@ -114,8 +112,7 @@ int VehicleLibrary::vehicleFlags(uint32_t number) const {
   return v ? v->flags : -1;
 }
 
-int VehicleLibrary::vehicleTexts(uint32_t number, const TextSource& texts,
-                                 std::array<std::u16string, 5>& out) const {
+int VehicleLibrary::vehicleTexts(uint32_t number, const TextSource& texts, std::array<std::u16string, 5>& out) const {
   out = {};
   if (number & kVehGeneric) {
     for (int i = 0; i < 4; ++i) out[i] = texts.text(kTextGenericVehicle + i);
@@ -203,8 +200,8 @@ int VehicleLibrary::loadVehicle(uint32_t number, bool atHead) {
         if (atHead) {
           groups_.push_front(std::move(g));
         } else {
-          auto it = std::find_if(groups_.begin(), groups_.end(),
-                                 [&](const VehicleGroup& x) { return x.number > number; });
+          auto it =
+              std::find_if(groups_.begin(), groups_.end(), [&](const VehicleGroup& x) { return x.number > number; });
           groups_.insert(it, std::move(g));
         }
         // Pictures point into their own blocks; the move kept the vectors.
@@ -238,7 +235,8 @@ int VehicleLibrary::loadVehicle(uint32_t number, bool atHead) {
 }
 
 int VehicleLibrary::unloadGroup(uint32_t groupNumber, bool remove) {
-  auto it = std::find_if(groups_.begin(), groups_.end(), [&](const VehicleGroup& g) { return g.number == groupNumber; });
+  auto it =
+      std::find_if(groups_.begin(), groups_.end(), [&](const VehicleGroup& g) { return g.number == groupNumber; });
   if (it == groups_.end()) return 1;
   if (remove && removeFromTrains) removeFromTrains(groupNumber);
   groups_.erase(it);

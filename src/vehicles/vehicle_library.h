@@ -22,10 +22,10 @@ class Messages;
 struct MissingVehicleInfo {
   uint32_t number = 0;
   bool addOn = false;
-  int addOnFile = 0;           // 1-100 for add-on vehicles
-  std::u16string addOnName;    // "???" when the add-on list has none
-  uint32_t group = 0;          // main: number >> 4; add-on: (number >> 4) mod 10
-  int result = 0;              // the loader's result code
+  int addOnFile = 0;         // 1-100 for add-on vehicles
+  std::u16string addOnName;  // "???" when the add-on list has none
+  uint32_t group = 0;        // main: number >> 4; add-on: (number >> 4) mod 10
+  int result = 0;            // the loader's result code
 };
 
 // The nine vehicles start-up requires, in the order they are loaded.
@@ -33,12 +33,12 @@ extern const std::array<uint32_t, 9> kStartupVehicles;
 
 // Texts of missing-vehicle warnings and library defaults.
 enum : uint32_t {
-  kTextGenericVehicle = 5581,      // 5581-5584
-  kTextResultLabel = 5501,         // "%s = %u" label of the result code
-  kTextGroupLabel = 5504,          // label of the group number
-  kTextMissingMain = 5510,         // body of message 624
-  kTextMissingAddOn = 5511,        // body of message 623
-  kTextNoMoreWarnings = 5512,      // caption of button 120
+  kTextGenericVehicle = 5581,  // 5581-5584
+  kTextResultLabel = 5501,     // "%s = %u" label of the result code
+  kTextGroupLabel = 5504,      // label of the group number
+  kTextMissingMain = 5510,     // body of message 624
+  kTextMissingAddOn = 5511,    // body of message 623
+  kTextNoMoreWarnings = 5512,  // caption of button 120
 };
 
 class VehicleLibrary {

@@ -35,8 +35,7 @@ struct FzxEntry {
 };
 std::vector<uint8_t> writeFzxFile(int zoom, const std::vector<FzxEntry>& entries);
 // The data of one entry, false when absent or the file is damaged.
-bool findFzxEntry(const std::vector<uint8_t>& file, int zoom, uint32_t group, int variant,
-                  std::vector<uint8_t>& out);
+bool findFzxEntry(const std::vector<uint8_t>& file, int zoom, uint32_t group, int variant, std::vector<uint8_t>& out);
 
 // File name of a main-library vehicle's pictures: "%05d-%02d.fzZ".
 std::string vehiclePictureName(uint32_t vehicleNumber, int zoom);

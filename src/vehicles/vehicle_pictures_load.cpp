@@ -7,7 +7,8 @@
 
 namespace velk {
 
-int loadVehiclePictures(VehicleLibrary& library, uint32_t group, int zoom, std::vector<std::pair<uint32_t, int>>* errors) {
+int loadVehiclePictures(VehicleLibrary& library, uint32_t group, int zoom,
+                        std::vector<std::pair<uint32_t, int>>* errors) {
   if (zoom != 2 && zoom != 4) return 0;
   const VehicleGroup* g = library.findGroup(group);
   if (!g) return 0;

@@ -322,8 +322,8 @@ TEST(AnimationList, MinuteRedrawTakesVisibleTimeSymbolsWithTheirCells) {
   Fixture f;
   f.define("xd=-1,b=2,yd=0,h=1,st=1,sym=49664\n0,1,1,0\n");  // 0xC200
   f.scene.cells[{100, 100, 0}] = 0xC200;
-  f.scene.cells[{105, 100, 0}] = 0xC201;   // shows no time
-  f.scene.cells[{300, 100, 0}] = 0xC200;   // not visible
+  f.scene.cells[{105, 100, 0}] = 0xC201;  // shows no time
+  f.scene.cells[{300, 100, 0}] = 0xC200;  // not visible
   f.list.minuteRedraw();
   std::set<std::tuple<int, int, int>> redrawn(f.scene.redraws.begin(), f.scene.redraws.end());
   EXPECT_EQ(redrawn, (std::set<std::tuple<int, int, int>>{{99, 100, 0}, {100, 100, 0}}));

@@ -45,17 +45,14 @@ TEST(Format, CheckAgainstArguments) {
     const char* args;
     bool fits;
   } cases[] = {
-      {u"%u Bytes", "i", true},
-      {u"%s: %s", "ss", true},
-      {u"%02u:%02u 100%%", "ii", true},
-      {u"Bytes", "i", true},            // a translation may leave a value out
-      {u"%.2f MB", "i", true},          // an integer prints as a decimal number
-      {u"%s Bytes", "i", false},        // a text field for a number
-      {u"%u %u", "i", false},           // more fields than arguments
-      {u"%*u", "i", false},             // the width takes the only argument
-      {u"%k", "i", false},              // unknown conversion
-      {u"%u %", "i", false},
-      {u"%d", "s", false},
+      {u"%u Bytes", "i", true},  {u"%s: %s", "ss", true}, {u"%02u:%02u 100%%", "ii", true},
+      {u"Bytes", "i", true},      // a translation may leave a value out
+      {u"%.2f MB", "i", true},    // an integer prints as a decimal number
+      {u"%s Bytes", "i", false},  // a text field for a number
+      {u"%u %u", "i", false},     // more fields than arguments
+      {u"%*u", "i", false},       // the width takes the only argument
+      {u"%k", "i", false},        // unknown conversion
+      {u"%u %", "i", false},     {u"%d", "s", false},
   };
   for (const Case& c : cases) EXPECT_EQ(checkFormat(c.fmt, c.args).empty(), c.fits) << u8(c.fmt);
 }
@@ -63,8 +60,8 @@ TEST(Format, CheckAgainstArguments) {
 TEST(Utf, RoundTripAndInvalidInput) {
   std::string s = "Gr\xC3\xBC\xC3\x9F Gott \xF0\x9F\x9A\x82";
   EXPECT_EQ(u8(u16(s)), s);
-  EXPECT_EQ(u16("\xC3"), u"\xFFFD");       // truncated sequence
-  EXPECT_EQ(u16("\xC0\xAF"), u"\xFFFD");   // overlong form
+  EXPECT_EQ(u16("\xC3"), u"\xFFFD");      // truncated sequence
+  EXPECT_EQ(u16("\xC0\xAF"), u"\xFFFD");  // overlong form
 }
 
 }  // namespace

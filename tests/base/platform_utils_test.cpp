@@ -21,14 +21,16 @@ TEST(CodePage, ClassesOfKnownAndUnknownPages) {
   struct Case {
     int cp;
     int cls;
-  } cases[] = {{1252, 1}, {1250, 1}, {437, 1}, {28592, 1}, {65001, 2}, {65000, 2}, {50220, 2},
-               {54936, 2}, {99999, 0}, {1, 0}, {0, 0}, {-1, 0}, {59999, 0}};
+  } cases[] = {{1252, 1},  {1250, 1},  {437, 1}, {28592, 1}, {65001, 2}, {65000, 2}, {50220, 2},
+               {54936, 2}, {99999, 0}, {1, 0},   {0, 0},     {-1, 0},    {59999, 0}};
   for (const Case& c : cases) EXPECT_EQ(codePageClass(c.cp), c.cls) << c.cp;
 }
 
 TEST(CodePage, Cp1252AndCp1250BothWays) {
   // "Größe €" in CP1252; "Łódź" in CP1250.
-  std::string cp1252 = "Gr\xF6\xDF" "e \x80";
+  std::string cp1252 =
+      "Gr\xF6\xDF"
+      "e \x80";
   EXPECT_EQ(fromAnsi(cp1252, 1252), u"Größe €");
   EXPECT_EQ(toAnsi(u"Größe €", 1252), cp1252);
   std::string cp1250 = "\xA3\xF3\x64\x9F";
@@ -36,7 +38,11 @@ TEST(CodePage, Cp1252AndCp1250BothWays) {
   EXPECT_EQ(toAnsi(u"Łódź", 1250), cp1250);
   // What the page lacks: '?' out, U+FFFD in.
   EXPECT_EQ(toAnsi(u"aŁb😀c", 1252), "a?b?c");
-  EXPECT_EQ(fromAnsi("a\x81" "b", 1252), u"a\xFFFD" u"b");
+  EXPECT_EQ(fromAnsi("a\x81"
+                     "b",
+                     1252),
+            u"a\xFFFD"
+            u"b");
   EXPECT_EQ(toAnsi(u"", 1250), "");
 }
 

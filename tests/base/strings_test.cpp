@@ -23,7 +23,9 @@ class TestFolding : public CharFolding {
 };
 
 TEST(Blanks, PrefixRemovalAndOnlyBlanks) {
-  EXPECT_EQ(blankPrefixLength(u" \t\x01" u"ab c"), 3u);
+  EXPECT_EQ(blankPrefixLength(u" \t\x01"
+                              u"ab c"),
+            3u);
   EXPECT_EQ(blankPrefixLength(u""), 0u);
   std::u16string s = u"  \tab c ";
   EXPECT_EQ(removeLeadingBlanks(s), 3u);
@@ -112,7 +114,9 @@ TEST(Search, LongFoldedPatternIsAnInternalError) {
 
 TEST(Escape, SpecialCodesRoundTrip) {
   const std::u16string def = u"~12345678";  // escape character '~'
-  std::u16string text = u"a\x18" u"b~c\x1F\r\n";
+  std::u16string text =
+      u"a\x18"
+      u"b~c\x1F\r\n";
   std::u16string shown = escapeForDisplay(text, def, 100);
   EXPECT_EQ(shown, u"a~5b~~c~1\r\n");  // code 24 is the fifth letter
   EXPECT_EQ(unescapeFromDisplay(shown, def), text);

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "base/subject_text.h"
+
+#include <gtest/gtest.h>
 
 namespace velk {
 namespace {

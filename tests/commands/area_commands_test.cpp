@@ -3,15 +3,14 @@
 // each, installations moving with their cells, the selection following.
 #include <gtest/gtest.h>
 
-#include "started_program.h"
-
-#include "app/commands/area_dialogs.h"
-#include "app/dialogs/dialog_fields.h"
 #include "edit/area_building.h"
 #include "edit/building.h"
 #include "edit/edit_log.h"
+#include "frame/dialogs/dialog_fields.h"
 #include "installations/installations.h"
 #include "layout/grid.h"
+#include "program/commands/area_dialogs.h"
+#include "started_program.h"
 
 namespace velk {
 namespace {
@@ -182,9 +181,9 @@ TEST_F(AreaCommands, ConvertFillAndAreaBuildingWorkOnTheShownSelection) {
       {A::press(kCtlDialogOk)});
   ASSERT_TRUE(program.command(317));
   EXPECT_EQ(program.editLog->undoCount(), steps);
-  EXPECT_EQ(u8(program.options.raw("BauFlaeche")),
-            "10,10,10,10,10,1,100,20,20," + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(x + 5) +
-                "," + std::to_string(y + 2));
+  EXPECT_EQ(u8(program.options.raw("BauFlaeche")), "10,10,10,10,10,1,100,20,20," + std::to_string(x) + "," +
+                                                       std::to_string(y) + "," + std::to_string(x + 5) + "," +
+                                                       std::to_string(y + 2));
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 // The dialogs of the area-building commands: stored options shown, values
 // checked against their ranges (the dialog stays open on a wrong field),
 // OK storing the option, Cancel keeping everything.
-#include "app/commands/area_dialogs.h"
+#include "program/commands/area_dialogs.h"
 
 #include <gtest/gtest.h>
 
-#include "app/dialogs/dialog_fields.h"
-#include "app/platform/headless/headless_platform.h"
 #include "base/utf.h"
+#include "frame/dialogs/dialog_fields.h"
+#include "frame/platform/headless/headless_platform.h"
 #include "test_texts.h"
 
 namespace velk {
@@ -50,8 +50,8 @@ TEST_F(AreaDialogs, WrongValuesShowTheirMessageAndKeepTheDialogOpen) {
     int message, textNumber;
   };
   const Case cases[] = {
-      {kLineFieldWidth, u"0", kErrorAreaRange, 20100},  {kLineFieldWidth, u"10", kErrorAreaRange, 20100},
-      {kLineFieldMode, u"26", kErrorAreaRange, 20100},  {kLineFieldMode, u"x", kErrorAreaNotANumber, 8006},
+      {kLineFieldWidth, u"0", kErrorAreaRange, 20100},    {kLineFieldWidth, u"10", kErrorAreaRange, 20100},
+      {kLineFieldMode, u"26", kErrorAreaRange, 20100},    {kLineFieldMode, u"x", kErrorAreaNotANumber, 8006},
       {kLineFieldWidth, u"", kErrorAreaNotANumber, 8006},
   };
   for (const Case& c : cases) {
@@ -135,10 +135,9 @@ TEST_F(AreaDialogs, TransferDialogOffersLevelsOnlyWithLevels) {
   EXPECT_EQ(t->dy, -3);
   EXPECT_EQ(t->dl, 0);
 
-  platform.script().answerDialog(
-      [&](DialogControls& c) { EXPECT_TRUE(c.enabled(field(kTransferFieldLevel))); },
-      {A::setText(field(kTransferFieldLevel), u"5"), A::press(kCtlDialogOk),
-       A::setText(field(kTransferFieldLevel), u"-2"), A::press(kCtlDialogOk)});
+  platform.script().answerDialog([&](DialogControls& c) { EXPECT_TRUE(c.enabled(field(kTransferFieldLevel))); },
+                                 {A::setText(field(kTransferFieldLevel), u"5"), A::press(kCtlDialogOk),
+                                  A::setText(field(kTransferFieldLevel), u"-2"), A::press(kCtlDialogOk)});
   t = runAreaTransferDialog(ctx, true, TransferChoice{});
   ASSERT_TRUE(t);
   EXPECT_EQ(t->dl, -2);

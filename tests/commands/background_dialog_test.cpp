@@ -1,7 +1,7 @@
 // The background picture dialog: what it shows with and without a picture,
 // the checks of the four numbers, choosing, removing and applying, and the
 // reading of picture files that refuses what it cannot or should not keep.
-#include "app/commands/background_dialog.h"
+#include "program/commands/background_dialog.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/dialogs/dialog_fields.h"
-#include "app/platform/headless/headless_platform.h"
 #include "base/utf.h"
+#include "frame/dialogs/dialog_fields.h"
+#include "frame/platform/headless/headless_platform.h"
 #include "test_texts.h"
 
 namespace velk {
@@ -26,8 +26,7 @@ void put32(std::string& s, size_t at, uint32_t v) {
 
 // An uncompressed 24-bit bitmap of one colour; `width`/`height` in the
 // header may be given apart from the rows written (0: as many as written).
-std::string bitmap(int width, int height, uint32_t rgb, int headerWidth = 0, int headerHeight = 0,
-                   size_t extra = 0) {
+std::string bitmap(int width, int height, uint32_t rgb, int headerWidth = 0, int headerHeight = 0, size_t extra = 0) {
   const size_t stride = (size_t(width) * 3 + 3) / 4 * 4;
   std::string s(54 + stride * size_t(height) + extra, '\0');
   s[0] = 'B';
@@ -50,8 +49,9 @@ std::string bitmap(int width, int height, uint32_t rgb, int headerWidth = 0, int
 }
 
 struct BackgroundDialogTest : ::testing::Test {
-  test::MapTexts texts{{11832, u"pixels"}, {11840, u"Choose a background picture"}, {8006, u"number"},
-                       {18009, u"range"}, {18799, u"unreadable"}, {18800, u"too large"}};
+  test::MapTexts texts{{11832, u"pixels"},     {11840, u"Choose a background picture"},
+                       {8006, u"number"},      {18009, u"range"},
+                       {18799, u"unreadable"}, {18800, u"too large"}};
   HeadlessPlatform platform;
   Messages messages{platform, texts};
   Options options;
@@ -110,9 +110,8 @@ TEST_F(BackgroundDialogTest, BadNumbersAreRefusedWithTheFocusOnTheField) {
     int message;
   };
   const Case cases[] = {
-      {kCtlBgColumn, u"x", 291},     {kCtlBgRow, u"", 291},          {kCtlBgColumn, u"-1", 292},
-      {kCtlBgRow, u"32768", 292},    {kCtlBgWidth, u"0", 293},       {kCtlBgHeight, u"32768", 293},
-      {kCtlBgWidth, u"4 4", 291},
+      {kCtlBgColumn, u"x", 291}, {kCtlBgRow, u"", 291},         {kCtlBgColumn, u"-1", 292}, {kCtlBgRow, u"32768", 292},
+      {kCtlBgWidth, u"0", 293},  {kCtlBgHeight, u"32768", 293}, {kCtlBgWidth, u"4 4", 291},
   };
   for (const Case& c : cases) {
     platform.script().shown.clear();

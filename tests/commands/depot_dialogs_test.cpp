@@ -1,12 +1,12 @@
 // The depot list and its dialogs run headless: a new track on the cursor
 // cell, a track's direction, speed and options, renaming a depot, and
 // deleting only tracks that no train needs.
-#include "app/commands/depot_dialogs.h"
+#include "program/commands/depot_dialogs.h"
 
 #include <gtest/gtest.h>
 
-#include "app/platform/headless/headless_platform.h"
 #include "base/utf.h"
+#include "frame/platform/headless/headless_platform.h"
 #include "layout/forms.h"
 #include "test_texts.h"
 
@@ -62,9 +62,8 @@ struct DepotDialogs : ::testing::Test {
     return runNewDepotTrack(ctx);
   }
 
-  test::MapTexts texts{{19000, u"*"},          {19780, u"Tracks: %u"}, {19803, u"right"},
-                       {19802, u"left"},       {19801, u"down"},       {19800, u"up"},
-                       {19809, u"%d/%d/%d"}, {19816, u"Stored"},     {19817, u"Home"}};
+  test::MapTexts texts{{19000, u"*"},  {19780, u"Tracks: %u"}, {19803, u"right"},  {19802, u"left"}, {19801, u"down"},
+                       {19800, u"up"}, {19809, u"%d/%d/%d"},   {19816, u"Stored"}, {19817, u"Home"}};
   HeadlessPlatform platform;
   Messages messages{platform, texts};
   World world{texts};
@@ -132,10 +131,10 @@ TEST_F(DepotDialogs, RefusalsBeforeAndInTheDialog) {
     const char16_t* speed;
     int message;
   };
-  const Case cases[] = {{u"", u"1", u"0", 396},       {u"Ya;rd", u"1", u"0", 395},
-                        {u"ABCDEFGHIJKLMNOPQ", u"1", u"0", 301}, {u"Yard", u"0", u"0", 302},
-                        {u"Yard", u"-1", u"0", 302}, {u"Yard", u"x", u"0", 302},
-                        {u"Yard", u"2", u"600.001", 397}, {u"Yard", u"2", u"fast", 397}};
+  const Case cases[] = {
+      {u"", u"1", u"0", 396},           {u"Ya;rd", u"1", u"0", 395},  {u"ABCDEFGHIJKLMNOPQ", u"1", u"0", 301},
+      {u"Yard", u"0", u"0", 302},       {u"Yard", u"-1", u"0", 302},  {u"Yard", u"x", u"0", 302},
+      {u"Yard", u"2", u"600.001", 397}, {u"Yard", u"2", u"fast", 397}};
   cx = 16001;
   for (const Case& c : cases) {
     platform.script().shown.clear();

@@ -1,14 +1,14 @@
 // The dispatcher message list and its settings dialogs, run headless.
-#include "app/commands/dispatcher_list.h"
+#include "program/commands/dispatcher_list.h"
 
 #include <gtest/gtest.h>
 
-#include "app/platform/headless/headless_platform.h"
+#include <algorithm>
+
 #include "base/utf.h"
+#include "frame/platform/headless/headless_platform.h"
 #include "test_texts.h"
 #include "trains/train.h"
-
-#include <algorithm>
 
 namespace velk {
 namespace {
@@ -40,8 +40,11 @@ struct DispatcherList : ::testing::Test {
     return nullptr;
   }
 
-  test::MapTexts texts{{4200, u"Messages: %u"}, {4507, u"Trains meet"}, {4506, u"No track ahead"},
-                       {4510, u"Depot entry"}, {17022, u"Tue"}};
+  test::MapTexts texts{{4200, u"Messages: %u"},
+                       {4507, u"Trains meet"},
+                       {4506, u"No track ahead"},
+                       {4510, u"Depot entry"},
+                       {17022, u"Tue"}};
   HeadlessPlatform platform;
   Messages messages{platform, texts};
   Options options;
@@ -131,7 +134,7 @@ TEST_F(DispatcherList, KindSettingsGoToDispNnAndBackFromOptions) {
   // Group 0 lists kind 6 first and kind 1 on row 6; group 2 has 7 rows.
   ASSERT_EQ(dispatcherKindGroup(0)[0], 6);
   ASSERT_EQ(dispatcherKindGroup(0)[6], 1);
-  platform.script().answerDialog({A::uncheck(kCtlKindRadio + 1), A::check(kCtlKindRadio + 2),  // kind 6: stop
+  platform.script().answerDialog({A::uncheck(kCtlKindRadio + 1), A::check(kCtlKindRadio + 2),    // kind 6: stop
                                   A::uncheck(kCtlKindRadio + 18), A::check(kCtlKindRadio + 19),  // kind 1: on
                                   A::press(1)});
   EXPECT_TRUE(runDispatcherKinds(ctx, 0));
@@ -167,23 +170,23 @@ namespace {
 TEST_F(DispatcherList, LongWaitOfTheStuckTrainCheckIsSetInTheOptionsInMinutes) {
   EXPECT_EQ(d.longWaitSeconds, 600);
   // Not a number: message 960, the dialog stays open; then 25 minutes.
-  platform.script().answerDialog({A::setText(kCtlDispLongWait, u"ten"), A::press(1),
-                                  A::setText(kCtlDispLongWait, u" 25 "), A::press(1)});
+  platform.script().answerDialog(
+      {A::setText(kCtlDispLongWait, u"ten"), A::press(1), A::setText(kCtlDispLongWait, u" 25 "), A::press(1)});
   EXPECT_TRUE(runDispatcherOptions(ctx));
   EXPECT_TRUE(platform.script().wasShown(960, 8006));
   EXPECT_EQ(d.longWaitSeconds, 25 * 60);
   EXPECT_EQ(u8(options.raw("StauZeit")), "25");
   // More than a day is refused as well; 0 switches the reports off.
-  platform.script().answerDialog({A::setText(kCtlDispLongWait, u"1441"), A::press(1),
-                                  A::setText(kCtlDispLongWait, u"0"), A::press(1)});
+  platform.script().answerDialog(
+      {A::setText(kCtlDispLongWait, u"1441"), A::press(1), A::setText(kCtlDispLongWait, u"0"), A::press(1)});
   EXPECT_TRUE(runDispatcherOptions(ctx));
   EXPECT_EQ(d.longWaitSeconds, 0);
   // The new kinds sit in the third settings dialog, kept under DispNStau.
   const std::vector<int>& g = dispatcherKindGroup(2);
   ASSERT_EQ(g.size(), 9u);
   EXPECT_EQ(g[7], kEventDeadlock);
-  platform.script().answerDialog({A::uncheck(kCtlKindRadio + 3 * 7 + 1), A::check(kCtlKindRadio + 3 * 7 + 2),
-                                  A::press(1)});
+  platform.script().answerDialog(
+      {A::uncheck(kCtlKindRadio + 3 * 7 + 1), A::check(kCtlKindRadio + 3 * 7 + 2), A::press(1)});
   EXPECT_TRUE(runDispatcherKinds(ctx, 2));
   EXPECT_EQ(u8(options.raw("DispNStau")), "CB");
   EXPECT_EQ(options.raw("DispNn").size(), 29u);

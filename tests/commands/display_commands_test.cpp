@@ -2,11 +2,10 @@
 // commands of the program on its start example, run as the menu runs them.
 #include <gtest/gtest.h>
 
+#include "frame/dialogs/dialog_fields.h"
+#include "program/commands/display_dialogs.h"
+#include "program/commands/graphic_lists.h"
 #include "started_program.h"
-
-#include "app/dialogs/dialog_fields.h"
-#include "app/commands/display_dialogs.h"
-#include "app/commands/graphic_lists.h"
 #include "trains/train_system.h"
 
 namespace velk {
@@ -54,11 +53,14 @@ TEST_F(DisplayCommands, EachListCommandEditsItsList) {
     const char* stored;
   };
   GeneralSettings& g = program.world.general;
-  const Case cases[] = {{480, &g.vehicleGraphics, "a.uzg"}, {481, &g.pictureFiles, "a.nfz"},
-                        {482, &g.symbolSets, "a.uz1"}, {483, &g.extraGraphics, "a.uzg"}};
+  const Case cases[] = {{480, &g.vehicleGraphics, "a.uzg"},
+                        {481, &g.pictureFiles, "a.nfz"},
+                        {482, &g.symbolSets, "a.uz1"},
+                        {483, &g.extraGraphics, "a.uzg"}};
   for (const Case& c : cases) {
     program.world.file.modified = false;
-    platform.script().answerDialog({A::select(kCtlGraphicList, 1), A::press(kCtlGraphicChoose), A::press(kCtlDialogOk)});
+    platform.script().answerDialog(
+        {A::select(kCtlGraphicList, 1), A::press(kCtlGraphicChoose), A::press(kCtlDialogOk)});
     platform.script().answerFile(u16((files.dir / "a").string()));
     ASSERT_TRUE(program.command(c.command));
     EXPECT_EQ(u8((*c.list)[1]), c.stored) << c.command << platform.script().describe();

@@ -1,15 +1,15 @@
 // The display options dialog, the scale dialog and the graphic-file list
 // dialogs: values shown, refused, applied; names cleaned and stored only
 // when they differ.
-#include "app/commands/display_dialogs.h"
+#include "program/commands/display_dialogs.h"
 
 #include <gtest/gtest.h>
 
-#include "app/dialogs/dialog_fields.h"
-#include "app/commands/display_toggles.h"
-#include "app/commands/graphic_lists.h"
-#include "app/platform/headless/headless_platform.h"
 #include "base/utf.h"
+#include "frame/dialogs/dialog_fields.h"
+#include "frame/platform/headless/headless_platform.h"
+#include "program/commands/display_toggles.h"
+#include "program/commands/graphic_lists.h"
 #include "test_texts.h"
 
 namespace velk {
@@ -37,8 +37,8 @@ TEST_F(DisplayDialogs, DisplayOptionsShowTheSwitchesAndApplyTheChangedOnes) {
       },
       {A::uncheck(kCtlShowInfoMarks), A::uncheck(kCtlShowChangers), A::uncheck(kCtlShowReversing),
        A::uncheck(kCtlShowBallast), A::check(kCtlHiddenSignals), A::uncheck(kCtlHiddenLimits),
-       A::uncheck(kCtlLabelLine), A::check(kCtlLabelNumber), A::uncheck(kCtlAnimations),
-       A::uncheck(kCtlSelectionShown), A::setText(kCtlFrameRate, u" 40 "), A::press(kCtlDialogOk)});
+       A::uncheck(kCtlLabelLine), A::check(kCtlLabelNumber), A::uncheck(kCtlAnimations), A::uncheck(kCtlSelectionShown),
+       A::setText(kCtlFrameRate, u" 40 "), A::press(kCtlDialogOk)});
   ASSERT_TRUE(runDisplayOptionsDialog(ctx));
   // Shown as they were: the defaults, Lfst "A", labels 0x21, the selection.
   EXPECT_TRUE(shown[kCtlShowInfoMarks]);
@@ -70,7 +70,8 @@ TEST_F(DisplayDialogs, DisplayOptionsShowTheSwitchesAndApplyTheChangedOnes) {
 TEST_F(DisplayDialogs, FrameRateOutOfRangeKeepsTheRateAndCancelKeepsEverything) {
   DisplayDialogContext ctx{messages.dialogs(), messages, options, false, {}};
   for (const char16_t* entry : {u"0", u"61", u"fast", u""}) {
-    platform.script().answerDialog({A::setText(kCtlFrameRate, entry), A::uncheck(kCtlShowTexts), A::press(kCtlDialogOk)});
+    platform.script().answerDialog(
+        {A::setText(kCtlFrameRate, entry), A::uncheck(kCtlShowTexts), A::press(kCtlDialogOk)});
     ASSERT_TRUE(runDisplayOptionsDialog(ctx));
     EXPECT_EQ(options.frameRate, 25) << u8(entry);
     EXPECT_EQ(platform.script().findMessage(kErrorNotANumber), nullptr);
@@ -143,8 +144,8 @@ TEST(GraphicLists, NumbersAndLists) {
 }
 
 struct GraphicListDialog : DisplayDialogs {
-  GraphicListContext ctx{messages.dialogs(), layout,
-                         [this](FileChoice& c) { return chooseFilePlain(platform, texts, c, u"/tmp/"); }, {}};
+  GraphicListContext ctx{
+      messages.dialogs(), layout, [this](FileChoice& c) { return chooseFilePlain(platform, texts, c, u"/tmp/"); }, {}};
 };
 
 TEST_F(GraphicListDialog, ChooseEmptyAndStoreOnlyWhatDiffers) {
@@ -175,8 +176,9 @@ TEST_F(GraphicListDialog, ChooseEmptyAndStoreOnlyWhatDiffers) {
 
 TEST_F(GraphicListDialog, CancelKeepsTheLayoutsList) {
   layout.extraGraphics[5] = u"keep.uzg";
-  platform.script().answerDialog({A::select(kCtlGraphicList, 5), A::press(kCtlGraphicClear), A::select(kCtlGraphicList, 6),
-                                  A::press(kCtlGraphicChoose), A::press(kCtlDialogCancel)});
+  platform.script().answerDialog({A::select(kCtlGraphicList, 5), A::press(kCtlGraphicClear),
+                                  A::select(kCtlGraphicList, 6), A::press(kCtlGraphicChoose),
+                                  A::press(kCtlDialogCancel)});
   platform.script().answerFile(u"/x/other.uzg");
   EXPECT_FALSE(runGraphicListDialog(ctx, GraphicList::Extra));
   EXPECT_EQ(u8(layout.extraGraphics[5]), "keep.uzg");

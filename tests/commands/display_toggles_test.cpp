@@ -1,6 +1,6 @@
 // The toggle commands of the status window turn their switch over and back,
 // and report the state the buttons show.
-#include "app/commands/display_toggles.h"
+#include "program/commands/display_toggles.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@ namespace {
 TEST(DisplayToggles, EachTurnsItsSwitchOverAndBack) {
   struct Case {
     int command;
-    const char* key;   // option written, "" when not a raw option
-    const char* off;   // its value after the first toggle from the default
+    const char* key;  // option written, "" when not a raw option
+    const char* off;  // its value after the first toggle from the default
   } cases[] = {
-      {540, "Lwx", "N"},   {541, "Txte", "N"},         {549, "H", "000000000"}, {538, "H", "K0000000X"},
-      {551, "Log_P", "0"}, {552, "Schotter", "0"},     {553, "FwH2O", "0"},     {554, "FwBus", "0"},
+      {540, "Lwx", "N"},   {541, "Txte", "N"},       {549, "H", "000000000"}, {538, "H", "K0000000X"},
+      {551, "Log_P", "0"}, {552, "Schotter", "0"},   {553, "FwH2O", "0"},     {554, "FwBus", "0"},
       {555, "Rangp", "N"}, {556, "KrawallOpt", "0"},
   };
   for (const Case& c : cases) {

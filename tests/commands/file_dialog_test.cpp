@@ -1,6 +1,6 @@
 // The common file dialog procedure: where it starts, what it checks in the
 // chosen path, which folder it remembers per path kind, and the exists flag.
-#include "app/commands/file_dialog.h"
+#include "program/commands/file_dialog.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,11 +10,11 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "app/dialogs/dialog_templates.h"
-#include "app/platform/headless/headless_platform.h"
-#include "app/startup/headless_shell.h"
-#include "app/startup/program.h"
 #include "base/utf.h"
+#include "frame/dialogs/dialog_templates.h"
+#include "frame/platform/headless/headless_platform.h"
+#include "program/startup/headless_shell.h"
+#include "program/startup/program.h"
 #include "test_texts.h"
 
 namespace velk {
@@ -197,7 +197,8 @@ TEST_F(FileDialogTest, FixedFoldersStartTheDialogButAreNeverMoved) {
 // then runs the file dialog procedure there.
 class Nest : public DialogProcedure {
  public:
-  Nest(DialogFramework& f, FileDialogProcedure& p, int open, int& result) : f_(f), p_(p), open_(open), result_(result) {}
+  Nest(DialogFramework& f, FileDialogProcedure& p, int open, int& result)
+      : f_(f), p_(p), open_(open), result_(result) {}
   int onInit(DialogControls& c) override {
     if (f_.depth() + 1 < open_) {
       Nest inner(f_, p_, open_, result_);
@@ -245,8 +246,8 @@ TEST_F(FileDialogTest, ProgramCommandsGoThroughTheProcedure) {
   program.syncSettingsFromOptions();
 
   script().answerFile(dir("other") + u"none");
-  EXPECT_TRUE(program.command(257));                    // open
-  EXPECT_NE(script().findMessage(101), nullptr);        // not there (after the extension was added)
+  EXPECT_TRUE(program.command(257));              // open
+  EXPECT_NE(script().findMessage(101), nullptr);  // not there (after the extension was added)
   EXPECT_NE(script().findMessage(101)->text.find(u"none.nt3"), std::u16string::npos);
   EXPECT_EQ(program.paths.layouts, dir("other"));
   EXPECT_EQ(program.pathDirs.dirs[2], (root / "other").string() + "/");
@@ -254,7 +255,7 @@ TEST_F(FileDialogTest, ProgramCommandsGoThroughTheProcedure) {
   EXPECT_EQ(program.options.pathLayouts, dir("other"));  // written as Pfad_nt3
 
   script().answerFile(dir("nothere") + u"x.lng");
-  EXPECT_TRUE(program.command(464));                    // primary language switch
+  EXPECT_TRUE(program.command(464));  // primary language switch
   EXPECT_NE(script().findMessage(192), nullptr);
   EXPECT_EQ(script().findMessage(193), nullptr) << "a refused name is not loaded";
 }

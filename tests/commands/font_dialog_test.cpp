@@ -1,14 +1,14 @@
 // The font dialog: sample lines in the program's fonts, a font changed
 // through the (scripted) system font dialog with its size limits, the
 // fixed-pitch buttons, and the reset.
-#include "app/commands/font_dialog.h"
+#include "program/commands/font_dialog.h"
 
 #include <gtest/gtest.h>
 
-#include "app/dialogs/dialog_fields.h"
-#include "app/dialogs/messages.h"
-#include "app/platform/headless/headless_platform.h"
 #include "base/utf.h"
+#include "frame/dialogs/dialog_fields.h"
+#include "frame/dialogs/messages.h"
+#include "frame/platform/headless/headless_platform.h"
 #include "test_texts.h"
 
 namespace velk {

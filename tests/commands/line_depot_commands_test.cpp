@@ -2,10 +2,9 @@
 // example, each through the command the menu runs.
 #include <gtest/gtest.h>
 
+#include "program/commands/depot_dialogs.h"
+#include "program/commands/line_dialogs.h"
 #include "started_program.h"
-
-#include "app/commands/depot_dialogs.h"
-#include "app/commands/line_dialogs.h"
 
 namespace velk {
 namespace {
@@ -43,8 +42,9 @@ TEST_F(LineDepotCommands, DepotListUsesTheEditWindowsCursor) {
   // The cursor on the start example's depot track: a new track there is
   // refused, editing it from the list works.
   ASSERT_TRUE(program.views->setViewCursor(program.views->active(), t.x, t.y, t.level));
-  platform.script().answerDialog([&](DialogControls& c) { EXPECT_EQ(c.entryCount(kCtlDepList), trains().depots.trackCount()); },
-                                 {A::press(kCtlDepNew), A::select(kCtlDepList, 0), A::press(kCtlDepEdit)});
+  platform.script().answerDialog(
+      [&](DialogControls& c) { EXPECT_EQ(c.entryCount(kCtlDepList), trains().depots.trackCount()); },
+      {A::press(kCtlDepNew), A::select(kCtlDepList, 0), A::press(kCtlDepEdit)});
   platform.script().answerBox(1);  // the message
   platform.script().answerDialog({A::setText(kCtlDepSpeed, u"15"), A::press(1)});
   ASSERT_TRUE(program.command(421));

@@ -1,11 +1,11 @@
 // The line list and its dialogs run headless: creating, renaming and
 // moving, the text, and deleting only unused lines.
-#include "app/commands/line_dialogs.h"
+#include "program/commands/line_dialogs.h"
 
 #include <gtest/gtest.h>
 
-#include "app/platform/headless/headless_platform.h"
 #include "base/utf.h"
+#include "frame/platform/headless/headless_platform.h"
 #include "layout/forms.h"
 #include "test_texts.h"
 
@@ -109,19 +109,20 @@ TEST_F(LineDialogs, NewLineGoesBehindTheSelectedLineWithItsMessages) {
     const char16_t* behind;
     int message;
   };
-  const Case cases[] = {{"s2", u"", 381},          {"", u"", 663},          {"A;B", u"", 664},
-                        {"ABCDEFGHIJKLM", u"", 665}, {"N2", u"Nowhere", 662}, {"N2", u"A:B", 664}};
+  const Case cases[] = {{"s2", u"", 381},        {"", u"", 663},     {"A;B", u"", 664}, {"ABCDEFGHIJKLM", u"", 665},
+                        {"N2", u"Nowhere", 662}, {"N2", u"A:B", 664}};
   for (const Case& c : cases) {
     platform.script().shown.clear();
     // The dialog stays open after the message; then it is cancelled.
-    platform.script().answerDialog({A::setText(kCtlLinName, utf8ToUtf16(c.name)), A::setText(kCtlLinBehind, c.behind),
-                                    A::press(1), A::press(2)});
+    platform.script().answerDialog(
+        {A::setText(kCtlLinName, utf8ToUtf16(c.name)), A::setText(kCtlLinBehind, c.behind), A::press(1), A::press(2)});
     EXPECT_EQ(runNewLine(ctx, 0), 0u) << c.name;
     EXPECT_NE(platform.script().findMessage(c.message), nullptr) << c.name << "\n" << platform.script().describe();
   }
   EXPECT_EQ(lines.count(), 4);
   // A name of 12 characters is right; an empty behind field puts it last.
-  platform.script().answerDialog({A::setText(kCtlLinName, u"ABCDEFGHIJKL"), A::setText(kCtlLinBehind, u""), A::press(1)});
+  platform.script().answerDialog(
+      {A::setText(kCtlLinName, u"ABCDEFGHIJKL"), A::setText(kCtlLinBehind, u""), A::press(1)});
   EXPECT_NE(runNewLine(ctx, s1), 0u);
   EXPECT_EQ(names().back(), "ABCDEFGHIJKL");
 }
@@ -146,7 +147,8 @@ TEST_F(LineDialogs, RenameAndMoveFollowTheChoiceAndTheTrainsFollowTheOrder) {
   EXPECT_EQ(trains.trains().front()->homeLine, s1);  // the train list follows the table
   // The first line one place up goes to the end; the name stays when the
   // field is emptied.
-  platform.script().answerDialog({A::setText(kCtlLinName, u""), A::uncheck(kCtlLinStay), A::check(kCtlLinUp), A::press(1)});
+  platform.script().answerDialog(
+      {A::setText(kCtlLinName, u""), A::uncheck(kCtlLinStay), A::check(kCtlLinUp), A::press(1)});
   EXPECT_TRUE(runRenameLine(ctx, s1));
   EXPECT_EQ(names(), (std::vector<std::string>{"R3", "S2", "S1"}));
   EXPECT_EQ(trains.trains().front()->homeLine, s3);
@@ -176,8 +178,9 @@ TEST_F(LineDialogs, TextIsStoredAndBlanksRemoveIt) {
   EXPECT_EQ(lines.text(s2, text), 19);  // with the terminator
   EXPECT_EQ(u8(text), "Line one\r\nLine two");
   EXPECT_TRUE(world.file.modified);
-  platform.script().answerDialog([](DialogControls& c) { EXPECT_EQ(u8(c.text(kCtlLinTextEdit)), "Line one\r\nLine two"); },
-                                 {A::setText(kCtlLinTextEdit, u"   "), A::press(1)});
+  platform.script().answerDialog(
+      [](DialogControls& c) { EXPECT_EQ(u8(c.text(kCtlLinTextEdit)), "Line one\r\nLine two"); },
+      {A::setText(kCtlLinTextEdit, u"   "), A::press(1)});
   EXPECT_TRUE(runLineText(ctx, s2));
   EXPECT_EQ(lines.text(s2, text), 0);
   // Cancel keeps the text.

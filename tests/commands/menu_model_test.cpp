@@ -1,4 +1,4 @@
-#include "app/commands/menu_model.h"
+#include "program/commands/menu_model.h"
 
 #include <gtest/gtest.h>
 
@@ -8,16 +8,16 @@
 #include <set>
 #include <vector>
 
-#include "app/texts/texts.h"
 #include "base/utf.h"
+#include "frame/texts/texts.h"
 #include "test_texts.h"
 
 namespace velk {
 namespace {
 
 test::MapTexts keyTexts() {
-  return {{8380, u"Num "}, {8381, u""}, {8401, u"F%u"}, {8404, u"Enter"}, {8405, u"Shift"}, {8406, u"Ctrl"},
-          {8407, u"Alt"}, {8409, u"Space"}, {8410, u"PgUp"}, {8419, u"Del"}, {8421, u"LWin"}};
+  return {{8380, u"Num "}, {8381, u""},      {8401, u"F%u"},  {8404, u"Enter"}, {8405, u"Shift"}, {8406, u"Ctrl"},
+          {8407, u"Alt"},  {8409, u"Space"}, {8410, u"PgUp"}, {8419, u"Del"},   {8421, u"LWin"}};
 }
 
 TEST(KeyName, ModifiersInFixedOrderThenKey) {
@@ -107,7 +107,7 @@ TEST(MainMenu, MnemonicsAreUniqueWithinEachMenuInEveryLanguage) {
   std::vector<Texts> all(files.size());
   for (size_t i = 0; i < files.size(); ++i) {
     ASSERT_EQ(all[i].loadLanguageFile(files[i], LanguageKind::Primary, u16(VELK_SOURCE_DIR "/data")), 0);
-    if (const char16_t *name = all[i].find(799)) languageNames.push_back(name);
+    if (const char16_t* name = all[i].find(799)) languageNames.push_back(name);
   }
   for (size_t i = 0; i < files.size(); ++i) {
     const Texts& texts = all[i];

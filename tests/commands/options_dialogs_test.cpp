@@ -1,10 +1,10 @@
 // The general and file options dialogs: values shown, checked and applied.
-#include "app/commands/options_dialogs.h"
+#include "program/commands/options_dialogs.h"
 
 #include <gtest/gtest.h>
 
-#include "app/platform/headless/headless_platform.h"
 #include "base/utf.h"
+#include "frame/platform/headless/headless_platform.h"
 #include "test_texts.h"
 
 namespace velk {
@@ -24,14 +24,13 @@ struct OptionsDialogs : ::testing::Test {
 TEST_F(OptionsDialogs, FileOptionsAreCheckedFieldByFieldThenApplied) {
   // Each refused value shows its message and keeps the dialog open; the
   // last press of OK with every field right applies them all.
-  platform.script().answerDialog({A::setText(kCtlBackups, u"1001"), A::press(1),
-                                  A::setText(kCtlBackups, u" 3 "), A::setText(kCtlRecentCount, u"40"), A::press(1),
-                                  A::setText(kCtlRecentCount, u"5"), A::setText(kCtlCodePageIn, u"65001"), A::press(1),
-                                  A::setText(kCtlCodePageIn, u"1250"), A::check(kCtlAutoModified), A::uncheck(kCtlAutoOff),
-                                  A::setText(kCtlAutoHours, u"0"), A::setText(kCtlAutoMinutes, u"0"),
-                                  A::setText(kCtlAutoSeconds, u"0"), A::press(1),
-                                  A::setText(kCtlAutoMinutes, u"15"), A::check(kCtlEmbed), A::uncheck(kCtlRecentTest),
-                                  A::press(1)});
+  platform.script().answerDialog(
+      {A::setText(kCtlBackups, u"1001"), A::press(1), A::setText(kCtlBackups, u" 3 "),
+       A::setText(kCtlRecentCount, u"40"), A::press(1), A::setText(kCtlRecentCount, u"5"),
+       A::setText(kCtlCodePageIn, u"65001"), A::press(1), A::setText(kCtlCodePageIn, u"1250"),
+       A::check(kCtlAutoModified), A::uncheck(kCtlAutoOff), A::setText(kCtlAutoHours, u"0"),
+       A::setText(kCtlAutoMinutes, u"0"), A::setText(kCtlAutoSeconds, u"0"), A::press(1),
+       A::setText(kCtlAutoMinutes, u"15"), A::check(kCtlEmbed), A::uncheck(kCtlRecentTest), A::press(1)});
   EXPECT_TRUE(runFileOptionsDialog(ctx));
   for (int m : {319, 329, 358, 357}) EXPECT_NE(platform.script().findMessage(m), nullptr) << m;
   EXPECT_EQ(options.backupCount, 3);

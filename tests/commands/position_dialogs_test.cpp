@@ -1,12 +1,11 @@
 // The named positions dialog and the go-to dialog: what they change, what
 // they refuse, and where they send the cursor.
-#include "app/commands/position_dialogs.h"
+#include "program/commands/position_dialogs.h"
 
 #include <gtest/gtest.h>
 
-#include "app/dialogs/dialog_fields.h"
-
-#include "app/platform/headless/headless_platform.h"
+#include "frame/dialogs/dialog_fields.h"
+#include "frame/platform/headless/headless_platform.h"
 #include "test_texts.h"
 
 namespace velk {
@@ -24,9 +23,9 @@ struct PositionDialogs : ::testing::Test {
 };
 
 TEST_F(PositionDialogs, MarkIsSetNamedAndListed) {
-  platform.script().answerDialog(
-      {A::select(kCtlMarkList, 7), A::press(kCtlMarkSet), A::setText(kCtlMarkName, u"North yard"),
-       A::press(kCtlMarkRename), A::select(kCtlMarkList, 3), A::press(kCtlDialogCancel)});
+  platform.script().answerDialog({A::select(kCtlMarkList, 7), A::press(kCtlMarkSet),
+                                  A::setText(kCtlMarkName, u"North yard"), A::press(kCtlMarkRename),
+                                  A::select(kCtlMarkList, 3), A::press(kCtlDialogCancel)});
   const MarksDialogResult r = runMarksDialog(ctx);
   EXPECT_TRUE(r.changed);
   EXPECT_FALSE(r.goTo);
@@ -38,11 +37,13 @@ TEST_F(PositionDialogs, MarkIsSetNamedAndListed) {
 
 TEST_F(PositionDialogs, SelectingAMarkShowsItsNameAndDoubleClickGoesThere) {
   layout.positions[12] = {GridPos{5, 6, -1}, 0, u"Tunnel"};
-  platform.script().answerDialog([&](DialogControls& c) {
-    c.select(kCtlMarkList, 12);
-    EXPECT_EQ(c.entryCount(kCtlMarkList), kNamedPositions);
-    EXPECT_EQ(c.entryText(kCtlMarkList, 12), u" 12:     5     6 -1  Tunnel");
-  }, {A::select(kCtlMarkList, 12), doubleClick(kCtlMarkList)});
+  platform.script().answerDialog(
+      [&](DialogControls& c) {
+        c.select(kCtlMarkList, 12);
+        EXPECT_EQ(c.entryCount(kCtlMarkList), kNamedPositions);
+        EXPECT_EQ(c.entryText(kCtlMarkList, 12), u" 12:     5     6 -1  Tunnel");
+      },
+      {A::select(kCtlMarkList, 12), doubleClick(kCtlMarkList)});
   const MarksDialogResult r = runMarksDialog(ctx);
   ASSERT_TRUE(r.goTo);
   EXPECT_EQ(*r.goTo, (GridPos{5, 6, -1}));
@@ -53,8 +54,8 @@ TEST_F(PositionDialogs, SelectingAMarkShowsItsNameAndDoubleClickGoesThere) {
 
 TEST_F(PositionDialogs, NameIsLimitedTo64Characters) {
   layout.positions[0].name = u"old";
-  platform.script().answerDialog({A::setText(kCtlMarkName, std::u16string(65, u'x')), A::press(kCtlMarkRename),
-                                  A::press(kCtlDialogCancel)});
+  platform.script().answerDialog(
+      {A::setText(kCtlMarkName, std::u16string(65, u'x')), A::press(kCtlMarkRename), A::press(kCtlDialogCancel)});
   const MarksDialogResult r = runMarksDialog(ctx);
   EXPECT_EQ(layout.positions[0].name, std::u16string(64, u'x'));
   EXPECT_TRUE(r.changed);
@@ -65,8 +66,8 @@ TEST_F(PositionDialogs, GoToChecksEachFieldThenMoves) {
     const char16_t *x, *y, *level;
     int message;
   } cases[] = {
-      {u"abc", u"1", u"0", 291}, {u"1", u"", u"0", 291},   {u"32768", u"1", u"0", 376},
-      {u"1", u"-1", u"0", 376},  {u"1", u"1", u"1", 376},  {u"1", u"1", u"-5", 376},
+      {u"abc", u"1", u"0", 291}, {u"1", u"", u"0", 291},  {u"32768", u"1", u"0", 376},
+      {u"1", u"-1", u"0", 376},  {u"1", u"1", u"1", 376}, {u"1", u"1", u"-5", 376},
   };
   for (const Case& c : cases) {
     platform.script().shown.clear();

@@ -3,11 +3,10 @@
 // prefix's "F", each through the command the menu or a key runs.
 #include <gtest/gtest.h>
 
+#include "frame/dialogs/dialog_fields.h"
+#include "program/commands/position_dialogs.h"
+#include "program/commands/search.h"
 #include "started_program.h"
-
-#include "app/dialogs/dialog_fields.h"
-#include "app/commands/position_dialogs.h"
-#include "app/commands/search.h"
 
 namespace velk {
 namespace {

@@ -1,18 +1,17 @@
 // The text and symbol searches: their options, the order they walk the
 // layout in, the start after the cursor (so repeating moves on), and the
 // not-found messages and question.
-#include "app/commands/search.h"
+#include "program/commands/search.h"
 
 #include <gtest/gtest.h>
 
-#include "app/dialogs/dialog_fields.h"
-
 #include <set>
 
-#include "app/platform/headless/headless_platform.h"
-#include "app/texts/equivalences.h"
-#include "app/texts/load_result.h"
 #include "display/edit_views.h"
+#include "frame/dialogs/dialog_fields.h"
+#include "frame/platform/headless/headless_platform.h"
+#include "frame/texts/equivalences.h"
+#include "frame/texts/load_result.h"
 #include "layout/grid.h"
 #include "test_texts.h"
 
@@ -28,10 +27,8 @@ TEST(SearchOptions, LettersOfEAndSuchSym) {
     bool fromCursor, matchCase, fold, words;
     std::u16string written;
   } cases[] = {
-      {u"TA", u'T', false, false, false, false, u"TA"},
-      {u"IPGDW", u'I', true, true, true, true, u"IPGDW"},
-      {u"NAW", u'N', false, false, false, true, u"NAW"},
-      {u"", u'T', false, false, false, false, u"TA"},
+      {u"TA", u'T', false, false, false, false, u"TA"},  {u"IPGDW", u'I', true, true, true, true, u"IPGDW"},
+      {u"NAW", u'N', false, false, false, true, u"NAW"}, {u"", u'T', false, false, false, false, u"TA"},
       {u"XQ", u'T', false, false, false, false, u"TA"},  // unknown letters: the defaults
   };
   for (const Case& c : cases) {
@@ -50,7 +47,8 @@ TEST(SearchOptions, LettersOfEAndSuchSym) {
   EXPECT_TRUE(back.fromCursor);
   EXPECT_FALSE(back.allLevels);
   // Nothing chosen is the empty cell's word; word 0 is a track form like any other.
-  for (const char16_t* bad : {u"", u"C000,AG", u"XYZW,AG", u"12345,A"}) EXPECT_EQ(symbolSearchFromOption(bad).word, 0xC000);
+  for (const char16_t* bad : {u"", u"C000,AG", u"XYZW,AG", u"12345,A"})
+    EXPECT_EQ(symbolSearchFromOption(bad).word, 0xC000);
   EXPECT_EQ(symbolSearchFromOption(u"0000,AG").word, 0);
   EXPECT_EQ(symbolSearchOption(symbolSearchFromOption(u"0000,AG")), u"0000,AG");
 }
@@ -129,15 +127,17 @@ TEST_F(SearchDialogs, TextSearchOffersOnlyExistingKindsAndRemembersItsChoices) {
   options.searchTexts[1] = u"Depot";
   SearchContext ctx = make(GridPos{15, 10, 0});
   bool ran = false;
-  platform.script().answerDialog([](DialogControls& c) {
-    EXPECT_FALSE(c.enabled(kCtlSearchTexts));  // no layout texts, no info points in this layout
-    EXPECT_FALSE(c.enabled(kCtlSearchInfo));
-    EXPECT_TRUE(c.checked(kCtlSearchNames));   // the kind that exists is chosen
-    EXPECT_EQ(c.text(kCtlSearchText), u"older");
-    EXPECT_EQ(c.entryCount(kCtlSearchText), 2);
-  }, {A::setText(kCtlSearchText, u"  "), A::press(kCtlDialogOk),  // nothing to search for: refused
-      A::setText(kCtlSearchText, u"Depot"), A::check(kCtlSearchFromCursor), A::uncheck(kCtlSearchFromStart),
-      A::check(kCtlSearchWords), A::press(kCtlDialogOk)});
+  platform.script().answerDialog(
+      [](DialogControls& c) {
+        EXPECT_FALSE(c.enabled(kCtlSearchTexts));  // no layout texts, no info points in this layout
+        EXPECT_FALSE(c.enabled(kCtlSearchInfo));
+        EXPECT_TRUE(c.checked(kCtlSearchNames));  // the kind that exists is chosen
+        EXPECT_EQ(c.text(kCtlSearchText), u"older");
+        EXPECT_EQ(c.entryCount(kCtlSearchText), 2);
+      },
+      {A::setText(kCtlSearchText, u"  "), A::press(kCtlDialogOk),  // nothing to search for: refused
+       A::setText(kCtlSearchText, u"Depot"), A::check(kCtlSearchFromCursor), A::uncheck(kCtlSearchFromStart),
+       A::check(kCtlSearchWords), A::press(kCtlDialogOk)});
   const std::optional<GridPos> hit = runTextSearch(ctx, &ran);
   EXPECT_TRUE(ran);
   EXPECT_TRUE(platform.script().findMessage(383));
@@ -207,7 +207,8 @@ TEST_F(SearchDialogs, CancelKeepsTheOptions) {
   options.setRaw("E", u"NA");
   SearchContext ctx = make(GridPos{0, 0, 0});
   bool ran = true;
-  platform.script().answerDialog({A::setText(kCtlSearchText, u"x"), A::check(kCtlSearchCase), A::press(kCtlDialogCancel)});
+  platform.script().answerDialog(
+      {A::setText(kCtlSearchText, u"x"), A::check(kCtlSearchCase), A::press(kCtlDialogCancel)});
   EXPECT_FALSE(runTextSearch(ctx, &ran));
   EXPECT_FALSE(ran);
   EXPECT_EQ(options.raw("E"), u"NA");

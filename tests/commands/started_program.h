@@ -3,16 +3,15 @@
 // fixture of the tests that run menu commands through the program.
 #pragma once
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "app/platform/headless/headless_platform.h"
-#include "app/startup/program.h"
 #include "base/utf.h"
+#include "frame/platform/headless/headless_platform.h"
+#include "program/startup/program.h"
 #include "vehicles/title_pictures.h"
 
 namespace velk::test {
@@ -43,7 +42,9 @@ struct StartupDir {
     write("velk.lng", "1000\tfirst\n.\n");
     write("velk.lnv", "40000\tsecondary\n.\n");
     for (const char* f : {"velk.html", "velk.fzg", "velk.fm1", "velk.fx1", "velk.fw1"}) write(f, "x");
-    write("velk.lnx", "\xEF\xBB\xBF" "a: \xC3\xA4\n");
+    write("velk.lnx",
+          "\xEF\xBB\xBF"
+          "a: \xC3\xA4\n");
     TitlePicture t;
     t.width = 1;
     t.height = 1;

@@ -2,16 +2,16 @@
 // end: splitting (with the manual-control choice), the form's split and
 // park buttons, putting on the layout, sending to the depot, deleting,
 // manual control, and the train table.
-#include "app/commands/train_commands.h"
+#include "program/commands/train_commands.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "../trains/net_port.h"
-#include "started_program.h"
-#include "app/platform/headless/headless_platform.h"
 #include "base/utf.h"
+#include "frame/platform/headless/headless_platform.h"
+#include "started_program.h"
 
 namespace velk {
 namespace {
@@ -28,7 +28,8 @@ struct TrainCommands : ::testing::Test {
   // until its head is at +12 (all its cells covered), then stopped.
   Train* running(int number, int vehicles) {
     Train* t = f.start(number, vehicles, 32);
-    EXPECT_TRUE(runUntil(f.s, [&] { return t->cells[0].x == kX0 + 12; }, 100 * 60));
+    EXPECT_TRUE(runUntil(
+        f.s, [&] { return t->cells[0].x == kX0 + 12; }, 100 * 60));
     EXPECT_TRUE(trainCoversAll(*t));
     return t;
   }
@@ -43,25 +44,19 @@ struct TrainCommands : ::testing::Test {
   }
   int dialogsShown(int templateNumber) {
     int n = 0;
-    for (const ShownItem& s : platform.script().shown) n += s.kind == ShownItem::Kind::Dialog && s.templateNumber == templateNumber;
+    for (const ShownItem& s : platform.script().shown)
+      n += s.kind == ShownItem::Kind::Dialog && s.templateNumber == templateNumber;
     return n;
   }
 
   test::Line f;
-  test::MapTexts texts{{19000, u"*"},
-                       {19077, u"between %i and %i"},
-                       {19562, u"1 to %i"},
-                       {19563, u"0: lead %i"},
-                       {19564, u"-1 to -%i"},
-                       {19191, u"Delete all these trains?"},
-                       {19192, u"line"},
-                       {19193, u"number"},
-                       {19194, u"all"},
-                       {19620, u"Trains"},
-                       {19672, u"Line"},
-                       {19673, u"Depot"},
-                       {19674, u"Track"},
-                       {19246, u"all days"},
+  test::MapTexts texts{{19000, u"*"},         {19077, u"between %i and %i"},
+                       {19562, u"1 to %i"},   {19563, u"0: lead %i"},
+                       {19564, u"-1 to -%i"}, {19191, u"Delete all these trains?"},
+                       {19192, u"line"},      {19193, u"number"},
+                       {19194, u"all"},       {19620, u"Trains"},
+                       {19672, u"Line"},      {19673, u"Depot"},
+                       {19674, u"Track"},     {19246, u"all days"},
                        {19710, u"T-"}};
   HeadlessPlatform platform;
   Messages messages{platform, texts};
@@ -138,8 +133,7 @@ TEST_F(TrainCommands, ManualControlAfterASplitGoesToTheChosenPart) {
     t->flags |= kTrainManualSwitches;
     platform.script().answerDialog({A::setText(kCtlSplitIndex, u"2"), A::press(1)});
     platform.script().answerDialog(
-        [](DialogControls& d) { EXPECT_TRUE(d.checked(kCtlPartSecond)) << "the rear part is the default"; },
-        c.choice);
+        [](DialogControls& d) { EXPECT_TRUE(d.checked(kCtlPartSecond)) << "the rear part is the default"; }, c.choice);
     ASSERT_TRUE(runSplitDialog(ctx, *t)) << c.what;
     Train* rear = trains.find(f.line, number);
     ASSERT_NE(rear, nullptr);
@@ -261,8 +255,8 @@ TEST_F(TrainCommands, SendToTheDepot) {
   EXPECT_TRUE(a->flags & kTrainMarker);
   for (Train* t : {stopped, homeless, stored}) EXPECT_FALSE(t->flags & kTrainTarget);
   // Already on its way: warning 434.
-  platform.script().answerDialog({A::setText(kCtlCmdLine, u"L"), A::setText(kCtlCmdNumber, u"1"), A::press(1),
-                                  A::press(2)});
+  platform.script().answerDialog(
+      {A::setText(kCtlCmdLine, u"L"), A::setText(kCtlCmdNumber, u"1"), A::press(1), A::press(2)});
   runSendToDepot(cmd);
   EXPECT_TRUE(platform.script().wasShown(434, 19054));
   // The form's depot button sends the train home with the marker.
@@ -280,8 +274,8 @@ TEST_F(TrainCommands, DeleteTrains) {
   (void)on;
   // Not a number, no such train, one train on the layout without the box.
   for (auto [number, message] : std::vector<std::pair<const char16_t*, int>>{{u"x", 442}, {u"9", 443}, {u"1", 444}}) {
-    platform.script().answerDialog({A::setText(kCtlCmdLine, u"L"), A::setText(kCtlCmdNumber, number), A::press(1),
-                                    A::press(2)});
+    platform.script().answerDialog(
+        {A::setText(kCtlCmdLine, u"L"), A::setText(kCtlCmdNumber, number), A::press(1), A::press(2)});
     runDeleteTrains(cmd);
     EXPECT_NE(platform.script().findMessage(message), nullptr) << message;
   }
@@ -342,11 +336,12 @@ TEST(TrainTable, LinePatterns) {
     bool match;
   };
   const Case cases[] = {
-      {u"", u"S1", true},      {u"S?", u"S1", true},   {u"S?", u"S12", false}, {u"S*", u"S12", true},
-      {u"S*", u"R1", false},   {u"*", u"R1", true},    {u"S1  ", u"S1", true}, {u"S1", u"S2", false},
+      {u"", u"S1", true},       {u"S?", u"S1", true},    {u"S?", u"S12", false}, {u"S*", u"S12", true},
+      {u"S*", u"R1", false},    {u"*", u"R1", true},     {u"S1  ", u"S1", true}, {u"S1", u"S2", false},
       {u"?1*", u"X1abc", true}, {u"S12*", u"S1", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(linePatternMatches(c.pattern, c.name), c.match) << u8(c.pattern) << " " << u8(c.name);
+  for (const Case& c : cases)
+    EXPECT_EQ(linePatternMatches(c.pattern, c.name), c.match) << u8(c.pattern) << " " << u8(c.name);
 }
 
 TEST(TrainTable, WeeklyTimeOnTheLayout) {
@@ -443,15 +438,15 @@ TEST_F(ProgramTrainCommands, VehiclesMenuCommandsAreEnabledAndRun) {
   TrainSystem& trains = program.trains();
   ASSERT_GT(trains.trainCount(), 0);
   // The train table lists every train of the layout.
-  platform.script().answerDialog([&](DialogControls& c) {
-    EXPECT_EQ(c.entryCount(kCtlTableList), trains.trainCount());
-  });
+  platform.script().answerDialog(
+      [&](DialogControls& c) { EXPECT_EQ(c.entryCount(kCtlTableList), trains.trainCount()); });
   ASSERT_TRUE(program.command(373));
   // Delete trains: every stored train goes after the question.
   int stored = 0;
   for (const auto& t : trains.trains()) stored += (t->flags & kTrainStored) != 0;
   const int before = trains.trainCount();
-  platform.script().answerDialog({A::setText(kCtlCmdLine, u""), A::setText(kCtlCmdNumber, u""), A::press(1), A::press(2)});
+  platform.script().answerDialog(
+      {A::setText(kCtlCmdLine, u""), A::setText(kCtlCmdNumber, u""), A::press(1), A::press(2)});
   platform.script().answerBox(6);
   ASSERT_TRUE(program.command(377));
   EXPECT_EQ(trains.trainCount(), before - stored) << platform.script().describe();

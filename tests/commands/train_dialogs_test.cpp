@@ -1,11 +1,11 @@
 // The train form run headless: presets, the field checks in their order,
 // creating a train, storing an edit.
-#include "app/commands/train_dialogs.h"
+#include "program/commands/train_dialogs.h"
 
 #include <gtest/gtest.h>
 
-#include "app/platform/headless/headless_platform.h"
 #include "base/utf.h"
+#include "frame/platform/headless/headless_platform.h"
 #include "layout/forms.h"
 #include "test_texts.h"
 
@@ -72,12 +72,14 @@ TEST_F(TrainForm, NewTrainProposesTheFirstGapAndIsCreatedStored) {
   lines.create(u"E", 0, &empty);
   EXPECT_EQ(firstFreeTrainNumber(trains, empty), 1);
   fields.homeLine = u"S1";
-  platform.script().answerDialog([](DialogControls& c) {
-    EXPECT_EQ(u8(c.text(kCtlNumber)), "4");
-    EXPECT_EQ(u8(c.text(kCtlHomeDepot)), "Yard:1");
-    EXPECT_EQ(u8(c.text(kCtlMaxSpeed)), " 30.000");
-  }, {A::setText(kCtlDepTime, u"7:15"), A::setText(kCtlCallTime, u"8:05"), A::setText(kCtlCallDepot, u"Yard*"),
-      A::press(1)});
+  platform.script().answerDialog(
+      [](DialogControls& c) {
+        EXPECT_EQ(u8(c.text(kCtlNumber)), "4");
+        EXPECT_EQ(u8(c.text(kCtlHomeDepot)), "Yard:1");
+        EXPECT_EQ(u8(c.text(kCtlMaxSpeed)), " 30.000");
+      },
+      {A::setText(kCtlDepTime, u"7:15"), A::setText(kCtlCallTime, u"8:05"), A::setText(kCtlCallDepot, u"Yard*"),
+       A::press(1)});
   EXPECT_TRUE(runNewTrain(ctx));
   Train* t = trains.find(s1, 4);
   ASSERT_NE(t, nullptr);

@@ -1,15 +1,15 @@
 // The vehicle group dialogs on a small library file: the group choice
 // loads a group, unloading keeps the groups the trains use, the vehicle
 // list counts the trains' vehicles.
-#include "app/commands/vehicle_group_dialogs.h"
+#include "program/commands/vehicle_group_dialogs.h"
 
 #include <gtest/gtest.h>
 
 #include "../trains/net_port.h"
 #include "../vehicles/fixtures.h"
-#include "app/commands/train_dialogs.h"
-#include "app/platform/headless/headless_platform.h"
 #include "base/utf.h"
+#include "frame/platform/headless/headless_platform.h"
+#include "program/commands/train_dialogs.h"
 #include "vehicles/bytes.h"
 
 namespace velk {
@@ -67,7 +67,8 @@ TEST_F(VehicleGroups, UnloadingKeepsTheGroupsTheTrainsUse) {
   EXPECT_TRUE(platform.script().wasShown(495, 19073)) << "the only group is in use";
   ASSERT_EQ(library.loadVehicle(200u << 4), 0);
   // The used group refuses to go; "unload unused" takes the other.
-  platform.script().answerDialog({A::select(kCtlGroupList, 0), A::press(kCtlUnloadSelected), A::press(kCtlUnloadUnused)});
+  platform.script().answerDialog(
+      {A::select(kCtlGroupList, 0), A::press(kCtlUnloadSelected), A::press(kCtlUnloadUnused)});
   runUnloadGroups(ctx);
   EXPECT_EQ(library.groupCount(), 1u);
   EXPECT_NE(library.findGroup(100u << 4), nullptr);

@@ -3,11 +3,10 @@
 // layout, the views' drawing settings and the options.
 #include <gtest/gtest.h>
 
+#include "frame/dialogs/dialog_fields.h"
+#include "program/commands/background_dialog.h"
+#include "program/commands/font_dialog.h"
 #include "started_program.h"
-
-#include "app/commands/background_dialog.h"
-#include "app/dialogs/dialog_fields.h"
-#include "app/commands/font_dialog.h"
 
 namespace velk {
 namespace {
@@ -22,8 +21,8 @@ TEST_F(ViewSettingsCommands, BackgroundPictureAndFonts) {
 
   // A 2 x 2 bitmap of 24 bits, chosen and shown.
   std::string bmp(54 + 16, '\0');
-  const unsigned char header[] = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
-                                  2,   0,   0,  0, 2, 0, 0, 0, 1, 0, 24, 0};
+  const unsigned char header[] = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  40,
+                                  0,   0,   0,  2, 0, 0, 0, 2, 0, 0, 0,  1, 0, 24, 0};
   std::copy(std::begin(header), std::end(header), bmp.begin());
   files.write("garden.bmp", bmp);
   const std::u16string path = u16((files.dir / "garden.bmp").string());

@@ -2,8 +2,8 @@
 // the headless backend as a scripted user.
 #include <gtest/gtest.h>
 
-#include "app/dialogs/dialog_framework.h"
-#include "app/platform/headless/headless_platform.h"
+#include "frame/dialogs/dialog_framework.h"
+#include "frame/platform/headless/headless_platform.h"
 #include "test_texts.h"
 
 namespace velk {
@@ -43,9 +43,9 @@ class FillTest : public ::testing::Test {
   FillTest() : dialogs(platform, texts) { dialogs.templates().add(everyControl()); }
 
   HeadlessPlatform platform;
-  test::MapTexts texts{{8100, u"OK"},      {8101, u"Cancel"},  {8104, u"Help"},   {8105, u"Apply"},
-                       {8107, u"Close"},   {8300, u"^abcdefgh"}, {5000, u"Caption"}, {5001, u"Name:"},
-                       {5002, u"Speed:"}, {5003, u"Red"},     {5004, u"Green"},  {5005, u"Blue"}};
+  test::MapTexts texts{{8100, u"OK"},     {8101, u"Cancel"},    {8104, u"Help"},    {8105, u"Apply"},
+                       {8107, u"Close"},  {8300, u"^abcdefgh"}, {5000, u"Caption"}, {5001, u"Name:"},
+                       {5002, u"Speed:"}, {5003, u"Red"},       {5004, u"Green"},   {5005, u"Blue"}};
   DialogFramework dialogs;
 };
 
@@ -126,12 +126,8 @@ TEST_F(FillTest, FillsEveryItemTypeAndReadsTheInputBack) {
         EXPECT_FALSE(c.enabled(401));
         EXPECT_TRUE(c.checked(403));
       },
-      {DialogAction::setText(140, u"  Line 12345"),
-       DialogAction::setText(141, u"x^fy^^"),
-       DialogAction::select(600, 2),
-       DialogAction::setText(601, u"three"),
-       DialogAction::check(402),
-       DialogAction::uncheck(400),
+      {DialogAction::setText(140, u"  Line 12345"), DialogAction::setText(141, u"x^fy^^"), DialogAction::select(600, 2),
+       DialogAction::setText(601, u"three"), DialogAction::check(402), DialogAction::uncheck(400),
        DialogAction::press(8)});
   class Probe : public SimpleDialog {
    public:
@@ -242,9 +238,8 @@ TEST_F(FillTest, SpinRangeComesFromThePairedField) {
   dialogs.setCounts(&counts);
   for (Case k : {Case{kEditStepKinds, kStepDepot, kStepDepot, 0, 3, true},
                  Case{kEditStepKinds, kStepLine, kStepLine, 0, -1, false},
-                 Case{kEditStepKinds, kStepWeekday, kStepWeekday, 1, 7, true},
-                 Case{kEditStepKinds, 3, 3, 0, 100, true}, Case{kEditStepKinds, 5, 60, 5, 60, true},
-                 Case{0, 5, 60, 0, 100, true}}) {
+                 Case{kEditStepKinds, kStepWeekday, kStepWeekday, 1, 7, true}, Case{kEditStepKinds, 3, 3, 0, 100, true},
+                 Case{kEditStepKinds, 5, 60, 5, 60, true}, Case{0, 5, 60, 0, 100, true}}) {
     std::u16string buffer;
     Descriptor d;
     d.edit(140, &buffer, 10, k.flags, k.k1, k.k2);
@@ -264,12 +259,9 @@ TEST_F(FillTest, KeysAndSpinsStepTheFieldValue) {
       .edit(140, &hour, 3, kEditStepKinds, kStepHour, kStepHour)
       .edit(141, &times, 30, kEditStepKinds, kStepTimeList, kStepTimeList)
       .edit(142, nullptr, 0, 0);
-  platform.script().answerDialog({DialogAction::caret(140, 2),
-                                  DialogAction::key(kKeyPageUp),
-                                  DialogAction::spin(290, 1),
-                                  DialogAction::caret(141, 9),
-                                  DialogAction::key(kKeyPageUp),
-                                  DialogAction::press(1)});
+  platform.script().answerDialog({DialogAction::caret(140, 2), DialogAction::key(kKeyPageUp),
+                                  DialogAction::spin(290, 1), DialogAction::caret(141, 9),
+                                  DialogAction::key(kKeyPageUp), DialogAction::press(1)});
   EXPECT_EQ(dialogs.runSimple(DialogOwner::Default, 900, d), kDialogOk);
   EXPECT_EQ(hour, u"22");  // 20 + 10 stops at 23, the spin's line down gives 22
   EXPECT_EQ(times, u"8:30, 9:59");
@@ -344,7 +336,8 @@ TEST(SymbolItems, PaintTheirSymbolWhereTheyBelong) {
   // Owner-drawn combo entries: the value, its paired bit and the value
   // moved to the high byte, on the selection colour when selected.
   for (auto [v, bits] : {std::pair<uint32_t, uint32_t>{0x01, 0x01 | 0x02 | 0x100},
-                         {0x02, 0x02 | 0x01 | 0x200}, {0x10, 0x10 | 0x20 | 0x1000}}) {
+                         {0x02, 0x02 | 0x01 | 0x200},
+                         {0x10, 0x10 | 0x20 | 0x1000}}) {
     PaintRequest r = request(600, 0, v);
     EXPECT_TRUE(paintSymbolItems(r, d, ctx));
     EXPECT_EQ(painter.squares.back(), (std::pair<int, uint32_t>{16, bits})) << v;

@@ -1,10 +1,11 @@
 // Running dialogs: the nesting limit, result mapping, the owner rule, keys
 // forwarded to the topmost dialog, colours and the message boxes.
+#include "frame/dialogs/dialog_framework.h"
+
 #include <gtest/gtest.h>
 
-#include "app/dialogs/dialog_framework.h"
-#include "app/dialogs/messages.h"
-#include "app/platform/headless/headless_platform.h"
+#include "frame/dialogs/messages.h"
+#include "frame/platform/headless/headless_platform.h"
 #include "test_texts.h"
 
 namespace velk {
@@ -124,13 +125,10 @@ TEST_F(FrameworkTest, HelpKeysAndForwardedKeys) {
   d.caption(0, 42017, -1);
   Recorder proc(dialogs, d);
   EXPECT_FALSE(dialogs.forwardKeyToTopmost(kKeyF1, 0));  // no dialog open
-  platform.script().answerDialog([&](DialogControls&) { EXPECT_TRUE(dialogs.forwardKeyToTopmost(kKeyF1, 0)); },
-                                 {DialogAction::key(kKeyF1),
-                                  DialogAction::key(kKeyF1, kModShift),
-                                  DialogAction::key(kKeyF1, kModCtrl),
-                                  DialogAction::key(kKeyPageDown),
-                                  DialogAction::key('Q'),
-                                  DialogAction::key(0x0D)});
+  platform.script().answerDialog(
+      [&](DialogControls&) { EXPECT_TRUE(dialogs.forwardKeyToTopmost(kKeyF1, 0)); },
+      {DialogAction::key(kKeyF1), DialogAction::key(kKeyF1, kModShift), DialogAction::key(kKeyF1, kModCtrl),
+       DialogAction::key(kKeyPageDown), DialogAction::key('Q'), DialogAction::key(0x0D)});
   dialogs.run(DialogOwner::Default, 50, &proc);
   EXPECT_EQ(topics, (std::vector<int>{42017, 42017}));
   EXPECT_EQ(indexShown, 1);
@@ -145,13 +143,13 @@ TEST(ColourScheme, ByRequestAndControlNumber) {
     int text, background;
   };
   const Case cases[] = {
-      {ColourRequest::Static, 190, 8, 9},      {ColourRequest::Static, 279, 8, 9},
-      {ColourRequest::Static, 280, -1, -1},    {ColourRequest::Static, 509, 8, 9},
-      {ColourRequest::Static, 1075, -1, -1},   {ColourRequest::Static, 1076, 8, 9},
-      {ColourRequest::Static, 1088, 8, 9},     {ColourRequest::Static, 140, 72, 73},
-      {ColourRequest::Static, 1167, 72, 73},   {ColourRequest::Static, 1120, 16, 18},
-      {ColourRequest::Static, 1151, 16, 18},   {ColourRequest::Static, 1000, -1, -1},
-      {ColourRequest::ListBox, 7, 16, 18},     {ColourRequest::Edit, 140, 10, 11},
+      {ColourRequest::Static, 190, 8, 9},    {ColourRequest::Static, 279, 8, 9},
+      {ColourRequest::Static, 280, -1, -1},  {ColourRequest::Static, 509, 8, 9},
+      {ColourRequest::Static, 1075, -1, -1}, {ColourRequest::Static, 1076, 8, 9},
+      {ColourRequest::Static, 1088, 8, 9},   {ColourRequest::Static, 140, 72, 73},
+      {ColourRequest::Static, 1167, 72, 73}, {ColourRequest::Static, 1120, 16, 18},
+      {ColourRequest::Static, 1151, 16, 18}, {ColourRequest::Static, 1000, -1, -1},
+      {ColourRequest::ListBox, 7, 16, 18},   {ColourRequest::Edit, 140, 10, 11},
       {ColourRequest::Button, 1, 8, 9},
   };
   for (const Case& c : cases) {

@@ -1,4 +1,4 @@
-#include "app/dialogs/value_stepping.h"
+#include "frame/dialogs/value_stepping.h"
 
 #include <gtest/gtest.h>
 

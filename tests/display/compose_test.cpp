@@ -28,7 +28,7 @@ TEST_F(TrackCompose, GraphicPixelsCombineByTheirKind) {
   // One row of pixels across the top of the cell: plain, shadow,
   // transparent, special 0 (background), special 16 (water), special 99
   // (out of range: unchanged), a fixed colour.
-  std::vector<uint32_t> row = {0x112233,   kPixShadow,          kPixTransparent, pixSpecial(0),
+  std::vector<uint32_t> row = {0x112233,       kPixShadow,       kPixTransparent,     pixSpecial(0),
                                pixSpecial(16), 0x80000100u + 99, kPixFixed | 0x445566};
   const int n = int(row.size());
   setList(graphics, kSymbol - 8768, {solidItem(2, 0, 0, 0, 32, 16, 0x808080), makeItem(2, 0, 0, 15, n, 1, row)});
@@ -58,7 +58,8 @@ TEST_F(TrackCompose, ItemsReachingFromNeighboursAreDrawnWhole) {
   grid.set(kX, kY + 5, 0, kSymbol);
   View& v = open(0, ViewKind::Track, 1, 32, 96);
   for (int y = 0; y < 96; ++y)
-    for (int x = 0; x < 32; ++x) ASSERT_EQ(px(v, x, y), 0xFF000000u | tall[size_t(y) * 32 + size_t(x)]) << x << "," << y;
+    for (int x = 0; x < 32; ++x)
+      ASSERT_EQ(px(v, x, y), 0xFF000000u | tall[size_t(y) * 32 + size_t(x)]) << x << "," << y;
 
   std::vector<uint32_t> big(size_t(128) * 128);
   for (size_t i = 0; i < big.size(); ++i) big[i] = 0x200000u + uint32_t(i);
@@ -113,9 +114,9 @@ TEST_F(TrackCompose, Zoom6And8ScaleTheZoom4Canvas) {
 TEST_F(TrackCompose, SymbolsWithoutGraphicsShowTheirNumber) {
   // A graphic symbol without a set: page and position; a word no table
   // defines: its number; neither may crash.
-  grid.set(kX, kY, 0, kSymbol + 95);        // page 1, position 5
-  grid.set(kX + 1, kY, 0, 0x9000);          // undefined
-  grid.set(kX + 2, kY, 0, 402);             // a signal form without graphics
+  grid.set(kX, kY, 0, kSymbol + 95);  // page 1, position 5
+  grid.set(kX + 1, kY, 0, 0x9000);    // undefined
+  grid.set(kX + 2, kY, 0, 402);       // a signal form without graphics
   View& v = open(0, ViewKind::Track, 1, 96, 16);
   auto inkIn = [&](int cell) {
     int ink = 0;
@@ -140,7 +141,7 @@ TEST_F(TrackCompose, GridLinesAndSelectionOutline) {
   const uint32_t major = colour(51), minor = colour(52), plain = colour(131);
   for (int j = 0; j < 16; ++j) {
     EXPECT_EQ(px(v, 0, j), j % 2 == 0 ? major : plain) << j;        // column kX: major
-    EXPECT_EQ(px(v, 32, 16 + j), plain);                             // column kX + 1, row kY + 1: none
+    EXPECT_EQ(px(v, 32, 16 + j), plain);                            // column kX + 1, row kY + 1: none
     EXPECT_EQ(px(v, 64, j + 16), j % 4 == 0 ? minor : plain) << j;  // column kX + 2: minor
     EXPECT_EQ(px(v, 96, j + 16), plain);                            // column kX + 3: none
   }
@@ -161,7 +162,7 @@ TEST_F(TrackCompose, GridLinesAndSelectionOutline) {
     EXPECT_EQ(px(v, 0, 16 + j), plain);                      // outside
   }
   for (int i = 1; i < 32; ++i) EXPECT_EQ(px(v, 64 + i, 16), i % 8 == 0 ? sel : plain);  // first row
-  EXPECT_EQ(px(v, 96, 48), sel);      // the single corner pixel after the last column and row
+  EXPECT_EQ(px(v, 96, 48), sel);  // the single corner pixel after the last column and row
   EXPECT_EQ(px(v, 96, 49), plain);
   EXPECT_EQ(px(v, 97, 48), plain);
   // A selection on other levels draws nothing.
@@ -195,7 +196,7 @@ TEST_F(TrackCompose, LightFollowsTheLevelAndTheTimeOfDay) {
   EXPECT_EQ(px(deep, 5, 5), 0xFF242424u);  // greyed below ground
   EXPECT_EQ(px(top, 5, 5), 0xFF242424u);
   EXPECT_EQ(px(top, 0, 0), 0xFFFC3014u);
-  EXPECT_EQ(px(top, 1, 0), 0xFF0C0C0Cu);   // window group 0 not lit: shaded
+  EXPECT_EQ(px(top, 1, 0), 0xFF0C0C0Cu);  // window group 0 not lit: shaded
   // Shading off again: the time of day has no effect.
   display.settings.shading = false;
   display.RedrawAllViews(kRedrawEveryView);
@@ -255,7 +256,7 @@ TEST_F(TrackCompose, SymbolsDrawnWithoutTheGrid) {
   ASSERT_EQ(display.DrawSymbolToDevice(9, kSymbol, 0, kCellEmpty, out, w, h), 0);
   ASSERT_EQ(w, 256);
   ASSERT_EQ(h, 128);
-  EXPECT_EQ(out[size_t(127) * 256], 0xFF00AA00u);           // bottom-left, enlarged 8 x 8
+  EXPECT_EQ(out[size_t(127) * 256], 0xFF00AA00u);  // bottom-left, enlarged 8 x 8
   EXPECT_EQ(out[size_t(127 - 31) * 256 + 31], 0xFF00AA00u);
   EXPECT_EQ(out[size_t(127 - 32) * 256], colour(131));
   EXPECT_EQ(display.DrawSymbolToDevice(5, kSymbol, 0, kCellEmpty, out, w, h), 1);

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/options/options.h"
 #include "base/png_writer.h"
 #include "display/views.h"
+#include "frame/options/options.h"
 #include "layout/grid.h"
 #include "vehicles/graphics.h"
 #include "vehicles/picture.h"

@@ -73,14 +73,14 @@ TEST_F(Views, ZoomChainAcrossTheKinds) {
     ViewKind kind;
     int zoom;
   } cases[] = {
-      {kViewKindZoomIn, 0, ViewKind::Track, 2},  {kViewKindZoomIn, 0, ViewKind::Track, 4},
-      {kViewKindZoomIn, 0, ViewKind::Track, 6},  {kViewKindZoomIn, 0, ViewKind::Track, 8},
+      {kViewKindZoomIn, 0, ViewKind::Track, 2},     {kViewKindZoomIn, 0, ViewKind::Track, 4},
+      {kViewKindZoomIn, 0, ViewKind::Track, 6},     {kViewKindZoomIn, 0, ViewKind::Track, 8},
       {kViewKindZoomIn, 5, ViewKind::Track, 8},  // refused at 8
-      {kViewKindZoomOut, 0, ViewKind::Track, 6}, {kViewKindZoomOut, 0, ViewKind::Track, 4},
-      {kViewKindZoomOut, 0, ViewKind::Track, 2}, {kViewKindZoomOut, 0, ViewKind::Track, 1},
+      {kViewKindZoomOut, 0, ViewKind::Track, 6},    {kViewKindZoomOut, 0, ViewKind::Track, 4},
+      {kViewKindZoomOut, 0, ViewKind::Track, 2},    {kViewKindZoomOut, 0, ViewKind::Track, 1},
       {kViewKindZoomOut, 0, ViewKind::Overview, 1}, {kViewKindZoomOut, 0, ViewKind::Overview, 2},
       {kViewKindZoomOut, 0, ViewKind::Overview, 4}, {kViewKindZoomOut, 0, ViewKind::Overview, 8},
-      {kViewKindZoomOut, 0, ViewKind::Map, 1},   {kViewKindZoomIn, 0, ViewKind::Overview, 8},
+      {kViewKindZoomOut, 0, ViewKind::Map, 1},      {kViewKindZoomIn, 0, ViewKind::Overview, 8},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(views.changeViewZoom(0, c.request, 0), c.result);
@@ -127,7 +127,8 @@ TEST_F(Views, EdgeScrollingStepsTowardsTheEdge) {
   struct Case {
     int px, py, dirs;
   };
-  const Case cases[] = {{5, h / 2, 1}, {w - 3, h / 2, 2}, {w / 2, 4, 4}, {w / 2, h - 2, 8}, {3, 3, 5}, {w / 2, h / 2, 0}};
+  const Case cases[] = {{5, h / 2, 1},     {w - 3, h / 2, 2}, {w / 2, 4, 4},
+                        {w / 2, h - 2, 8}, {3, 3, 5},         {w / 2, h / 2, 0}};
   for (const Case& c : cases) EXPECT_EQ(views.edgeDirections(0, c.px, c.py), c.dirs) << c.px << "," << c.py;
   EXPECT_FALSE(views.startEdgeScroll(0, w / 2, h / 2));
   EXPECT_FALSE(views.edgeScrolling());
@@ -150,7 +151,7 @@ TEST_F(Views, HistoryGoesBackByAStepOrAJump) {
   const int origin = v(0).originX;
   ASSERT_TRUE(views.historyBack());
   EXPECT_EQ(v(0).cursorX, 20000);
-  EXPECT_EQ(v(0).originX, origin);  // one step back, no recentring jump
+  EXPECT_EQ(v(0).originX, origin);   // one step back, no recentring jump
   ASSERT_TRUE(views.historyBack());  // to where the view opened
   EXPECT_NE(v(0).cursorX, 20000);
   EXPECT_FALSE(views.canGoBack());
@@ -247,7 +248,7 @@ TEST_F(Views, DraggingPansOnlyWhenAllowedAndMovesAGrabbedSelectionEdge) {
   views.mouseDown(0, 300, 200);
   views.mouseMove(0, 200, 200, true, false);  // MausRD off: no pan
   EXPECT_EQ(view.originX, ox);
-  views.mouseMove(0, 100, 200, true, true);   // pans to the right by a cell or more
+  views.mouseMove(0, 100, 200, true, true);  // pans to the right by a cell or more
   EXPECT_GT(view.originX, ox);
   views.mouseUp(0, 100, 200);
 
@@ -273,8 +274,13 @@ TEST(TileWindows, OneToSixViews) {
       {3, {{0, 100, 400, 900}, {400, 100, 799, 900}, {799, 100, 1200, 900}}},
       {4, {{0, 100, 600, 500}, {600, 100, 1200, 500}, {0, 500, 600, 900}, {600, 500, 1200, 900}}},
       {5, {{0, 100, 600, 500}, {600, 100, 1200, 500}, {0, 500, 400, 900}, {400, 500, 799, 900}, {799, 500, 1200, 900}}},
-      {6, {{0, 100, 400, 500}, {400, 100, 799, 500}, {799, 100, 1200, 500}, {0, 500, 400, 900}, {400, 500, 799, 900},
-           {799, 500, 1200, 900}}},
+      {6,
+       {{0, 100, 400, 500},
+        {400, 100, 799, 500},
+        {799, 100, 1200, 500},
+        {0, 500, 400, 900},
+        {400, 500, 799, 900},
+        {799, 500, 1200, 900}}},
   };
   for (const Case& c : cases) {
     const std::vector<WindowRect> got = tileWindows(c.count, area);

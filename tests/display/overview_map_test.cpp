@@ -19,16 +19,33 @@ TEST_F(OverviewMap, SquareColourClasses) {
     int colour;
   };
   const Case cases[] = {
-      {kCellEmpty, 0, false, 132},   {kCellEmpty, -1, false, 178},   {0, 0, false, 48},
-      {4095, 0, false, 48},          {4096, 0, false, 66},           {6144, 0, false, 67},
-      {8192, 0, false, 68},          {12799, 0, false, 68},          {12800, 0, false, 48},
-      {0x4000 | 5, 0, false, 56},    {0x4000 | 4100, 0, false, 69},  {0x4000 | 7000, 0, false, 70},
-      {0x4000 | 9000, 0, false, 71}, {0x4000 | 12900, 0, false, 56}, {0xBF00, 0, false, 49},
-      {0xBFFF, -2, true, 49},        {0xD900, 0, false, 132},        {0xD900, 0, true, 96},
-      {0xC003, 0, true, 96},         {0xC001, 0, true, 132},
+      {kCellEmpty, 0, false, 132},
+      {kCellEmpty, -1, false, 178},
+      {0, 0, false, 48},
+      {4095, 0, false, 48},
+      {4096, 0, false, 66},
+      {6144, 0, false, 67},
+      {8192, 0, false, 68},
+      {12799, 0, false, 68},
+      {12800, 0, false, 48},
+      {0x4000 | 5, 0, false, 56},
+      {0x4000 | 4100, 0, false, 69},
+      {0x4000 | 7000, 0, false, 70},
+      {0x4000 | 9000, 0, false, 71},
+      {0x4000 | 12900, 0, false, 56},
+      {0xBF00, 0, false, 49},
+      {0xBFFF, -2, true, 49},
+      {0xD900, 0, false, 132},
+      {0xD900, 0, true, 96},
+      {0xC003, 0, true, 96},
+      {0xC001, 0, true, 132},
       // Landscape shown: fixed colours, but 4096-6143 keeps its class.
-      {5, 0, true, 92},              {9000, 0, true, 92},            {7000, 0, true, 90},
-      {12300, 0, true, 95},          {12800, 0, true, 96},           {4100, 0, true, 66},
+      {5, 0, true, 92},
+      {9000, 0, true, 92},
+      {7000, 0, true, 90},
+      {12300, 0, true, 95},
+      {12800, 0, true, 96},
+      {4100, 0, true, 66},
       {0x4000 | 4100, 0, true, 69},
   };
   for (const Case& c : cases)
@@ -43,8 +60,8 @@ TEST_F(OverviewMap, SquareColourClasses) {
 TEST_F(OverviewMap, SquaresShowTrackShapeAndTrainCells) {
   View& v = open(0, ViewKind::Overview, 1, 64, 32);  // 16 x 16 squares
   v.landscape = false;
-  grid.set(kX, kY, 0, 0);                             // W-E straight
-  grid.set(kX + 1, kY, 0, 12802);                     // graphic symbol: a full square
+  grid.set(kX, kY, 0, 0);          // W-E straight
+  grid.set(kX + 1, kY, 0, 12802);  // graphic symbol: a full square
   display.RedrawCell(kX, kY, 0, kRedrawOverview);
   display.RedrawCell(kX + 1, kY, 0, kRedrawOverview);
   // The straight: a horizontal line through the middle row on the empty colour.
@@ -87,7 +104,7 @@ TEST_F(OverviewMap, MapPixelsTakeTheStrongestCellOfTheirBlock) {
   grid.set(kX + 1, kY + 2, 0, 0xD900);  // landscape
   display.RedrawCell(kX + 1, kY + 2, 0, kRedrawMap);
   EXPECT_EQ(px(v, 0, 0), colour(92));
-  grid.set(kX + 3, kY + 3, 0, 12800);   // graphic symbol
+  grid.set(kX + 3, kY + 3, 0, 12800);  // graphic symbol
   display.RedrawCell(kX + 3, kY + 3, 0, kRedrawMap);
   EXPECT_EQ(px(v, 0, 0), colour(96));
   grid.set(kX, kY, 0, 0x4000 | 1);  // reserved track wins over everything

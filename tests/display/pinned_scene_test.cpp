@@ -31,7 +31,8 @@ std::vector<uint32_t> mixed(int w, int h, uint32_t seed) {
     }
     switch (k) {
       case 0: px[i] = kPixShadow; break;
-      case 1: case 2: px[i] = kPixTransparent; break;
+      case 1:
+      case 2: px[i] = kPixTransparent; break;
       case 3: px[i] = pixSpecial(int((r >> 8) % 24)); break;  // 23 is out of range
       case 4: px[i] = pixLamp(int((r >> 8) % 6), rgb); break;
       case 5: px[i] = pixWindow(int((r >> 8) % 3), rgb, (r >> 12) & 1); break;
@@ -76,7 +77,8 @@ struct PinnedScene : DisplayFixture {
       obj.variants[size_t(v)].sub[0].flags = kGfxRequired;
     }
     for (int o = 0; o < 4; ++o)
-      setList(graphics, overlaySlot(uint32_t(0xA0 + o)), {makeItem(3, 0, 4 * o, 8, 6, 6, mixed(6, 6, uint32_t(120 + o)))});
+      setList(graphics, overlaySlot(uint32_t(0xA0 + o)),
+              {makeItem(3, 0, 4 * o, 8, 6, 6, mixed(6, 6, uint32_t(120 + o)))});
     setList(graphics, symbolSlot(0xC003), {makeItem(3, 0, 12, 4, 8, 8, mixed(8, 8, 130))});
     setList(graphics, symbolSlot(0xC004), {makeItem(3, 0, 12, 2, 8, 8, mixed(8, 8, 131))});
     setList(graphics, symbolSlot(0xC005), {makeItem(3, 0, 12, 6, 8, 8, mixed(8, 8, 132))});
@@ -103,11 +105,12 @@ struct PinnedScene : DisplayFixture {
     s.variants.resize(1);
     s.variants[0].sub.resize(3);
     for (int k = 0; k < 3; ++k)
-      s.variants[0].sub[size_t(k)].items = {makeItem(k + 2, 0, -12 + 4 * k, -12, 40, 30, mixed(40, 30, uint32_t(300 + k)))};
+      s.variants[0].sub[size_t(k)].items = {
+          makeItem(k + 2, 0, -12 + 4 * k, -12, 40, 30, mixed(40, 30, uint32_t(300 + k)))};
 
     display.addCellObjects(&inst);
-    const uint16_t words[] = {0, 1, 2, 3, 0x4000 | 1, 12800, 12801, 12802, 12803, 12804, 12805,
-                              12990, 0xD900, 0xC001, 0xC000, 77, 0xE123, 266, 266 | 0x4000, 2};
+    const uint16_t words[] = {0,     1,     2,      3,      0x4000 | 1, 12800, 12801,  12802, 12803,        12804,
+                              12805, 12990, 0xD900, 0xC001, 0xC000,     77,    0xE123, 266,   266 | 0x4000, 2};
     for (int y = 0; y < kRows; ++y)
       for (int x = 0; x < kCols; ++x) {
         const uint16_t w = words[(x * 5 + y * 3 + (x * y) % 4) % std::size(words)];
@@ -170,7 +173,9 @@ TEST_F(PinnedScene, PicturesKeepTheirPixels) {
     v.level = c.level;
     v.landscape = c.landscape;
     // Room for the scene and a little beyond it.
-    ASSERT_EQ(display.ResizeViewBuffers(0, (kCols * 32 + 7) * std::max(1, c.zoom / 2), (kRows * 16 + 5) * std::max(1, c.zoom / 2), true), 0);
+    ASSERT_EQ(display.ResizeViewBuffers(0, (kCols * 32 + 7) * std::max(1, c.zoom / 2),
+                                        (kRows * 16 + 5) * std::max(1, c.zoom / 2), true),
+              0);
     const uint64_t h = hash(v);
     EXPECT_EQ(h, c.pinned) << dump(v, "pinned-" + std::to_string(&c - cases));
     // A single cell drawn again comes out the same.

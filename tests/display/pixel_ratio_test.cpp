@@ -58,8 +58,8 @@ TEST_F(PixelRatio, RatioTwoAtZoomOneDrawsTheZoomTwoPicturesPixelForPixel) {
   auto same = [&](const char* when) {
     for (int y = 0; y < 120; ++y)
       for (int x = 0; x < 200; ++x)
-        ASSERT_EQ(px(hi, x, y), px(z2, x, y)) << when << " at " << x << "," << y << " " << dump(hi, "ratio2") << " "
-                                              << dump(z2, "zoom2");
+        ASSERT_EQ(px(hi, x, y), px(z2, x, y))
+            << when << " at " << x << "," << y << " " << dump(hi, "ratio2") << " " << dump(z2, "zoom2");
   };
   same("whole redraw");
   // The zoom-2 pictures, not the zoom-1 ones enlarged: some 2 x 2 block
@@ -83,10 +83,10 @@ TEST_F(PixelRatio, DrawingRatioFollowsTheZoomsThePacksHave) {
     int packs;  // largest zoom of the packs
     int ratio;
   } cases[] = {
-      {ViewKind::Track, 1, 2.0, 4, 2},    {ViewKind::Track, 2, 2.0, 4, 2},  {ViewKind::Track, 4, 2.0, 4, 1},
-      {ViewKind::Track, 1, 2.0, 1, 1},    {ViewKind::Track, 1, 4.0, 4, 4},  {ViewKind::Track, 1, 4.0, 2, 2},
-      {ViewKind::Track, 1, 3.0, 4, 2},    {ViewKind::Track, 1, 1.5, 4, 1},  {ViewKind::Track, 8, 2.0, 4, 1},
-      {ViewKind::Overview, 1, 2.0, 4, 1}, {ViewKind::Map, 1, 2.0, 4, 1},    {ViewKind::Track, 2, 2.0, 2, 1},
+      {ViewKind::Track, 1, 2.0, 4, 2},    {ViewKind::Track, 2, 2.0, 4, 2}, {ViewKind::Track, 4, 2.0, 4, 1},
+      {ViewKind::Track, 1, 2.0, 1, 1},    {ViewKind::Track, 1, 4.0, 4, 4}, {ViewKind::Track, 1, 4.0, 2, 2},
+      {ViewKind::Track, 1, 3.0, 4, 2},    {ViewKind::Track, 1, 1.5, 4, 1}, {ViewKind::Track, 8, 2.0, 4, 1},
+      {ViewKind::Overview, 1, 2.0, 4, 1}, {ViewKind::Map, 1, 2.0, 4, 1},   {ViewKind::Track, 2, 2.0, 2, 1},
   };
   for (const Case& c : cases) {
     graphics.setLargestZoom(c.packs);

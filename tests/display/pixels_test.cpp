@@ -1,9 +1,10 @@
 // Colour table partners, special colours and textures, the cell random
 // generator, the light transform and darkening.
+#include "display/pixels.h"
+
 #include <gtest/gtest.h>
 
-#include "app/options/options.h"
-#include "display/pixels.h"
+#include "frame/options/options.h"
 #include "vehicles/picture.h"
 
 namespace velk {
@@ -19,14 +20,14 @@ TEST(ColourTable, PartnersAreStoredInvertedWhenEqual) {
     uint32_t stored;
   };
   const Case cases[] = {
-      {8, 0x123456, 9, 0x123456, 2, 0xEDCBA9},   // 9's partner is 8
-      {9, 0x123456, 8, 0x123456, 2, 0xEDCBA9},   // and the other way round
-      {18, 0x00FF00, 16, 0x00FF00, 2, 0xFF00FF}, // 16 -> 18
-      {18, 0x00FF00, 47, 0x00FF00, 2, 0xFF00FF}, // 47 -> 18
-      {17, 0x0000FF, 18, 0x0000FF, 2, 0xFFFF00}, // 18 compared with 17 too
-      {34, 0x101010, 32, 0x101010, 2, 0xEFEFEF}, // 32 compared with 34 too
-      {32, 0x202020, 41, 0x202020, 2, 0xDFDFDF}, // 41 -> 32
-      {0, 0x777777, 46, 0x777777, 2, 0x888888},  // 46 -> 0
+      {8, 0x123456, 9, 0x123456, 2, 0xEDCBA9},    // 9's partner is 8
+      {9, 0x123456, 8, 0x123456, 2, 0xEDCBA9},    // and the other way round
+      {18, 0x00FF00, 16, 0x00FF00, 2, 0xFF00FF},  // 16 -> 18
+      {18, 0x00FF00, 47, 0x00FF00, 2, 0xFF00FF},  // 47 -> 18
+      {17, 0x0000FF, 18, 0x0000FF, 2, 0xFFFF00},  // 18 compared with 17 too
+      {34, 0x101010, 32, 0x101010, 2, 0xEFEFEF},  // 32 compared with 34 too
+      {32, 0x202020, 41, 0x202020, 2, 0xDFDFDF},  // 41 -> 32
+      {0, 0x777777, 46, 0x777777, 2, 0x888888},   // 46 -> 0
       {126, 0x010203, 125, 0x010203, 2, 0xFEFDFC},
       {8, 0x123456, 9, 0x123457, 0, 0x123457},   // different: stored as it is
       {9, 0x123456, 20, 0x123456, 0, 0x123456},  // 20 has no partner
@@ -92,7 +93,8 @@ TEST(CellRandom, StatesComputedAheadGiveTheSameDraws) {
     a.seed(-int64_t(seed), ahead, CellRandomSequences::kLength);
     b.seed(-int64_t(seed));
     for (uint32_t i = 0; i < 3 * CellRandomSequences::kLength; ++i) {
-      ASSERT_EQ(i % 2 ? a.next<45>() : a.next(15), i % 2 ? b.next<45>() : b.next(15)) << "seed " << seed << " draw " << i;
+      ASSERT_EQ(i % 2 ? a.next<45>() : a.next(15), i % 2 ? b.next<45>() : b.next(15))
+          << "seed " << seed << " draw " << i;
       ASSERT_EQ(a.state(), b.state());
     }
     // Seeding again starts the sequence again.
@@ -166,23 +168,22 @@ TEST(LightTransform, ExactValues) {
   };
   const Case cases[] = {
       {plain, {0, 0, 0}, plain},
-      {0x40806040, {1, 0, 0}, 0x40806040},                 // fixed colour never shaded
-      {plain, {1, 0, 0}, 0x242424},                        // night: grey
-      {0x80806040, {1, 0, 0}, 0x80242424},                 // bit 31 carried over
-      {plain, {4, 0, 60}, plain},                          // dusk at its start
-      {plain, {4, 30, 60}, 0x524232},                      // halfway: c - (c - g) / 2
-      {plain, {4, 60, 60}, 0x242424},                      // dusk's end: grey
-      {plain, {2, 15, 60}, 0x3B332B},                      // dawn: g + (c - g) / 4
-      {plain, {2, 5, 0}, 0xFFFFB0},                        // a length of 0 counts as 1 (clamped)
-      {0x52123456, {8, 0, 0}, 0xDFF1FF},                   // lamp entry 2
-      {0x57123456, {8, 0, 0}, 0},                          // lamp entry beyond 4
-      {0x52806040, {1, 0, 0}, 0x242424},                   // lamps not lit: shaded
-      {0x61806040, {0x20, 0, 0}, 0xB09000},                // window group 1 lit
-      {0x65806040, {0x20, 0, 0}, 0xA0AC9C},                // cool window light
-      {0x61806040, {0x11, 0, 0}, 0x242424},                // its group not lit: shaded
+      {0x40806040, {1, 0, 0}, 0x40806040},   // fixed colour never shaded
+      {plain, {1, 0, 0}, 0x242424},          // night: grey
+      {0x80806040, {1, 0, 0}, 0x80242424},   // bit 31 carried over
+      {plain, {4, 0, 60}, plain},            // dusk at its start
+      {plain, {4, 30, 60}, 0x524232},        // halfway: c - (c - g) / 2
+      {plain, {4, 60, 60}, 0x242424},        // dusk's end: grey
+      {plain, {2, 15, 60}, 0x3B332B},        // dawn: g + (c - g) / 4
+      {plain, {2, 5, 0}, 0xFFFFB0},          // a length of 0 counts as 1 (clamped)
+      {0x52123456, {8, 0, 0}, 0xDFF1FF},     // lamp entry 2
+      {0x57123456, {8, 0, 0}, 0},            // lamp entry beyond 4
+      {0x52806040, {1, 0, 0}, 0x242424},     // lamps not lit: shaded
+      {0x61806040, {0x20, 0, 0}, 0xB09000},  // window group 1 lit
+      {0x65806040, {0x20, 0, 0}, 0xA0AC9C},  // cool window light
+      {0x61806040, {0x11, 0, 0}, 0x242424},  // its group not lit: shaded
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(lightTransform(c.v, c.s), c.out) << std::hex << c.v << " " << c.s.flags;
+  for (const Case& c : cases) EXPECT_EQ(lightTransform(c.v, c.s), c.out) << std::hex << c.v << " " << c.s.flags;
 }
 
 TEST(LightTransform, DuskDarkensMinuteByMinute) {

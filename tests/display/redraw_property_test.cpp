@@ -39,7 +39,9 @@ void buildOverhangingSets(GraphicSetTable& t) {
     setList(t, 12800 + k - 8768,
             {makeItem(k + 1, 0, -6, -3, 40, h, pattern(40, h, uint32_t(20 + k))),
              makeItem(k == 4 ? 2 : 5, 1, 0, 0, 64, 40, pattern(64, 40, uint32_t(30 + k)))},
-            k == 1 ? kGfxRequired | kGfxAboveFirst : k == 2 ? kGfxRequired | kGfxBelowFirst : kGfxRequired);
+            k == 1   ? kGfxRequired | kGfxAboveFirst
+            : k == 2 ? kGfxRequired | kGfxBelowFirst
+                     : kGfxRequired);
   }
   // A landscape word with two sub-variants, reaching one cell down.
   GraphicSet& s = t.make(kSlotDrawn + (0xD900 - 0xC000));
@@ -58,8 +60,8 @@ TEST(RedrawProperty, SingleCellRedrawsEqualAWholeRedraw) {
   TrackGrid grid;
   GraphicSetTable graphics;
   buildOverhangingSets(graphics);
-  const uint16_t words[] = {0,      1,      2,      3,      0x4000 | 2, 4096,   12800,  12801, 12802,
-                            12803,  12804,  0xD900, 0xC001, 0xC001,     0xBF02, 0x9000, 0xC000, 0xC000};
+  const uint16_t words[] = {0,     1,     2,      3,      0x4000 | 2, 4096,   12800,  12801,  12802,
+                            12803, 12804, 0xD900, 0xC001, 0xC001,     0xBF02, 0x9000, 0xC000, 0xC000};
   std::mt19937 rng(1234);
   constexpr int kX = 2000, kY = 3000;
 
@@ -69,9 +71,9 @@ TEST(RedrawProperty, SingleCellRedrawsEqualAWholeRedraw) {
     bool landscape;
   };
   const ViewSpec specs[] = {
-      {ViewKind::Track, 1, 0, 200, 150, 7, 3, true},   {ViewKind::Track, 6, -1, 400, 300, 0, 0, true},
-      {ViewKind::Overview, 2, 0, 60, 50, 5, 9, true},  {ViewKind::Overview, 1, 0, 100, 90, 0, 0, false},
-      {ViewKind::Map, 1, 0, 20, 20, 0, 0, true},       {ViewKind::Map, 4, -1, 6, 5, 0, 0, true},
+      {ViewKind::Track, 1, 0, 200, 150, 7, 3, true},  {ViewKind::Track, 6, -1, 400, 300, 0, 0, true},
+      {ViewKind::Overview, 2, 0, 60, 50, 5, 9, true}, {ViewKind::Overview, 1, 0, 100, 90, 0, 0, false},
+      {ViewKind::Map, 1, 0, 20, 20, 0, 0, true},      {ViewKind::Map, 4, -1, 6, 5, 0, 0, true},
   };
   auto setup = [&](Display& d) {
     d.settings.colours.setAll(Options().colours);
@@ -97,8 +99,10 @@ TEST(RedrawProperty, SingleCellRedrawsEqualAWholeRedraw) {
   for (int round = 0; round < 4; ++round) {
     for (int i = 0; i < 250; ++i) {
       Edit e{kX - 2 + int(rng() % 16), kY - 2 + int(rng() % 16), -int(rng() % 2), words[rng() % std::size(words)]};
-      if (e.word == kCellEmpty) grid.clear(e.x, e.y, e.level);
-      else grid.set(e.x, e.y, e.level, e.word);
+      if (e.word == kCellEmpty)
+        grid.clear(e.x, e.y, e.level);
+      else
+        grid.set(e.x, e.y, e.level, e.word);
       live.RedrawCell(e.x, e.y, e.level, kRedrawAll);
     }
     Display whole(grid, graphics);

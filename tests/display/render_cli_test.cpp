@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/options/options.h"
 #include "base/png_writer.h"
 #include "display/background.h"
 #include "display/draw_settings.h"
+#include "frame/options/options.h"
 #include "layout/layout_file.h"
 #include "layout/world.h"
 #include "sim/clock.h"
@@ -96,9 +96,9 @@ TEST_F(RenderCli, OverviewAndMapPicturesOfTheRequestedSize) {
   std::vector<uint32_t> px = readPng(out, w, h);
   ASSERT_EQ(w, 50);
   ASSERT_EQ(h, 20);
-  EXPECT_EQ(px[7 * 50 + 0], colour(48));   // the straight's line
-  EXPECT_EQ(px[0 * 50 + 20], colour(48));  // the graphic symbol's full square
-  EXPECT_EQ(px[0 * 50 + 40], colour(132)); // the reserved straight: empty above its line
+  EXPECT_EQ(px[7 * 50 + 0], colour(48));    // the straight's line
+  EXPECT_EQ(px[0 * 50 + 20], colour(48));   // the graphic symbol's full square
+  EXPECT_EQ(px[0 * 50 + 40], colour(132));  // the reserved straight: empty above its line
   EXPECT_EQ(px[7 * 50 + 40], colour(56));
   EXPECT_EQ(px[19 * 50 + 49], colour(132));
   // The saved origin is the default: the map's first pixel lies ten cells

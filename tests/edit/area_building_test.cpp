@@ -1,6 +1,8 @@
 // The area-building tools: their stored parameters, track conversion, the
 // landscape and symbol fills and the area transfer, each one undo step that
 // changes nothing when it refuses.
+#include "edit/area_building.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -8,7 +10,6 @@
 
 #include "../trains/sim_fixture.h"
 #include "base/utf.h"
-#include "edit/area_building.h"
 #include "edit/building.h"
 #include "edit/edit_log.h"
 #include "layout/forms.h"
@@ -33,8 +34,8 @@ TEST(AreaParams, ParseChecksCountsAndRangesAndWritesBack) {
     const char16_t* text;
     bool ok;
   };
-  const Case lines[] = {{u"1,5,0", true}, {u"9,25,1", true}, {u"0,5,0", false}, {u"10,5,0", false},
-                        {u"1,26,0", false}, {u"1,5,2", false}, {u"1,5", false},  {u"1,5,0,0", false},
+  const Case lines[] = {{u"1,5,0", true},   {u"9,25,1", true}, {u"0,5,0", false},  {u"10,5,0", false},
+                        {u"1,26,0", false}, {u"1,5,2", false}, {u"1,5", false},    {u"1,5,0,0", false},
                         {u"1,,0", false},   {u"a,5,0", false}, {u"1,5,0,", false}, {u"", false}};
   for (const Case& c : lines) {
     LineParams p{3, 3, 1};
@@ -61,11 +62,10 @@ TEST(AreaParams, ParseChecksCountsAndRangesAndWritesBack) {
   EXPECT_TRUE(AreaFillParams::parse(u"0,0,0,0,64,10,5000,15,30,0,0,32768,32768", a));
   EXPECT_EQ(a.shares[4], 64);
   EXPECT_EQ(a.x2, 32768);
-  for (const char16_t* bad : {u"65,0,0,0,0,1,1,15,15,0,0,1,1", u"0,0,0,0,0,0,1,15,15,0,0,1,1",
-                              u"0,0,0,0,0,1,5001,15,15,0,0,1,1", u"0,0,0,0,0,1,1,14,15,0,0,1,1",
-                              u"0,0,0,0,0,1,1,15,31,0,0,1,1", u"0,0,0,0,0,1,1,15,15,5,0,5,1",
-                              u"0,0,0,0,0,1,1,15,15,0,0,32769,1", u"0,0,0,0,0,1,1,15,15,-1,0,1,1",
-                              u"0,0,0,0,0,1,1,15,15,0,9,1,3"})
+  for (const char16_t* bad :
+       {u"65,0,0,0,0,1,1,15,15,0,0,1,1", u"0,0,0,0,0,0,1,15,15,0,0,1,1", u"0,0,0,0,0,1,5001,15,15,0,0,1,1",
+        u"0,0,0,0,0,1,1,14,15,0,0,1,1", u"0,0,0,0,0,1,1,15,31,0,0,1,1", u"0,0,0,0,0,1,1,15,15,5,0,5,1",
+        u"0,0,0,0,0,1,1,15,15,0,0,32769,1", u"0,0,0,0,0,1,1,15,15,-1,0,1,1", u"0,0,0,0,0,1,1,15,15,0,9,1,3"})
     EXPECT_FALSE(AreaFillParams::parse(bad, a)) << u8(bad);
 }
 
@@ -152,12 +152,12 @@ TEST(AreaConvert, TrackKindOfAWord) {
 TEST_F(AreaFixture, ConvertChangesTheKindOfTheChosenCellsOnly) {
   const uint16_t switchWord = 48;  // a switch form of kind 1
   ASSERT_NE(installationsOf(switchWord), 0u);
-  s.put(kX, kY, 0);                 // plain straight kind 1
+  s.put(kX, kY, 0);  // plain straight kind 1
   s.put(kX + 1, kY, 1);
   s.put(kX + 2, kY, switchWord);
-  s.put(kX + 3, kY, 512);           // kind 2 already
-  s.put(kX + 4, kY, 0xD900);        // a landscape symbol
-  s.put(kX + 9, kY, 0);             // outside the box
+  s.put(kX + 3, kY, 512);     // kind 2 already
+  s.put(kX + 4, kY, 0xD900);  // a landscape symbol
+  s.put(kX + 9, kY, 0);       // outside the box
   const CopyBox box{kX, kY, 0, kX + 5, kY + 1, 0};
 
   ConvertResult r = convertTrack(log, box, ConvertParams{0, 1, kConvertPlain});

@@ -1,12 +1,13 @@
 // The building state, the word a digit builds, and putting a symbol into a
 // cell with its refusals, questions, portal counterparts and undo.
+#include "edit/building.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
 #include "../trains/sim_fixture.h"
-#include "edit/building.h"
 #include "edit/edit_log.h"
 
 namespace velk::test {
@@ -17,8 +18,8 @@ constexpr int kX = 16000, kY = 16384;
 // ---- the building state ----
 
 TEST(KindOffset, FiveHundredTwelvePerKindWithAGapAfterKindTwelve) {
-  const std::pair<int, int> cases[] = {{1, 0}, {2, 512}, {12, 5632}, {13, 7168}, {14, 7680},
-                                       {15, 8192}, {23, 12288}, {0, 0}, {24, 0}};
+  const std::pair<int, int> cases[] = {{1, 0},     {2, 512},    {12, 5632}, {13, 7168}, {14, 7680},
+                                       {15, 8192}, {23, 12288}, {0, 0},     {24, 0}};
   for (auto [kind, offset] : cases) EXPECT_EQ(kindOffset(kind), offset) << "kind " << kind;
 }
 
@@ -140,7 +141,8 @@ TEST(BuildingPages, MatchTheCatalogue) {
   int rows = 0, symbolRows = 0;
   while (std::getline(in, line)) {
     if (line.rfind("## ", 0) == 0) inSets = line == "## Building sets";
-    if (!inSets || line.rfind("| ", 0) != 0 || line.find("---") != std::string::npos || line.find("set |") != std::string::npos)
+    if (!inSets || line.rfind("| ", 0) != 0 || line.find("---") != std::string::npos ||
+        line.find("set |") != std::string::npos)
       continue;
     std::vector<std::string> cols;
     std::stringstream ss(line.substr(1));

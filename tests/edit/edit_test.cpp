@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "../trains/sim_fixture.h"
-#include "edit/area.h"
-#include "edit/edit_log.h"
 #include "base/format.h"
 #include "base/utf.h"
+#include "edit/area.h"
+#include "edit/edit_log.h"
 
 namespace velk::test {
 namespace {
@@ -196,7 +196,8 @@ TEST_F(EditFixture, CopyPasteRoundTripAcrossLevelsAndUndo) {
   EXPECT_EQ(pasteAreaText(dl, &d.trains, text, 0, 0, -2).code, kPasteOutside);
   ASSERT_EQ(dl.undoCount(), 1u);
   ASSERT_EQ(dl.undo(), 0);
-  EXPECT_EQ(cells(d.world, 0, 0, 1000, 1000), (std::vector<std::tuple<int, int, int, uint16_t>>{{500, 500, 0, 0x0007}}));
+  EXPECT_EQ(cells(d.world, 0, 0, 1000, 1000),
+            (std::vector<std::tuple<int, int, int, uint16_t>>{{500, 500, 0, 0x0007}}));
 }
 
 TEST_F(EditFixture, BadPastesAreRefusedAndChangeNothing) {
@@ -264,7 +265,8 @@ TEST_F(EditFixture, DeleteClearsTheBoxAsOneStep) {
   s.world.grid.recomputeExtent();
   const auto before = cells(s.world, kX, kY, kX + 60, kY);
   ASSERT_EQ(deleteArea(log, &s.trains, CopyBox{kX + 39, kY, -4, kX, kY, 0}), 0);
-  EXPECT_EQ(cells(s.world, kX, kY, kX + 60, kY), (std::vector<std::tuple<int, int, int, uint16_t>>{{kX + 50, kY, 0, 1}}));
+  EXPECT_EQ(cells(s.world, kX, kY, kX + 60, kY),
+            (std::vector<std::tuple<int, int, int, uint16_t>>{{kX + 50, kY, 0, 1}}));
   EXPECT_EQ(s.world.grid.extent().minX, kX + 50);
   EXPECT_EQ(log.undoCount(), 1u);
   ASSERT_EQ(log.undo(), 0);

@@ -3,6 +3,8 @@
 // build a line of track; Ctrl+Z takes it back step by step, Ctrl+Y puts it
 // again, and the status window describes the choice.
 #define QT_NO_KEYWORDS  // the core uses "slots" as a name
+#include "edit/building.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QPushButton>
@@ -10,9 +12,7 @@
 #include <QtTest>
 
 #include "gui_desktop.h"
-
-#include "app/platform/qt/qt_status_window.h"
-#include "edit/building.h"
+#include "program/qt/qt_status_window.h"
 
 using namespace velk;
 

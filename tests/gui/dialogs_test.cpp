@@ -15,10 +15,10 @@
 #include <QToolButton>
 #include <functional>
 
-#include "app/dialogs/dialog_framework.h"
-#include "app/dialogs/messages.h"
-#include "app/platform/qt/qt_dialogs.h"
-#include "app/platform/qt/qt_platform.h"
+#include "frame/dialogs/dialog_framework.h"
+#include "frame/dialogs/messages.h"
+#include "program/qt/qt_dialogs.h"
+#include "program/qt/qt_platform.h"
 #include "test_texts.h"
 
 using namespace velk;
@@ -54,9 +54,10 @@ test::MapTexts dialogTexts() {
           {9014, u"Blue"},
           {9015, u"Options"},
           {11119, u"The disk is full. The layout was not saved; the previous file is unchanged."},
-          {11121, u"The disk is full. The layout could not be written to \"/home/user/layouts/harbour.nt3\". "
-                  u"The previous file is unchanged and the layout is still open: free some space or choose "
-                  u"another folder, then save again."},
+          {11121,
+           u"The disk is full. The layout could not be written to \"/home/user/layouts/harbour.nt3\". "
+           u"The previous file is unchanged and the layout is still open: free some space or choose "
+           u"another folder, then save again."},
           {11120, u"Save the changes to the layout \"Harbour & Ring\" before closing?"}};
 }
 
@@ -140,17 +141,14 @@ QString shotDir() {
   return dir;
 }
 
-void shoot(QWidget* w, const QString& name) {
-  QVERIFY(w->grab().save(shotDir() + "/" + name + ".png"));
-}
+void shoot(QWidget* w, const QString& name) { QVERIFY(w->grab().save(shotDir() + "/" + name + ".png")); }
 
 // Runs a check on a shown dialog; when it failed, the dialog is closed so
 // the test ends instead of waiting in the modal loop.
 std::function<void(QWidget*)> checked(std::function<void(QWidget*)> check) {
   return [check](QWidget* dlg) {
     check(dlg);
-    if (QTest::currentTestFailed())
-      QTimer::singleShot(0, dlg, [dlg] { static_cast<QDialog*>(dlg)->done(2); });
+    if (QTest::currentTestFailed()) QTimer::singleShot(0, dlg, [dlg] { static_cast<QDialog*>(dlg)->done(2); });
   };
 }
 
@@ -269,12 +267,14 @@ class DialogsTest : public QObject {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("shot");
     QTest::newRow("error") << 0 << 0u << 1 << int(kDialogOk) << QString("Error No. 212") << QString("message_error");
-    QTest::newRow("warning") << 1 << 0u << 1 << int(kDialogOk) << QString("Warning No. 211") << QString("message_warning");
-    QTest::newRow("question") << 2 << 0u << 6 << int(kAnswerYes) << QString("Question No. 1") << QString("message_question");
-    QTest::newRow("question, cancel") << 2 << unsigned(kQuestionCancel) << 2 << int(kAnswerOther) << QString("Question No. 1")
-                                      << QString("message_question_cancel");
-    QTest::newRow("question, no number") << 2 << unsigned(kQuestionNoNumber) << 7 << int(kAnswerNo) << QString("Question")
-                                         << QString("message_question_no_number");
+    QTest::newRow("warning") << 1 << 0u << 1 << int(kDialogOk) << QString("Warning No. 211")
+                             << QString("message_warning");
+    QTest::newRow("question") << 2 << 0u << 6 << int(kAnswerYes) << QString("Question No. 1")
+                              << QString("message_question");
+    QTest::newRow("question, cancel") << 2 << unsigned(kQuestionCancel) << 2 << int(kAnswerOther)
+                                      << QString("Question No. 1") << QString("message_question_cancel");
+    QTest::newRow("question, no number") << 2 << unsigned(kQuestionNoNumber) << 7 << int(kAnswerNo)
+                                         << QString("Question") << QString("message_question_no_number");
   }
 
   void messageBoxes() {
@@ -311,9 +311,12 @@ class DialogsTest : public QObject {
       control<QPushButton>(dlg, button)->click();
     });
     int got = kDialogOk;
-    if (kind == 0) messages.error(212, 11119);
-    else if (kind == 1) messages.warning(211, 11121);
-    else got = messages.question(1, 11120, flags);
+    if (kind == 0)
+      messages.error(212, 11119);
+    else if (kind == 1)
+      messages.warning(211, 11121);
+    else
+      got = messages.question(1, 11120, flags);
     QCOMPARE(got, result);
     QCOMPARE(helpTopics, std::vector<int>{50000 + (kind == 0 ? 212 : kind == 1 ? 211 : 1)});
   }

@@ -4,23 +4,21 @@
 // pictures of each kind go to the screenshots.
 #define QT_NO_KEYWORDS  // the core uses "slots" as a name
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
-#include <QScreen>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "gui_desktop.h"
-
-#include <QFile>
-#include "app/options/options.h"
 #include "base/utf.h"
-
-#include "app/commands/status_fields.h"
-#include "app/platform/qt/qt_status_window.h"
+#include "frame/options/options.h"
+#include "gui_desktop.h"
 #include "installations/texts/text_overlay.h"
+#include "program/commands/status_fields.h"
+#include "program/qt/qt_status_window.h"
 
 using namespace velk;
 
@@ -159,7 +157,7 @@ class EditWindowTest : public QObject {
     QVERIFY(d.program.trainPainter->builds() > 0);
     QTRY_VERIFY(showsBuffer(w, v, cursorFrameOf(d.program, v), noteRects(d.program)));
     shoot(w, "edit_window_trains");
-    d.program.runControl(1);  // stopped, so the picture shows the head where the cursor is
+    d.program.runControl(1);          // stopped, so the picture shows the head where the cursor is
     QVERIFY(d.program.command(346));  // track view zoom 4, on the train
     d.program.views->setViewCursor(0, t.cells.front().x, t.cells.front().y, t.cells.front().level);
     QTRY_VERIFY(showsBuffer(w, v, cursorFrameOf(d.program, v), noteRects(d.program)));

@@ -9,8 +9,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/platform/qt/qt_platform.h"
-#include "app/platform/qt/qt_text.h"
+#include "program/qt/qt_platform.h"
+#include "program/qt/qt_text.h"
 
 using namespace velk;
 

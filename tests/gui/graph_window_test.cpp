@@ -7,15 +7,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QToolButton>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 #include "gui_desktop.h"
-#include "app/platform/qt/qt_graph_window.h"
+#include "program/qt/qt_graph_window.h"
 
 using namespace velk;
 

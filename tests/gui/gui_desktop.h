@@ -8,13 +8,13 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "app/options/cmdline.h"
-#include "app/platform/qt/qt_dialogs.h"
-#include "app/platform/qt/qt_edit_window.h"
-#include "app/platform/qt/qt_platform.h"
-#include "app/platform/qt/qt_shell.h"
-#include "app/platform/qt/qt_text.h"
-#include "app/startup/program.h"
+#include "frame/options/cmdline.h"
+#include "program/qt/qt_dialogs.h"
+#include "program/qt/qt_edit_window.h"
+#include "program/qt/qt_platform.h"
+#include "program/qt/qt_shell.h"
+#include "program/qt/qt_text.h"
+#include "program/startup/program.h"
 
 namespace velk::test {
 

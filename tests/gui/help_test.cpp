@@ -13,7 +13,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "app/platform/qt/qt_help.h"
+#include "program/qt/qt_help.h"
 
 namespace {
 
@@ -49,7 +49,8 @@ class HelpTest : public QObject {
     // A relative link, then back and forward.
     emit browser->anchorClicked(QUrl("11000.htm"));
     QCOMPARE(viewer.currentPage(), QString("html/11000.htm"));
-    QImage picture = browser->document()->resource(QTextDocument::ImageResource, QUrl("/html/velk.png")).value<QImage>();
+    QImage picture =
+        browser->document()->resource(QTextDocument::ImageResource, QUrl("/html/velk.png")).value<QImage>();
     QCOMPARE(picture.size(), QSize(96, 48));
     shoot(w, "help_start_page");
     browser->backward();

@@ -9,8 +9,8 @@
 #include <QtTest>
 
 #include "gui_desktop.h"
-#include "app/platform/qt/qt_status_window.h"
 #include "installations/texts/text_overlay.h"
+#include "program/qt/qt_status_window.h"
 
 using namespace velk;
 
@@ -25,7 +25,8 @@ using test::shoot;
 std::vector<QRect> overlays(const Program& p, int ratio) {
   std::vector<QRect> out;
   int l = 0, t = 0, w = 0, h = 0;
-  if (p.cursorFrame(0, l, t, w, h)) out.push_back(QRect(l * ratio, t * ratio, w * ratio, h * ratio).adjusted(-6, -6, 6, 6));
+  if (p.cursorFrame(0, l, t, w, h))
+    out.push_back(QRect(l * ratio, t * ratio, w * ratio, h * ratio).adjusted(-6, -6, 6, 6));
   for (const TextCellLabel& c : p.textLabels(0))
     out.emplace_back(c.x * ratio, c.y * ratio, c.width * ratio, c.height * ratio);
   return out;

@@ -9,14 +9,13 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include "gui_desktop.h"
-
-#include "app/commands/menu_model.h"
 #include "installations/texts/text_dialogs.h"
+#include "program/commands/menu_model.h"
 #include "trains/train_system.h"
 
 using namespace velk;
@@ -36,12 +35,11 @@ bool hasColour(const QImage& image, QRgb colour) {
 
 }  // namespace
 
-#define ASSERT_TEXT(run, expected)                            \
-  do {                                                        \
-    const TextRun* r_ = (run);                                \
-    QVERIFY(r_);                                              \
-    QCOMPARE(QString::fromStdU16String(r_->chars).trimmed(), \
-             QString::fromStdU16String(expected));            \
+#define ASSERT_TEXT(run, expected)                                                                 \
+  do {                                                                                             \
+    const TextRun* r_ = (run);                                                                     \
+    QVERIFY(r_);                                                                                   \
+    QCOMPARE(QString::fromStdU16String(r_->chars).trimmed(), QString::fromStdU16String(expected)); \
   } while (0)
 
 class NotesTest : public QObject {

@@ -13,14 +13,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/commands/position_dialogs.h"
-#include "app/commands/search.h"
-#include "app/options/cmdline.h"
-#include "app/platform/qt/qt_dialogs.h"
-#include "app/platform/qt/qt_platform.h"
-#include "app/platform/qt/qt_shell.h"
-#include "app/platform/qt/qt_text.h"
-#include "app/startup/program.h"
+#include "frame/options/cmdline.h"
+#include "program/commands/position_dialogs.h"
+#include "program/commands/search.h"
+#include "program/qt/qt_dialogs.h"
+#include "program/qt/qt_platform.h"
+#include "program/qt/qt_shell.h"
+#include "program/qt/qt_text.h"
+#include "program/startup/program.h"
 
 using namespace velk;
 
@@ -47,8 +47,8 @@ struct Desktop {
     shell.destroyWindows();
   }
   bool start() {
-    std::vector<std::string> args = {(kProgramDir + "/velk").toStdString(), ("/I=" + optionsFile).toStdString(),
-                                     "/Q", "/STOP"};
+    std::vector<std::string> args = {(kProgramDir + "/velk").toStdString(), ("/I=" + optionsFile).toStdString(), "/Q",
+                                     "/STOP"};
     StartEnvironment env;
     env.commandLine = commandLineFromArguments(args);
     env.executablePath = us(kProgramDir + "/velk");
@@ -86,7 +86,8 @@ class PositionSearchDialogsTest : public QObject {
       QListWidget* list = control<QListWidget>(dlg, kCtlMarkList);
       QVERIFY(list);
       QCOMPARE(list->count(), kNamedPositions);
-      QVERIFY(control<QPushButton>(dlg, kCtlMarkGoTo) && !control<QPushButton>(dlg, kCtlMarkGoTo)->text().contains('?'));
+      QVERIFY(control<QPushButton>(dlg, kCtlMarkGoTo) &&
+              !control<QPushButton>(dlg, kCtlMarkGoTo)->text().contains('?'));
       shoot(dlg, "dialog_named_positions");
       QTimer::singleShot(0, dlg, [dlg] { static_cast<QDialog*>(dlg)->done(2); });
     };

@@ -10,14 +10,14 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/dialogs/dialog_framework.h"
-#include "app/dialogs/messages.h"
-#include "app/platform/qt/qt_dialogs.h"
-#include "app/platform/qt/qt_platform.h"
-#include "app/platform/qt/qt_sound_player.h"
-#include "app/texts/texts.h"
 #include "base/utf.h"
+#include "frame/dialogs/dialog_framework.h"
+#include "frame/dialogs/messages.h"
+#include "frame/texts/texts.h"
 #include "installations/soundpoints/soundpoint_dialog.h"
+#include "program/qt/qt_dialogs.h"
+#include "program/qt/qt_platform.h"
+#include "program/qt/qt_sound_player.h"
 #include "sim/time_text.h"
 #include "sound/sound_options_dialog.h"
 #include "sound/sounds.h"

@@ -2,6 +2,8 @@
 // text is shown whole, the fields show the options, and what is typed
 // reaches the options and the clock on OK.
 #define QT_NO_KEYWORDS  // the core uses "slots" as a name
+#include "program/commands/train_options.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
@@ -11,7 +13,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/commands/train_options.h"
 #include "gui_desktop.h"
 
 using namespace velk;

@@ -13,13 +13,13 @@
 #include <QTimer>
 #include <functional>
 
-#include "app/commands/background_dialog.h"
-#include "app/commands/font_dialog.h"
-#include "app/dialogs/messages.h"
-#include "app/dialogs/dialog_framework.h"
-#include "app/platform/qt/qt_dialogs.h"
-#include "app/platform/qt/qt_fonts.h"
-#include "app/platform/qt/qt_platform.h"
+#include "frame/dialogs/dialog_framework.h"
+#include "frame/dialogs/messages.h"
+#include "program/commands/background_dialog.h"
+#include "program/commands/font_dialog.h"
+#include "program/qt/qt_dialogs.h"
+#include "program/qt/qt_fonts.h"
+#include "program/qt/qt_platform.h"
 #include "test_texts.h"
 
 using namespace velk;

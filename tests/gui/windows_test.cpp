@@ -25,22 +25,22 @@
 #include <functional>
 #include <memory>
 
-#include "app/commands/menu_model.h"
-#include "app/options/cmdline.h"
-#include "app/commands/status_fields.h"
-#include "app/platform/qt/qt_clock_window.h"
-#include "app/platform/qt/qt_dialogs.h"
-#include "app/platform/qt/qt_help.h"
-#include "app/platform/qt/qt_infobox_view.h"
-#include "app/platform/qt/qt_loop_timers.h"
-#include "app/platform/qt/qt_platform.h"
-#include "app/platform/qt/qt_shell.h"
-#include "app/platform/qt/qt_status_window.h"
-#include "app/platform/qt/qt_text.h"
-#include "app/platform/qt/qt_title_window.h"
-#include "app/texts/help.h"
-#include "app/startup/program.h"
 #include "base/strings.h"
+#include "frame/options/cmdline.h"
+#include "frame/texts/help.h"
+#include "program/commands/menu_model.h"
+#include "program/commands/status_fields.h"
+#include "program/qt/qt_clock_window.h"
+#include "program/qt/qt_dialogs.h"
+#include "program/qt/qt_help.h"
+#include "program/qt/qt_infobox_view.h"
+#include "program/qt/qt_loop_timers.h"
+#include "program/qt/qt_platform.h"
+#include "program/qt/qt_shell.h"
+#include "program/qt/qt_status_window.h"
+#include "program/qt/qt_text.h"
+#include "program/qt/qt_title_window.h"
+#include "program/startup/program.h"
 
 using namespace velk;
 
@@ -104,8 +104,8 @@ struct Desktop {
   QString optionsFile;
   QtPlatform platform;
   QtShell shell{platform};
-  bool closed = false;       // the close request agreed and the program shut down
-  int focusBackCalls = 0;    // info boxes gave the focus back
+  bool closed = false;     // the close request agreed and the program shut down
+  int focusBackCalls = 0;  // info boxes gave the focus back
   Program program{platform, shell};
   QTimer watchdog;
   QStringList unexpected;
@@ -122,9 +122,7 @@ QRect fieldRectOf(int field) {
 
 QPoint centreOf(int field) { return fieldRectOf(field).center(); }
 
-QImage fieldPicture(QWidget* status, int field) {
-  return status->grab(fieldRectOf(field)).toImage();
-}
+QImage fieldPicture(QWidget* status, int field) { return status->grab(fieldRectOf(field)).toImage(); }
 
 // Runs check on the first popup menu that opens (while owner lives), then
 // closes every popup.
@@ -161,9 +159,12 @@ void onModal(std::function<void(QDialog*)> check, QObject* owner = nullptr) {
 QStringList entriesOf(QMenu* menu) {
   QStringList out;
   for (QAction* a : menu->actions()) {
-    if (a->isSeparator()) out << "-";
-    else if (a->menu()) out << a->menu()->title() + " >";
-    else out << a->text().section('\t', 0, 0);
+    if (a->isSeparator())
+      out << "-";
+    else if (a->menu())
+      out << a->menu()->title() + " >";
+    else
+      out << a->text().section('\t', 0, 0);
   }
   return out;
 }
@@ -229,8 +230,10 @@ class WindowsTest : public QObject {
     QTest::qWait(300);
     QCOMPARE(d.program.clock.seconds, seconds);
 
-    if (click) QTest::mouseClick(title, Qt::LeftButton, {}, QPoint(96, 128));
-    else QTest::keyClick(title, Qt::Key_Space);
+    if (click)
+      QTest::mouseClick(title, Qt::LeftButton, {}, QPoint(96, 128));
+    else
+      QTest::keyClick(title, Qt::Key_Space);
     QTRY_VERIFY(title.isNull());  // closed and deleted
     QTRY_VERIFY(d.status()->isVisible());
     QCOMPARE(d.program.titleState, 0);
@@ -307,11 +310,13 @@ class WindowsTest : public QObject {
       if (!d.shell.modalOpen()) shown << "not modal";
       shoot(dlg, shot);
       // Clicks on the status window open nothing more meanwhile.
-      onModal([&](QDialog* nested) {
-        if (nested == dlg) return;
-        shown << "nested " + nested->windowTitle();
-        nested->reject();
-      }, dlg);
+      onModal(
+          [&](QDialog* nested) {
+            if (nested == dlg) return;
+            shown << "nested " + nested->windowTitle();
+            nested->reject();
+          },
+          dlg);
       QTest::mouseClick(d.status(), Qt::LeftButton, {}, centreOf(25));
       QTest::mouseClick(d.status(), Qt::LeftButton, {}, centreOf(26));
       onPopup([&](QMenu*) { shown << "menu"; }, dlg);
@@ -356,7 +361,7 @@ class WindowsTest : public QObject {
       QStringList titles;
       QList<QStringList> popups;
       std::function<void(const std::vector<MenuEntry>&, QStringList&)> add = [&](const std::vector<MenuEntry>& entries,
-                                                                                  QStringList& out) {
+                                                                                 QStringList& out) {
         for (const MenuEntry& e : entries) {
           if (!e.children.empty()) {
             QStringList sub;

@@ -50,11 +50,16 @@ int main(int argc, char** argv) {
   QRect crop;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string k = argv[i], v = argv[i + 1];
-    if (k == "--window") window = v;
-    else if (k == "--count") count = std::atoi(v.c_str());
-    else if (k == "--interval") interval = std::atoi(v.c_str());
-    else if (k == "--out") out = v;
-    else if (k == "--min-changed") minChanged = std::atoi(v.c_str());
+    if (k == "--window")
+      window = v;
+    else if (k == "--count")
+      count = std::atoi(v.c_str());
+    else if (k == "--interval")
+      interval = std::atoi(v.c_str());
+    else if (k == "--out")
+      out = v;
+    else if (k == "--min-changed")
+      minChanged = std::atoi(v.c_str());
     else if (k == "--crop") {
       int x = 0, y = 0, w = 0, h = 0;
       if (std::sscanf(v.c_str(), "%d,%d,%d,%d", &x, &y, &w, &h) == 4) crop = QRect(x, y, w, h);
@@ -65,7 +70,8 @@ int main(int argc, char** argv) {
   }
   QGuiApplication app(argc, argv);
   if (QGuiApplication::platformName() != "xcb") {
-    std::fprintf(stderr, "velk_x_shots: needs an X server (platform is %s)\n", qPrintable(QGuiApplication::platformName()));
+    std::fprintf(stderr, "velk_x_shots: needs an X server (platform is %s)\n",
+                 qPrintable(QGuiApplication::platformName()));
     return 2;
   }
   QScreen* screen = QGuiApplication::primaryScreen();

@@ -2,11 +2,11 @@
 // layout whose picture has the exact bytes expected; failures exit non-zero
 // and write no file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include "layout/layout_file.h"
 #include "test_texts.h"
@@ -101,20 +101,21 @@ TEST_F(CliDir, MenuCommandsOfTheProgram) {
   const std::string d = dir.string();
   // The options dialogs first: colour with landscape and occupied track,
   // scale 16; the list options refuse no table at all (251) and keep open.
-  write("answers.txt", "command 394\ndialog check 115 check 124 press 1\ncommand 262\nfile " + d +
-                           "/pic.pcx\ncommand 395\ndialog uncheck 130 uncheck 131 uncheck 132 uncheck 133 uncheck 134 "
-                           "uncheck 135 uncheck 136 uncheck 137 uncheck 138 uncheck 139 uncheck 140 uncheck 141 "
-                           "uncheck 142 uncheck 143 press 1\nbox ok\ncommand 395\ndialog uncheck 131 check 153 set 160 \",\" press 1\n"
-                           "command 261\nfile " + d + "/list.dat\ncommand 260\nfile " + d +
-                           "/a.vxa\nbox yes\ncommand 260\nfile " + d + "/none.vxa\n");
+  write("answers.txt",
+        "command 394\ndialog check 115 check 124 press 1\ncommand 262\nfile " + d +
+            "/pic.pcx\ncommand 395\ndialog uncheck 130 uncheck 131 uncheck 132 uncheck 133 uncheck 134 "
+            "uncheck 135 uncheck 136 uncheck 137 uncheck 138 uncheck 139 uncheck 140 uncheck 141 "
+            "uncheck 142 uncheck 143 press 1\nbox ok\ncommand 395\ndialog uncheck 131 check 153 set 160 \",\" press 1\n"
+            "command 261\nfile " +
+            d + "/list.dat\ncommand 260\nfile " + d + "/a.vxa\nbox yes\ncommand 260\nfile " + d + "/none.vxa\n");
   // A home of its own: no settings of an earlier installation are found.
-  const std::string command = "HOME=" + d + " XDG_CONFIG_HOME=" + d + "/config " + cli.string() + " start --answers " + d +
-                              "/answers.txt /Q /STOP > " + d + "/out.txt 2>&1";
+  const std::string command = "HOME=" + d + " XDG_CONFIG_HOME=" + d + "/config " + cli.string() + " start --answers " +
+                              d + "/answers.txt /Q /STOP > " + d + "/out.txt 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << readAll(dir / "out.txt");
   const std::string out = readAll(dir / "out.txt");
   const std::string pcx = readAll(dir / "pic.pcx");
   EXPECT_EQ(pcx.substr(0, 4), "\x0A\x05\x01\x08") << out;  // colour
-  EXPECT_EQ(pcx[pcx.size() - 769], '\x0C');          // followed by the palette
+  EXPECT_EQ(pcx[pcx.size() - 769], '\x0C');                // followed by the palette
   EXPECT_NE(out.find("error 251"), std::string::npos) << out;
   EXPECT_EQ(readAll(dir / "list.dat").substr(0, 3), "\xEF\xBB\xBF");  // UTF-8 chosen in the dialog
   EXPECT_NE(out.find("question 701"), std::string::npos) << out;

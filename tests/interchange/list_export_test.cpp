@@ -1,15 +1,16 @@
 // List export: the general part, the tables chosen by the bits, the
 // separator rule and the encodings.
+#include "interchange/list_export.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include "base/utf.h"
 #include "interchange/export_file.h"
-#include "interchange/list_export.h"
 #include "layout/forms.h"
 #include "layout/world.h"
 #include "test_texts.h"
@@ -88,15 +89,23 @@ TEST(ListExport, TablesSeparatorAndEncodings) {
   ListOptions o;
   o.bits = kListLines;
   o.separator = u'\t';  // a control character becomes a space
-  EXPECT_EQ(listExportText(w, s, texts, o), u"\r\nLines: 1\r\nH\r\n          S1       0       0       0       0       0\r\n\r\n");
+  EXPECT_EQ(listExportText(w, s, texts, o),
+            u"\r\nLines: 1\r\nH\r\n          S1       0       0       0       0       0\r\n\r\n");
   o.separator = u',';
-  EXPECT_EQ(listExportText(w, s, texts, o), u"\r\nLines: 1\r\nH\r\n          S1,      0,      0,      0,      0,      0\r\n\r\n");
+  EXPECT_EQ(listExportText(w, s, texts, o),
+            u"\r\nLines: 1\r\nH\r\n          S1,      0,      0,      0,      0,      0\r\n\r\n");
   // Only the texts bit: nothing to write.
   o.bits = kListTexts;
   EXPECT_EQ(listExportText(w, s, texts, o), u"");
-  EXPECT_EQ(listExportBytes(u"A\u00E4", 0), std::string("\xFF\xFE" "A\0\xE4\0", 6));
-  EXPECT_EQ(listExportBytes(u"A\u00E4", kListUtf8), "\xEF\xBB\xBF" "A\xC3\xA4");
-  EXPECT_EQ(listExportBytes(u"A\u00E4", kListUtf16 | kListUtf8), std::string("\xFF\xFE" "A\0\xE4\0", 6));
+  EXPECT_EQ(listExportBytes(u"A\u00E4", 0), std::string("\xFF\xFE"
+                                                        "A\0\xE4\0",
+                                                        6));
+  EXPECT_EQ(listExportBytes(u"A\u00E4", kListUtf8),
+            "\xEF\xBB\xBF"
+            "A\xC3\xA4");
+  EXPECT_EQ(listExportBytes(u"A\u00E4", kListUtf16 | kListUtf8), std::string("\xFF\xFE"
+                                                                             "A\0\xE4\0",
+                                                                             6));
   EXPECT_EQ(listExportBytes(u"A", kListAnsi | kListUtf16), "A");
   EXPECT_EQ(listSeparator(u'\x1F'), u' ');
   EXPECT_EQ(listSeparator(u';'), u';');
@@ -139,10 +148,11 @@ TEST(ListExport, LineDepotAndTrainPrintouts) {
   EXPECT_EQ(u8(listExportText(w, &s, texts, o)),
             "\r\nLines: 1\r\nH\r\n          S1;      1;      1;      0;      0;      0\r\n  Text: Round\r\n\r\n");
   o.bits = kListDepots;
-  EXPECT_EQ(u8(listExportText(w, &s, texts, o)),
-            "\r\nDepots: 1\r\nDH\r\n\r\nYard\r\n Yard 1 Tracks: 1\r\n"
-            "            Yard: 1;  40;16000;16384;+0;  R;                   T;     1;      0;      7;      1;      1\r\n"
-            "\r\n");
+  EXPECT_EQ(
+      u8(listExportText(w, &s, texts, o)),
+      "\r\nDepots: 1\r\nDH\r\n\r\nYard\r\n Yard 1 Tracks: 1\r\n"
+      "            Yard: 1;  40;16000;16384;+0;  R;                   T;     1;      0;      7;      1;      1\r\n"
+      "\r\n");
   o.bits = kListTrains | kListTexts;
   const std::string trains = u8(listExportText(w, &s, texts, o));
   const std::string row = "          S1;    7.;      S1;            Yard: 1;    R; PA;PA; D-; 100;   0; ";

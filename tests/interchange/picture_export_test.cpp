@@ -1,6 +1,8 @@
 // Picture export: exact bytes of small PCX and BMP files, the one sampling
 // grid of both formats, blocks clipped to the area, the writer chosen by
 // the extension, and a failed write that leaves the old file alone.
+#include "interchange/picture_export.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -9,7 +11,6 @@
 #include <sstream>
 
 #include "interchange/export_file.h"
-#include "interchange/picture_export.h"
 #include "layout/general.h"
 #include "layout/grid.h"
 #include "layout/safe_files.h"
@@ -64,8 +65,8 @@ TEST_F(Fixture, ColourPcxRunsAndPalette) {
   const Palette pal = testPalette();
   const PicturePixels p = samplePicture(grid, pictureArea(grid, general), 1, 6);  // landscape drawn
   std::string want = pcxHeader(8, 3, 2, 4, 1);
-  want += bytes({99, 0xC2, 133, 0});   // track, two background pixels, padding byte
-  want += bytes({0xC2, 133, 92, 0});   // background, landscape (92), padding
+  want += bytes({99, 0xC2, 133, 0});  // track, two background pixels, padding byte
+  want += bytes({0xC2, 133, 92, 0});  // background, landscape (92), padding
   want += bytes({12});
   for (int i = 0; i < 256; ++i) {
     const uint32_t c = i < 185 ? pal[size_t(i)] : 0;
@@ -116,7 +117,7 @@ TEST(PictureExport, OneSamplingGridClippedToTheArea) {
   EXPECT_EQ(p.colour[size_t(p.width)], 99);
   const std::string bmp = encodeBmp(p, false, testPalette());
   EXPECT_EQ(uint8_t(bmp[54 + 1024]), 99);
-  EXPECT_EQ(uint8_t(bmp[54 + 1024 + 8]), 133);  // rows of 5 pixels padded to 8
+  EXPECT_EQ(uint8_t(bmp[54 + 1024 + 8]), 133);     // rows of 5 pixels padded to 8
   EXPECT_EQ(uint8_t(bmp[54 + 1024 + 8 + 4]), 99);  // the track at x 29 in the top row
 }
 

@@ -1,15 +1,16 @@
 // Drawing-command import: a table of small files and the cells they build,
 // the messages with their true line numbers, one undo step, an unchanged
 // layout after an error, and INFOTEXTFILE confined to the file's folder.
+#include "interchange/vxa_import.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "edit/edit_log.h"
 #include "interchange/line_builder.h"
-#include "interchange/vxa_import.h"
 #include "layout/forms.h"
 #include "layout/world.h"
 #include "test_texts.h"
@@ -72,7 +73,8 @@ struct ImportFixture {
 std::string cellsText(const std::vector<Cell>& cells) {
   std::string s;
   for (const Cell& c : cells)
-    s += std::to_string(c.x) + "," + std::to_string(c.y) + "," + std::to_string(c.level) + "=" + std::to_string(c.word) + " ";
+    s += std::to_string(c.x) + "," + std::to_string(c.y) + "," + std::to_string(c.level) + "=" +
+         std::to_string(c.word) + " ";
   return s;
 }
 
@@ -84,9 +86,11 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"horizontal line (line mode 2 at first: track kind 2)", "VXAFILEVERSION 3840\nORIGIN 100,100,0\nLINEREL 3,0\nEND\n",
+    {"horizontal line (line mode 2 at first: track kind 2)",
+     "VXAFILEVERSION 3840\nORIGIN 100,100,0\nLINEREL 3,0\nEND\n",
      "100,100,0=512 101,100,0=512 102,100,0=512 103,100,0=512 ", ""},
-    {"vertical line of width 2 on level -1", "VXAFILEVERSION 3840\r\nORIGIN 10,10,-1\r\nWIDTH 2\r\nLINEREL 0,1\r\nEND\r\n",
+    {"vertical line of width 2 on level -1",
+     "VXAFILEVERSION 3840\r\nORIGIN 10,10,-1\r\nWIDTH 2\r\nLINEREL 0,1\r\nEND\r\n",
      "10,10,-1=513 11,10,-1=513 10,11,-1=513 11,11,-1=513 ", ""},
     {"diagonal of track kind 1", "VXAFILEVERSION 3840\nLINEMODE T0\nSETPOSABS 5,5,0\nLINEABS 7,7\nEND",
      "5,5,0=2 6,6,0=2 7,7,0=2 ", ""},
@@ -101,23 +105,27 @@ const Case kCases[] = {
      "VXAFILEVERSION 3840\nORIGIN 1,1,0\nSYMBOL D37\nSETPOSREL 1,0,0\nSYMBOL D 52\nEND", "1,1,0=37 2,1,0=52 ", ""},
     {"random symbol families", "VXAFILEVERSION 3840\nSYMBOL I1\nSYMBOL N 2\nSYMBOL R 2\nSYMBOL D\nEND", "",
      "23021@2 23020@3 23022@4 23014@5 "},
-    {"no version: one warning, then three numbers", "ORIGIN 5,5\nORIGIN 5,5,0\nSYMBOL X C010\nEND",
-     "5,5,0=49168 ", "23003@1 23028@1 "},
-    {"version 37DC takes two numbers", "VXAFILEVERSION 37DC\nORIGIN 0x10,010\nSYMBOL X C010\nEND",
-     "16,8,0=49168 ", ""},
+    {"no version: one warning, then three numbers", "ORIGIN 5,5\nORIGIN 5,5,0\nSYMBOL X C010\nEND", "5,5,0=49168 ",
+     "23003@1 23028@1 "},
+    {"version 37DC takes two numbers", "VXAFILEVERSION 37DC\nORIGIN 0x10,010\nSYMBOL X C010\nEND", "16,8,0=49168 ", ""},
     {"version errors", "VXAFILEVERSION 1\nVXAFILEVERSION 3840\nEND\n", "", "23006@1 23004@2 "},
     {"version not a number", "VXAFILEVERSION zz\nORIGIN 1,1,0\nSYMBOL X C010\nEND", "1,1,0=49168 ", "23005@1 "},
     {"comments, blank lines and true line numbers",
-     "VXAFILEVERSION 3840 ; version\r\n\r\n; only a remark\r\n   \r\nORIGIN 100,100,0 ; remark\rFOO bar\n\nlinemode t0\nEND",
+     "VXAFILEVERSION 3840 ; version\r\n\r\n; only a remark\r\n   \r\nORIGIN 100,100,0 ; remark\rFOO bar\n\nlinemode "
+     "t0\nEND",
      "", "23010@6 23016@8 "},
     {"tab is a blank; quotes keep a semicolon", "VXAFILEVERSION 3840\n\tORIGIN\t7,7,0\nSYMBOL X \"C010\";x\nEND",
      "7,7,0=49168 ", ""},
-    {"positions out of range", "VXAFILEVERSION 3840\nSETPOSABS 40000,0,0\nSETPOSABS 0,-1,0\nSETPOSREL 0,0,-5\nORIGIN 1,1,1\nLINEREL 99999,0\nSETPOSABS 1,2\nEND",
+    {"positions out of range",
+     "VXAFILEVERSION 3840\nSETPOSABS 40000,0,0\nSETPOSABS 0,-1,0\nSETPOSREL 0,0,-5\nORIGIN 1,1,1\nLINEREL "
+     "99999,0\nSETPOSABS 1,2\nEND",
      "", "23008@2 23009@3 23029@4 23029@5 23008@6 23028@7 "},
-    {"width and mode errors", "VXAFILEVERSION 3840\nWIDTH 0\nWIDTH x\nWIDTH -3\nLINEMODE ZZ\nLINEMODE B3\nLINEREL 1,0\nEND",
-     "", "23015@2 23014@3 23014@4 23016@5 23013@7 "},
+    {"width and mode errors",
+     "VXAFILEVERSION 3840\nWIDTH 0\nWIDTH x\nWIDTH -3\nLINEMODE ZZ\nLINEMODE B3\nLINEREL 1,0\nEND", "",
+     "23015@2 23014@3 23014@4 23016@5 23013@7 "},
     {"line not straight or over a symbol",
-     "VXAFILEVERSION 3840\nORIGIN 0,0,0\nSETPOSABS 3,0,0\nSYMBOL X C010\nSETPOSABS 0,0,0\nLINEREL 5,0\nLINEREL 1,2\nLINEREL 1\nEND",
+     "VXAFILEVERSION 3840\nORIGIN 0,0,0\nSETPOSABS 3,0,0\nSYMBOL X C010\nSETPOSABS 0,0,0\nLINEREL 5,0\nLINEREL "
+     "1,2\nLINEREL 1\nEND",
      "3,0,0=49168 ", "23012@6 23012@7 23007@8 "},
     {"long line", "VXAFILEVERSION 3840\nTEXT " + std::string(300, 'x') + "\nEND", "", "23002@2 "},
     {"text without text", "VXAFILEVERSION 3840\nTEXT\nINFOTEXT\nINFOTEXTFILE\nEND", "", "23017@2 23017@3 23024@4 "},
@@ -142,9 +150,9 @@ TEST(VxaImport, PolylineCornersBecomeCurves) {
   f.run("VXAFILEVERSION 3840\nORIGIN 10,10,0\nLINEREL 3,0\nLINEREL 0,2\nLINEREL 2,2\nEND");
   EXPECT_TRUE(f.host.messages.empty());
   const uint16_t corner = f.world.grid.get(13, 10, 0);
-  EXPECT_EQ(Exit(corner, 3).exit, 1);  // moving right it turns down
+  EXPECT_EQ(Exit(corner, 3).exit, 1);                       // moving right it turns down
   EXPECT_EQ(Exit(f.world.grid.get(13, 12, 0), 1).exit, 4);  // down, then down-right
-  EXPECT_EQ(f.world.grid.get(15, 14, 0), 2 + 512);  // line mode 2 (T1): track kind 2
+  EXPECT_EQ(f.world.grid.get(15, 14, 0), 2 + 512);          // line mode 2 (T1): track kind 2
 }
 
 TEST(VxaImport, OneUndoStepAndAnErrorLeavesTheLayout) {
@@ -189,7 +197,9 @@ TEST(VxaImport, StopAndQuietAnswers) {
 
 TEST(VxaImport, TextsAreCentredAndInfoPointsPlaced) {
   ImportFixture f;
-  f.run("VXAFILEVERSION 3840\nORIGIN 50,60,-2\nTEXT ninechars\nTEXT \"a;b\"\nINFOTEXT Hello World\nSETPOSABS -50,0,0\nTEXT abcdefghijklm\nEND");
+  f.run(
+      "VXAFILEVERSION 3840\nORIGIN 50,60,-2\nTEXT ninechars\nTEXT \"a;b\"\nINFOTEXT Hello World\nSETPOSABS "
+      "-50,0,0\nTEXT abcdefghijklm\nEND");
   ASSERT_EQ(f.host.texts.size(), 3u);
   EXPECT_EQ(f.host.texts[0].x, 49);  // nine characters: three cells from one left
   EXPECT_EQ(f.host.texts[0].level, -2);
@@ -212,7 +222,8 @@ TEST(VxaImport, MessageText) {
 
 struct TempDir {
   TempDir() {
-    path = std::filesystem::temp_directory_path() / ("velk_vxa_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    path = std::filesystem::temp_directory_path() /
+           ("velk_vxa_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
     std::filesystem::create_directories(path / "layouts" / "sub");
   }
   ~TempDir() { std::filesystem::remove_all(path); }
@@ -230,11 +241,14 @@ TEST(VxaImport, InfoTextFileStaysInsideTheFolder) {
   std::filesystem::create_symlink(d.path / "layouts" / "sub" / "info.txt", d.path / "layouts" / "inlink.txt");
   ImportFixture f;
   const std::string folder = (d.path / "layouts").string();
-  f.run("VXAFILEVERSION 3840\nINFOTEXTFILE sub/info.txt\nINFOTEXTFILE sub\\info.txt\nINFOTEXTFILE plain.txt\n"
-        "INFOTEXTFILE inlink.txt\nINFOTEXTFILE ../secret.txt\nINFOTEXTFILE " + (d.path / "secret.txt").string() +
-            "\nINFOTEXTFILE link.txt\nINFOTEXTFILE \\secret.txt\nINFOTEXTFILE sub/../../secret.txt\nINFOTEXTFILE missing.txt\n"
-            "INFOTEXTFILE sub\nEND",
-        folder);
+  f.run(
+      "VXAFILEVERSION 3840\nINFOTEXTFILE sub/info.txt\nINFOTEXTFILE sub\\info.txt\nINFOTEXTFILE plain.txt\n"
+      "INFOTEXTFILE inlink.txt\nINFOTEXTFILE ../secret.txt\nINFOTEXTFILE " +
+          (d.path / "secret.txt").string() +
+          "\nINFOTEXTFILE link.txt\nINFOTEXTFILE \\secret.txt\nINFOTEXTFILE sub/../../secret.txt\nINFOTEXTFILE "
+          "missing.txt\n"
+          "INFOTEXTFILE sub\nEND",
+      folder);
   ASSERT_EQ(f.host.infos.size(), 4u);
   EXPECT_EQ(f.host.infos[0].text, u"inside");
   EXPECT_EQ(f.host.infos[1].text, u"inside");
@@ -259,8 +273,10 @@ TEST(VxaImport, InfoTextFileLimit) {
   for (char c : std::string("wide")) utf16 += std::string{c, '\0'};
   d.write("layouts/wide.txt", utf16);
   ImportFixture f;
-  f.run("VXAFILEVERSION 3840\nINFOTEXTFILE big.txt\nINFOTEXTFILE exact.txt\nINFOTEXTFILE small.txt\nINFOTEXTFILE wide.txt\nEND",
-        (d.path / "layouts").string());
+  f.run(
+      "VXAFILEVERSION 3840\nINFOTEXTFILE big.txt\nINFOTEXTFILE exact.txt\nINFOTEXTFILE small.txt\nINFOTEXTFILE "
+      "wide.txt\nEND",
+      (d.path / "layouts").string());
   ASSERT_EQ(f.host.infos.size(), 4u);
   EXPECT_EQ(f.host.infos[0].text.size(), 10000u);
   EXPECT_EQ(f.host.infos[1].text.size(), 10000u);

@@ -110,13 +110,20 @@ std::u16string decodeText(const std::u16string& raw, uint32_t number, std::vecto
     }
     char16_t e = i + 1 < raw.size() ? raw[i + 1] : u'\0';
     ++i;
-    if (e == u'#') out += u"#";
-    else if (e == u'1') out += u" ";
-    else if (e == u'2') out += u"  ";
-    else if (e == u'H') out += u"&";
-    else if (e == u'n') out += u"\r\n";
-    else if (e == u't') out += u"\t";
-    else if (e == u'0') break;
+    if (e == u'#')
+      out += u"#";
+    else if (e == u'1')
+      out += u" ";
+    else if (e == u'2')
+      out += u"  ";
+    else if (e == u'H')
+      out += u"&";
+    else if (e == u'n')
+      out += u"\r\n";
+    else if (e == u't')
+      out += u"\t";
+    else if (e == u'0')
+      break;
     else if (e == u'U' && i + 4 < raw.size() && std::all_of(raw.begin() + i + 1, raw.begin() + i + 5, [](char16_t c) {
                return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
              })) {
@@ -192,11 +199,15 @@ std::string stripComments(const std::string& s) {
     char c = s[i], n = i + 1 < s.size() ? s[i + 1] : '\0';
     switch (st) {
       case Code:
-        if (c == '/' && n == '/') st = Line, ++i;
-        else if (c == '/' && n == '*') st = Block, ++i;
+        if (c == '/' && n == '/')
+          st = Line, ++i;
+        else if (c == '/' && n == '*')
+          st = Block, ++i;
         else {
-          if (c == '"') st = Str;
-          else if (c == '\'') st = Chr;
+          if (c == '"')
+            st = Str;
+          else if (c == '\'')
+            st = Chr;
           out += c;
         }
         break;
@@ -204,14 +215,18 @@ std::string stripComments(const std::string& s) {
         if (c == '\n') st = Code, out += c;
         break;
       case Block:
-        if (c == '*' && n == '/') st = Code, ++i, out += ' ';
-        else if (c == '\n') out += c;
+        if (c == '*' && n == '/')
+          st = Code, ++i, out += ' ';
+        else if (c == '\n')
+          out += c;
         break;
       case Str:
       case Chr:
         out += c;
-        if (c == '\\' && n) out += n, ++i;
-        else if ((st == Str && c == '"') || (st == Chr && c == '\'')) st = Code;
+        if (c == '\\' && n)
+          out += n, ++i;
+        else if ((st == Str && c == '"') || (st == Chr && c == '\''))
+          st = Code;
         break;
     }
   }
@@ -378,8 +393,10 @@ std::vector<std::string> missingTexts(const std::map<uint32_t, std::string>& wan
   std::vector<std::string> missing;
   for (const auto& [n, where] : wanted) {
     auto it = data.texts.find(n);
-    if (it == data.texts.end()) missing.push_back(std::to_string(n) + " (" + where + ")");
-    else if (it->second.empty() && !kMayBeEmpty.count(n)) missing.push_back(std::to_string(n) + " is empty (" + where + ")");
+    if (it == data.texts.end())
+      missing.push_back(std::to_string(n) + " (" + where + ")");
+    else if (it->second.empty() && !kMayBeEmpty.count(n))
+      missing.push_back(std::to_string(n) + " is empty (" + where + ")");
   }
   return missing;
 }
@@ -439,13 +456,19 @@ TEST(LanguageFileParser, DecodesEntriesAndEscapes) {
       false);
   EXPECT_TRUE(d.problems.empty()) << joined(d.problems);
   EXPECT_EQ(d.texts, (std::map<uint32_t, std::u16string>{{10, u"plain"},
-                                                          {11, u"blanks around"},
-                                                          {12, u"a#b c  d&e\r\n\tf"},
-                                                          {13, u"\u00e4\u20ac"},
-                                                          {14, u"keep "},
-                                                          {15, u"second line"}}));
+                                                         {11, u"blanks around"},
+                                                         {12, u"a#b c  d&e\r\n\tf"},
+                                                         {13, u"\u00e4\u20ac"},
+                                                         {14, u"keep "},
+                                                         {15, u"second line"}}));
   // UTF-16 LE with its byte-order mark.
-  LanguageData w = parseLanguage(std::string("\xFF\xFE" "4\0" "2\0" "\t\0" "x\0", 10), false);
+  LanguageData w = parseLanguage(std::string("\xFF\xFE"
+                                             "4\0"
+                                             "2\0"
+                                             "\t\0"
+                                             "x\0",
+                                             10),
+                                 false);
   EXPECT_EQ(w.texts, (std::map<uint32_t, std::u16string>{{42, u"x"}}));
 }
 
@@ -591,16 +614,14 @@ TEST(ShippedLanguageFiles, KeepTheFormatFieldsTheCodePasses) {
   // n: a number, s: a text. An empty string: the text is only words that the
   // program joins with other parts, so it must hold no format field.
   const std::map<uint32_t, std::string> expected = {
-      {800, ""},       {801, ""},       {1360, "nnn"},   {1500, ""},      {3401, "n"},     {3600, ""},
-      {3601, ""},      {3602, ""},      {4200, "n"},     {6121, "sss"},   {6401, "n"},     {7401, "n"},
-      {8000, ""},      {8010, ""},      {8020, ""},      {8040, ""},      {8401, "n"},     {9000, "n"},
-      {9027, "n"},     {9028, "n"},     {9029, "nn"},    {9600, "n"},     {10000, "n"},    {11040, ""},
-      {11060, ""},     {11118, ""},     {11119, ""},     {11120, "ss"},   {11443, "s"},    {11451, "n"},
-      {11452, "nnnnn"}, {11453, "nnnnn"}, {11454, "nnn"}, {12002, ""},     {12004, ""},     {12005, ""},
-      {14024, "nn"},   {14025, "n"},    {15000, "n"},    {15085, "nn"},   {15086, "nnn"},  {15093, "nn"},
-      {15094, "nnn"},  {15650, "n"},    {15680, "n"},    {18048, ""},     {18491, "nn"},   {18660, "n"},
-      {19077, "nn"},   {19562, "n"},    {19563, "n"},    {19564, "n"},    {21083, ""},     {23101, ""},
-      {23102, ""},
+      {800, ""},      {801, ""},     {1360, "nnn"},    {1500, ""},       {3401, "n"},    {3600, ""},     {3601, ""},
+      {3602, ""},     {4200, "n"},   {6121, "sss"},    {6401, "n"},      {7401, "n"},    {8000, ""},     {8010, ""},
+      {8020, ""},     {8040, ""},    {8401, "n"},      {9000, "n"},      {9027, "n"},    {9028, "n"},    {9029, "nn"},
+      {9600, "n"},    {10000, "n"},  {11040, ""},      {11060, ""},      {11118, ""},    {11119, ""},    {11120, "ss"},
+      {11443, "s"},   {11451, "n"},  {11452, "nnnnn"}, {11453, "nnnnn"}, {11454, "nnn"}, {12002, ""},    {12004, ""},
+      {12005, ""},    {14024, "nn"}, {14025, "n"},     {15000, "n"},     {15085, "nn"},  {15086, "nnn"}, {15093, "nn"},
+      {15094, "nnn"}, {15650, "n"},  {15680, "n"},     {18048, ""},      {18491, "nn"},  {18660, "n"},   {19077, "nn"},
+      {19562, "n"},   {19563, "n"},  {19564, "n"},     {21083, ""},      {23101, ""},    {23102, ""},
   };
   for (const std::string& language : shippedLanguages()) {
     const LanguageData& d = shippedTexts(language);
@@ -675,8 +696,8 @@ TEST(ShippedEquivalenceFile, FoldsEachLetterToOneBase) {
     }
   }
   const std::pair<const char*, const char*> samples[] = {
-      {"ä", "a"}, {"é", "e"}, {"ç", "c"}, {"ł", "l"}, {"ø", "o"}, {"ß", "s"}, {"ž", "z"}, {"ő", "o"},
-      {"ά", "α"}, {"ё", "е"}, {"й", "и"},
+      {"ä", "a"}, {"é", "e"}, {"ç", "c"}, {"ł", "l"}, {"ø", "o"}, {"ß", "s"},
+      {"ž", "z"}, {"ő", "o"}, {"ά", "α"}, {"ё", "е"}, {"й", "и"},
   };
   for (const auto& [member, base] : samples) {
     auto it = baseOf.find(velk::u16(member)[0]);

@@ -76,8 +76,8 @@ TEST(Compression, TruncatedRunsAreEndOfFile) {
 class TempDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("velk-layout-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = std::filesystem::temp_directory_path() / ("velk-layout-" + std::to_string(::getpid()) + "-" +
+                                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
   }
@@ -121,9 +121,7 @@ TEST_F(FileSlotsTest, NumbersCompressedThroughAFile) {
 }
 
 TEST_F(FileSlotsTest, AbandonedWriteKeepsTheOldFile) {
-  {
-    std::ofstream(path("keep.nt3")) << "old";
-  }
+  { std::ofstream(path("keep.nt3")) << "old"; }
   WriteSlot w;
   ASSERT_EQ(w.open(path("keep.nt3"), 0), 0);
   w.writeU32(1);

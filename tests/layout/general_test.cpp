@@ -189,25 +189,25 @@ struct Builder {
 
 TEST(GeneralSection, ReadsTheForm14388) {
   Builder in;
-  in.u8('G').u8('N').u16(1000).u16(2000);       // tag, view origin
-  in.u16(3000).u16(4000);                       // cursor, level 0
-  in.u16(2);                                    // two named positions
+  in.u8('G').u8('N').u16(1000).u16(2000);  // tag, view origin
+  in.u16(3000).u16(4000);                  // cursor, level 0
+  in.u16(2);                               // two named positions
   in.u16(0).u16(10).u16(11).u16(0x0A1E).str8("Ost");
   in.u16(1).u16(12).u16(13).u16(0xFF00).str8("");
-  in.u16(14).u16(15);                           // position 200
-  in.u16(20).u16(21).u16(22).u16(23);           // marked area
-  in.u16(30).u16(31);                           // position 203
-  in.u8(5).u8(0).u8(13).u8(14);                 // speed, weekday 0, hour, minute
-  in.u8(15).u16(250);                           // second, milliseconds
-  in.u32(9);                                    // day count
-  in.u16(0x0708).u32(2).u16(0);                 // alarm 07:08, repeat, reserved 0
-  in.u16(1).u16(2).u16(3).u16(4).u16(0).u16(0); // extent and two ignored words
+  in.u16(14).u16(15);                            // position 200
+  in.u16(20).u16(21).u16(22).u16(23);            // marked area
+  in.u16(30).u16(31);                            // position 203
+  in.u8(5).u8(0).u8(13).u8(14);                  // speed, weekday 0, hour, minute
+  in.u8(15).u16(250);                            // second, milliseconds
+  in.u32(9);                                     // day count
+  in.u16(0x0708).u32(2).u16(0);                  // alarm 07:08, repeat, reserved 0
+  in.u16(1).u16(2).u16(3).u16(4).u16(0).u16(0);  // extent and two ignored words
   in.u16(kFlagFixedSeed | kFlagDayNight).u32(77);
-  in.u16(128);                                  // scale
+  in.u16(128);  // scale
   for (int i = 0; i < 6; ++i) in.u16(40 + i);
   in.u8('G').u16(0x0600).u16(0x1200).u16(0x1300).u16(0x0500);
-  in.u32(1).str8("wagen.uzg");                  // vehicle graphics
-  in.u16(1).str8("bild.pcx");                   // picture files
+  in.u32(1).str8("wagen.uzg");  // vehicle graphics
+  in.u16(1).str8("bild.pcx");   // picture files
   in.scrambled8("Titel").scrambled8("");
   in.u16(4).u8('a').u8('b').u8('c').u8(0);
   test::MapTexts texts;

@@ -34,20 +34,20 @@ Bytes withCount(uint32_t n, Bytes body) {
 
 TEST(GridSection, ExactBytesOfASmallGrid) {
   TrackGrid g;
-  g.set(33, 0, 0, 0x0005);  // cell 1 of block (32, 0)
-  Bytes want = withCount(1, {32, 0, 0, 0, 0,  // position 32, 0, level 0
-                             32,             // one empty cell
-                             0, 0x05, 0x00,  // one word 5
+  g.set(33, 0, 0, 0x0005);                                    // cell 1 of block (32, 0)
+  Bytes want = withCount(1, {32, 0, 0, 0, 0,                  // position 32, 0, level 0
+                             32,                              // one empty cell
+                             0, 0x05, 0x00,                   // one word 5
                              0xFF, 0xFF, 0xFF, 0xFF, 0x9D});  // 1022 empty: 4 x 224 + 126
   EXPECT_EQ(writeGrid(g), want);
 
   // Runs are cut at 224 empty and 32 equal cells; rows do not cut runs.
   TrackGrid h;
   for (int i = 0; i < 33; ++i) h.set(64 + (225 + i) % 32, 32 * 3 + (225 + i) / 32, -1, 0x0101);
-  Bytes body = {64, 0, 96, 0, 0xFF,  // level -1
-                0xFF, 0x20,          // 225 empty = 224 + 1
-                31, 0x01, 0x01,      // 32 equal words
-                0, 0x01, 0x01};      // and one more
+  Bytes body = {64,   0,    96,   0, 0xFF,  // level -1
+                0xFF, 0x20,                 // 225 empty = 224 + 1
+                31,   0x01, 0x01,           // 32 equal words
+                0,    0x01, 0x01};          // and one more
   int rest = 1024 - 225 - 33;
   for (; rest > 224; rest -= 224) body.push_back(0xFF);
   body.push_back(static_cast<uint8_t>(rest + 31));
@@ -64,7 +64,7 @@ TEST(GridSection, ExactBytesOfASmallGrid) {
 
 TEST(GridSection, TrainMarksAreWrittenAsSavedWords) {
   TrackGrid g;
-  g.set(0, 0, 0, 0xBF01);     // train over track
+  g.set(0, 0, 0, 0xBF01);      // train over track
   g.set(100, 100, 0, 0xBF02);  // train over an empty cell: block holds nothing
   g.savedWord = [](int x, int, int) -> uint16_t { return x == 0 ? 0x0003 : kCellEmpty; };
   Bytes b = writeGrid(g);
@@ -124,16 +124,16 @@ TEST(GridSection, DamagedSectionsAreRefused) {
 
 TEST(GridSection, OlderFormats) {
   // QUAD (14400): 64 x 64 blocks of word codes with skip codes.
-  Bytes quad = {'N', 'E', 'T', 'Z', 'Q', 'U', 'A', 'D', 64, 0, 0, 0, 64, 0, 0, 0, 5, 0, 0, 0, 1, 0, 0, 0,
-                64, 0, 128, 0, 0xFE};  // block at 64, 128, level -2
+  Bytes quad = {'N', 'E', 'T', 'Z', 'Q', 'U', 'A', 'D', 64, 0,  0, 0,   64, 0,   0,
+                0,   5,   0,   0,   0,   1,   0,   0,   0,  64, 0, 128, 0,  0xFE};  // block at 64, 128, level -2
   auto word = [&](uint16_t w) {
     quad.push_back(static_cast<uint8_t>(w));
     quad.push_back(static_cast<uint8_t>(w >> 8));
   };
-  word(0x0002);   // cell 0
-  word(0x8041);   // skip 66 cells
-  word(0xC000);   // empty cell 67
-  word(0x0004);   // cell 68 = (4, 1)
+  word(0x0002);  // cell 0
+  word(0x8041);  // skip 66 cells
+  word(0xC000);  // empty cell 67
+  word(0x0004);  // cell 68 = (4, 1)
   for (int i = 69; i < 4096; i += 256) word(static_cast<uint16_t>(0x8000 | (std::min(256, 4096 - i) - 1)));
   TrackGrid g;
   ASSERT_EQ(readGrid(quad, g, 14400), 0);

@@ -47,7 +47,7 @@ TEST(TrackGrid, RangeChecks) {
     int x, y, level;
     uint16_t want;
   } cases[] = {
-      {32767, 32767, 0, 9}, {0, 0, -4, 8},         {32768, 32767, 0, kCellEmpty}, {32767, 32768, 0, kCellEmpty},
+      {32767, 32767, 0, 9},    {0, 0, -4, 8},          {32768, 32767, 0, kCellEmpty}, {32767, 32768, 0, kCellEmpty},
       {-1, 0, -4, kCellEmpty}, {0, 0, -5, kCellEmpty}, {0, 0, 1, kCellEmpty},
   };
   for (const Case& c : cases) {
@@ -107,12 +107,13 @@ TEST(TrackGrid, LevelVisibility) {
   struct Case {
     int view, x, level, want;
   } cases[] = {
-      {0, 1, -2, 0},  {0, 2, -2, kNotVisible}, {0, 2, -1, 0},  {0, 3, 0, 0},
+      {0, 1, -2, 0},           {0, 2, -2, kNotVisible}, {0, 2, -1, 0}, {0, 3, 0, 0},
       {0, 3, -1, kNotVisible},  // empty is not see-through
       {-1, 1, 0, kNotVisible},  // view below the asked level
       {-1, 1, -2, -1},
   };
-  for (const Case& c : cases) EXPECT_EQ(g.levelVisible(c.view, c.x, 1, c.level), c.want) << c.view << " " << c.x << " " << c.level;
+  for (const Case& c : cases)
+    EXPECT_EQ(g.levelVisible(c.view, c.x, 1, c.level), c.want) << c.view << " " << c.x << " " << c.level;
   EXPECT_EQ(g.topAtOrBelow(2, 1, 0), kCellSeeThrough);
   g.clear(2, 1, 0);
   EXPECT_EQ(g.topAtOrBelow(2, 1, 0), 0x0001);
@@ -137,7 +138,10 @@ TEST(TrackGrid, ExtentGrowsAndRecomputes) {
 
   GridExtent out;
   std::vector<std::function<bool(GridExtent&)>> objects = {
-      [](GridExtent& e) { e.include(7, 8, -2); return true; },
+      [](GridExtent& e) {
+        e.include(7, 8, -2);
+        return true;
+      },
       [](GridExtent&) { return false; },
   };
   EXPECT_EQ(extentWithObjects(g, false, objects, out), 1);

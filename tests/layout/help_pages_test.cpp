@@ -5,8 +5,8 @@
 
 #include <set>
 
-#include "app/texts/help.h"
 #include "base/utf.h"
+#include "frame/texts/help.h"
 #include "layout/layout_commands.h"
 
 namespace velk {

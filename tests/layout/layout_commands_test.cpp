@@ -6,8 +6,8 @@
 #include <fstream>
 #include <random>
 
-#include "app/platform/headless/headless_platform.h"
 #include "base/utf.h"
+#include "frame/platform/headless/headless_platform.h"
 #include "test_texts.h"
 
 namespace velk {
@@ -17,8 +17,8 @@ namespace fs = std::filesystem;
 
 struct Commands : ::testing::Test {
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("velk-lc-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = fs::temp_directory_path() / ("velk-lc-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
     dirs.dirs[kPathLayouts] = dir.string();
@@ -75,9 +75,7 @@ TEST_F(Commands, SaveAsOpenAndBackups) {
 }
 
 TEST_F(Commands, OpenReportsEveryResult) {
-  {
-    std::ofstream(dir / "bad.nt3", std::ios::binary) << "text\x1a\x38\x4b\xd8\x4e\xd4\x61";
-  }
+  { std::ofstream(dir / "bad.nt3", std::ios::binary) << "text\x1a\x38\x4b\xd8\x4e\xd4\x61"; }
   platform.script().answerFile(path("bad.nt3"));
   EXPECT_EQ(cmd.open(), 5);
   EXPECT_TRUE(platform.script().wasShown(108, 11112));
@@ -89,8 +87,8 @@ TEST_F(Commands, OpenReportsEveryResult) {
 
   struct Case {
     int result, number, text;
-  } cases[] = {{1, 105, 11103},  {3, 103, 11104},  {6, 104, 11132},  {21, 110, 11100}, {22, 111, 11101},
-               {23, 112, 11113}, {34, 116, 8005},  {44, 122, 11114}, {74, 155, 11115}, {181, 177, 11100},
+  } cases[] = {{1, 105, 11103},   {3, 103, 11104},   {6, 104, 11132},   {21, 110, 11100},  {22, 111, 11101},
+               {23, 112, 11113},  {34, 116, 8005},   {44, 122, 11114},  {74, 155, 11115},  {181, 177, 11100},
                {182, 117, 11101}, {183, 118, 11113}, {143, 158, 11113}, {213, 183, 11113}, {223, 178, 11113}};
   for (const Case& c : cases) {
     ResultMessage m = openResultMessage(c.result);

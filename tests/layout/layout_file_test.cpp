@@ -16,8 +16,8 @@ namespace fs = std::filesystem;
 
 struct Fixture : ::testing::Test {
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("velk-lf-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = fs::temp_directory_path() / ("velk-lf-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir / "prog" / "zoom2");
     dirs.dirs[kPathProgram] = (dir / "prog").string();
@@ -51,7 +51,9 @@ struct Fixture : ::testing::Test {
 };
 
 // Position of the first byte after the preamble.
-size_t afterPreamble(const Bytes& b) { return static_cast<size_t>(std::find(b.begin(), b.end(), 0x1A) - b.begin()) + 1; }
+size_t afterPreamble(const Bytes& b) {
+  return static_cast<size_t>(std::find(b.begin(), b.end(), 0x1A) - b.begin()) + 1;
+}
 
 TEST_F(Fixture, WrittenFileReadsBackAndConvertsToTheSameBytes) {
   World w(texts);
@@ -145,9 +147,27 @@ TEST_F(Fixture, SectionErrorsCarryTheirBase) {
     std::function<int(WriteSlot&, World&)> write;
     int want;
   } cases[] = {
-      {"ZUGD", [](WriteSlot& s, World&) { for (char c : std::string("ZUGD")) s.writeU8(c); s.writeU32(1); return 0; }, 43},
-      {"MA", [](WriteSlot& s, World&) { s.writeU16(0x414D); s.writeU16(1); return 0; }, 143},
-      {"SNDP", [](WriteSlot& s, World&) { for (char c : std::string("SNDX")) s.writeU8(c); s.writeU32(0); return 0; }, 213},
+      {"ZUGD",
+       [](WriteSlot& s, World&) {
+         for (char c : std::string("ZUGD")) s.writeU8(c);
+         s.writeU32(1);
+         return 0;
+       },
+       43},
+      {"MA",
+       [](WriteSlot& s, World&) {
+         s.writeU16(0x414D);
+         s.writeU16(1);
+         return 0;
+       },
+       143},
+      {"SNDP",
+       [](WriteSlot& s, World&) {
+         for (char c : std::string("SNDX")) s.writeU8(c);
+         s.writeU32(0);
+         return 0;
+       },
+       213},
   };
   for (const Case& c : cases) {
     World bad(texts);
@@ -167,7 +187,8 @@ TEST_F(Fixture, ProtectionPiecesSpreadTheCode) {
   Bytes prot = save(w);
   Bytes a, b;
   ASSERT_EQ(expandBytes(unprotected.data() + afterPreamble(unprotected) + 6,
-                        unprotected.size() - afterPreamble(unprotected) - 6, a), 0);
+                        unprotected.size() - afterPreamble(unprotected) - 6, a),
+            0);
   ASSERT_EQ(expandBytes(prot.data() + afterPreamble(prot) + 6, prot.size() - afterPreamble(prot) - 6, b), 0);
   // 3 + 4 + 4 + 3 + 4 + 5 + 4 + 2 piece bytes.
   EXPECT_EQ(b.size(), a.size() + 29);
@@ -187,7 +208,8 @@ TEST_F(Fixture, ProtectionPiecesSpreadTheCode) {
   struct Entry {
     std::u16string typed;
     int want;
-  } entries[] = {{u"abcd1234", 0}, {u"ABC1234", 1}, {u"ABCDEFGH12345678X", 2}, {u"ABCD-1234", 3}, {u"ABCDEFGH12345678", 0}};
+  } entries[] = {
+      {u"abcd1234", 0}, {u"ABC1234", 1}, {u"ABCDEFGH12345678X", 2}, {u"ABCD-1234", 3}, {u"ABCDEFGH12345678", 0}};
   for (const Entry& e : entries) EXPECT_EQ(checkCodeEntry(e.typed, out), e.want) << u8(e.typed);
   checkCodeEntry(u"abcd1234", out);
   EXPECT_EQ(out, u"ABCD1234");
@@ -198,10 +220,17 @@ TEST_F(Fixture, EmbeddedFilesStayInGraphicsFolders) {
     std::u16string name;
     std::string want;
   } cases[] = {
-      {u"zoom2\\car.uzg", "zoom2/car.uzg"}, {u"ZOOM4G/x.gz4", "zoom4g/x.gz4"}, {u"../etc/passwd", ""},
-      {u"zoom2/../../x", ""},             {u"/zoom2/x", ""},                 {u"zoom2/", ""},
-      {u"velk.vkm", ""},                 {u"sound/x.wav", ""},              {u"zoom2/.hidden", ""},
-      {u"zoom2/a\u0001b", ""},           {u"c:zoom2/x", ""},
+      {u"zoom2\\car.uzg", "zoom2/car.uzg"},
+      {u"ZOOM4G/x.gz4", "zoom4g/x.gz4"},
+      {u"../etc/passwd", ""},
+      {u"zoom2/../../x", ""},
+      {u"/zoom2/x", ""},
+      {u"zoom2/", ""},
+      {u"velk.vkm", ""},
+      {u"sound/x.wav", ""},
+      {u"zoom2/.hidden", ""},
+      {u"zoom2/a\u0001b", ""},
+      {u"c:zoom2/x", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(safeEmbeddedPath(c.name), c.want) << u8(c.name);
 

@@ -11,8 +11,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/platform/headless/headless_platform.h"
 #include "base/utf.h"
+#include "frame/platform/headless/headless_platform.h"
 #include "layout/layout_commands.h"
 #include "layout/safe_files.h"
 #include "test_texts.h"
@@ -29,8 +29,8 @@ std::string readAll(const fs::path& p) {
 
 struct SafeSave : ::testing::Test {
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("velk-ss-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = fs::temp_directory_path() / ("velk-ss-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
     dirs.dirs[kPathLayouts] = dir.string();
@@ -91,13 +91,14 @@ TEST_F(SafeSave, AFailureAtAnyStepLeavesTheLayoutFileComplete) {
   // Each step of a save with backups fails in turn, at its first and at a
   // later occurrence: the layout file is always the complete old or the
   // complete new layout, and no temporary file stays behind.
-  const FileStep steps[] = {FileStep::Unlink, FileStep::MoveBackup, FileStep::Link, FileStep::Create,
+  const FileStep steps[] = {FileStep::Unlink, FileStep::MoveBackup, FileStep::Link,   FileStep::Create,
                             FileStep::Write,  FileStep::Sync,       FileStep::Rename, FileStep::SyncFolder};
   world.file.name = path("net.nt3");
   world.file.named = true;
   settings.backupCount = 3;
   // Enough content for several write blocks.
-  for (int i = 0; i < 60000; ++i) world.grid.set(15000 + i % 300, 15000 + i / 300, 0, static_cast<uint16_t>(i % 251 + 1));
+  for (int i = 0; i < 60000; ++i)
+    world.grid.set(15000 + i % 300, 15000 + i / 300, 0, static_cast<uint16_t>(i % 251 + 1));
   int generation = 1;
   saveGeneration(generation);
   saveGeneration(++generation);
@@ -196,7 +197,9 @@ TEST_F(SafeSave, StaleTemporaryFilesOfOurNamingAreRemoved) {
   auto make = [&](const std::string& name, bool old) {
     std::ofstream(dir / name) << "partial";
     if (old) {
-      struct utimbuf t {1000000000, 1000000000};
+      struct utimbuf t {
+        1000000000, 1000000000
+      };
       ::utime((dir / name).c_str(), &t);
     }
   };

@@ -1,14 +1,14 @@
 // The synthesised sounds: no constant offset, the electronic crossing bell
 // free of folded harmonics and as loud as the struck ones, and a brake
 // sound that dies away instead of ending in a burst of hiss.
+#include "synth.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include "synth.h"
 
 namespace {
 

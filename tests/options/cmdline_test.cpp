@@ -1,11 +1,11 @@
-#include "app/options/cmdline.h"
+#include "frame/options/cmdline.h"
 
 #include <gtest/gtest.h>
 
-#include "app/options/paths.h"
-#include "app/platform/headless/headless_platform.h"
-#include "app/texts/builtin_texts.h"
 #include "base/utf.h"
+#include "frame/options/paths.h"
+#include "frame/platform/headless/headless_platform.h"
+#include "frame/texts/builtin_texts.h"
 
 namespace velk {
 namespace {
@@ -54,8 +54,9 @@ TEST(CommandLine, SwitchesAndErrors) {
 }
 
 TEST(CommandLine, Values) {
-  CommandLine r = parseCommandLine(u"  \"/opt/velk dir/velk\" /TNR=12 /Z=N2 /LES \"/x/my layout.nt3\" "
-                                   u"-I=\"/home/u/my dir/my.ini\"");
+  CommandLine r = parseCommandLine(
+      u"  \"/opt/velk dir/velk\" /TNR=12 /Z=N2 /LES \"/x/my layout.nt3\" "
+      u"-I=\"/home/u/my dir/my.ini\"");
   ASSERT_FALSE(r.error());
   EXPECT_EQ(r.programPath, u"/opt/velk dir/velk");
   EXPECT_EQ(r.titleNumber, 12);

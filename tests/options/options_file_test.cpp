@@ -1,4 +1,4 @@
-#include "app/options/options_file.h"
+#include "frame/options/options_file.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,9 +7,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/options/file_util.h"
-#include "app/platform/headless/headless_platform.h"
 #include "base/utf.h"
+#include "frame/options/file_util.h"
+#include "frame/platform/headless/headless_platform.h"
 #include "test_texts.h"
 
 namespace velk {
@@ -32,16 +32,19 @@ void writeBytes(const fs::path& p, const std::string& bytes) {
 struct Fixture {
   fs::path root;
   HeadlessPlatform platform;
-  test::MapTexts texts{{800, u"velk"}, {11041, u"options"}, {11119, u"Options file damaged"},
-                      {11800, u"Earlier options"}, {11801, u"Take over the options of"}};
+  test::MapTexts texts{{800, u"velk"},
+                       {11041, u"options"},
+                       {11119, u"Options file damaged"},
+                       {11800, u"Earlier options"},
+                       {11801, u"Take over the options of"}};
   Messages messages{platform, texts};
   Options options;
   PathTable paths;
   OptionsFile file{options, paths, messages, texts};
 
   Fixture() {
-    root = fs::temp_directory_path() / ("velk_options_" + std::to_string(::getpid()) + "_" +
-                                        std::to_string(reinterpret_cast<uintptr_t>(this)));
+    root = fs::temp_directory_path() /
+           ("velk_options_" + std::to_string(::getpid()) + "_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
     fs::remove_all(root);
     fs::create_directories(root / "prog");
     paths.programDir = u16((root / "prog").string() + "/");

@@ -1,4 +1,4 @@
-#include "app/options/options.h"
+#include "frame/options/options.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,9 @@
 namespace velk {
 namespace {
 
-test::MapTexts texts() { return test::MapTexts{{800, u"velk 3.86"}, {11041, u"options"}, {920, u"MNOP"},
-                                               {921, u"ABCDEFGHIJLMNOPXY"}}; }
+test::MapTexts texts() {
+  return test::MapTexts{{800, u"velk 3.86"}, {11041, u"options"}, {920, u"MNOP"}, {921, u"ABCDEFGHIJLMNOPXY"}};
+}
 
 // Reads a file text into fresh options; returns the result.
 int readText(Options& o, std::u16string_view text, std::string* badKey = nullptr, int* section = nullptr) {
@@ -101,13 +102,26 @@ TEST(OptionsFileText, KeysAreWrittenInTheirFormats) {
   Options o;
   o.resetToDefaults(&t);
   std::u16string text = o.fileText(t);
-  for (const char16_t* line : {u"\r\nBackup=10\r\n", u"\r\nCP_AnsiUni=-1\r\n", u"\r\nO=1\r\n", u"\r\nStat_Opt=9FFF\r\n",
-                               u"\r\nStat_Sep=\";\"\r\n", u"\r\nF=Graph\r\n", u"\r\nN=0,0,1,k\r\n", u"\r\nI=Mark\r\n",
-                               u"\r\nPfad_nt3=\"\"\r\n", u"\r\nZeitTrenn=3a\r\n", u"\r\nBremsF=450\r\n",
-                               u"\r\nViaTimer=T\r\n", u"\r\nFenster0=S,-1,-1\r\n", u"\r\nFensterU=A,-1,-1,140,60\r\n",
-                               u"\r\nSprache_P=\"velk.lng\"\r\n", u"\r\nDateiZahl=20\r\n",
-                               u"\r\nHtK_000=\"---V--\", 0072\r\n", u"\r\nHtK_002=\"-A----\", 0058\r\n",
-                               u"\r\nHtK_034=\"-A----\", 004d\r\n", u"\r\nHtK_052=\"C-----\", 0050\r\n"})
+  for (const char16_t* line : {u"\r\nBackup=10\r\n",
+                               u"\r\nCP_AnsiUni=-1\r\n",
+                               u"\r\nO=1\r\n",
+                               u"\r\nStat_Opt=9FFF\r\n",
+                               u"\r\nStat_Sep=\";\"\r\n",
+                               u"\r\nF=Graph\r\n",
+                               u"\r\nN=0,0,1,k\r\n",
+                               u"\r\nI=Mark\r\n",
+                               u"\r\nPfad_nt3=\"\"\r\n",
+                               u"\r\nZeitTrenn=3a\r\n",
+                               u"\r\nBremsF=450\r\n",
+                               u"\r\nViaTimer=T\r\n",
+                               u"\r\nFenster0=S,-1,-1\r\n",
+                               u"\r\nFensterU=A,-1,-1,140,60\r\n",
+                               u"\r\nSprache_P=\"velk.lng\"\r\n",
+                               u"\r\nDateiZahl=20\r\n",
+                               u"\r\nHtK_000=\"---V--\", 0072\r\n",
+                               u"\r\nHtK_002=\"-A----\", 0058\r\n",
+                               u"\r\nHtK_034=\"-A----\", 004d\r\n",
+                               u"\r\nHtK_052=\"C-----\", 0050\r\n"})
     EXPECT_NE(text.find(line), std::u16string::npos) << u8(line);
   // Unassigned hot keys and empty recent files are left out.
   EXPECT_EQ(text.find(u"HtK_027"), std::u16string::npos);
@@ -119,12 +133,22 @@ TEST(OptionsRead, InvalidValuesStopReading) {
     const char16_t* line;
     const char* badKey;
   } cases[] = {
-      {u"Backup=1001", "Backup"},       {u"Backup=-1", "Backup"},    {u"ViaTimer=X", "ViaTimer"},
-      {u"O=2", "O"},                    {u"BremsF=0", "BremsF"},     {u"BremsF=5001", "BremsF"},
-      {u"EndeF=Z", "EndeF"},            {u"DateiZahl=33", "DateiZahl"}, {u"Farbe7=1,2", "Farbe7"},
-      {u"Farbe7=63", "Farbe7"},         {u"Farbe7=100,0,0", "Farbe7"}, {u"Anima=RPFUX", "Anima"},
-      {u"V=LMX", "V"},                  {u"HtK_004=\"CX----\", 0041", "HtK_004"},
-      {u"Sige=Q", "Sige"},              {u"BauStrecke=10,1,0", "BauStrecke"},
+      {u"Backup=1001", "Backup"},
+      {u"Backup=-1", "Backup"},
+      {u"ViaTimer=X", "ViaTimer"},
+      {u"O=2", "O"},
+      {u"BremsF=0", "BremsF"},
+      {u"BremsF=5001", "BremsF"},
+      {u"EndeF=Z", "EndeF"},
+      {u"DateiZahl=33", "DateiZahl"},
+      {u"Farbe7=1,2", "Farbe7"},
+      {u"Farbe7=63", "Farbe7"},
+      {u"Farbe7=100,0,0", "Farbe7"},
+      {u"Anima=RPFUX", "Anima"},
+      {u"V=LMX", "V"},
+      {u"HtK_004=\"CX----\", 0041", "HtK_004"},
+      {u"Sige=Q", "Sige"},
+      {u"BauStrecke=10,1,0", "BauStrecke"},
       {u"BauFlaeche=1,1,1,1,1,1,1,15,15,5,0,5,10", "BauFlaeche"},
   };
   for (const Case& c : cases) {
@@ -143,8 +167,9 @@ TEST(OptionsRead, InvalidValuesStopReading) {
 
 TEST(OptionsRead, ValuesWithSpecialRules) {
   Options o;
-  ASSERT_EQ(readText(o, u"[VELK_386]\nFrameRate=0\nBackup=0\nStat_Sep=\"\t\"\nBremsF=-1\nCP_AnsiUni=4711\n"
-                        u"CP_UniAnsi=1250\nN=5\nFarbe3=9\nAnima=rpfus\nPfad_dat=\"/data\"\n"),
+  ASSERT_EQ(readText(o,
+                     u"[VELK_386]\nFrameRate=0\nBackup=0\nStat_Sep=\"\t\"\nBremsF=-1\nCP_AnsiUni=4711\n"
+                     u"CP_UniAnsi=1250\nN=5\nFarbe3=9\nAnima=rpfus\nPfad_dat=\"/data\"\n"),
             kOptionsOk);
   EXPECT_EQ(o.frameRate, 25);  // 0 keeps the rate
   EXPECT_EQ(o.backupCount, 0);
@@ -204,7 +229,7 @@ TEST(OptionsRead, NewestSectionAndOldConversions) {
   EXPECT_EQ(o.frameRate, 12);
   EXPECT_EQ(o.statOptions, 0x3u | 0x40 | 0x100 | 0x200 | 0x800 | 0x1000);
   EXPECT_EQ(o.colours[131], defaultColour(131));  // old colour keys only up to 381
-  EXPECT_EQ(o.backupCount, 10);  // old count 1 means 10
+  EXPECT_EQ(o.backupCount, 10);                   // old count 1 means 10
   EXPECT_EQ(o.cpAnsiToUnicode, 1252);
   EXPECT_EQ(o.cpUnicodeToAnsi, 1252);
   auto t = texts();
@@ -214,7 +239,8 @@ TEST(OptionsRead, NewestSectionAndOldConversions) {
 
   // Sections before 375: decimal colours index the palette the file brings.
   Options older;
-  ASSERT_EQ(readText(older, u"[VELK_370]\nPalette=102030,405060\nFarbe5=1\nStat=80\nFarbeHgr=0A,14,1E\nFarbeLeer=0\n"), kOptionsOk);
+  ASSERT_EQ(readText(older, u"[VELK_370]\nPalette=102030,405060\nFarbe5=1\nStat=80\nFarbeHgr=0A,14,1E\nFarbeLeer=0\n"),
+            kOptionsOk);
   EXPECT_EQ(older.colours[5], 0x405060u);
   EXPECT_EQ(older.colours[131], 0x0A141Eu);
   EXPECT_EQ(older.colours[132], 0x102030u);
@@ -242,7 +268,10 @@ TEST(OptionsRead, FileEncodings) {
       {"UTF-16 BE", be, u"Größe Łódź"},
       {"UTF-8 with BOM", "\xEF\xBB\xBF" + utf8, u"Größe Łódź"},
       {"UTF-8", utf8, u"Größe Łódź"},
-      {"8-bit", "[VELK_386]\nSuchText0=\"Gr\xF6\xDF" "e\"\nFrameRate=50\n", u"Größe"},
+      {"8-bit",
+       "[VELK_386]\nSuchText0=\"Gr\xF6\xDF"
+       "e\"\nFrameRate=50\n",
+       u"Größe"},
   };
   for (const Case& c : cases) {
     if (std::string(c.name) == "8-bit" && systemCodePageName() != "CP1252") continue;
@@ -257,14 +286,14 @@ TEST(HotKeys, DefaultsLookupAndAssignment) {
   auto t = texts();
   HotKeyTable keys;
   keys.resetToDefaults(&t);
-  EXPECT_EQ(keys.lookup(kHotVirtual, 0x72), 257);                // F3
-  EXPECT_EQ(keys.lookup(kHotAlt, u'X'), 266);                    // Alt+X
-  EXPECT_EQ(keys.lookup(kHotAlt, u'4'), 516);                    // Alt+4
-  EXPECT_EQ(keys.lookup(kHotAlt, u'N'), 384);                    // letter 1 of text 920
-  EXPECT_EQ(keys.lookup(kHotCtrl, u'Q'), 561);                   // Ctrl+Q (fixed)
-  EXPECT_EQ(keys.lookup(kHotCtrl, u'X'), 322);                   // letter 15 of text 921
-  EXPECT_EQ(keys.lookup(kHotVirtual | kHotAlt | 64, 0x0D), 497); // other bits are ignored
-  EXPECT_EQ(keys.lookup(kHotVirtual | kHotAlt, 18), 0);          // the Alt key itself
+  EXPECT_EQ(keys.lookup(kHotVirtual, 0x72), 257);                 // F3
+  EXPECT_EQ(keys.lookup(kHotAlt, u'X'), 266);                     // Alt+X
+  EXPECT_EQ(keys.lookup(kHotAlt, u'4'), 516);                     // Alt+4
+  EXPECT_EQ(keys.lookup(kHotAlt, u'N'), 384);                     // letter 1 of text 920
+  EXPECT_EQ(keys.lookup(kHotCtrl, u'Q'), 561);                    // Ctrl+Q (fixed)
+  EXPECT_EQ(keys.lookup(kHotCtrl, u'X'), 322);                    // letter 15 of text 921
+  EXPECT_EQ(keys.lookup(kHotVirtual | kHotAlt | 64, 0x0D), 497);  // other bits are ignored
+  EXPECT_EQ(keys.lookup(kHotVirtual | kHotAlt, 18), 0);           // the Alt key itself
   EXPECT_FALSE(keys.key(27).assigned());
 
   // A text too short or with '-' gives no default.

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "app/platform/headless/headless_platform.h"
+#include "frame/platform/headless/headless_platform.h"
 
 namespace velk {
 namespace {
@@ -24,8 +24,8 @@ class Recorder : public DialogProcedure {
   }
   void onDestroy(DialogControls& c) override { finalText = c.text(140); }
   bool onKey(DialogControls& c, int message, int key) override {
-    log += "key " + std::to_string(message) + "/" + std::to_string(key) + "@" + std::to_string(c.caretPosition(140)) +
-           ";";
+    log +=
+        "key " + std::to_string(message) + "/" + std::to_string(key) + "@" + std::to_string(c.caretPosition(140)) + ";";
     return true;
   }
   void onSpin(DialogControls&, int spin, int code, int) override {
@@ -38,8 +38,11 @@ class Recorder : public DialogProcedure {
 DialogTemplate recorderTemplate() {
   DialogTemplate t;
   t.number = 77;
-  for (auto [id, kind] : {std::pair{10, ControlKind::Label}, {140, ControlKind::Edit}, {400, ControlKind::CheckBox},
-                          {500, ControlKind::ListBox}, {1, ControlKind::DefaultButton}}) {
+  for (auto [id, kind] : {std::pair{10, ControlKind::Label},
+                          {140, ControlKind::Edit},
+                          {400, ControlKind::CheckBox},
+                          {500, ControlKind::ListBox},
+                          {1, ControlKind::DefaultButton}}) {
     ControlTemplate c;
     c.id = id;
     c.kind = kind;

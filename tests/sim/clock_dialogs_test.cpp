@@ -1,10 +1,11 @@
+#include "sim/clock_dialogs.h"
+
 #include <gtest/gtest.h>
 
-#include "app/dialogs/dialog_framework.h"
-#include "app/dialogs/messages.h"
-#include "app/platform/headless/headless_platform.h"
+#include "frame/dialogs/dialog_framework.h"
+#include "frame/dialogs/messages.h"
+#include "frame/platform/headless/headless_platform.h"
 #include "sim/clock.h"
-#include "sim/clock_dialogs.h"
 #include "sim/time_text.h"
 #include "test_texts.h"
 
@@ -25,7 +26,9 @@ struct ClockDialogs : ::testing::Test {
   Clock clock;
   int modified = 0, redrawn = 0;
   ClockDialogContext ctx{platform, messages, texts, timeText, clock, [this] { ++modified; }, {}};
-  void SetUp() override { clock.hooks.redrawAllViews = [this] { ++redrawn; }; }
+  void SetUp() override {
+    clock.hooks.redrawAllViews = [this] { ++redrawn; };
+  }
 };
 
 TEST_F(ClockDialogs, SpeedAppliesAndRefuses) {
@@ -44,7 +47,8 @@ TEST_F(ClockDialogs, SpeedAppliesAndRefuses) {
   struct Case {
     const char16_t *step, *brake;
     int message, textNumber;
-  } cases[] = {{u"x", u"450", 331, 8006}, {u"21", u"450", 332, 18052}, {u"5", u"", 333, 8006}, {u"5", u"5001", 334, 18005}};
+  } cases[] = {
+      {u"x", u"450", 331, 8006}, {u"21", u"450", 332, 18052}, {u"5", u"", 333, 8006}, {u"5", u"5001", 334, 18005}};
   for (const Case& k : cases) {
     platform.script().shown.clear();
     platform.script().answerDialog({set(140, k.step), set(141, k.brake), press(kCtlOk)});
@@ -63,8 +67,8 @@ TEST_F(ClockDialogs, SetClockChecksTheDayName) {
   clock.hundredths = 55;
   int reevaluated = 0;
   clock.schedule.add(ClockStep::ClockSet, [&] { ++reevaluated; });
-  platform.script().answerDialog({set(140, u"th"), set(141, u"13"), set(142, u"45"), set(143, u"10"),
-                                  check(160, true), press(kCtlOk)});
+  platform.script().answerDialog(
+      {set(140, u"th"), set(141, u"13"), set(142, u"45"), set(143, u"10"), check(160, true), press(kCtlOk)});
   EXPECT_EQ(runSetClockDialog(ctx), kDialogOk);
   EXPECT_EQ(clock.now(), makeTime(dayBit(4), 13, 45, 10));
   EXPECT_EQ(clock.hundredths, 0);
@@ -102,7 +106,7 @@ TEST_F(ClockDialogs, AlarmSetAndSwitchedOff) {
 
 TEST_F(ClockDialogs, DayNightOrderIsChecked) {
   auto times = [](const char16_t* dawnH, const char16_t* dayH, const char16_t* duskH, const char16_t* nightH) {
-    return std::vector<Act>{set(140, dawnH), set(141, u"00"), set(142, dayH), set(143, u"00"),
+    return std::vector<Act>{set(140, dawnH), set(141, u"00"), set(142, dayH),   set(143, u"00"),
                             set(144, duskH), set(145, u"00"), set(146, nightH), set(147, u"00")};
   };
   std::vector<Act> bad = times(u"5", u"18", u"17", u"19");  // day start after dusk start

@@ -1,12 +1,13 @@
+#include "sim/clock.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/dialogs/messages.h"
-#include "app/platform/headless/headless_platform.h"
 #include "base/utf.h"
-#include "sim/clock.h"
+#include "frame/dialogs/messages.h"
+#include "frame/platform/headless/headless_platform.h"
 #include "test_texts.h"
 
 namespace velk {
@@ -48,12 +49,20 @@ TEST(ClockTick, ScheduleRunsInItsFixedOrderAndRates) {
   Clock c;
   std::vector<std::string> log;
   auto rec = [&](const char* name) { return [&log, name] { log.push_back(name); }; };
-  for (auto [step, name] : std::initializer_list<std::pair<ClockStep, const char*>>{
-           {ClockStep::DepartureQueue, "dq"}, {ClockStep::HaltQueue, "hq"}, {ClockStep::BufferStopQueue, "bq"},
-           {ClockStep::TimePoints, "tp"}, {ClockStep::Signals, "sig"}, {ClockStep::LineDepartures, "dep"},
-           {ClockStep::TrainTimetables, "tt"}, {ClockStep::SwitchTimers, "sw"}, {ClockStep::TimeSymbols, "sym"},
-           {ClockStep::PositionMarkAlarms, "pos"}, {ClockStep::TrainSounds, "snd"},
-           {ClockStep::SignalCountdown, "cd"}, {ClockStep::Movement, "mv"}})
+  for (auto [step, name] :
+       std::initializer_list<std::pair<ClockStep, const char*>>{{ClockStep::DepartureQueue, "dq"},
+                                                                {ClockStep::HaltQueue, "hq"},
+                                                                {ClockStep::BufferStopQueue, "bq"},
+                                                                {ClockStep::TimePoints, "tp"},
+                                                                {ClockStep::Signals, "sig"},
+                                                                {ClockStep::LineDepartures, "dep"},
+                                                                {ClockStep::TrainTimetables, "tt"},
+                                                                {ClockStep::SwitchTimers, "sw"},
+                                                                {ClockStep::TimeSymbols, "sym"},
+                                                                {ClockStep::PositionMarkAlarms, "pos"},
+                                                                {ClockStep::TrainSounds, "snd"},
+                                                                {ClockStep::SignalCountdown, "cd"},
+                                                                {ClockStep::Movement, "mv"}})
     c.schedule.add(step, rec(name));
   std::vector<int> buckets;
   c.schedule.add(ClockStep::Bucket, [&](int phase) {
@@ -72,7 +81,8 @@ TEST(ClockTick, ScheduleRunsInItsFixedOrderAndRates) {
   EXPECT_EQ(log, (std::vector<std::string>{"dq", "hq", "bq", "tp", "sig", "b", "snd", "mv"}));
   log.clear();
   ticks(c, 100);  // minute change
-  const std::vector<std::string> minute = {"dq", "hq", "bq", "dep", "tp", "tt", "sig", "sym", "sw", "pos", "b", "snd", "cd", "mv"};
+  const std::vector<std::string> minute = {"dq",  "hq", "bq",  "dep", "tp",  "tt", "sig",
+                                           "sym", "sw", "pos", "b",   "snd", "cd", "mv"};
   std::vector<std::string> tail(log.end() - minute.size(), log.end());
   EXPECT_EQ(tail, minute);
   EXPECT_EQ(buckets.size(), 20u);
@@ -112,8 +122,8 @@ TEST(ClockSpeed, StepsAndRefusals) {
   c.hooks.redraw = [&](unsigned) { ++refreshes; };
   struct Case {
     int start, arg, result, after;
-  } cases[] = {{15, 7, 0, 7},   {20, -1, 0, 20}, {1, -2, 0, 1},   {10, -1, 0, 11},
-               {10, -2, 0, 9},  {10, 0, 1, 10},  {10, 21, 1, 10}, {10, -4, 1, 10}};
+  } cases[] = {{15, 7, 0, 7},  {20, -1, 0, 20}, {1, -2, 0, 1},   {10, -1, 0, 11},
+               {10, -2, 0, 9}, {10, 0, 1, 10},  {10, 21, 1, 10}, {10, -4, 1, 10}};
   for (const Case& k : cases) {
     c.set_speed(k.start);
     refreshes = 0;
@@ -138,8 +148,8 @@ TEST(ClockSpeed, StepsAndRefusals) {
 TEST(ClockSpeed, PacedTicksTableWithDefaultBrakeFactor) {
   const int expected[] = {0, 0, 1, 3, 5, 8, 12, 16, 21, 27, 33, 40, 48, 56, 65, 75, 85, 96, 108, 120};
   for (int s = 2; s <= 19; ++s) EXPECT_EQ(pacedTicks(s, 450), expected[s]) << s;
-  EXPECT_EQ(pacedTicks(2, 1), 8);      // divisor below 2 counts as 1
-  EXPECT_EQ(pacedTicks(2, 5000), 1);   // at least one
+  EXPECT_EQ(pacedTicks(2, 1), 8);     // divisor below 2 counts as 1
+  EXPECT_EQ(pacedTicks(2, 5000), 1);  // at least one
 }
 
 TEST(ClockSpeed, FreeRunningThrottle) {
@@ -245,7 +255,7 @@ TEST(ClockDayNight, StatesAndLightBits) {
       {6, 35, DayNight::kDawn | 0x08, 65, 90},
       {6, 59, DayNight::kDawn, 89, 90},
       {12, 0, DayNight::kDay, 0, 0},
-      {17, 20, DayNight::kDusk, 20, 90},              // 20 < 90 / 4: no light yet
+      {17, 20, DayNight::kDusk, 20, 90},  // 20 < 90 / 4: no light yet
       {18, 0, DayNight::kDusk | 0x70 | 0x08, 60, 90},
       {18, 30, DayNight::kNight | 0x10 | 0x20 | 0x40 | 0x08, 0, 660},
       {23, 0, DayNight::kNight | 0x10 | 0x20 | 0x08, 270, 660},

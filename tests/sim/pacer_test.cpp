@@ -1,8 +1,9 @@
+#include "sim/pacer.h"
+
 #include <gtest/gtest.h>
 
 #include "sim/clock.h"
 #include "sim/clock_run.h"
-#include "sim/pacer.h"
 
 namespace velk {
 namespace {
@@ -47,12 +48,10 @@ TEST(Pacer, StepsPerPeriod) {
     bool running;
     int step, brake, perMessage;
   } cases[] = {
-      {false, 15, 450, 1},  // STOP: one idle step
-      {true, 2, 450, 1},    // 8 / 6
-      {true, 3, 450, 3},
-      {true, 19, 450, 120},
-      {true, 2, 100, 8},    // divisor 1
-      {true, 10, 5000, 2},  // 200 / 71
+      {false, 15, 450, 1},                                           // STOP: one idle step
+      {true, 2, 450, 1},                                             // 8 / 6
+      {true, 3, 450, 3},   {true, 19, 450, 120}, {true, 2, 100, 8},  // divisor 1
+      {true, 10, 5000, 2},                                           // 200 / 71
   };
   for (const Case& c : cases) {
     Pacer p;
@@ -128,10 +127,10 @@ TEST(ClockRun, PacingOverSimulatedTime) {
     int brake;
     int64_t messages;  // pacer messages for 60 simulated seconds
   } cases[] = {
-      {1, TimingMode::Paced, 450, 3000},   // real time: 60 s
-      {2, TimingMode::Paced, 450, 6000},   // half of real time
-      {15, TimingMode::Paced, 450, 80},    // 75 ticks per message
-      {20, TimingMode::Paced, 450, 0},     // busy loop
+      {1, TimingMode::Paced, 450, 3000},  // real time: 60 s
+      {2, TimingMode::Paced, 450, 6000},  // half of real time
+      {15, TimingMode::Paced, 450, 80},   // 75 ticks per message
+      {20, TimingMode::Paced, 450, 0},    // busy loop
       {10, TimingMode::Free, 1, 0},
   };
   for (const Case& c : cases) {

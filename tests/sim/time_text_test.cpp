@@ -1,9 +1,10 @@
+#include "sim/time_text.h"
+
 #include <gtest/gtest.h>
 
-#include "app/dialogs/messages.h"
-#include "app/platform/headless/headless_platform.h"
 #include "base/utf.h"
-#include "sim/time_text.h"
+#include "frame/dialogs/messages.h"
+#include "frame/platform/headless/headless_platform.h"
 #include "sim/time_word.h"
 #include "test_texts.h"
 
@@ -12,10 +13,11 @@ namespace {
 
 // Day names of time texts (17021..) and titles (17001..), and a marker.
 test::MapTexts dayTexts() {
-  return {{17021, u"Mo"}, {17022, u"Tu"}, {17023, u"We"}, {17024, u"Th"}, {17025, u"Fr"}, {17026, u"Sa"},
-          {17027, u"Su"}, {17028, u"Daily"}, {17001, u"Monday"}, {17002, u"Tuesday"}, {17003, u"Wednesday"},
-          {17004, u"Thursday"}, {17005, u"Friday"}, {17006, u"Saturday"}, {17007, u"Sunday"},
-          {17008, u"every day"}, {19000, u"#"}, {21083, u"Unknown day"}, {21084, u"Bad day list"}};
+  return {{17021, u"Mo"},     {17022, u"Tu"},          {17023, u"We"},          {17024, u"Th"},
+          {17025, u"Fr"},     {17026, u"Sa"},          {17027, u"Su"},          {17028, u"Daily"},
+          {17001, u"Monday"}, {17002, u"Tuesday"},     {17003, u"Wednesday"},   {17004, u"Thursday"},
+          {17005, u"Friday"}, {17006, u"Saturday"},    {17007, u"Sunday"},      {17008, u"every day"},
+          {19000, u"#"},      {21083, u"Unknown day"}, {21084, u"Bad day list"}};
 }
 
 uint32_t days(std::initializer_list<int> list) {
@@ -84,12 +86,12 @@ TEST_F(TimeEntry, ReadsTimesWithAndWithoutSeparator) {
       {u':', "7:30", 0, makeTime(kEveryDay, 7, 30)},
       {u':', " 7 : 30 : 15", 0, makeTime(kEveryDay, 7, 30, 15)},
       {u':', "Mo-Fr:7:30", 0, makeTime(days({1, 2, 3, 4, 5}), 7, 30)},
-      {u':', "Sa-Mo:12:00", 0, makeTime(days({6, 7, 1}), 12, 0)},   // a range over the week's end
-      {u':', "mo+WE:8:00", 0, makeTime(days({1, 3}), 8, 0)},        // case ignored
-      {u':', "Su:24:00", 0, makeTime(days({1}), 0, 0)},             // 24:00 is the next day
+      {u':', "Sa-Mo:12:00", 0, makeTime(days({6, 7, 1}), 12, 0)},  // a range over the week's end
+      {u':', "mo+WE:8:00", 0, makeTime(days({1, 3}), 8, 0)},       // case ignored
+      {u':', "Su:24:00", 0, makeTime(days({1}), 0, 0)},            // 24:00 is the next day
       {u':', "24:00", 0, makeTime(kEveryDay, 0, 0)},
-      {u':', "Tu", -1, makeTime(days({2}), 0, 0)},                  // days only
-      {u':', "Tu7:30", 0, makeTime(days({2}), 7, 30)},              // no separator after the days: still the time
+      {u':', "Tu", -1, makeTime(days({2}), 0, 0)},      // days only
+      {u':', "Tu7:30", 0, makeTime(days({2}), 7, 30)},  // no separator after the days: still the time
       {u':', "Mo 7:30", 0, makeTime(days({1}), 7, 30)},
       {u':', "Tu:", -1, makeTime(days({2}), 0, 0)},
       {0, "730", 0, makeTime(kEveryDay, 7, 30)},
@@ -156,8 +158,11 @@ TEST_F(TimeEntry, SeparateFields) {
   struct Case {
     const char16_t *h, *m;
     int result, message, textNumber;
-  } cases[] = {{u"x", u"5", 1, 341, 8006}, {u"7", u"", 2, 343, 8006}, {u"-1", u"5", 1, 342, 18012},
-               {u"7", u"75", 2, 344, 18011}, {u"24", u"30", 2, 345, 18013}};
+  } cases[] = {{u"x", u"5", 1, 341, 8006},
+               {u"7", u"", 2, 343, 8006},
+               {u"-1", u"5", 1, 342, 18012},
+               {u"7", u"75", 2, 344, 18011},
+               {u"24", u"30", 2, 345, 18013}};
   for (const Case& c : cases) {
     platform.script().shown.clear();
     EXPECT_EQ(tt.read_time_fields(c.h, c.m, nullptr, true).result, c.result);
@@ -195,9 +200,9 @@ TEST_F(TimeEntry, DurationsAndDecimals) {
   struct Case {
     const char16_t* text;
     int digits, value;
-  } cases[] = {{u"12,5", 2, 1250}, {u"12,567", 2, 1256}, {u"12", 2, 1200}, {u",5", 2, 50},
-               {u"80,5", 3, 80500}, {u"x", 2, -1},      {u"", 3, -1},     {u"-1,25", 2, -125},
-               {u"3.5", 2, 300}};  // a point is not this locale's separator
+  } cases[] = {{u"12,5", 2, 1250}, {u"12,567", 2, 1256}, {u"12", 2, 1200},    {u",5", 2, 50},  {u"80,5", 3, 80500},
+               {u"x", 2, -1},      {u"", 3, -1},         {u"-1,25", 2, -125}, {u"3.5", 2, 300}};  // a point is not this
+                                                                                                  // locale's separator
   for (const Case& c : cases) EXPECT_EQ(tt.read_decimal(c.text, c.digits), c.value) << u8(c.text);
 }
 

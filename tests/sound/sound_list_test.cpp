@@ -1,13 +1,13 @@
 // The sound list reader: every problem with its text and line, what is kept
 // around a problem, and the train sounds from the vehicle ranges.
+#include "sound/sound_list.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
-
-#include "sound/sound_list.h"
 
 namespace velk {
 namespace {
@@ -22,7 +22,8 @@ struct Read {
   SoundList list;
   std::vector<SoundListProblem> problems;
   explicit Read(const std::string& text, std::set<std::u16string> missing = {}) {
-    list.read(text, [&](const std::u16string& n) { return !missing.count(n); }, problems);
+    list.read(
+        text, [&](const std::u16string& n) { return !missing.count(n); }, problems);
   }
   std::vector<std::pair<int, int>> found() const {
     std::vector<std::pair<int, int>> out;
@@ -67,7 +68,10 @@ TEST(SoundList, ReportsEachProblemWithItsLine) {
       {"number twice", "nr=2,5ms,\"a\"\nnr=2,6ms,\"b\"\n" + end, {{3923, 2}}, true},
       {"length 0", "nr=1,0ms,\"a\"\nnr=2,5ms,\"b\"\n" + end, {{3924, 1}}, true},
       {"no file name", "nr=1,5ms,\nnr=2,5ms,\"b\"\n" + end, {{3925, 1}}, true},
-      {"name of 101 characters", "nr=1,5ms,\"" + std::string(101, 'x') + "\"\nnr=2,5ms,\"b\"\n" + end, {{3925, 1}}, true},
+      {"name of 101 characters",
+       "nr=1,5ms,\"" + std::string(101, 'x') + "\"\nnr=2,5ms,\"b\"\n" + end,
+       {{3925, 1}},
+       true},
       {"name with a folder", "nr=1,5ms,\"../a\"\nnr=2,5ms,\"b\"\n" + end, {{3925, 1}}, true},
       {"unclosed quote", "nr=1,5ms,\"a\nnr=2,5ms,\"b\"\n" + end, {{3925, 1}}, true},
       {"file missing", "nr=1,5ms,\"gone\"\nnr=2,5ms,\"b\"\n" + end, {{3926, 1}}, true},
@@ -80,7 +84,9 @@ TEST(SoundList, ReportsEachProblemWithItsLine) {
       {"bad range: missing at the end", "nr=2,5ms,\"b\"\n" + end + "THN,2\n", {{3929, 5}}, true},
       {"overlap", "nr=2,5ms,\"b\"\n" + end + "THN,2\n100-a,200-a\nTHN,2\n150-3\n", {{3930, 7}}, true},
       {"assignment of an undefined sound ends reading",
-       "nr=2,5ms,\"b\"\n" + end + "THN,9\n100-a\nXX\n", {{3928, 4}}, true},
+       "nr=2,5ms,\"b\"\n" + end + "THN,9\n100-a\nXX\n",
+       {{3928, 4}},
+       true},
   };
   for (const ProblemCase& c : cases) {
     Read r(c.text, {u"gone"});

@@ -1,5 +1,7 @@
 // Sound requests: slot and number resolution, the near and far files, the
 // options, the event loop hand-over and the recorder's lines.
+#include "sound/sounds.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "sound/sound_recorder.h"
-#include "sound/sounds.h"
 
 namespace velk {
 namespace {
@@ -28,9 +29,10 @@ struct SoundsTest : ::testing::Test {
   LoopRecorder player;
   void SetUp() override {
     std::vector<SoundListProblem> problems;
-    sounds.list.read("nr=1,40ms,\"click\"\nnr=12,900ms,\"horn1\",\"horn1_far\"\nnr=13,500ms,\"bell\",\"\"\n"
-                     "nr=0,0ms,\nACL,1\nTHN,12\nTBL,13\nEND\n",
-                     nullptr, problems);
+    sounds.list.read(
+        "nr=1,40ms,\"click\"\nnr=12,900ms,\"horn1\",\"horn1_far\"\nnr=13,500ms,\"bell\",\"\"\n"
+        "nr=0,0ms,\nACL,1\nTHN,12\nTBL,13\nEND\n",
+        nullptr, problems);
     ASSERT_TRUE(problems.empty());
     sounds.folder = u"/snd/";
     sounds.setPlayer(&player);
@@ -53,12 +55,12 @@ TEST_F(SoundsTest, ResolvesSlotsNumbersAndFiles) {
       {5, kSoundIsSlot | kSoundFar, {"play slot=5 nr=12 file=horn1_far far"}},
       {5, kSoundIsSlot, {"play slot=5 nr=12 file=horn1"}},
       {12, 0, {"play nr=12 file=horn1"}},
-      {13, kSoundFar, {}},           // no far file
+      {13, kSoundFar, {}},  // no far file
       {6, kSoundIsSlot, {"play slot=6 nr=13 file=bell"}},
-      {7, kSoundIsSlot, {}},         // the slot has no sound
-      {13, kSoundIsSlot, {}},        // no slot 13
+      {7, kSoundIsSlot, {}},   // the slot has no sound
+      {13, kSoundIsSlot, {}},  // no slot 13
       {-1, kSoundIsSlot, {}},
-      {99, 0, {}},                   // not in the list
+      {99, 0, {}},  // not in the list
       {0, 0, {}},
       {10000, 0, {}},
   };
@@ -102,9 +104,9 @@ TEST_F(SoundsTest, EventSlotsFollowTheOptions) {
     bool plays;
   };
   const std::vector<Case> cases = {
-      {true, kSoundUserAction, kSlotUserAction, true},   {false, kSoundUserAction, kSlotUserAction, false},
-      {true, kSoundEvents, kSlotUserAction, false},      {true, kSoundTrainsFollowed, kSlotHorn, true},
-      {true, kSoundUserAction, kSlotHorn, false},        {true, kSoundUserAction, 40, false},
+      {true, kSoundUserAction, kSlotUserAction, true}, {false, kSoundUserAction, kSlotUserAction, false},
+      {true, kSoundEvents, kSlotUserAction, false},    {true, kSoundTrainsFollowed, kSlotHorn, true},
+      {true, kSoundUserAction, kSlotHorn, false},      {true, kSoundUserAction, 40, false},
   };
   for (const Case& c : cases) {
     sounds.on = c.on;

@@ -1,10 +1,10 @@
-#include "app/startup/code_dialog.h"
+#include "program/startup/code_dialog.h"
 
 #include <gtest/gtest.h>
 
-#include "app/dialogs/dialog_framework.h"
-#include "app/dialogs/messages.h"
-#include "app/platform/headless/headless_platform.h"
+#include "frame/dialogs/dialog_framework.h"
+#include "frame/dialogs/messages.h"
+#include "frame/platform/headless/headless_platform.h"
 #include "layout/layout_commands.h"
 #include "layout/layout_file.h"
 #include "test_texts.h"
@@ -37,7 +37,7 @@ TEST_F(CodeDialog, SetCodeThenTheGuardAsksForItOncePerProcess) {
 
   world.file.codeEntered = false;  // as after opening the layout in a new process
   platform.script().answerDialog({DialogAction::setText(140, u"WRONG999"), DialogAction::press(1)});
-  platform.script().answerBox(1);                // error 274: wrong code
+  platform.script().answerBox(1);                            // error 274: wrong code
   platform.script().answerDialog({DialogAction::press(2)});  // then the user gives up
   EXPECT_FALSE(commands.codeGuard());
   EXPECT_TRUE(platform.script().wasShown(274, 11140)) << platform.script().describe();

@@ -1,5 +1,6 @@
-#include <gtest/gtest.h>
+#include "program/startup/program.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -7,22 +8,21 @@
 #include <set>
 #include <tuple>
 
-#include "app/options/file_util.h"
-#include "app/platform/headless/headless_platform.h"
-#include "app/startup/info_dialogs.h"
-#include "app/startup/instance_lock.h"
-#include "app/commands/menu_model.h"
-#include "app/commands/train_dialogs.h"
-#include "app/commands/dispatcher_list.h"
-#include "app/commands/layout_dialogs.h"
-#include "app/commands/train_options.h"
-#include "installations/texts/text_dialogs.h"
-#include "app/startup/program.h"
-#include "edit/paste_dialog.h"
-#include "installations/installations.h"
-#include "app/texts/language_files.h"
 #include "base/utf.h"
+#include "edit/paste_dialog.h"
+#include "frame/options/file_util.h"
+#include "frame/platform/headless/headless_platform.h"
+#include "frame/texts/language_files.h"
+#include "installations/installations.h"
+#include "installations/texts/text_dialogs.h"
 #include "layout/layout_file.h"
+#include "program/commands/dispatcher_list.h"
+#include "program/commands/layout_dialogs.h"
+#include "program/commands/menu_model.h"
+#include "program/commands/train_dialogs.h"
+#include "program/commands/train_options.h"
+#include "program/startup/info_dialogs.h"
+#include "program/startup/instance_lock.h"
 #include "vehicles/title_pictures.h"
 
 namespace velk {
@@ -57,11 +57,14 @@ struct ProgramDir {
     fs::create_directories(dir);
     // Keep the user's own settings folder out of the tests.
     ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-    write("velk.lng", "1000\tfirst\n1360\tUsed %ld:%02ld:%02ld#n\n1361\tBye\n1362\tUsage\n8040\tNo.\n"
-                      "11119\tOptions file damaged\n11120\tCannot write %s%s\n11143\tSecond instance\n.\n");
+    write("velk.lng",
+          "1000\tfirst\n1360\tUsed %ld:%02ld:%02ld#n\n1361\tBye\n1362\tUsage\n8040\tNo.\n"
+          "11119\tOptions file damaged\n11120\tCannot write %s%s\n11143\tSecond instance\n.\n");
     write("velk.lnv", "40000\tsecondary\n.\n");
     for (const char* f : {"velk.html", "velk.fzg", "velk.fm1", "velk.fx1", "velk.fw1"}) write(f, "x");
-    write("velk.lnx", "\xEF\xBB\xBF" "a: \xC3\xA4\n");
+    write("velk.lnx",
+          "\xEF\xBB\xBF"
+          "a: \xC3\xA4\n");
     write("velk.vkm", "; a lake\nxd=0,b=1,yd=0,h=1,st=2,sym=55566\n0,1,1,0\n1,1,1,7\nEND\n");
     writeTitle();
   }
@@ -81,7 +84,9 @@ struct ProgramDir {
     static int n = 0;
     return n;
   }
-  void write(const std::string& name, const std::string& content) { std::ofstream(dir / name, std::ios::binary) << content; }
+  void write(const std::string& name, const std::string& content) {
+    std::ofstream(dir / name, std::ios::binary) << content;
+  }
   void remove(const std::string& name) { fs::remove(dir / name); }
   std::u16string exe() const { return u16((dir / "velk").string()); }
 };
@@ -179,12 +184,14 @@ TEST_F(StartUp, LanguageFileNamedInTheOptionsWarnsLikeTheLanguageCommand) {
 // language list of the Options menu switches with one click, and the files in
 // use are kept in the options file for the next start.
 TEST_F(StartUp, LanguagesOfTheCommandLineTheMenuAndTheOptionsFile) {
-  const std::string english = "799\tEnglish\n1000\tfirst\n1360\tUsed %ld:%02ld:%02ld#n\n1361\tBye\n1362\tUsage\n"
-                              "8040\tNo.\n11119\tOptions file damaged\n11120\tCannot write %s%s\n"
-                              "11143\tSecond instance\n.\n";
-  const std::string german = "799\tDeutsch\n1000\terster\n1360\tBenutzt %ld:%02ld:%02ld#n\n1361\tTschuess\n"
-                             "1362\tNutzung\n8040\tNr.\n11119\tOptionsdatei defekt\n11120\tNicht geschrieben %s%s\n"
-                             "11143\tZweite Kopie\n.\n";
+  const std::string english =
+      "799\tEnglish\n1000\tfirst\n1360\tUsed %ld:%02ld:%02ld#n\n1361\tBye\n1362\tUsage\n"
+      "8040\tNo.\n11119\tOptions file damaged\n11120\tCannot write %s%s\n"
+      "11143\tSecond instance\n.\n";
+  const std::string german =
+      "799\tDeutsch\n1000\terster\n1360\tBenutzt %ld:%02ld:%02ld#n\n1361\tTschuess\n"
+      "1362\tNutzung\n8040\tNr.\n11119\tOptionsdatei defekt\n11120\tNicht geschrieben %s%s\n"
+      "11143\tZweite Kopie\n.\n";
   files.write("velk.lng", english);
   files.write("velk_de.lng", german);
   files.write("velk_de.lnv", "40000\tsekundaer\n.\n");
@@ -293,16 +300,18 @@ TEST_F(StartUp, MissingFilesAndTheirInitErrors) {
     const char* caption;
     const char* text;
   } cases[] = {
-      {"velk.html", "/Q", kBoxYes, true, "Initialization error #56:", "File not found: velk.html\r\nTry to start, anyhow?"},
+      {"velk.html", "/Q", kBoxYes, true,
+       "Initialization error #56:", "File not found: velk.html\r\nTry to start, anyhow?"},
       {"velk.html", "/Q", kBoxNo, false, "Initialization error #56:", "File not found: velk.html"},
       {"velk.fzg", "/Q", kBoxYes, true, "Initialization error #67:", "Try to start, anyhow?"},
       {"velk.fm1", "/Q", kBoxOk, false, "Initialization error #21:", "File not found: velk.fm1\r\nprogram canceled"},
       {"velk.fx1", "/Q", kBoxOk, false, "Initialization error #31:", "File not found: velk.fx1"},
       {"velk.fw1", "/Q", kBoxOk, false, "Initialization error #32:", "File not found: velk.fw1"},
       {"velk.tbd", "/Q", kBoxOk, false, "Initialization error #46:", "File not found: velk.tbd"},
-      {"velk.tbd", "/Q /NFC", kBoxOk, true, "", ""},                // no test, no title: starts
+      {"velk.tbd", "/Q /NFC", kBoxOk, true, "", ""},  // no test, no title: starts
       {"velk.tbd", "/NFC", kBoxOk, false, "Initialization error #46:", "program canceled"},  // the title needs it
-      {"velk.lng", "/Q /NFC", kBoxOk, false, "Initialization error #71:", "File not found: velk.lng\r\nprogram canceled"},
+      {"velk.lng", "/Q /NFC", kBoxOk, false,
+       "Initialization error #71:", "File not found: velk.lng\r\nprogram canceled"},
       {"velk.lnv", "/Q /NFC", kBoxOk, false, "Initialization error #74:", "File not found: velk.lnv"},
   };
   for (const Case& c : cases) {
@@ -493,7 +502,7 @@ TEST_F(MainLoop, ClockCommandsAndTheBusyLoop) {
   EXPECT_TRUE(program->command(581));  // one step slower
   EXPECT_EQ(program->clock.speed(), 19);
   EXPECT_FALSE(program->busyLooping());  // timing mode T: paced again
-  EXPECT_TRUE(program->command(384));   // run / STOP
+  EXPECT_TRUE(program->command(384));    // run / STOP
   EXPECT_FALSE(program->clock.running());
   EXPECT_FALSE(program->command(9999));  // no such command
 }
@@ -514,7 +523,9 @@ TEST(InfoBoxes, LimitSizeAndStack) {
   struct View : InfoBoxView {
     std::vector<std::string> log;
     bool create(int i, const InfoBox&) override { return log.push_back("create " + std::to_string(i)), true; }
-    void update(int i, const InfoBox& b) override { log.push_back("update " + std::to_string(i) + " " + u8(b.variable)); }
+    void update(int i, const InfoBox& b) override {
+      log.push_back("update " + std::to_string(i) + " " + u8(b.variable));
+    }
     void destroy(int i) override { log.push_back("destroy " + std::to_string(i)); }
     void repaint(int i, const InfoBox&) override { log.push_back("repaint " + std::to_string(i)); }
     void restoreFocus() override { log.push_back("focus"); }
@@ -565,7 +576,7 @@ TEST_F(StartUp, RecentFilesAreListedAndOpenedByTheirCommand) {
   EXPECT_EQ(program->recentFiles(), (std::vector<std::u16string>{gone, existing}));
 
   platform.script().shown.clear();
-  EXPECT_TRUE(program->command(273));  // the second entry
+  EXPECT_TRUE(program->command(273));                          // the second entry
   EXPECT_TRUE(platform.script().findMessage(108)) << shown();  // it was read: too new
   platform.script().shown.clear();
   EXPECT_TRUE(program->command(274));  // beyond DateiZahl: nothing happens
@@ -707,8 +718,9 @@ TEST_F(StartUp, BlocksThatCannotBeCopiedWholeAreNeitherCutNorMoved) {
     EXPECT_NE(inst.switches.find(x, y, 0, 0), nullptr) << command;
   }
   // A paste whose switch block is damaged writes nothing and says so.
-  platform.system().setClipboardText(u"KXVELK_COPY v=3861-0000 dtyp=N\r\n100,100,0,100,100,0\r\n1\r\n"
-                                     u"WEI_A\r\nzz\r\nWEI_E\r\n\r\n");
+  platform.system().setClipboardText(
+      u"KXVELK_COPY v=3861-0000 dtyp=N\r\n100,100,0,100,100,0\r\n1\r\n"
+      u"WEI_A\r\nzz\r\nWEI_E\r\n\r\n");
   ASSERT_TRUE(program->views->setViewCursor(0, 200, 200, 0));
   ASSERT_TRUE(program->command(323));
   EXPECT_TRUE(platform.script().findMessage(926)) << shown();
@@ -717,8 +729,9 @@ TEST_F(StartUp, BlocksThatCannotBeCopiedWholeAreNeitherCutNorMoved) {
 
   // A line the layout lacks is asked about (text 12125) before the paste
   // writes: skipped, the layout has no such line; created, it has.
-  const std::u16string withLine = u"KXVELK_COPY v=3861-0000 dtyp=N\r\n100,100,0,100,100,0\r\n1\r\n"
-                                  u"LIN_A\r\n\"Z9\",0\r\nLIN_E\r\n\r\n";
+  const std::u16string withLine =
+      u"KXVELK_COPY v=3861-0000 dtyp=N\r\n100,100,0,100,100,0\r\n1\r\n"
+      u"LIN_A\r\n\"Z9\",0\r\nLIN_E\r\n\r\n";
   for (int button : {kCtlNewLineSkip, kCtlNewLineCreate}) {
     platform.system().setClipboardText(withLine);
     platform.script().answerDialog({DialogAction::press(button)});
@@ -991,8 +1004,10 @@ TEST_F(StartUp, MissingOrFaultyAnimationFileIsReported) {
   };
   for (const Case& c : cases) {
     ProgramDir fresh;
-    if (c.content) fresh.write("velk.vkm", c.content);
-    else fresh.remove("velk.vkm");
+    if (c.content)
+      fresh.write("velk.vkm", c.content);
+    else
+      fresh.remove("velk.vkm");
     HeadlessPlatform p;
     FakeShell s;
     Program prog(p, s);
@@ -1032,8 +1047,7 @@ TEST_F(StartUp, RunningTheStartExampleIsNoEdit) {
   EXPECT_FALSE(program->world.file.modified);
   // Nor does a correct railway report anything to the dispatcher (the time
   // point's rule gives no new number: the trains keep theirs).
-  EXPECT_TRUE(program->trains().dispatcher.messages().empty())
-      << program->trains().dispatcher.messages().front().kind;
+  EXPECT_TRUE(program->trains().dispatcher.messages().empty()) << program->trains().dispatcher.messages().front().kind;
   platform.script().shown.clear();
   EXPECT_TRUE(program->closeRequest());
   EXPECT_EQ(platform.script().findMessage(299), nullptr) << shown();
@@ -1233,7 +1247,8 @@ TEST_F(StartUp, LayoutInformationMouseOptionsAndPlaceLists) {
   const BuildingState before = program->buildingState();
   platform.script().answerDialog({DialogAction::select(140, 3), DialogAction::press(1)});
   ASSERT_TRUE(program->command(304));
-  EXPECT_TRUE(program->buildingState().set != before.set || program->buildingState().currentPage() != before.currentPage());
+  EXPECT_TRUE(program->buildingState().set != before.set ||
+              program->buildingState().currentPage() != before.currentPage());
   // 503 and 497: only with a train, or a symbol, at the cursor.
   ASSERT_TRUE(program->views->setViewCursor(0, 100, 100, 0));
   EXPECT_FALSE(program->commandEnabled(503));
@@ -1284,15 +1299,16 @@ TEST_F(StartUp, TrainOptionsShowWriteBackAndTakeEffect) {
 
   // Values out of range are refused with a message and the dialog stays.
   platform.script().shown.clear();
-  platform.script().answerDialog({DialogAction::uncheck(kCtlTrainLabelOverview), DialogAction::check(kCtlTrainLabelWaiting),
-                                  DialogAction::setText(kCtlTrainLabelLength, u"256"), DialogAction::press(1),
-                                  DialogAction::setText(kCtlTrainLabelLength, u"5"),
-                                  DialogAction::setText(kCtlTrainBrakeFactor, u"0"), DialogAction::press(1),
-                                  DialogAction::setText(kCtlTrainBrakeFactor, u"5001"), DialogAction::press(1),
-                                  DialogAction::setText(kCtlTrainBrakeFactor, u" 900 "), DialogAction::press(1)});
+  platform.script().answerDialog(
+      {DialogAction::uncheck(kCtlTrainLabelOverview), DialogAction::check(kCtlTrainLabelWaiting),
+       DialogAction::setText(kCtlTrainLabelLength, u"256"), DialogAction::press(1),
+       DialogAction::setText(kCtlTrainLabelLength, u"5"), DialogAction::setText(kCtlTrainBrakeFactor, u"0"),
+       DialogAction::press(1), DialogAction::setText(kCtlTrainBrakeFactor, u"5001"), DialogAction::press(1),
+       DialogAction::setText(kCtlTrainBrakeFactor, u" 900 "), DialogAction::press(1)});
   ASSERT_TRUE(program->command(397));
   int refusals = 0;
-  for (const ShownItem& s : platform.script().shown) refusals += s.message.kind != MessageKind::None && s.message.number == 376;
+  for (const ShownItem& s : platform.script().shown)
+    refusals += s.message.kind != MessageKind::None && s.message.number == 376;
   EXPECT_EQ(refusals, 3) << shown();
   EXPECT_TRUE(platform.script().wasShown(376, 18895)) << shown();  // the label length
   EXPECT_TRUE(platform.script().wasShown(376, 18896)) << shown();  // the brake factor
@@ -1324,8 +1340,8 @@ TEST_F(StartUp, TrainOptionsShowWriteBackAndTakeEffect) {
   EXPECT_FALSE(program->trainLabels(0).empty());
   // Neither label box: no labels at all.
   ASSERT_TRUE(program->command(348));  // track view zoom 1
-  platform.script().answerDialog({DialogAction::uncheck(kCtlTrainLabelLine), DialogAction::uncheck(kCtlTrainLabelWaiting),
-                                  DialogAction::press(1)});
+  platform.script().answerDialog({DialogAction::uncheck(kCtlTrainLabelLine),
+                                  DialogAction::uncheck(kCtlTrainLabelWaiting), DialogAction::press(1)});
   ASSERT_TRUE(program->command(397));
   EXPECT_TRUE(program->trainLabels(0).empty());
   EXPECT_EQ(o.raw("ZugTxte"), u"20");

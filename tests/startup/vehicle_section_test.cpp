@@ -1,4 +1,4 @@
-#include "app/startup/vehicle_section.h"
+#include "program/startup/vehicle_section.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,6 @@
 // The built-in start-up texts.
+#include "frame/texts/builtin_texts.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/texts/builtin_texts.h"
 #include "base/utf.h"
 
 namespace velk {
@@ -25,17 +26,19 @@ TEST(BuiltinTexts, EveryUsedRowInEveryLanguage) {
   EXPECT_EQ(builtinText(0, 0), u"Init Error #85");
   EXPECT_EQ(builtinText(1, 1), u"Mindestens Windows95 oder NT n\u00f6tig");
   EXPECT_EQ(builtinText(11, 1), u"Datei defekt:");
-  EXPECT_EQ(builtinText(9, 6), u"Out of memory");   // unknown language: English
+  EXPECT_EQ(builtinText(9, 6), u"Out of memory");  // unknown language: English
   EXPECT_EQ(builtinText(9, -1), u"Out of memory");
   EXPECT_EQ(builtinText(15, 0), u"");
 }
 
 TEST(BuiltinTexts, LanguageOfTheLocale) {
   const std::pair<const char*, int> cases[] = {
-      {"de_DE.UTF-8", kLanguageGerman}, {"de_AT@euro", kLanguageGerman}, {"de", kLanguageGerman},
-      {"fr_CA.UTF-8", kLanguageFrench}, {"nl_BE", kLanguageDutch},        {"pl_PL.ISO-8859-2", kLanguagePolish},
-      {"es_ES", kLanguageSpanish},      {"en_GB.UTF-8", kLanguageEnglish}, {"C", kLanguageEnglish},
-      {"POSIX", kLanguageEnglish},      {"", kLanguageEnglish},           {"dee_XX", kLanguageEnglish},
+      {"de_DE.UTF-8", kLanguageGerman}, {"de_AT@euro", kLanguageGerman},
+      {"de", kLanguageGerman},          {"fr_CA.UTF-8", kLanguageFrench},
+      {"nl_BE", kLanguageDutch},        {"pl_PL.ISO-8859-2", kLanguagePolish},
+      {"es_ES", kLanguageSpanish},      {"en_GB.UTF-8", kLanguageEnglish},
+      {"C", kLanguageEnglish},          {"POSIX", kLanguageEnglish},
+      {"", kLanguageEnglish},           {"dee_XX", kLanguageEnglish},
   };
   for (const auto& [name, language] : cases) EXPECT_EQ(languageOfLocaleName(name), language) << name;
   // LC_ALL before LC_MESSAGES before LANG; an empty one does not count.
@@ -57,8 +60,10 @@ TEST(BuiltinTexts, LanguageOfTheLocale) {
   ::unsetenv("LANG");
   EXPECT_EQ(languageOfEnvironment(), kLanguageEnglish);
   for (const auto& [name, value] : saved) {
-    if (value) ::setenv(name, value->c_str(), 1);
-    else ::unsetenv(name);
+    if (value)
+      ::setenv(name, value->c_str(), 1);
+    else
+      ::unsetenv(name);
   }
 }
 
@@ -82,7 +87,8 @@ TEST(BuiltinTexts, UsageTextLines) {
     EXPECT_EQ(lines(t), expected[lang]) << lang;
     EXPECT_NE(t.find(u"VELKnnn.EXE"), std::u16string::npos) << lang;
     EXPECT_EQ(t.find(u"\tZ=") == std::u16string::npos && t.find(u"\r\nZ=") == std::u16string::npos,
-              lang == kLanguageDutch) << lang;
+              lang == kLanguageDutch)
+        << lang;
   }
 }
 

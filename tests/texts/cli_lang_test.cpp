@@ -18,8 +18,8 @@ TEST(CliLangCheck, ExitStatus) {
   };
   const Case cases[] = {
       {{"check", d + "primary.lng"}, 0},
-      {{"check", d + "secondary.lnv"}, 0},                   // secondary by its extension
-      {{"check", d + "secondary.lnv", "--primary"}, 1},      // numbers out of the primary range
+      {{"check", d + "secondary.lnv"}, 0},               // secondary by its extension
+      {{"check", d + "secondary.lnv", "--primary"}, 1},  // numbers out of the primary range
       {{"check", d + "primary.lng", "--secondary"}, 1},
       {{"check", d + "missing.lng"}, 2},
       {{"check"}, 2},

@@ -1,9 +1,10 @@
 // The character-equivalence file and the base character of a letter.
+#include "frame/texts/equivalences.h"
+
 #include <gtest/gtest.h>
 
-#include "app/texts/equivalences.h"
-#include "app/texts/text_file.h"
 #include "base/utf.h"
+#include "frame/texts/text_file.h"
 
 namespace velk {
 namespace {
@@ -20,10 +21,10 @@ TEST(CharEquivalences, LoadsGroupsFromFile) {
     char16_t out;
   };
   const Case cases[] = {
-      {u'\u00e4', false, u'a'},  {u'\u00c4', false, u'A'},  // the case of the input stays
-      {u'\u00e4', true, u'A'},   {u'\u00f8', false, u'o'},
-      {u'\u00e8', false, u'e'},  // base written in upper case is stored in lower case
-      {u'a', false, u'a'},       {u'a', true, u'A'},         // not a member
+      {u'\u00e4', false, u'a'},      {u'\u00c4', false, u'A'},  // the case of the input stays
+      {u'\u00e4', true, u'A'},       {u'\u00f8', false, u'o'},
+      {u'\u00e8', false, u'e'},                           // base written in upper case is stored in lower case
+      {u'a', false, u'a'},           {u'a', true, u'A'},  // not a member
       {u'\u00fc', false, u'\u00fc'}, {u'\u00fc', true, u'\u00dc'},
       {u'x', false, u'x'},
   };

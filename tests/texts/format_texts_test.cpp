@@ -1,6 +1,6 @@
 // The table of texts used as formats matches the sources, and the shipped
 // language files fit it.
-#include "app/texts/format_texts.h"
+#include "frame/texts/format_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <set>
 #include <sstream>
 
-#include "app/texts/texts.h"
+#include "frame/texts/texts.h"
 
 namespace velk {
 namespace {

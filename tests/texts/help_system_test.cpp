@@ -1,20 +1,19 @@
 // The help system: redirections, page names, requests and the help file.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <set>
+#include <sstream>
 
-#include "app/dialogs/messages.h"
-#include "app/platform/headless/headless_platform.h"
-#include "app/texts/help.h"
-#include "app/texts/texts.h"
 #include "base/utf.h"
+#include "frame/dialogs/messages.h"
+#include "frame/platform/headless/headless_platform.h"
+#include "frame/texts/help.h"
+#include "frame/texts/texts.h"
 
 namespace velk {
 namespace {
@@ -30,8 +29,8 @@ TEST(HelpTopics, RedirectionTable) {
     // A shown topic is never redirected again.
     EXPECT_EQ(redirectHelpTopic(table[i].to), table[i].to) << table[i].from;
   }
-  const std::pair<int, int> required[] = {
-      {40050, 40050}, {40051, 7140}, {40056, 11000}, {50106, 50105}, {50115, 50112}, {50212, 50212}, {12345, 12345}};
+  const std::pair<int, int> required[] = {{40050, 40050}, {40051, 7140},  {40056, 11000}, {50106, 50105},
+                                          {50115, 50112}, {50212, 50212}, {12345, 12345}};
   for (auto [n, shown] : required) EXPECT_EQ(redirectHelpTopic(n), shown) << n;
   EXPECT_EQ(helpTopicPage(40056), u"html/11000.htm");
   EXPECT_EQ(helpTopicPage(40051), u"html/07140.htm");

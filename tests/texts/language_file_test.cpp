@@ -1,16 +1,16 @@
 // The language file reader: tokens, escapes, number rules and encodings.
+#include "frame/texts/language_file.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <random>
 
-#include <unistd.h>
-
-#include "app/texts/language_file.h"
-#include "app/texts/texts.h"
 #include "base/utf.h"
+#include "frame/texts/texts.h"
 
 namespace velk {
 namespace {
@@ -169,7 +169,9 @@ TEST(LanguageFileLoad, TenMegabytesOfGarbage) {
   // Also garbage that passes the number rules: one huge text after a number.
   std::string path2 = testing::TempDir() + "velk_longtext_" + std::to_string(::getpid()) + ".lng";
   {
-    std::string bytes = "\xEF\xBB\xBF" "1\t";
+    std::string bytes =
+        "\xEF\xBB\xBF"
+        "1\t";
     bytes.append(10u << 20, 'z');
     std::ofstream(path2, std::ios::binary) << bytes;
   }

@@ -1,15 +1,15 @@
 // Loading the language files at start-up and the language switch commands,
 // driven through the headless desktop.
-#include <gtest/gtest.h>
+#include "frame/texts/language_files.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
 
-#include "app/dialogs/messages.h"
-#include "app/platform/headless/headless_platform.h"
-#include "app/texts/language_files.h"
 #include "base/utf.h"
+#include "frame/dialogs/messages.h"
+#include "frame/platform/headless/headless_platform.h"
 
 namespace velk {
 namespace {
@@ -19,7 +19,8 @@ const std::u16string kData = u16(VELK_TEST_DATA "/texts");
 // A program directory holding copies of some test files under chosen names.
 class ProgramDir {
  public:
-  explicit ProgramDir(const char* name) : dir_(testing::TempDir() + "velk_texts_" + name + "_" + std::to_string(::getpid())) {
+  explicit ProgramDir(const char* name)
+      : dir_(testing::TempDir() + "velk_texts_" + name + "_" + std::to_string(::getpid())) {
     std::string cmd = "rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
   }
@@ -43,11 +44,9 @@ TEST(LanguageStartup, InitErrorsOfEachFile) {
     int init;
   };
   const Case cases[] = {
-      {"primary.lng", "secondary.lnv", 0},
-      {nullptr, "secondary.lnv", 71},
+      {"primary.lng", "secondary.lnv", 0},    {nullptr, "secondary.lnv", 71},
       {"secondary.lnv", "secondary.lnv", 73},  // numbers out of the primary range
-      {"primary.lng", nullptr, 74},
-      {"primary.lng", "primary.lng", 76},
+      {"primary.lng", nullptr, 74},           {"primary.lng", "primary.lng", 76},
   };
   for (const Case& c : cases) {
     ProgramDir dir("startup");
@@ -97,7 +96,9 @@ TEST(LanguageSwitchCommand, ChosenFileAndErrors) {
   dir.copy("primary.lng", "velk.lng");
   dir.copy("secondary.lnv", "velk.lnv");
   dir.copy("primary_no11060.lng", "other.lng");
-  dir.write("broken.lng", "\xEF\xBB\xBF" "20\tx\n10\ty\n");
+  dir.write("broken.lng",
+            "\xEF\xBB\xBF"
+            "20\tx\n10\ty\n");
   Texts texts;
   LanguageFiles files(texts, dir.path());
   ASSERT_EQ(files.loadDefaults(), 0);

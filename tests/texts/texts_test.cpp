@@ -1,9 +1,10 @@
 // Text lookup, the lookup cache, and replacing a table by a new file.
+#include "frame/texts/texts.h"
+
 #include <gtest/gtest.h>
 
-#include "app/texts/text_file.h"
-#include "app/texts/texts.h"
 #include "base/utf.h"
+#include "frame/texts/text_file.h"
 
 namespace velk {
 namespace {
@@ -28,8 +29,8 @@ TEST(TextLookup, CacheAcrossForwardAndBackwardLookups) {
   const Step steps[] = {
       {20, u"twenty", 20}, {20, u"twenty", 20}, {30, u"thirty", 30},  // repeat, forward
       {10, u"ten", 10},                                               // backward from the cache
-      {5, u"five", 5},     {25, nullptr, 5},   {40, u"forty", 40},    // a miss keeps the cache
-      {41, nullptr, 40},   {4, nullptr, 40},   {30, u"thirty", 30},
+      {5, u"five", 5},     {25, nullptr, 5},    {40, u"forty", 40},   // a miss keeps the cache
+      {41, nullptr, 40},   {4, nullptr, 40},    {30, u"thirty", 30},
   };
   for (const Step& s : steps) {
     const char16_t* got = t.find(s.n);
@@ -57,7 +58,7 @@ TEST(TextLookup, MissingNumbersLengthAndEightBit) {
   EXPECT_EQ(texts.text8(100, 1252), "K\xe4se");
   EXPECT_EQ(texts.text8(40000, 1252), "second \x80");  // the euro sign of code page 1252
   EXPECT_EQ(texts.text8(40000, 1250), "second \x80");
-  EXPECT_EQ(texts.text8(100, 866), "K?se");            // Cyrillic DOS code page has no a-umlaut
+  EXPECT_EQ(texts.text8(100, 866), "K?se");  // Cyrillic DOS code page has no a-umlaut
   EXPECT_EQ(texts.text8(7, 1252), "?@F7");
 }
 
@@ -118,11 +119,15 @@ TEST(TextFileDecoding, MarkIsSkippedOnlyWhereItIs) {
     TextEncoding encoding;
     std::u16string text;
   } cases[] = {
-      {"\xEF\xBB\xBF" "ab"s, TextEncoding::Utf8, u"ab"},
-      {"ab"s, TextEncoding::Utf8, u"ab"},        // no mark: nothing cut
+      {"\xEF\xBB\xBF"
+       "ab"s,
+       TextEncoding::Utf8, u"ab"},
+      {"ab"s, TextEncoding::Utf8, u"ab"},  // no mark: nothing cut
       {""s, TextEncoding::Utf8, u""},
-      {"\xFF\xFE" "a\0"s, TextEncoding::Utf16Le, u"a"},
-      {""s, TextEncoding::Utf16Le, u""},         // too short for a mark: no underflow
+      {"\xFF\xFE"
+       "a\0"s,
+       TextEncoding::Utf16Le, u"a"},
+      {""s, TextEncoding::Utf16Le, u""},  // too short for a mark: no underflow
       {"x"s, TextEncoding::Utf16Be, u""},
       {"a\0b\0"s, TextEncoding::Utf16Le, u"ab"},
   };

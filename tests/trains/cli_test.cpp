@@ -1,11 +1,11 @@
 // velk-cli example, simulate and trains, called as the command table calls
 // them.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "trains/cli_context.h"
@@ -67,8 +67,8 @@ TEST_F(Cli, ALayoutReadByNameKeepsItsName) {
 
 TEST_F(Cli, TracesEventsListsAndRefusals) {
   run(cliExample, {"--out", path("ex.nt3")});
-  run(cliSimulate, {path("ex.nt3"), "--seconds", "30", "--trace", path("t.csv"), "--events", path("e.csv"),
-                    "--check-every", "1"});
+  run(cliSimulate,
+      {path("ex.nt3"), "--seconds", "30", "--trace", path("t.csv"), "--events", path("e.csv"), "--check-every", "1"});
   std::ifstream trace(path("t.csv"));
   std::string header;
   std::getline(trace, header);
@@ -87,8 +87,9 @@ TEST_F(Cli, TracesEventsListsAndRefusals) {
   // failure leaves no file behind.
   run(cliSimulate, {path("ex.nt3")}, 2);
   run(cliSimulate, {path("none.nt3"), "--seconds", "5"}, 1);
-  run(cliSimulate, {path("ex.nt3"), "--seconds", "5", "--save-at", "2", "--save", path("s.nt3"), "--trace",
-                    path("no/such/dir/t.csv")},
+  run(cliSimulate,
+      {path("ex.nt3"), "--seconds", "5", "--save-at", "2", "--save", path("s.nt3"), "--trace",
+       path("no/such/dir/t.csv")},
       1);
   EXPECT_FALSE(fs::exists(path("s.nt3")));
   run(cliExample, {}, 2);

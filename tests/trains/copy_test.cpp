@@ -191,8 +191,14 @@ TEST(CopyBlocks, MalformedTrainLinesEndTheBlock) {
   PasteLines in2{bad};
   EXPECT_EQ(readTrainBlock(b.trains, in2, 0, 0, 0), 3);
   // An unknown line skips the train.
-  bad = {u"ZUG_A", u"\"XX\",\"XX\",5,7,3,0,2,0,0,0,0,1,1,1,1,1", u"\"\",1,80000,0,0,0,0,50,80,20,40,0,0,1,0,0",
-         u"3e80,3e80,0", u"-1-40310-00,0000,60,\"\"", u"-1-20001-00,0000,72,\"\"", u"-1-20001-00,0000,72,\"\"", u"ZUG_E"};
+  bad = {u"ZUG_A",
+         u"\"XX\",\"XX\",5,7,3,0,2,0,0,0,0,1,1,1,1,1",
+         u"\"\",1,80000,0,0,0,0,50,80,20,40,0,0,1,0,0",
+         u"3e80,3e80,0",
+         u"-1-40310-00,0000,60,\"\"",
+         u"-1-20001-00,0000,72,\"\"",
+         u"-1-20001-00,0000,72,\"\"",
+         u"ZUG_E"};
   PasteLines in3{bad};
   EXPECT_EQ(readTrainBlock(b.trains, in3, 0, 0, 0), 1);
   EXPECT_EQ(b.trains.trainCount(), 0);
@@ -223,7 +229,8 @@ InstallationTexts namedInstallations() {
     size_t at = 0;
     while (at <= text.size()) {
       size_t end = text.find(sep, at);
-      std::u16string_view part = text.substr(at, end == std::u16string_view::npos ? std::u16string_view::npos : end - at);
+      std::u16string_view part =
+          text.substr(at, end == std::u16string_view::npos ? std::u16string_view::npos : end - at);
       bool negative = sign && !part.empty() && part[0] == u'-';
       if (negative) part.remove_prefix(1);
       if (part.size() != 2 || part[0] != u'I' || part[1] < u'1' || part[1] > u'9') return false;
@@ -261,8 +268,8 @@ TEST(CopyBlocks, DepotConditionsAndListsTravelByNameAndLinesByUse) {
   writeLineBlock(a.trains, box, lines, {used});
   writeDepotBlock(a.trains, box, lines, &texts);
   EXPECT_EQ(lines, (std::vector<std::u16string>{u"LIN_A", u"\"Used\",0", u"LIN_E", u"DEP_A",
-                                                 u"3e8,3e8,0,1,8,0,0,2,2,1,1,\"Yard\",\"Yard\"", u"I1&I2", u"I3,-I4",
-                                                 u"I5", u"3ed,3e8,0,2,8,0,0,0,0,0,1,\"Yard\",\"Yard\"", u"DEP_E"}));
+                                                u"3e8,3e8,0,1,8,0,0,2,2,1,1,\"Yard\",\"Yard\"", u"I1&I2", u"I3,-I4",
+                                                u"I5", u"3ed,3e8,0,2,8,0,0,0,0,0,1,\"Yard\",\"Yard\"", u"DEP_E"}));
 
   // Pasted elsewhere with the texts the lists come back; without them the
   // tracks arrive without (result 1); a damaged count or line is refused.
@@ -281,8 +288,7 @@ TEST(CopyBlocks, DepotConditionsAndListsTravelByNameAndLinesByUse) {
     EXPECT_EQ(p->entryList, withTexts ? t1->entryList : std::vector<uint32_t>{});
     ASSERT_NE(b.trains.depots.track(bid, 2), nullptr);
   }
-  for (auto [at, bad] : {std::pair{4, u"3e8,3e8,0,1,8,0,0,101,0,0,1,\"Yard\",\"Yard\""},
-                         std::pair{5, u"I1&I2"}}) {
+  for (auto [at, bad] : {std::pair{4, u"3e8,3e8,0,1,8,0,0,101,0,0,1,\"Yard\",\"Yard\""}, std::pair{5, u"I1&I2"}}) {
     std::vector<std::u16string> damaged(lines.begin() + 3, lines.end());
     damaged[static_cast<size_t>(at - 3)] = bad;
     if (at == 5) damaged[2] = std::u16string(2101, u'I');

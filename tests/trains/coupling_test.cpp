@@ -54,7 +54,8 @@ TEST(Coupling, AtTheRearAndAtTheHeadThenSplitAgain) {
     markVehicles(*a, 200);
     p->vehicles[0].flags = 0x1;  // looks the same both ways
     ASSERT_EQ(f.s.trains.putOnLayout(*p, 0, 0, false), 0);
-    ASSERT_TRUE(runUntil(f.s, [&] { return p->cells[0].x == kX0 + 20; }, 100 * 30));
+    ASSERT_TRUE(runUntil(
+        f.s, [&] { return p->cells[0].x == kX0 + 20; }, 100 * 30));
     int32_t parkDelay = 0;
     if (atHead) {
       ASSERT_EQ(f.s.trains.reverseCommand(*p), 0);
@@ -68,7 +69,8 @@ TEST(Coupling, AtTheRearAndAtTheHeadThenSplitAgain) {
     EXPECT_EQ(p->in, Collection::None);
     EXPECT_TRUE(p->flags & kTrainParked);
     ASSERT_EQ(f.s.trains.putOnLayout(*a, 0, 0, false), 0);
-    ASSERT_TRUE(runUntil(f.s, [&] { return f.s.trains.trainCount() == 1; }, 100 * 30));
+    ASSERT_TRUE(runUntil(
+        f.s, [&] { return f.s.trains.trainCount() == 1; }, 100 * 30));
     Train* c = f.s.trains.find(f.line, 1);
     ASSERT_NE(c, nullptr);
     // The parked train runs in front; its vehicles face the way they did.
@@ -105,8 +107,8 @@ TEST(Coupling, AtTheRearAndAtTheHeadThenSplitAgain) {
     EXPECT_TRUE(rear->vehicles[0].flags & 0x8000);
     EXPECT_EQ(coveredX(*rear).front(), coveredX(*front).back() - 3);
     EXPECT_EQ(f.s.trains.checkInvariants(), "");
-    ASSERT_TRUE(runUntil(f.s, [&] { return (front->flags & kTrainStored) && rear->cells[0].x <= kX0 + 1; },
-                         100 * 60));
+    ASSERT_TRUE(runUntil(
+        f.s, [&] { return (front->flags & kTrainStored) && rear->cells[0].x <= kX0 + 1; }, 100 * 60));
   }
 }
 
@@ -120,8 +122,7 @@ TEST(Coupling, RefusalsLeaveBothTrainsAsTheyWere) {
       {"the classes differ", 2, 2, 64, [](Train&, Train& a) { a.vehicleClass = 5; }, 10, 25},
       {"more than 200 vehicles", 150, 60, 4, [](Train&, Train&) {}, 4, 19},
       {"no coupler at the front", 2, 2, 64, [](Train&, Train& a) { a.vehicles[0].flags = 0x2; }, 8, 25},
-      {"no coupler at the parked train's rear", 2, 2, 64, [](Train& p, Train&) { p.vehicles[1].flags = 0x4; }, 9,
-       25},
+      {"no coupler at the parked train's rear", 2, 2, 64, [](Train& p, Train&) { p.vehicles[1].flags = 0x4; }, 9, 25},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -130,7 +131,8 @@ TEST(Coupling, RefusalsLeaveBothTrainsAsTheyWere) {
     Train* a = f.s.train(f.line, 2, f.d, 1, k.vehiclesA, k.length);
     k.change(*p, *a);
     ASSERT_EQ(f.s.trains.putOnLayout(*p, 0, 0, false), 0);
-    ASSERT_TRUE(runUntil(f.s, [&] { return p->cells[0].x == kX0 + 50; }, 100 * 60));
+    ASSERT_TRUE(runUntil(
+        f.s, [&] { return p->cells[0].x == kX0 + 50; }, 100 * 60));
     ASSERT_EQ(f.s.trains.park(*p), 0);
     ASSERT_EQ(f.s.trains.putOnLayout(*a, 0, 0, false), 0);
     const std::vector<int> cellsP = coveredX(*p);
@@ -161,7 +163,8 @@ TEST(ReversingPoints, ReverseSplitAndGoOnActions) {
     pt.values.reverseWait = 5;
     f.port.points[cellKey(kX0 + 10, kY)] = pt;
     Train* t = f.start(1);
-    ASSERT_TRUE(runUntil(f.s, [&] { return t->in == Collection::BufferQueue; }, 100 * 30));
+    ASSERT_TRUE(runUntil(
+        f.s, [&] { return t->in == Collection::BufferQueue; }, 100 * 30));
     EXPECT_EQ(t->dx, -1);
     EXPECT_EQ(t->line, other);
     EXPECT_EQ(t->cells[0].x, kX0 + 6);
@@ -180,7 +183,8 @@ TEST(ReversingPoints, ReverseSplitAndGoOnActions) {
     Train* t = f.start(1, 3, 40);
     markVehicles(*t, 300);
     t->vehicles[2].ref = 301 << 4;
-    ASSERT_TRUE(runUntil(f.s, [&] { return f.s.trains.trainCount() == 2; }, 100 * 30));
+    ASSERT_TRUE(runUntil(
+        f.s, [&] { return f.s.trains.trainCount() == 2; }, 100 * 30));
     Train* front = f.s.trains.find(f.line, 1);
     Train* rear = f.s.trains.find(f.line, 10);
     ASSERT_TRUE(front && rear);
@@ -191,8 +195,8 @@ TEST(ReversingPoints, ReverseSplitAndGoOnActions) {
     EXPECT_EQ(coveredX(*rear), (std::vector<int>{kX0 + 5, kX0 + 6}));
     EXPECT_EQ(rear->in, Collection::BufferQueue);
     EXPECT_EQ(front->in, Collection::Running);
-    ASSERT_TRUE(runUntil(f.s, [&] { return (front->flags & kTrainStored) && rear->cells[0].x <= kX0 + 1; },
-                         100 * 60));
+    ASSERT_TRUE(runUntil(
+        f.s, [&] { return (front->flags & kTrainStored) && rear->cells[0].x <= kX0 + 1; }, 100 * 60));
   }
   for (uint32_t action : {0x61u, 0x41u}) {
     SCOPED_TRACE(action);
@@ -216,7 +220,8 @@ TEST(Commands, SplitRefusals) {
   Train* one = f.start(1, 1, 64);
   Train* two = f.start(2, 2, 64);
   EXPECT_EQ(f.s.trains.splitCommand(*two, 1), 2);  // still at the depot exit
-  ASSERT_TRUE(runUntil(f.s, [&] { return two->cells[0].x > kX0 + 5 && one->cells[0].x > kX0 + 5; }, 100 * 60));
+  ASSERT_TRUE(runUntil(
+      f.s, [&] { return two->cells[0].x > kX0 + 5 && one->cells[0].x > kX0 + 5; }, 100 * 60));
   EXPECT_EQ(f.s.trains.splitCommand(*one, 0), 4);
   EXPECT_EQ(f.s.trains.splitCommand(*two, 2), 6);
   EXPECT_EQ(f.s.trains.splitCommand(*two, -2), 6);

@@ -84,12 +84,14 @@ struct Picture {
     if (!::testing::Test::HasFailure()) return;
     std::vector<uint32_t> rgba(size_t(cv.width) * size_t(cv.height));
     for (int y = 0; y < cv.height; ++y)
-      for (int x = 0; x < cv.width; ++x) rgba[size_t(cv.height - 1 - y) * size_t(cv.width) + size_t(x)] = cv.at(x, y) | 0xFF000000u;
+      for (int x = 0; x < cv.width; ++x)
+        rgba[size_t(cv.height - 1 - y) * size_t(cv.width) + size_t(x)] = cv.at(x, y) | 0xFF000000u;
     writePng(::testing::TempDir() + "train_" + name + ".png", cv.width, cv.height, rgba.data(), false, nullptr);
   }
 };
 
-void draw(Picture& p, const CellPieces& pieces, VehicleLayer layer, const VariantLookup& lookup, bool standing = false) {
+void draw(Picture& p, const CellPieces& pieces, VehicleLayer layer, const VariantLookup& lookup,
+          bool standing = false) {
   PieceDrawing how;
   how.variants = &lookup;
   how.standing = standing;
@@ -108,9 +110,12 @@ TEST(TrainPixels, SidePictureByDirectionTurnAndStanding) {
     int slot;
   };
   const Case cases[] = {
-      {"east", 1, 0, false, 0},          {"west", -1, 0, false, 1},
-      {"east turned", 1, 0x8000, false, 9}, {"west turned", -1, 0x8000, false, 8},
-      {"east standing", 1, 0, true, 12}, {"west standing", -1, 0, true, 14},
+      {"east", 1, 0, false, 0},
+      {"west", -1, 0, false, 1},
+      {"east turned", 1, 0x8000, false, 9},
+      {"west turned", -1, 0x8000, false, 8},
+      {"east standing", 1, 0, true, 12},
+      {"west standing", -1, 0, true, 14},
   };
   for (const Case& c : cases) {
     const Train t = straightTrain(c.dx, 1, {VehicleEntry{1u << 4, 0, c.flags, 32}});

@@ -93,13 +93,26 @@ TEST(TrainSection, EveryFieldIsCheckedBeforeUse) {
     uint32_t value;
     const char* what;
   } cases[] = {
-      {8, 1, "sequence"},          {20, 0, "number 0"},         {20, 100000, "number too big"},
-      {24, 201, "too many cells"}, {24, 3, "cells and length"}, {28, 1, "lead vehicle"},
-      {32, 0, "no vehicles"},      {44, 0x6, "two collections"}, {44, 0x42, "unknown flag"},
-      {192, 0, "max speed 0"},     {196, 700000, "speed"},       {220, 9, "countdown step"},
-      {224, 301, "acceleration"},  {232, 50, "dwell range"},     {248, 11, "category"},
-      {268, 0, "vehicle class"},   {272, 3, "sub-step"},         {276, 65, "length"},
-      {280, 2, "direction"},       {292, 0x7FFFFFFF, "text length"},
+      {8, 1, "sequence"},
+      {20, 0, "number 0"},
+      {20, 100000, "number too big"},
+      {24, 201, "too many cells"},
+      {24, 3, "cells and length"},
+      {28, 1, "lead vehicle"},
+      {32, 0, "no vehicles"},
+      {44, 0x6, "two collections"},
+      {44, 0x42, "unknown flag"},
+      {192, 0, "max speed 0"},
+      {196, 700000, "speed"},
+      {220, 9, "countdown step"},
+      {224, 301, "acceleration"},
+      {232, 50, "dwell range"},
+      {248, 11, "category"},
+      {268, 0, "vehicle class"},
+      {272, 3, "sub-step"},
+      {276, 65, "length"},
+      {280, 2, "direction"},
+      {292, 0x7FFFFFFF, "text length"},
   };
   for (const Case& c : cases) {
     Bytes bad = good;
@@ -134,16 +147,11 @@ TEST(LineAndDepotSections, DamagedContentIsRefused) {
     uint32_t value;
     const char* what;
   } cases[] = {
-      {"LIND", 4, 4001, "line count"},
-      {"LIND", 12, 0, "line id 0"},
-      {"LIND", 26, 1, "duplicate line id"},
-      {"LIND", 8, 0x3B, "bad name character"},
-      {"LIND", 16, 30000, "text length"},
-      {"DEPO", 4, 4001, "depot count"},
-      {"DEPO", 8, 0, "depot id 0"},
-      {"DEPO", 20, 0, "no tracks"},
-      {"DEPO", 29, 100, "track number"},
-      {"DEPO", 33, 3, "direction of two bits"},
+      {"LIND", 4, 4001, "line count"},      {"LIND", 12, 0, "line id 0"},
+      {"LIND", 26, 1, "duplicate line id"}, {"LIND", 8, 0x3B, "bad name character"},
+      {"LIND", 16, 30000, "text length"},   {"DEPO", 4, 4001, "depot count"},
+      {"DEPO", 8, 0, "depot id 0"},         {"DEPO", 20, 0, "no tracks"},
+      {"DEPO", 29, 100, "track number"},    {"DEPO", 33, 3, "direction of two bits"},
       {"DEPO", 37, 101, "condition count"},
   };
   for (const Case& c : cases) {
@@ -204,7 +212,9 @@ TEST(TrainFile, ChangedLibraryLengthsLayTheCellsOutAnew) {
   Train* t = a.trains.trains().front().get();
   ASSERT_EQ(t->cellCount(), 7);
   auto lengths = [](int coach) {
-    return [coach](uint32_t ref) { return (ref >> 4) == 20001 || (ref >> 4) == 20010 || (ref >> 4) == 20020 ? coach : 60; };
+    return [coach](uint32_t ref) {
+      return (ref >> 4) == 20001 || (ref >> 4) == 20010 || (ref >> 4) == 20020 ? coach : 60;
+    };
   };
   EXPECT_EQ(a.trains.checkVehicles(lengths(100), {}), 2);
   EXPECT_EQ(t->length, 260);
@@ -264,14 +274,16 @@ TEST(TrainSection, AVersion14396FileGivesEveryTrainWaitLimit0) {
   Bytes old(cur.begin(), cur.begin() + 296);
   size_t at = 308;
   for (int i = 0; i < 3; ++i) {
-    int16_t x = static_cast<int16_t>(cur[at] | cur[at + 1] << 8), y = static_cast<int16_t>(cur[at + 2] | cur[at + 3] << 8);
+    int16_t x = static_cast<int16_t>(cur[at] | cur[at + 1] << 8),
+            y = static_cast<int16_t>(cur[at + 2] | cur[at + 3] << 8);
     int32_t level = static_cast<int8_t>(cur[at + 4]);
     for (int32_t w : {int32_t(x), int32_t(y), level}) {
       for (int k = 0; k < 4; ++k) old.push_back(static_cast<uint8_t>(static_cast<uint32_t>(w) >> (8 * k)));
     }
     at += 5;
     size_t rest = i < 2 ? 4 : 2;
-    old.insert(old.end(), cur.begin() + static_cast<std::ptrdiff_t>(at), cur.begin() + static_cast<std::ptrdiff_t>(at + rest));
+    old.insert(old.end(), cur.begin() + static_cast<std::ptrdiff_t>(at),
+               cur.begin() + static_cast<std::ptrdiff_t>(at + rest));
     at += rest;
   }
   ASSERT_EQ(at, cur.size() - 18);
@@ -327,7 +339,8 @@ TEST(TrainSection, ATrainCoveringOneCellTwiceIsRefused) {
   out.close();
   std::vector<uint8_t> bytes = out.take();
   auto position = [](const CellEntry& e) {
-    return std::vector<uint8_t>{uint8_t(e.x), uint8_t(e.x >> 8), uint8_t(e.y), uint8_t(e.y >> 8), uint8_t(e.level), 1, 0};
+    return std::vector<uint8_t>{
+        uint8_t(e.x), uint8_t(e.x >> 8), uint8_t(e.y), uint8_t(e.y >> 8), uint8_t(e.level), 1, 0};
   };
   const std::vector<uint8_t> second = position(t->cells[1]), first = position(t->cells[0]);
   auto at = std::search(bytes.begin(), bytes.end(), second.begin(), second.end());

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "sim_fixture.h"
 #include "sim/time_word.h"
+#include "sim_fixture.h"
 
 namespace velk {
 namespace {
@@ -168,8 +168,9 @@ TEST(Lines, TableRules) {
   struct Case {
     const char16_t* name;
     int result;
-  } cases[] = {{u"s1", 2}, {u"  S1", 2}, {u"", 3}, {u"   ", 3}, {u"A;B", 4}, {u"A,B", 4}, {u"ABCDEFGHIJKLM", 5},
-               {u"ABCDEFGHIJKL", 0}, {u"A\u2019", 4}};
+  } cases[] = {
+      {u"s1", 2},           {u"  S1", 2},   {u"", 3}, {u"   ", 3}, {u"A;B", 4}, {u"A,B", 4}, {u"ABCDEFGHIJKLM", 5},
+      {u"ABCDEFGHIJKL", 0}, {u"A\u2019", 4}};
   for (const Case& k : cases) EXPECT_EQ(lines.create(k.name, 0), k.result) << std::string(k.name, k.name + 3);
   EXPECT_EQ(lines.find(u" s2"), static_cast<int32_t>(b));
   EXPECT_EQ(lines.find(u"A;"), -2);
@@ -186,7 +187,12 @@ TEST(Lines, TableRules) {
 
 TEST(Lines, IdsWrapToTheFirstFreeAndTheTableIsFullAt4000) {
   LineTable lines;
-  for (int i = 0; i < 4000; ++i) ASSERT_EQ(lines.create(u"N" + std::u16string(1, u'A' + i % 26) + std::u16string(1, u'A' + (i / 26) % 26) + std::u16string(1, u'A' + i / 676), 0), 0) << i;
+  for (int i = 0; i < 4000; ++i)
+    ASSERT_EQ(lines.create(u"N" + std::u16string(1, u'A' + i % 26) + std::u16string(1, u'A' + (i / 26) % 26) +
+                               std::u16string(1, u'A' + i / 676),
+                           0),
+              0)
+        << i;
   EXPECT_EQ(lines.create(u"Extra", 0), 1);
   // Ids 4001..4005 are given next; when they are used too, the counter
   // wraps to the first free id.
@@ -520,7 +526,8 @@ TEST(Dispatcher, AreaOperationsAndTexts) {
   EXPECT_EQ(d.text(d.messages()[1], texts), u"Waited too long 1:02:05 ");
   DispatcherMessage m;
   m.kind = 10;
-  EXPECT_EQ(d.text(m, texts, [](int, int, int) { return std::u16string(u"Yard: 1"); }), u"Depot outside the plan Yard: 1");
+  EXPECT_EQ(d.text(m, texts, [](int, int, int) { return std::u16string(u"Yard: 1"); }),
+            u"Depot outside the plan Yard: 1");
   d.deleteArea(140, 0, 0, 160, 20, 0);
   ASSERT_EQ(d.messages().size(), 1u);
   EXPECT_EQ(d.messages()[0].kind, 17);

@@ -243,7 +243,8 @@ struct BlockLoop {
     blockOf.assign(cells.size(), 2);
     port.occupied = {1, 1, 0};
     for (int k = 0; k < 3; ++k) {
-      for (int i = signalsAt[k]; i < (k < 2 ? signalsAt[k + 1] : static_cast<int>(cells.size())); ++i) blockOf[static_cast<size_t>(i)] = k;
+      for (int i = signalsAt[k]; i < (k < 2 ? signalsAt[k + 1] : static_cast<int>(cells.size())); ++i)
+        blockOf[static_cast<size_t>(i)] = k;
       const GridKey& sc = cells[static_cast<size_t>(signalsAt[k])];
       const GridKey& cc = cells[static_cast<size_t>(signalsAt[k] + 7)];
       int d = dirAt(static_cast<size_t>(signalsAt[k])), dc = dirAt(static_cast<size_t>(signalsAt[k] + 7));

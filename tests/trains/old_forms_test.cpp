@@ -50,7 +50,7 @@ Bytes current(World& w, const char* tag) {
 // One train as an old file holds it; the values are in the file's units.
 struct OldTrain {
   uint32_t homeLine = 1, line = 0, number = 12, homeDepot = 1, homeTrack = 1, flags = kTrainStored;
-  uint32_t targetCall = 0;                  // up to 14393
+  uint32_t targetCall = 0;                    // up to 14393
   uint32_t targetDepot = 0, targetTrack = 0;  // from 14394, with flag 0x1
   // Up to 14388: minute, hour, depot for call and departure of three entries.
   struct Old {
@@ -168,8 +168,8 @@ struct World2 {
 
 // Every version step that changes the record, read into a stored train.
 TEST(OldTrainSections, EveryVersionStepReadsWithItsConversions) {
-  for (int v : {13568, 14340, 14341, 14342, 14343, 14388, 14389, 14393, 14394, 14395, 14396, 14404, 14405, 14416,
-                14417, 14422, 14423}) {
+  for (int v : {13568, 14340, 14341, 14342, 14343, 14388, 14389, 14393, 14394, 14395, 14396, 14404, 14405, 14416, 14417,
+                14422, 14423}) {
     SCOPED_TRACE(v);
     World2 w;
     OldTrain o;
@@ -340,7 +340,11 @@ TEST(OldTrainSections, DamagedOrCutSectionsAreRefused) {
   } cases[] = {
       {14340, [](OldTrain& o) { o.flags |= 0x3u << 20; }, "two old category bits"},
       {14340, [](OldTrain& o) { o.old[0][0].hour = 24; }, "hour 24"},
-      {14340, [](OldTrain& o) { o.old[2][1] = {60, 3, 1}; }, "minute 60"},
+      {14340,
+       [](OldTrain& o) {
+         o.old[2][1] = {60, 3, 1};
+       },
+       "minute 60"},
       {14340, [](OldTrain& o) { o.step = 10 * 1024 + 1; }, "step not times 1024"},
       {14340, [](OldTrain& o) { o.speeds[0] = 601; }, "max speed above 600"},
       {14340, [](OldTrain& o) { o.speeds[0] = 10000; }, "max speed 10000"},
@@ -412,8 +416,8 @@ TEST(OldLineSections, NamesAndIdsOfTheSixteenBitForms) {
     uint32_t id, tag;
     const char* what;
   } cases[] = {
-      {"S;1", 1, 18764, "bad character"}, {"", 1, 18764, "empty name"},   {"S1", 0, 18764, "id 0"},
-      {"S1", 4006, 18764, "id too big"},   {"S1", 7, 18765, "tag"},       {"s1", 9, 18764, "same name"},
+      {"S;1", 1, 18764, "bad character"}, {"", 1, 18764, "empty name"}, {"S1", 0, 18764, "id 0"},
+      {"S1", 4006, 18764, "id too big"},  {"S1", 7, 18765, "tag"},      {"s1", 9, 18764, "same name"},
       {"S9", 7, 18764, "same id"},
   };
   for (const Case& c : cases) {
@@ -428,8 +432,7 @@ TEST(OldLineSections, NamesAndIdsOfTheSixteenBitForms) {
   EXPECT_EQ(read(x.world, "LIND", many.b, 14388), 3);
   for (size_t n = 0; n < o.b.size(); ++n) {
     Sim cut;
-    EXPECT_NE(read(cut.world, "LIND", Bytes(o.b.begin(), o.b.begin() + static_cast<std::ptrdiff_t>(n)), 14388), 0)
-        << n;
+    EXPECT_NE(read(cut.world, "LIND", Bytes(o.b.begin(), o.b.begin() + static_cast<std::ptrdiff_t>(n)), 14388), 0) << n;
   }
 }
 

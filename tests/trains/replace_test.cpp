@@ -57,16 +57,20 @@ TEST_F(Replace, RefusalsKeepTheOldTrain) {
   const std::vector<Case> cases = {
       {"too long a consist", [&] { return fresh(201); }, 3},
       {"no vehicles", [&] { return fresh(0); }, 3},
-      {"the key of another train", [&] {
+      {"the key of another train",
+       [&] {
          auto t = fresh(2);
          t->number = 1;
          return t;
-       }, 1},
-      {"a depot track that does not exist", [&] {
+       },
+       1},
+      {"a depot track that does not exist",
+       [&] {
          auto t = fresh(2);
          t->homeTrack = 7;
          return t;
-       }, 4},
+       },
+       4},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(s.trains.replaceStoredTrain(*old, c.make()), c.result) << c.what;

@@ -11,18 +11,17 @@
 namespace velk {
 namespace {
 
+using test::BlockLoop;
 using test::cellKey;
 using test::depotTrack;
 using test::kX0;
 using test::kY;
-using test::BlockLoop;
 using test::Line;
-using test::runUntil;
 using test::NetPort;
+using test::runUntil;
 using test::Sim;
 using test::wordOfForm;
 using test::wordWhere;
-
 
 // A track from depot D (kX0) to the right through a crossing at +6 and a
 // facing switch at +9: exit 1 runs on to depot A at +25, exit 2 turns down
@@ -76,7 +75,9 @@ TEST(Routing, ACountingSwitchSendsTrainsToItsExitsInTurnAsLookedAhead) {
   for (int k = 1; k <= 6; ++k) {
     Train* t = f.s.train(f.line, k, f.d, 1, 2, 64);
     ASSERT_EQ(f.s.trains.putOnLayout(*t, 0, 0, false), 0);
-    ASSERT_TRUE(runUntil(f.s, [&] { return (t->flags & kTrainStored) != 0; }, 100 * 120)) << k;
+    ASSERT_TRUE(runUntil(
+        f.s, [&] { return (t->flags & kTrainStored) != 0; }, 100 * 120))
+        << k;
     exits.push_back(f.whereStored(*t));
   }
   EXPECT_EQ(exits, (std::vector<int>{1, 1, 2, 1, 1, 2}));
@@ -101,7 +102,8 @@ TEST(Routing, AReservationGivenUpAtASwitchForgetsTheRouteKeptThere) {
   SwitchYard f;
   Train* t = f.s.train(f.line, 1, f.d, 1, 2, 64);
   ASSERT_EQ(f.s.trains.putOnLayout(*t, 0, 0, false), 0);
-  ASSERT_TRUE(runUntil(f.s, [&] { return (t->flags & kTrainReserving) != 0; }, 100 * 60));
+  ASSERT_TRUE(runUntil(
+      f.s, [&] { return (t->flags & kTrainReserving) != 0; }, 100 * 60));
   bool throughSwitch = false;
   for (const GridKey& k : t->reservation) throughSwitch |= k.x == f.sx && k.y == kY;
   ASSERT_TRUE(throughSwitch);
@@ -115,7 +117,8 @@ TEST(Routing, AReservationGivenUpAtASwitchForgetsTheRouteKeptThere) {
   for (int x = kX0 + 1; x <= f.sx + 3; ++x) EXPECT_EQ(f.s.world.grid.get(x, kY, 0) & kReservationMark, 0) << x;
   EXPECT_EQ(f.s.trains.releaseReservationsThrough(f.sx, kY, 0), 0);
   // The switch decides anew when the train arrives.
-  ASSERT_TRUE(runUntil(f.s, [&] { return (t->flags & kTrainStored) != 0; }, 100 * 120));
+  ASSERT_TRUE(runUntil(
+      f.s, [&] { return (t->flags & kTrainStored) != 0; }, 100 * 120));
   EXPECT_EQ(f.whereStored(*t), 1);
 }
 
@@ -126,7 +129,8 @@ TEST(Routing, ControlWithSwitchDecisionsGivesUpTheReservation) {
     SwitchYard f;
     Train* t = f.s.train(f.line, 1, f.d, 1, 2, 64);
     ASSERT_EQ(f.s.trains.putOnLayout(*t, 0, 0, false), 0);
-    ASSERT_TRUE(runUntil(f.s, [&] { return (t->flags & kTrainReserving) != 0; }, 100 * 60));
+    ASSERT_TRUE(runUntil(
+        f.s, [&] { return (t->flags & kTrainReserving) != 0; }, 100 * 60));
     f.s.trains.takeControl(*t, decisions);
     EXPECT_EQ((t->flags & kTrainManualSwitches) != 0, decisions);
     EXPECT_EQ((t->flags & kTrainReserving) != 0, !decisions) << decisions;
@@ -155,7 +159,8 @@ TEST(Routing, ASwitchWithoutAnExitNowKeepsTheTrainBeforeTheCrossing) {
   EXPECT_EQ(c.kept, -1);
   c.bits[0] = directionBit(3);
   c.bits[1] = directionBit(4);
-  ASSERT_TRUE(runUntil(f.s, [&] { return (t->flags & kTrainStored) != 0; }, 100 * 120));
+  ASSERT_TRUE(runUntil(
+      f.s, [&] { return (t->flags & kTrainStored) != 0; }, 100 * 120));
 }
 
 TEST(Routing, AUserPauseAtASwitchLeavesTheTrainWhereItIs) {
@@ -172,7 +177,8 @@ TEST(Routing, AUserPauseAtASwitchLeavesTheTrainWhereItIs) {
   EXPECT_TRUE(f.s.trains.dispatcher.messages().empty());
   c.bits[0] = directionBit(3);
   c.bits[1] = directionBit(4);
-  ASSERT_TRUE(runUntil(f.s, [&] { return (t->flags & kTrainStored) != 0; }, 100 * 60));
+  ASSERT_TRUE(runUntil(
+      f.s, [&] { return (t->flags & kTrainStored) != 0; }, 100 * 60));
   EXPECT_NE(f.whereStored(*t), 0);
 }
 
@@ -309,11 +315,11 @@ TEST(Signals, DepartureSignalAnswersAtAStop) {
     size_t asked;
     int32_t limitSignal, limitSignal2;
   } cases[] = {
-      {{5, 5, 0}, 0, 3, 0, 0},           // red twice, then go
-      {{5, 2}, 20000, 2, 20000, 0},      // go with a limit
-      {{3}, 30000, 1, 0, 30000},         // go with a speed to keep
-      {{12}, 0, 1, 0, 0},                // a contact: go
-      {{11}, 0, 1, 0, 0},                // no signal
+      {{5, 5, 0}, 0, 3, 0, 0},       // red twice, then go
+      {{5, 2}, 20000, 2, 20000, 0},  // go with a limit
+      {{3}, 30000, 1, 0, 30000},     // go with a speed to keep
+      {{12}, 0, 1, 0, 0},            // a contact: go
+      {{11}, 0, 1, 0, 0},            // no signal
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answers.front());
@@ -322,8 +328,10 @@ TEST(Signals, DepartureSignalAnswersAtAStop) {
     f.port.departures = c.answers;
     f.port.departureSpeed = c.speed;
     Train* t = f.start(1);
-    ASSERT_TRUE(runUntil(f.s, [&] { return (t->flags & kTrainHalted) != 0; }, 100 * 30));
-    ASSERT_TRUE(runUntil(f.s, [&] { return t->cells[0].x > kX0 + 11; }, 100 * 60));
+    ASSERT_TRUE(runUntil(
+        f.s, [&] { return (t->flags & kTrainHalted) != 0; }, 100 * 30));
+    ASSERT_TRUE(runUntil(
+        f.s, [&] { return t->cells[0].x > kX0 + 11; }, 100 * 60));
     EXPECT_EQ(f.port.departuresAsked, c.asked);
     EXPECT_EQ(t->limitSignal, c.limitSignal);
     EXPECT_EQ(t->limitSignal2, c.limitSignal2);
@@ -340,7 +348,8 @@ TEST(Depots, TheExitConditionHoldsATrainAndItsContactsCount) {
   EXPECT_TRUE(t->flags & kTrainAtExit);
   EXPECT_TRUE(f.port.contacts.empty());
   f.port.condition = 3;
-  ASSERT_TRUE(runUntil(f.s, [&] { return (t->flags & kTrainStored) != 0; }, 100 * 60));
+  ASSERT_TRUE(runUntil(
+      f.s, [&] { return (t->flags & kTrainStored) != 0; }, 100 * 60));
   ASSERT_EQ(f.port.contacts.size(), 2u);
   const auto& out = f.port.contacts[0];
   EXPECT_EQ(out.code, 0x30u);
@@ -360,7 +369,8 @@ TEST(Depots, TheExitConditionHoldsATrainAndItsContactsCount) {
     if (value == 0) g.s.trains.depots.track(g.d, 1)->condition = {1};
     g.port.condition = 0;
     Train* u = g.start(1);
-    ASSERT_TRUE(runUntil(g.s, [&] { return u->cells[0].x > kX0 + 5; }, 100 * 30));
+    ASSERT_TRUE(runUntil(
+        g.s, [&] { return u->cells[0].x > kX0 + 5; }, 100 * 30));
     EXPECT_EQ(g.port.contacts.size(), value == 0 ? 0u : 1u);
   }
 }
@@ -374,7 +384,8 @@ TEST(Signals, ContactsFireOncePerTrainOrOncePerVehicleGroup) {
       Line f(word);
       f.port.contactAnswer = answer;
       Train* t = f.start(1, 4, 32);
-      ASSERT_TRUE(runUntil(f.s, [&] { return t->cells[0].x > kX0 + 20; }, 100 * 60));
+      ASSERT_TRUE(runUntil(
+          f.s, [&] { return t->cells[0].x > kX0 + 20; }, 100 * 60));
       std::vector<NetPort::ContactCall> calls;
       for (const auto& c : f.port.contacts) {
         if (c.code & 6) calls.push_back(c);  // not the depot's exit contact
@@ -431,10 +442,13 @@ TEST(Routing, ARampUpIsWalkedAndPassedOnTheLevelAbove) {
   Train* t = s.train(s.line(u"L"), 1, low, 1, 2, 64);
   ASSERT_EQ(s.trains.putOnLayout(*t, 0, 0, false), 0);
   std::vector<GridKey> reserved;
-  ASSERT_TRUE(runUntil(s, [&] {
-    if (reserved.empty() && (t->flags & kTrainReserving)) reserved = t->reservation;
-    return (t->flags & kTrainStored) != 0;
-  }, 100 * 60));
+  ASSERT_TRUE(runUntil(
+      s,
+      [&] {
+        if (reserved.empty() && (t->flags & kTrainReserving)) reserved = t->reservation;
+        return (t->flags & kTrainStored) != 0;
+      },
+      100 * 60));
   EXPECT_EQ(t->cells[0].x, kX0 + 30);
   EXPECT_EQ(t->cells[0].level, 0);
   // The reservation from the crossing went up the ramp.
@@ -478,16 +492,18 @@ TEST(Routing, ATrainSentToADepotWhileReservingLooksForItsWayAnew) {
   Train* t = s.train(line, 1, d, 1, 2, 64);
   t->homeDepot = a;
   ASSERT_EQ(s.trains.putOnLayout(*t, d, 1, false), 0);
-  ASSERT_TRUE(runUntil(s, [&] { return (t->flags & kTrainReserving) != 0; }, 100 * 60));
+  ASSERT_TRUE(runUntil(
+      s, [&] { return (t->flags & kTrainReserving) != 0; }, 100 * 60));
   const size_t before = port.decisions.size();
   s.trains.sendToDepot(*t, 0);
   EXPECT_TRUE(t->flags & kTrainTarget);
-  EXPECT_EQ(port.forgets, 1);  // the old reservation was given up
+  EXPECT_EQ(port.forgets, 1);               // the old reservation was given up
   EXPECT_TRUE(t->flags & kTrainReserving);  // and a new one made at once
   ASSERT_EQ(port.decisions.size(), before + 1);
   EXPECT_TRUE(port.decisions.back().lookAhead);
   EXPECT_EQ(s.trains.checkInvariants(), "");
-  ASSERT_TRUE(runUntil(s, [&] { return (t->flags & kTrainStored) != 0; }, 100 * 60));
+  ASSERT_TRUE(runUntil(
+      s, [&] { return (t->flags & kTrainStored) != 0; }, 100 * 60));
   EXPECT_EQ(t->cells[0].x, kX0 + 25);
 }
 

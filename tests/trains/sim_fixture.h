@@ -68,7 +68,8 @@ struct Sim {
     t->maxSpeed = maxSpeed;
     t->acceleration = accel;
     t->deceleration = decel;
-    for (int i = 0; i < vehicles; ++i) t->vehicles.push_back(VehicleEntry{static_cast<uint32_t>(40310 << 4), 0, 0, length});
+    for (int i = 0; i < vehicles; ++i)
+      t->vehicles.push_back(VehicleEntry{static_cast<uint32_t>(40310 << 4), 0, 0, length});
     Train* raw = t.get();
     EXPECT_EQ(trains.createTrain(std::move(t)), 0);
     return raw;

@@ -1,11 +1,11 @@
 // The stuck-train check: deadlocks (trains waiting for each other in a
 // cycle) and long waits, reported once as dispatcher messages.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "sim_fixture.h"
@@ -199,7 +199,8 @@ TEST(StuckTrains, ATrainBeforeASignalThatNeverOpensWaitsLongOnceAndNoCycle) {
   // Its text says how long and before what.
   test::MapTexts texts{{4531, u"Train waiting for a long time:"}, {4534, u"before a main signal at stop"}};
   const std::u16string text = s.trains.dispatcher.text(m, texts);
-  EXPECT_NE(text.find(u"Train waiting for a long time: 0:02:"), std::u16string::npos) << std::string(text.begin(), text.end());
+  EXPECT_NE(text.find(u"Train waiting for a long time: 0:02:"), std::u16string::npos)
+      << std::string(text.begin(), text.end());
   EXPECT_NE(text.find(u"before a main signal at stop"), std::u16string::npos);
   // Off: a new wait is not reported.
   s.trains.dispatcher.longWaitSeconds = 0;

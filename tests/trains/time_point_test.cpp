@@ -157,7 +157,7 @@ TEST_F(TpMove, AnswerBits) {
   struct Case {
     const char* what;
     uint32_t answer;
-    uint32_t flags;     // train flags expected right after the answer
+    uint32_t flags;  // train flags expected right after the answer
     bool halted;
     bool event26;
   } cases[] = {
@@ -260,8 +260,8 @@ TEST(TpCloseUp, BehindATrainHaltedAtATimePoint) {
     Train* b = e.start(2);
     b->dwellMin = b->dwellMax = 50;
     // b runs up to a's rear and stands there.
-    ASSERT_TRUE(e.until([&] { return (b->flags & (kTrainHalted | kTrainBlocked)) != 0 && b->cells[0].covers(); },
-                        60000))
+    ASSERT_TRUE(
+        e.until([&] { return (b->flags & (kTrainHalted | kTrainBlocked)) != 0 && b->cells[0].covers(); }, 60000))
         << c.what;
     e.s.seconds(5);
     EXPECT_EQ((b->flags & kTrainCloseUp) != 0, c.closesUp) << c.what;
@@ -286,8 +286,7 @@ TEST(TpLeft, CommandsTellThePointTheTrainLeft) {
       {"reverse, marking point", 1, [](TpTrack& e, Train*& t) { EXPECT_EQ(e.s.trains.reverseCommand(*t), 0); }, -1},
       {"send to depot", 0, [](TpTrack& e, Train*& t) { e.s.trains.sendToDepot(*t, -1); }, 0},
       {"store", 0, [](TpTrack& e, Train*& t) { EXPECT_EQ(e.s.trains.storeInHomeDepot(*t), 0); }, 0},
-      {"delete",
-       0,
+      {"delete", 0,
        [](TpTrack& e, Train*& t) {
          e.s.trains.deleteTrain(*t);
          t = nullptr;

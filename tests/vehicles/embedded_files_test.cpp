@@ -129,14 +129,12 @@ TEST(EmbeddedNames, ControlCharactersAndDirectionMarksAreRefused) {
     std::u16string name;
     bool accepted;
   } cases[] = {
-      {u"zoom1f/402-1.gz1", true},
-      {u"zoom2\\00100-01.fz2", true},
-      {u"zoom1f/a\u007Fb.gz1", false},   // DEL
-      {u"zoom1f/a\u0085b.gz1", false},   // C1 control
-      {u"zoom1f/a\u202Eb.gz1", false},   // right-to-left override
-      {u"zoom1f/a\u2067b.gz1", false},   // right-to-left isolate
-      {u"zoom1f/a\u200Fb.gz1", false},   // right-to-left mark
-      {u"zoom1f/caf\u00E9.gz1", true},   // letters beyond ASCII are fine
+      {u"zoom1f/402-1.gz1", true},     {u"zoom2\\00100-01.fz2", true}, {u"zoom1f/a\u007Fb.gz1", false},  // DEL
+      {u"zoom1f/a\u0085b.gz1", false},                                                                   // C1 control
+      {u"zoom1f/a\u202Eb.gz1", false},  // right-to-left override
+      {u"zoom1f/a\u2067b.gz1", false},  // right-to-left isolate
+      {u"zoom1f/a\u200Fb.gz1", false},  // right-to-left mark
+      {u"zoom1f/caf\u00E9.gz1", true},  // letters beyond ASCII are fine
       {u"zoom1f/../x.gz1", false},
   };
   for (const Case& c : cases) EXPECT_EQ(!safeEmbeddedPath(c.name).empty(), c.accepted) << u8(c.name);

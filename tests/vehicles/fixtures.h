@@ -15,8 +15,8 @@ class TempDir {
  public:
   TempDir() {
     static int n = 0;
-    path_ = std::filesystem::temp_directory_path() /
-            ("velk-veh-" + std::to_string(::getpid()) + "-" + std::to_string(++n));
+    path_ =
+        std::filesystem::temp_directory_path() / ("velk-veh-" + std::to_string(::getpid()) + "-" + std::to_string(++n));
     std::filesystem::create_directories(path_);
   }
   ~TempDir() { std::filesystem::remove_all(path_); }

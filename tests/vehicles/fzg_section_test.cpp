@@ -54,13 +54,17 @@ TEST(FzgSection, OlderVersionsAndBadContent) {
     int code;
   };
   size_t sub = 2 + 4 + 8;
-  const Case cases[] = {{"tag", 0, 'X', 3}, {"sub-version", sub, 2, 3}, {"width 0", sub + 16, 0, 3},
+  const Case cases[] = {{"tag", 0, 'X', 3},
+                        {"sub-version", sub, 2, 3},
+                        {"width 0", sub + 16, 0, 3},
                         {"negative height", sub + 23, 0x80, 3}};
   for (const auto& c : cases) {
     Bytes bad = good;
     bad.pos = 0;
-    if (c.what == std::string("width 0")) std::memset(bad.data.data() + c.at, 0, 4);
-    else bad.data[c.at] = c.value;
+    if (c.what == std::string("width 0"))
+      std::memset(bad.data.data() + c.at, 0, 4);
+    else
+      bad.data[c.at] = c.value;
     EXPECT_EQ(readFzgSection(bad, 0x3855, s), c.code) << c.what;
   }
   Bytes cut = good;

@@ -9,8 +9,8 @@
 
 #include "vehicles/picture.h"
 #include "vehicles/title_pictures.h"
-#include "vehicles/vehicle_library.h"
 #include "vehicles/vehicle_data.h"
+#include "vehicles/vehicle_library.h"
 #include "vehicles/vehicle_pictures.h"
 
 namespace velk {
@@ -157,13 +157,16 @@ TEST(GeneratedData, EveryVehicleHasEveryPictureOfItsOwnAtEveryZoom) {
         }
         const std::pair<int, int> mirrorsH[] = {{1, 0}, {9, 8}, {14, 12}, {15, 13}}, mirrorsV[] = {{4, 2}, {10, 11}};
         for (auto [a, b] : mirrorsH)
-          if (pixels(p.slot[a]) != mirrored(p.slot[b], true)) fault(number, z, "slot " + std::to_string(a) + " is not the mirror of " + std::to_string(b));
+          if (pixels(p.slot[a]) != mirrored(p.slot[b], true))
+            fault(number, z, "slot " + std::to_string(a) + " is not the mirror of " + std::to_string(b));
         for (auto [a, b] : mirrorsV)
-          if (pixels(p.slot[a]) != mirrored(p.slot[b], false)) fault(number, z, "slot " + std::to_string(a) + " is not the mirror of " + std::to_string(b));
+          if (pixels(p.slot[a]) != mirrored(p.slot[b], false))
+            fault(number, z, "slot " + std::to_string(a) + " is not the mirror of " + std::to_string(b));
         // Same direction of travel, turned round or standing: other pictures.
         const std::pair<int, int> distinct[] = {{8, 1}, {9, 0}, {12, 0}, {13, 8}, {14, 1}, {15, 9}};
         for (auto [a, b] : distinct)
-          if (pixels(p.slot[a]) == pixels(p.slot[b])) fault(number, z, "slot " + std::to_string(a) + " equals " + std::to_string(b));
+          if (pixels(p.slot[a]) == pixels(p.slot[b]))
+            fault(number, z, "slot " + std::to_string(a) + " equals " + std::to_string(b));
         if (lampAt(p.slot[0], 0) < 0) continue;
         // A vehicle with lamps: head lamps at the leading end, tail lamps at the trailing one.
         if (z == 1) ++withLamps;
@@ -172,13 +175,16 @@ TEST(GeneratedData, EveryVehicleHasEveryPictureOfItsOwnAtEveryZoom) {
           double head = lampAt(p.slot[slot], 0), tail = lampAt(p.slot[slot], 1);
           // A motor car turned round leads with its coupling end, which has no lamps.
           bool mayLack = slot == 8 || slot == 9;
-          if ((head < 0 && !mayLack) || (head >= 0 && (head > 0.5) != right)) fault(number, z, "head lamp of slot " + std::to_string(slot));
+          if ((head < 0 && !mayLack) || (head >= 0 && (head > 0.5) != right))
+            fault(number, z, "head lamp of slot " + std::to_string(slot));
           if (tail >= 0 && (tail > 0.5) == right) fault(number, z, "tail lamp of slot " + std::to_string(slot));
         }
         if (pixels(p.slot[8]) == pixels(p.slot[0])) fault(number, z, "turned-round lamps unchanged");
         for (int slot : {12, 13, 14, 15})
-          if (lampAt(p.slot[slot], 0) >= 0) fault(number, z, "head lamp lit while standing, slot " + std::to_string(slot));
-        if (lampAt(p.slot[5], 0) >= 0 && pixels(p.slot[6]) == pixels(p.slot[5])) fault(number, z, "end view 6 equals 5");
+          if (lampAt(p.slot[slot], 0) >= 0)
+            fault(number, z, "head lamp lit while standing, slot " + std::to_string(slot));
+        if (lampAt(p.slot[5], 0) >= 0 && pixels(p.slot[6]) == pixels(p.slot[5]))
+          fault(number, z, "end view 6 equals 5");
       }
     }
   }

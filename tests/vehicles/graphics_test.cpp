@@ -143,7 +143,8 @@ TEST(GraphicPack, MissingAndDamagedPacks) {
   size_t first = bytes.size();
   for (size_t i = 0; i + 3 < bytes.size(); ++i)
     if (bytes[i] == 'G' && bytes[i + 1] == 'Z' && bytes[i + 2] == 'X') {
-      if (first == bytes.size()) first = i;  // the pack's own tag
+      if (first == bytes.size())
+        first = i;  // the pack's own tag
       else {
         bytes[i] = 'X';  // the first record's block tag
         break;
@@ -168,12 +169,9 @@ TEST(GraphicPack, SymbolWordsOfAddOnPacks) {
     int32_t state;
   };
   const Case cases[] = {
-      {PackKind::Symbols, 1, 0, 12800, -1},
-      {PackKind::Symbols, 20, 89, 14599, -1},
-      {PackKind::Landscape, 2, 5, 0xD900 + 95, -1},
-      {PackKind::SignalForms, 0, 17, 441, 69},
-      {PackKind::SignalForms, 21, 3, 427, 66},
-      {PackKind::SignalForms, 41, 25, 401, 57},
+      {PackKind::Symbols, 1, 0, 12800, -1},         {PackKind::Symbols, 20, 89, 14599, -1},
+      {PackKind::Landscape, 2, 5, 0xD900 + 95, -1}, {PackKind::SignalForms, 0, 17, 441, 69},
+      {PackKind::SignalForms, 21, 3, 427, 66},      {PackKind::SignalForms, 41, 25, 401, 57},
   };
   for (const auto& c : cases) {
     uint32_t word = 0;

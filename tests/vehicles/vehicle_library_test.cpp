@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/dialogs/messages.h"
-#include "app/platform/headless/headless_platform.h"
 #include "fixtures.h"
+#include "frame/dialogs/messages.h"
+#include "frame/platform/headless/headless_platform.h"
 #include "test_texts.h"
 #include "vehicles/fzg_section.h"
 
@@ -34,8 +34,8 @@ TEST(VehicleNumber, AddOnArithmetic) {
     EXPECT_EQ(addOnFileGroup(n), c.fileGroup);
     EXPECT_EQ(vehicleFileKey(n & ~0xFu), c.fileGroup);
   }
-  EXPECT_FALSE(validMainVehicleNumber(0x5));           // group 0
-  EXPECT_FALSE(validMainVehicleNumber(0x10000u << 4)); // group in the reserved range
+  EXPECT_FALSE(validMainVehicleNumber(0x5));            // group 0
+  EXPECT_FALSE(validMainVehicleNumber(0x10000u << 4));  // group in the reserved range
   EXPECT_TRUE(validMainVehicleNumber(645136));
 }
 
@@ -94,7 +94,8 @@ TEST_F(LibraryTest, GroupChecksRefuseDamagedEntries) {
   auto addOnBit = makeGroup(306, {0});
   addOnBit.value = 0x8001;
   writeMain({dup, bigIndex, shortCar, noText, badSmoke, noValue, addOnBit});
-  const std::pair<uint32_t, int> cases[] = {{300, 35}, {301, 34}, {302, 25}, {303, 40}, {304, 33}, {305, 21}, {306, 22}, {999, 5}};
+  const std::pair<uint32_t, int> cases[] = {{300, 35}, {301, 34}, {302, 25}, {303, 40},
+                                            {304, 33}, {305, 21}, {306, 22}, {999, 5}};
   for (auto [group, code] : cases) {
     EXPECT_EQ(lib.loadVehicle(group << 4), 1) << group;
     EXPECT_EQ(lib.lastError(), code) << group;

@@ -72,8 +72,8 @@ TEST_F(PicturesTest, HeaderChecks) {
     uint8_t value;
     int code;
   };
-  const Case cases[] = {{0, 'X', 3}, {3, '4', 4}, {5, 0x82, 21}, {5, 0x86, 22}, {7, 4, 23}, {7, 6, 25}, {8, 0, 12},
-                        {14, 3, 6}, {16, 3, 7}, {18, 1, 8}};
+  const Case cases[] = {{0, 'X', 3}, {3, '4', 4}, {5, 0x82, 21}, {5, 0x86, 22}, {7, 4, 23},
+                        {7, 6, 25},  {8, 0, 12},  {14, 3, 6},    {16, 3, 7},    {18, 1, 8}};
   for (const auto& c : cases) {
     auto bad = good;
     bad[c.at] = c.value;

@@ -24,8 +24,8 @@ struct KindInfo {
 struct FormInfo {
   int form = 0, row = 0;
   std::vector<std::pair<int, int>> connections;
-  std::vector<int> ends;  // edge points of tracks that end in the cell
-  std::vector<int> kinds; // installation kinds
+  std::vector<int> ends;   // edge points of tracks that end in the cell
+  std::vector<int> kinds;  // installation kinds
   std::string what;
   bool has(int kind) const;
 };

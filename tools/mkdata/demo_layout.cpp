@@ -7,9 +7,9 @@
 #include <cstdio>
 
 #include "base/text_source.h"
-#include "vehicles/bytes.h"
 #include "layout/layout_file.h"
 #include "layout/world.h"
+#include "vehicles/bytes.h"
 
 namespace mk {
 
@@ -19,7 +19,7 @@ constexpr int kX = 16384, kY = 16384;
 
 // Track kind k (1..23) offsets, as the catalogue numbers them.
 int kindOffset(int kind) {
-  static const int kOffset[24] = {0,    0,    512,  1024, 1536, 2048, 2560, 3072, 3584, 4096, 4608,  5120,
+  static const int kOffset[24] = {0,    0,    512,  1024, 1536, 2048, 2560, 3072,  3584,  4096,  4608,  5120,
                                   5632, 7168, 7680, 8192, 8704, 9216, 9728, 10240, 10752, 11264, 11776, 12288};
   return kind >= 1 && kind <= 23 ? kOffset[kind] : 0;
 }

@@ -117,12 +117,15 @@ struct Family {
 };
 const std::vector<Family>& families() {
   static const std::vector<Family> f = {
-      {0xC100, 0xC514 - 0xC100,
+      {0xC100,
+       0xC514 - 0xC100,
        {"platform", "platform-roof", "bench", "lamp", "fence", "hedge", "wall", "barrier", "footbridge", "signalbox"}},
-      {0xC800, 0xC890 - 0xC800,
+      {0xC800,
+       0xC890 - 0xC800,
        {"tree", "conifer", "bush", "meadow", "forest", "orchard", "grass", "rocks", "pond", "field-wheat",
         "field-ploughed", "sand"}},
-      {0xCB00, 0xCB6E - 0xCB00,
+      {0xCB00,
+       0xCB6E - 0xCB00,
        {"factory", "goods-shed", "engine-shed", "water-tower", "flats", "house", "shop", "parking", "wall", "fence"}},
       {0xD100, 0xD166 - 0xD100, {"street", "path", "bank", "water", "sand", "rocks"}},
       {0xD200, 0xD25A - 0xD200, {"cottage", "farmhouse", "house", "church", "shop", "flats"}},
@@ -216,7 +219,8 @@ void buildGraphics(const Catalogue& cat, Built& out) {
         for (int f = 0; f < frames; ++f) sym.push_back({&s, false, f}), sym.push_back({&s, true, f});
       }
     std::vector<ArtPicture> spics(sym.size());
-    parallelFor(sym.size(), [&](size_t i) { spics[i] = drawSymbol(sym[i].info->drawing, sym[i].turned, z, sym[i].frame); });
+    parallelFor(sym.size(),
+                [&](size_t i) { spics[i] = drawSymbol(sym[i].info->drawing, sym[i].turned, z, sym[i].frame); });
     for (size_t i = 0; i < sym.size(); ++i) {
       velk::PackRecord r;
       r.symbol = int32_t(sym[i].info->word + (sym[i].turned ? 1 : 0));
@@ -340,12 +344,14 @@ std::vector<velk::TitlePicture> titlePictures(const Catalogue& cat) {
     c.fillRect(0, 150, W, H, n == 2 ? 0x2E4A2A : 0x4E9A3A);
     // Hills.
     std::vector<Pt> hill;
-    for (int x = 0; x <= W; x += 8) hill.push_back({double(x), 140 - 18 * std::sin(x / 30.0 + n) - 8 * std::sin(x / 11.0)});
+    for (int x = 0; x <= W; x += 8)
+      hill.push_back({double(x), 140 - 18 * std::sin(x / 30.0 + n) - 8 * std::sin(x / 11.0)});
     hill.push_back({double(W), 160}), hill.push_back({0, 160});
     c.fillPolygon(hill, n == 2 ? 0x23402A : 0x3F8636);
     // Track on an embankment across the picture.
     c.fillPolygon({{0, 196}, {double(W), 176}, {double(W), 192}, {0, 212}}, 0x8A8278);
-    for (int x = 0; x < W; x += 6) c.line({double(x), 209 - x * 20.0 / W}, {double(x) + 1, 197 - x * 20.0 / W}, 2.0, 0x5A4028);
+    for (int x = 0; x < W; x += 6)
+      c.line({double(x), 209 - x * 20.0 / W}, {double(x) + 1, 197 - x * 20.0 / W}, 2.0, 0x5A4028);
     c.line({0, 200}, {double(W), 180}, 1.5, 0x4E4C50);
     c.line({0, 207}, {double(W), 187}, 1.5, 0x4E4C50);
     // A locomotive drawn from the library's art, enlarged.
@@ -355,7 +361,9 @@ std::vector<velk::TitlePicture> titlePictures(const Catalogue& cat) {
         if (g.group == number) return g;
       return groups.front();
     };
-    const VehicleDef& loco = n == 0 ? groupOf(40321).variants[1] : n == 1 ? groupOf(40510).variants[1] : groupOf(50010).variants[0];
+    const VehicleDef& loco = n == 0   ? groupOf(40321).variants[1]
+                             : n == 1 ? groupOf(40510).variants[1]
+                                      : groupOf(50010).variants[0];
     velk::VehicleVariant v;
     drawVehicle(loco, 4, v);
     auto& side = v.at(4).slot[0];
@@ -406,8 +414,8 @@ uint32_t resolve(uint32_t v, uint32_t under) {
   }
   if (v & 0x80000000u) {
     int k = int(v - velk::kPixSpecial);
-    static const uint32_t stand[23] = {0x6EA04A, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xC8A040, 0xC8A040, 0, 0,
-                                       0x3C80C0, 0x8C8478, 0, 0x4E9A3A, 0x5AAE46, 0, 0};
+    static const uint32_t stand[23] = {0x6EA04A, 0,        0, 0, 0,        0,        0, 0,        0,        0, 0, 0,
+                                       0xC8A040, 0xC8A040, 0, 0, 0x3C80C0, 0x8C8478, 0, 0x4E9A3A, 0x5AAE46, 0, 0};
     if (k == 18) {
       static unsigned s = 1;
       s = s * 1103515245u + 12345u;
@@ -478,12 +486,8 @@ void previewScene(const Catalogue& cat, const std::string& dir, int z, const Kin
   // An oval with a switch, a diagonal branch that joins again, a main
   // signal, a stop and a buffer stop.
   const int G[6][9] = {
-      {11, 0, 0, 0, 48, 0, 0, 0, 8},
-      {1, -1, -1, -1, -1, 2, -1, -1, 1},
-      {1, -1, -1, -1, -1, -1, 30, 0, 85},
-      {1, -1, 170, 0, 0, 0, -1, -1, 1},
-      {1, -1, -1, -1, -1, -1, -1, -1, 1},
-      {10, 0, 0, 442, 0, 266, 0, 0, 9},
+      {11, 0, 0, 0, 48, 0, 0, 0, 8},    {1, -1, -1, -1, -1, 2, -1, -1, 1},  {1, -1, -1, -1, -1, -1, 30, 0, 85},
+      {1, -1, 170, 0, 0, 0, -1, -1, 1}, {1, -1, -1, -1, -1, -1, -1, -1, 1}, {10, 0, 0, 442, 0, 266, 0, 0, 9},
   };
   int W = 9 * 32 * z, H = 6 * 16 * z;
   Sheet s(W + 64 * z, H + 64 * z, 0xFF6EA04A);
@@ -593,9 +597,10 @@ void previewVehicles(const VehicleOut& veh, const std::string& dir, int z) {
 }
 
 int usage() {
-  std::fprintf(stderr,
-               "usage: velk-mkdata --catalogue FILE --out DIR [--lng FILE]... [--preview DIR] [--only-preview] [--quick]\n"
-               "       velk-mkdata --demo-layout FILE\n");
+  std::fprintf(
+      stderr,
+      "usage: velk-mkdata --catalogue FILE --out DIR [--lng FILE]... [--preview DIR] [--only-preview] [--quick]\n"
+      "       velk-mkdata --demo-layout FILE\n");
   return 2;
 }
 
@@ -608,20 +613,26 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
-    if (a == "--catalogue") catPath = next();
-    else if (a == "--out") outDir = next();
-    else if (a == "--lng") lngPaths.push_back(next());
-    else if (a == "--preview") previewDir = next();
-    else if (a == "--only-preview") onlyPreview = true;
-    else if (a == "--quick") quick = true;
+    if (a == "--catalogue")
+      catPath = next();
+    else if (a == "--out")
+      outDir = next();
+    else if (a == "--lng")
+      lngPaths.push_back(next());
+    else if (a == "--preview")
+      previewDir = next();
+    else if (a == "--only-preview")
+      onlyPreview = true;
+    else if (a == "--quick")
+      quick = true;
     else if (a == "--demo-layout") {
       const std::string path = next();
       if (path.empty() || i + 1 != argc || argc != 3) return usage();
       if (writeDemoLayout(path)) return 0;
       std::fprintf(stderr, "velk-mkdata: cannot write %s\n", path.c_str());
       return 1;
-    }
-    else return usage();
+    } else
+      return usage();
   }
   if (catPath.empty() || (outDir.empty() && !onlyPreview)) return usage();
   Catalogue cat;

@@ -58,7 +58,8 @@ void Canvas::fillPolygon(const std::vector<Pt>& pts, Paint c, double alpha) { fi
 void Canvas::fillPolygonClipped(const std::vector<Pt>& pts, Paint c, const Clip& clip, double alpha) {
   if (pts.size() < 3) return;
   double miny = 1e9, maxy = -1e9, minx = 1e9, maxx = -1e9;
-  for (auto& p : pts) miny = std::min(miny, p.y), maxy = std::max(maxy, p.y), minx = std::min(minx, p.x), maxx = std::max(maxx, p.x);
+  for (auto& p : pts)
+    miny = std::min(miny, p.y), maxy = std::max(maxy, p.y), minx = std::min(minx, p.x), maxx = std::max(maxx, p.x);
   int iy0 = std::max(0, int(std::floor(miny))), iy1 = std::min(h_, int(std::ceil(maxy)));
   int ix0 = std::max(0, int(std::floor(minx))), ix1 = std::min(w_, int(std::ceil(maxx)));
   if (ix0 >= ix1) return;
@@ -125,7 +126,8 @@ void Canvas::stroke(const std::vector<Pt>& path, double width, Paint c, const Cl
   width = std::max(width, 1.0);
   double hw = width / 2;
   double minx = 1e9, miny = 1e9, maxx = -1e9, maxy = -1e9;
-  for (auto& p : path) minx = std::min(minx, p.x), maxx = std::max(maxx, p.x), miny = std::min(miny, p.y), maxy = std::max(maxy, p.y);
+  for (auto& p : path)
+    minx = std::min(minx, p.x), maxx = std::max(maxx, p.x), miny = std::min(miny, p.y), maxy = std::max(maxy, p.y);
   int bx0 = std::max(0, int(std::floor(minx - hw - 1))), by0 = std::max(0, int(std::floor(miny - hw - 1)));
   int bx1 = std::min(w_, int(std::ceil(maxx + hw + 1))), by1 = std::min(h_, int(std::ceil(maxy + hw + 1)));
   if (bx0 >= bx1 || by0 >= by1) return;
@@ -194,7 +196,8 @@ bool Canvas::bounds(int& x0, int& y0, int& x1, int& y1) const {
   x0 = w_, y0 = h_, x1 = -1, y1 = -1;
   for (int y = 0; y < h_; ++y)
     for (int x = 0; x < w_; ++x)
-      if (a_[size_t(y) * w_ + x] >= 0.5f) x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+      if (a_[size_t(y) * w_ + x] >= 0.5f)
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
   if (x1 < 0) return false;
   ++x1, ++y1;
   return true;

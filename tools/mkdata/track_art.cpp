@@ -9,9 +9,9 @@
 
 namespace mk {
 
-using velk::pixSpecial;
-using velk::pixLamp;
 using velk::kPixFixed;
+using velk::pixLamp;
+using velk::pixSpecial;
 
 CellCanvas::CellCanvas(int z, int upCells)
     : c(96 * z, 16 * z * (upCells + 2)), zoom(z), left(32.0 * z), top(16.0 * z * upCells) {}
@@ -171,11 +171,17 @@ void drawBed(CellCanvas& cc, const Look& l, const Path& p, const Clip& clip) {
   double h = l.bedHalf;
   switch (l.bed) {
     case Look::Ballast:
-      fill(h, -h, 0x7C766C);                      // shoulder, always shown
+      fill(h, -h, 0x7C766C);                          // shoulder, always shown
       fill(h - 0.035, -(h - 0.035), pixSpecial(18));  // stones with Schotter on
       break;
-    case Look::Grass: fill(h, -h, 0x5E8C3A); fill(h - 0.05, -(h - 0.05), 0x6E7A4A); break;
-    case Look::Slab: fill(h, -h, 0x9A9A94); fill(h - 0.04, -(h - 0.04), 0xBCBCB4); break;
+    case Look::Grass:
+      fill(h, -h, 0x5E8C3A);
+      fill(h - 0.05, -(h - 0.05), 0x6E7A4A);
+      break;
+    case Look::Slab:
+      fill(h, -h, 0x9A9A94);
+      fill(h - 0.04, -(h - 0.04), 0xBCBCB4);
+      break;
     // Streets follow the track as a band between kerbs, so diagonals and
     // curves stay smooth instead of turning into steps of whole cells.
     case Look::Street:
@@ -187,21 +193,30 @@ void drawBed(CellCanvas& cc, const Look& l, const Path& p, const Clip& clip) {
       fill(h, -h, 0xA8A8A0);
       fill(h - 0.03, -(h - 0.03), 0x5E6064);
       break;
-    case Look::TramGrass: fill(h, -h, 0x9A9A90); fill(h - 0.03, -(h - 0.03), 0x4E9A3A); break;
+    case Look::TramGrass:
+      fill(h, -h, 0x9A9A90);
+      fill(h - 0.03, -(h - 0.03), 0x4E9A3A);
+      break;
     case Look::Road:
       fill(h + 0.03, -(h + 0.03), 0xA8A8A0);  // kerbs
       fill(h, -h, 0x56585C);
       break;
     case Look::Yard: break;
-    case Look::Tunnel: fill(h, -h, 0x3A3836); fill(h - 0.05, -(h - 0.05), 0x55524C); break;
-    case Look::Earth: fill(h, -h, 0x7A5E3C); fill(h - 0.05, -(h - 0.05), 0x8C7050); break;
+    case Look::Tunnel:
+      fill(h, -h, 0x3A3836);
+      fill(h - 0.05, -(h - 0.05), 0x55524C);
+      break;
+    case Look::Earth:
+      fill(h, -h, 0x7A5E3C);
+      fill(h - 0.05, -(h - 0.05), 0x8C7050);
+      break;
     case Look::Overgrown: fill(h, -h, pixSpecial(19)); break;
     case Look::Deck:
       fill(h, -h, 0x8A8A84);
       fill(h - 0.04, -(h - 0.04), 0xB0B0A8);
       break;
     case Look::Water:
-      fill(h, -h, 0x8C7A5A);                       // banks
+      fill(h, -h, 0x8C7A5A);                        // banks
       fill(h - 0.07, -(h - 0.07), pixSpecial(16));  // water with FwH2O on
       break;
   }
@@ -233,7 +248,8 @@ void drawSleepers(CellCanvas& cc, const Look& l, const Path& p, const Clip& clip
     Pt at, t;
     along(p, (i + 0.5) * p.length / n, at, t);
     Pt nrm = perp(t), half = nrm * (l.gauge + l.sleeperLen), th = t * (l.sleeperWidth / 2);
-    std::vector<Pt> q = {cc.map(at - half - th), cc.map(at + half - th), cc.map(at + half + th), cc.map(at - half + th)};
+    std::vector<Pt> q = {cc.map(at - half - th), cc.map(at + half - th), cc.map(at + half + th),
+                         cc.map(at - half + th)};
     uint32_t col = l.sleeper;
     if (l.bed == Look::Overgrown && i % 3 == 1) continue;  // a few sleepers are gone
     cc.c.fillPolygonClipped(q, col, clip);
@@ -432,8 +448,10 @@ void signal(CellCanvas& cc, Pt foot, int variant, int aspect /*0 go 1 caution 2 
     // Dwarf signal at ground level.
     Pt head = base + Pt{0, -2.5 * z};
     cc.c.fillRect(head.x - 2 * z, head.y - 2 * z, head.x + 2 * z, head.y + 2 * z, 0x1C1C1C);
-    if (back) cc.c.fillRect(head.x - 1.4 * z, head.y - 1.4 * z, head.x + 1.4 * z, head.y + 1.4 * z, 0x6A6A70);
-    else cc.c.fillCircle(head + Pt{faceShift, 0}, 1.1 * z, aspect == 2 ? lit[2] : lit[0]);
+    if (back)
+      cc.c.fillRect(head.x - 1.4 * z, head.y - 1.4 * z, head.x + 1.4 * z, head.y + 1.4 * z, 0x6A6A70);
+    else
+      cc.c.fillCircle(head + Pt{faceShift, 0}, 1.1 * z, aspect == 2 ? lit[2] : lit[0]);
     return;
   }
   double h = variant == 3 ? 20 : 15;
@@ -613,7 +631,8 @@ ArtPicture drawInstallation(const FormInfo& f, int variant, int zoom) {
 ArtPicture drawOverlay(int k, int zoom) {
   CellCanvas cc(zoom, 2);
   // A lamp glow by the side of the track, placed by direction k.
-  static const Pt kAt[8] = {{0.3, 0.5}, {0.7, 0.5}, {0.5, 0.3}, {0.5, 0.7}, {0.3, 0.3}, {0.7, 0.7}, {0.3, 0.7}, {0.7, 0.3}};
+  static const Pt kAt[8] = {{0.3, 0.5}, {0.7, 0.5}, {0.5, 0.3}, {0.5, 0.7},
+                            {0.3, 0.3}, {0.7, 0.7}, {0.3, 0.7}, {0.7, 0.3}};
   Pt c = cc.map(kAt[k & 7]) + Pt{0, -8.0 * zoom};
   cc.c.fillCircle(c, 1.6 * zoom, pixLamp(0, 0xE8E8B0));
   cc.c.fillCircle(c, 0.8 * zoom + 0.2, kPixFixed | 0xFFFFF0);

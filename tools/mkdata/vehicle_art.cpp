@@ -55,7 +55,9 @@ void lamp(Canvas& c, double x, double y, double z, uint32_t value) {
 // The lamps of both ends (side view, nose at the right): the leading end
 // shows the head lamp (dimmed while standing), the trailing end the tail lamp.
 void endLamps(Canvas& c, const VehicleDef& d, const Look& k, double z, double xNose, double xRear, double y) {
-  auto lampFor = [&](bool leads) { return leads ? (k.standing ? kLampOff : pixLamp(0, kHeadLamp)) : pixLamp(1, kTailLamp); };
+  auto lampFor = [&](bool leads) {
+    return leads ? (k.standing ? kLampOff : pixLamp(0, kHeadLamp)) : pixLamp(1, kTailLamp);
+  };
   if (lampsAt(d.type, true)) lamp(c, xNose, y, z, lampFor(k.noseLeads));
   // A tender's far end only shows a head lamp when it leads (tender first).
   if (lampsAt(d.type, false) && (d.type != VType::Tender || !k.noseLeads)) lamp(c, xRear, y, z, lampFor(!k.noseLeads));
@@ -92,7 +94,9 @@ void brakeEnd(Canvas& c, double top, double floorY, double z, uint32_t body) {
 // Side view with the nose at the right, zoom-1 units scaled by z.
 void drawSide(Canvas& c, const VehicleDef& d, double z, const Look& k) {
   double L = d.length, H = d.height;
-  auto R = [&](double x0, double y0, double x1, double y1, uint32_t col) { c.fillRect(x0 * z, y0 * z, x1 * z, y1 * z, col); };
+  auto R = [&](double x0, double y0, double x1, double y1, uint32_t col) {
+    c.fillRect(x0 * z, y0 * z, x1 * z, y1 * z, col);
+  };
   // A wheel: the dark tyre, a bright rim inside it, the wheel centre in
   // the vehicle's colour and the hub with its axle cap.
   auto wheel = [&](double x, double r, uint32_t col) {
@@ -140,8 +144,8 @@ void drawSide(Canvas& c, const VehicleDef& d, double z, const Look& k) {
       R(L - 9, H - 12.8, L - 6.5, boilerTop + 0.5, 0x1E1E20);  // chimney
       R(L - 9.5, H - 13.2, L - 6, H - 12.6, 0x1E1E20);
       c.fillEllipse({(L - 19) * z, boilerTop * z}, 1.8 * z, 1.4 * z, shade(body, 1.2));  // dome
-      R(15, boilerTop - 1.2, 16.2, boilerTop, 0xC8A040);                                // safety valve
-      R(L - 12, floorY - 3.2, L - 6, floorY - 1.2, 0x3A3A3E);                           // cylinder
+      R(15, boilerTop - 1.2, 16.2, boilerTop, 0xC8A040);                                 // safety valve
+      R(L - 12, floorY - 3.2, L - 6, floorY - 1.2, 0x3A3A3E);                            // cylinder
       for (double x : {L - 24.0, L - 17.0, L - 10.0}) wheel(x, 2.8, trim);
       c.line({(L - 24) * z, (H - 2.8) * z}, {(L - 10) * z, (H - 2.8) * z}, 0.5 * z + 0.3, 0xB8B8BC);  // coupling rod
       wheel(6, 1.6, trim);
@@ -162,7 +166,9 @@ void drawSide(Canvas& c, const VehicleDef& d, double z, const Look& k) {
       // filler at the far end.
       R(1, H - 8.5, L - 1, floorY, body);
       R(1, H - 8.5, L - 1, H - 7.8, shade(body, 1.3));
-      c.fillPolygon({{(L * 0.35) * z, (H - 8.5) * z}, {(L * 0.5) * z, (H - 10.2) * z}, {(L - 3) * z, (H - 10.2) * z},
+      c.fillPolygon({{(L * 0.35) * z, (H - 8.5) * z},
+                     {(L * 0.5) * z, (H - 10.2) * z},
+                     {(L - 3) * z, (H - 10.2) * z},
                      {(L - 1.5) * z, (H - 8.5) * z}},
                     0x1A1A1A);  // coal
       R(1, floorY - 1, L - 1, floorY, 0x2A2A2E);
@@ -194,8 +200,12 @@ void drawSide(Canvas& c, const VehicleDef& d, double z, const Look& k) {
         R(L - 8, top + 2, L - 7, top + 3.5, 0x303034);  // exhaust stack
         endLamps(c, d, k, z, L - 1.6, 1.4, floorY - 3);
       } else {
-        c.fillPolygon({{1.5 * z, (floorY - 1) * z}, {1.5 * z, (top + 2) * z}, {4 * z, top * z}, {(L - 4) * z, top * z},
-                       {(L - 1.5) * z, (top + 2) * z}, {(L - 1.5) * z, (floorY - 1) * z}},
+        c.fillPolygon({{1.5 * z, (floorY - 1) * z},
+                       {1.5 * z, (top + 2) * z},
+                       {4 * z, top * z},
+                       {(L - 4) * z, top * z},
+                       {(L - 1.5) * z, (top + 2) * z},
+                       {(L - 1.5) * z, (floorY - 1) * z}},
                       body);
         R(2, floorY - 3, L - 2, floorY - 2, trim);  // stripe
         R(2.5, top + 1.2, 5.5, top + 4, glass);
@@ -239,8 +249,12 @@ void drawSide(Canvas& c, const VehicleDef& d, double z, const Look& k) {
       double top = H - 10.5;
       bool rounded = d.type == VType::Emu || d.type == VType::Tram;
       bool roundedRear = d.type == VType::Tram;
-      std::vector<Pt> shape = {{1 * z, (floorY - 0.5) * z}, {1 * z, (top + (roundedRear ? 3 : 1)) * z}, {(roundedRear ? 4 : 2) * z, top * z},
-                               {(L - 4) * z, top * z}, {(L - 1) * z, (top + (rounded ? 3 : 1)) * z}, {(L - 1) * z, (floorY - 0.5) * z}};
+      std::vector<Pt> shape = {{1 * z, (floorY - 0.5) * z},
+                               {1 * z, (top + (roundedRear ? 3 : 1)) * z},
+                               {(roundedRear ? 4 : 2) * z, top * z},
+                               {(L - 4) * z, top * z},
+                               {(L - 1) * z, (top + (rounded ? 3 : 1)) * z},
+                               {(L - 1) * z, (floorY - 0.5) * z}};
       c.fillPolygon(shape, body);
       R(1.5, floorY - 2.6, L - 1.5, floorY - 1.8, trim);
       R(2, top - 0.7, L - 3, top + 0.2, roof);
@@ -308,7 +322,7 @@ void drawSide(Canvas& c, const VehicleDef& d, double z, const Look& k) {
         c.fillEllipse({L / 2 * z, (top + 3) * z}, (L / 2 - 3) * z, 1.6 * z, trim);  // load
         for (double x = 5; x < L - 4; x += 6) R(x, top + 3, x + 0.5, floorY - 1, shade(body, 0.75));
         if (k.standing) {
-          R(L / 2 - 4, top + 3, L / 2 + 4, floorY - 1, trim);         // side flap down: the load shows
+          R(L / 2 - 4, top + 3, L / 2 + 4, floorY - 1, trim);  // side flap down: the load shows
           R(L / 2 - 4, floorY - 1, L / 2 + 4, floorY + 0.8, shade(body, 0.85));
         }
       } else if (d.type == VType::Flat) {
@@ -320,13 +334,19 @@ void drawSide(Canvas& c, const VehicleDef& d, double z, const Look& k) {
           R(L - 4, top + 0.5, L - 3.3, floorY - 2.5, shade(trim, 1.1));
         }
       } else {
-        c.fillPolygon({{2 * z, top * z}, {(L - 2) * z, top * z}, {(L - 6) * z, (floorY - 1) * z}, {6 * z, (floorY - 1) * z}}, body);
+        c.fillPolygon(
+            {{2 * z, top * z}, {(L - 2) * z, top * z}, {(L - 6) * z, (floorY - 1) * z}, {6 * z, (floorY - 1) * z}},
+            body);
         R(2, top, L - 2, top + 1, shade(body, 1.25));
         if (k.standing) {
           // Discharge doors open, the load running out.
           for (double x : {L / 2 - 5, L / 2 + 2}) {
             R(x, floorY - 1, x + 3, floorY, 0x3A3A3E);
-            c.fillPolygon({{(x + 0.5) * z, floorY * z}, {(x + 2.5) * z, floorY * z}, {(x + 3.2) * z, H * z}, {(x - 0.2) * z, H * z}}, trim);
+            c.fillPolygon({{(x + 0.5) * z, floorY * z},
+                           {(x + 2.5) * z, floorY * z},
+                           {(x + 3.2) * z, H * z},
+                           {(x - 0.2) * z, H * z}},
+                          trim);
           }
         }
       }
@@ -337,8 +357,12 @@ void drawSide(Canvas& c, const VehicleDef& d, double z, const Look& k) {
     }
     case VType::Bus: {
       double top = H - 10.5;
-      c.fillPolygon({{1 * z, (H - 1.5) * z}, {1 * z, (top + 1) * z}, {2.5 * z, top * z}, {(L - 2) * z, top * z},
-                     {(L - 1) * z, (top + 1.5) * z}, {(L - 1) * z, (H - 1.5) * z}},
+      c.fillPolygon({{1 * z, (H - 1.5) * z},
+                     {1 * z, (top + 1) * z},
+                     {2.5 * z, top * z},
+                     {(L - 2) * z, top * z},
+                     {(L - 1) * z, (top + 1.5) * z},
+                     {(L - 1) * z, (H - 1.5) * z}},
                     body);
       R(1.5, H - 4, L - 1.5, H - 3.2, trim);
       for (double x = 3; x < L - 5; x += 4.5) R(x, top + 1.5, x + 3.4, top + 4.5, pixWindow(1, 0x3A4A5A));
@@ -355,9 +379,9 @@ void drawSide(Canvas& c, const VehicleDef& d, double z, const Look& k) {
       R(1, H - 4.6, L - 1, H - 4, trim);
       R(L * 0.25, H - 9, L * 0.7, H - 4, 0xF0ECE0);
       for (double x = L * 0.28; x < L * 0.66; x += 4) R(x, H - 8, x + 2.5, H - 6, pixWindow(2, 0x3A4A5A));
-      R(L * 0.55, H - 12, L * 0.6, H - 9, roof);  // funnel
+      R(L * 0.55, H - 12, L * 0.6, H - 9, roof);      // funnel
       R(L * 0.66, H - 11, L * 0.7, H - 9, 0xE8E8E8);  // bridge wing towards the bow
-      R(2, H - 7.5, 2.4, H - 4.6, 0x3A3A3E);  // flag staff at the stern
+      R(2, H - 7.5, 2.4, H - 4.6, 0x3A3A3E);          // flag staff at the stern
       R(2.4, H - 7.5, 4.4, H - 6.3, trim);
       // Navigation lamps: white at the leading end.
       lamp(c, k.noseLeads ? L - 2 : 2, H - 5.2, z, k.standing ? kLampOff : pixLamp(0, kHeadLamp));
@@ -398,7 +422,7 @@ void pantographTop(Canvas& c, double W, double y, double z, bool raised) {
     c.line({(W / 2 - 1.4) * z, (y - 1.8) * z}, {(W / 2 + 1.4) * z, (y + 1.8) * z}, 0.3 * z + 0.2, frame);
     c.line({(W / 2 + 1.4) * z, (y - 1.8) * z}, {(W / 2 - 1.4) * z, (y + 1.8) * z}, 0.3 * z + 0.2, frame);
     c.fillRect(0.2 * z, (y - 0.35) * z, (W - 0.2) * z, (y + 0.35) * z, bow);  // the contact bow across
-    c.fillRect(0.2 * z, (y - 0.35) * z, 0.7 * z, (y + 0.35) * z, frame);    // horns
+    c.fillRect(0.2 * z, (y - 0.35) * z, 0.7 * z, (y + 0.35) * z, frame);      // horns
     c.fillRect((W - 0.7) * z, (y - 0.35) * z, (W - 0.2) * z, (y + 0.35) * z, frame);
   } else {
     c.fillRect((W / 2 - 2.4) * z, (y - 0.3) * z, (W / 2 + 2.4) * z, (y + 0.3) * z, bow);
@@ -421,12 +445,14 @@ void roofVents(Canvas& c, double W, double y0, double y1, double every, double z
 // pantographs depend on which end leads.
 void drawTop(Canvas& c, const VehicleDef& d, double z, bool noseLeads) {
   double W = d.width, Lh = d.length / 2.0;
-  auto R = [&](double x0, double y0, double x1, double y1, uint32_t col) { c.fillRect(x0 * z, y0 * z, x1 * z, y1 * z, col); };
+  auto R = [&](double x0, double y0, double x1, double y1, uint32_t col) {
+    c.fillRect(x0 * z, y0 * z, x1 * z, y1 * z, col);
+  };
   uint32_t roof = d.type == VType::Boat ? d.body : d.roof;
   if (d.type == VType::Boat) {
     c.fillPolygon({{W / 2 * z, 0}, {W * z, 3 * z}, {W * z, Lh * z}, {0, Lh * z}, {0, 3 * z}}, d.body);
     R(W * 0.2, Lh * 0.3, W * 0.8, Lh * 0.7, 0xF0ECE0);
-    R(W * 0.4, Lh * 0.4, W * 0.6, Lh * 0.45, d.roof);  // funnel
+    R(W * 0.4, Lh * 0.4, W * 0.6, Lh * 0.45, d.roof);   // funnel
     R(W * 0.45, Lh - 1.5, W * 0.55, Lh - 0.5, d.trim);  // flag at the stern
     return;
   }
@@ -452,20 +478,20 @@ void drawTop(Canvas& c, const VehicleDef& d, double z, bool noseLeads) {
       R(1.5, 0.5, W - 1.5, cab, shade(d.body, 0.8));
       R(2.5, 0.5, W - 2.5, cab, d.body);
       R(W / 2 - 0.6, 0.5, W / 2 + 0.6, cab, shade(d.body, 1.35));  // highlight along the barrel
-      c.fillCircle({W / 2 * z, 3 * z}, 1.2 * z, 0x1E1E20);          // chimney
+      c.fillCircle({W / 2 * z, 3 * z}, 1.2 * z, 0x1E1E20);         // chimney
       if (z >= 2) c.fillCircle({W / 2 * z, 3 * z}, 0.7 * z, 0x0A0A0C);
       c.fillCircle({W / 2 * z, cab * 0.45 * z}, 1.1 * z, shade(d.body, 1.2));  // steam dome
       c.fillCircle({W / 2 * z, cab * 0.7 * z}, 0.9 * z, d.trim);               // sand dome
       R(1.0, cab, W - 1.0, Lh - 0.5, roof);                                    // cab roof
       R(1.0, cab, W - 1.0, cab + 0.4, shade(roof, 0.6));
-      R(W / 2 - 1.0, cab + 1.5, W / 2 + 1.0, cab + 3.0, shade(roof, 0.75));     // roof vent
+      R(W / 2 - 1.0, cab + 1.5, W / 2 + 1.0, cab + 3.0, shade(roof, 0.75));  // roof vent
       break;
     }
     case VType::Tender:
-      R(1.2, 0.6, W - 1.2, Lh - 0.6, shade(d.body, 0.85));                // the bunker's walls
+      R(1.2, 0.6, W - 1.2, Lh - 0.6, shade(d.body, 0.85));                                     // the bunker's walls
       lumps(c, z, 1.8, 1.0, W - 1.8, Lh * 0.6, 0x24242A, d.group * 16 + uint32_t(d.variant));  // coal
-      R(1.8, Lh * 0.6, W - 1.8, Lh - 1.0, shade(d.body, 0.95));           // water tank top
-      c.fillCircle({W / 2 * z, (Lh - 3) * z}, 1.0 * z, 0x303034);          // water filler
+      R(1.8, Lh * 0.6, W - 1.8, Lh - 1.0, shade(d.body, 0.95));                                // water tank top
+      c.fillCircle({W / 2 * z, (Lh - 3) * z}, 1.0 * z, 0x303034);                              // water filler
       if (z >= 2) c.fillCircle({W / 2 * z, (Lh - 3) * z}, 0.5 * z, 0x505056);
       break;
     case VType::Open:
@@ -486,7 +512,7 @@ void drawTop(Canvas& c, const VehicleDef& d, double z, bool noseLeads) {
       R(1.5, 0.5, W - 1.5, Lh - 0.5, shade(d.body, 0.75));
       R(2.5, 0.5, W - 2.5, Lh - 0.5, d.body);
       R(W / 2 - 0.8, 0.5, W / 2 + 0.8, Lh - 0.5, shade(d.body, 1.3));
-      R(W / 2 - 2.2, Lh / 2 - 2.2, W / 2 + 2.2, Lh / 2 + 2.2, 0x5A5A60);  // walkway
+      R(W / 2 - 2.2, Lh / 2 - 2.2, W / 2 + 2.2, Lh / 2 + 2.2, 0x5A5A60);   // walkway
       c.fillCircle({W / 2 * z, Lh / 2 * z}, 1.4 * z, shade(d.body, 0.7));  // manway
       c.fillCircle({W / 2 * z, Lh / 2 * z}, 0.8 * z, shade(d.body, 1.1));
       break;
@@ -512,9 +538,9 @@ void drawTop(Canvas& c, const VehicleDef& d, double z, bool noseLeads) {
       // A long hood with its exhaust and grilles, the cab at the rear.
       R(2, 0.6, W - 2, Lh - 6, shade(d.body, 0.95));
       R(W / 2 - 0.4, 0.6, W / 2 + 0.4, Lh - 6, shade(d.body, 1.2));
-      R(W / 2 - 0.7, 3, W / 2 + 0.7, 4.4, 0x202024);  // exhaust stack
+      R(W / 2 - 0.7, 3, W / 2 + 0.7, 4.4, 0x202024);                                              // exhaust stack
       for (double y = 6; y < Lh - 8; y += 1.2) R(2.6, y, W - 2.6, y + 0.4, shade(d.body, 0.65));  // grille
-      R(1, Lh - 6, W - 1, Lh - 0.5, shade(roof, 0.85));  // cab roof
+      R(1, Lh - 6, W - 1, Lh - 0.5, shade(roof, 0.85));                                           // cab roof
       R(1, Lh - 6, W - 1, Lh - 5.6, shade(roof, 0.6));
       break;
     }
@@ -527,7 +553,7 @@ void drawTop(Canvas& c, const VehicleDef& d, double z, bool noseLeads) {
       R(W / 2 - 0.25, std::min(rows[0], rows[1]), W / 2 + 0.25, std::max(rows[0], rows[1]), 0xB0A890);
       R(W / 2 - 1.0, Lh / 2 - 0.8, W / 2 + 1.0, Lh / 2 + 0.8, 0x505058);  // breaker
       c.fillCircle({W / 2 * z, Lh / 2 * z}, 0.4 * z + 0.1, 0xC8C4B8);
-      seams(1.2, 2.0, 10, 0.7);                        // the cab roofs' edges
+      seams(1.2, 2.0, 10, 0.7);  // the cab roofs' edges
       R(1.0, Lh - 2.0, W - 1.0, Lh - 1.7, shade(roof, 0.7));
       bool raised[2] = {noseLeads, !noseLeads};
       for (int i = 0; i < 2; ++i) pantographTop(c, W, rows[i], z, raised[i]);
@@ -573,15 +599,14 @@ void drawTop(Canvas& c, const VehicleDef& d, double z, bool noseLeads) {
       }
       break;
     case VType::Bus:
-      R(1.5, 0.4, W - 1.5, 1.6, pixWindow(0, 0x3A4A5A));                 // windscreen
-      R(2, Lh / 2 - 3, W - 2, Lh / 2 + 1, shade(roof, 0.85));            // air conditioning unit
+      R(1.5, 0.4, W - 1.5, 1.6, pixWindow(0, 0x3A4A5A));       // windscreen
+      R(2, Lh / 2 - 3, W - 2, Lh / 2 + 1, shade(roof, 0.85));  // air conditioning unit
       R(2.3, Lh / 2 - 2.7, W - 2.3, Lh / 2 + 0.7, shade(roof, 1.1));
-      R(W / 2 - 1.0, 4, W / 2 + 1.0, 5.5, shade(roof, 0.6));             // roof hatch
-      R(2, Lh - 3.5, W - 2, Lh - 1, shade(roof, 0.8));                   // engine cover
+      R(W / 2 - 1.0, 4, W / 2 + 1.0, 5.5, shade(roof, 0.6));  // roof hatch
+      R(2, Lh - 3.5, W - 2, Lh - 1, shade(roof, 0.8));        // engine cover
       for (double y = Lh - 3.2; y < Lh - 1.2; y += 0.8) R(2.4, y, W - 2.4, y + 0.3, shade(roof, 0.6));
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -589,7 +614,9 @@ void drawTop(Canvas& c, const VehicleDef& d, double z, bool noseLeads) {
 // lamps of a leading end are head lamps, of a trailing end tail lamps.
 void drawEnd(Canvas& c, const VehicleDef& d, double z, bool noseEnd, bool leading) {
   double W = d.width, D = d.depth;
-  auto R = [&](double x0, double y0, double x1, double y1, uint32_t col) { c.fillRect(x0 * z, y0 * z, x1 * z, y1 * z, col); };
+  auto R = [&](double x0, double y0, double x1, double y1, uint32_t col) {
+    c.fillRect(x0 * z, y0 * z, x1 * z, y1 * z, col);
+  };
   VType t = d.type;
   const double frameY = D - 1.3;  // the buffer beam's top
   // The end wall, the roof's curve above it, and the buffer beam with its
@@ -608,7 +635,8 @@ void drawEnd(Canvas& c, const VehicleDef& d, double z, bool noseEnd, bool leadin
     if (z >= 2) c.fillCircle({(bx - 0.15) * z, (D - 1.0) * z}, 0.25 * z, 0x8A8A90);
   }
   R(W / 2 - 0.35, D - 1.1, W / 2 + 0.35, D, 0x1E1E22);  // coupling
-  bool cabEnd = hasCab(t) && (noseEnd || t != VType::Emu) && !(t == VType::Shunter && noseEnd) && !(t == VType::Steam && noseEnd);
+  bool cabEnd =
+      hasCab(t) && (noseEnd || t != VType::Emu) && !(t == VType::Shunter && noseEnd) && !(t == VType::Steam && noseEnd);
   const uint32_t glass = pixWindow(0, 0x3A4A5A);
   if (t == VType::Steam && noseEnd) {
     // The smokebox with its round door and the handles.
@@ -626,7 +654,7 @@ void drawEnd(Canvas& c, const VehicleDef& d, double z, bool noseEnd, bool leadin
     const double y1 = std::min(frameY - 1.0, 3.0);
     R(1.4, 1.1, W / 2 - 0.25, y1, glass);
     R(W / 2 + 0.25, 1.1, W - 1.4, y1, glass);
-    if (z >= 2) R(1.4, y1, W - 1.4, y1 + 0.3, shade(d.body, 0.7));  // wiper rail
+    if (z >= 2) R(1.4, y1, W - 1.4, y1 + 0.3, shade(d.body, 0.7));                 // wiper rail
     if (t == VType::Tram || t == VType::Bus) R(2.5, 0.5, W - 2.5, 1.0, 0x101012);  // destination display
   } else if (t == VType::Coach || t == VType::Dining || t == VType::Emu || t == VType::EmuEnd) {
     // The gangway: bellows round a door with its window.
@@ -636,7 +664,7 @@ void drawEnd(Canvas& c, const VehicleDef& d, double z, bool noseEnd, bool leadin
     if (z >= 2) R(W / 2 + 0.6, frameY * 0.6, W / 2 + 1.0, frameY * 0.6 + 0.3, 0xC8C8CC);  // handle
   } else if (t == VType::Tender) {
     if (noseEnd) {
-      lumps(c, z, 1.2, 0.2, W - 1.2, 1.8, 0x24242A, d.group);  // coal towards the engine
+      lumps(c, z, 1.2, 0.2, W - 1.2, 1.8, 0x24242A, d.group);               // coal towards the engine
       R(W / 2 - 1.0, 2.0, W / 2 + 1.0, frameY - 0.3, shade(d.body, 0.65));  // coal door
     } else {
       R(W / 2 - 0.4, 0.8, W / 2 - 0.25, frameY, 0xC8C8CC);  // ladder
@@ -693,10 +721,15 @@ void drawVehicle(const VehicleDef& d, int zoom, velk::VehicleVariant& v) {
   // Vehicles that can drive a train (variant flag 0x10): locomotives, motor
   // and cab cars of units, trams, buses and boats.
   switch (d.type) {
-    case VType::Steam: case VType::Diesel: case VType::Shunter: case VType::Electric: case VType::Emu:
-    case VType::EmuEnd: case VType::Tram: case VType::Bus: case VType::Boat:
-      v.pictureFlags |= velk::kPicFlagProp10;
-      break;
+    case VType::Steam:
+    case VType::Diesel:
+    case VType::Shunter:
+    case VType::Electric:
+    case VType::Emu:
+    case VType::EmuEnd:
+    case VType::Tram:
+    case VType::Bus:
+    case VType::Boat: v.pictureFlags |= velk::kPicFlagProp10; break;
     default: break;
   }
   v.smoke.fill({});
@@ -726,25 +759,26 @@ void drawVehicle(const VehicleDef& d, int zoom, velk::VehicleVariant& v) {
   auto stand = side(true, true), standTurned = side(false, true);
   auto topLead = top(true), topTurned = top(false);
   std::vector<std::vector<uint32_t>> slots(16);
-  slots[0] = run;                   // facing east
-  slots[1] = hm(run);               // facing west
-  slots[2] = topLead;               // travel north, nose at the top
-  slots[3] = end(false, false);     // travel north: the rear end is seen, trailing
-  slots[4] = vm(topLead);           // travel south, nose at the bottom
-  slots[5] = end(true, true);       // travel south: the nose is seen, leading
-  slots[6] = end(true, false);      // turned round, north: the nose trails
-  slots[7] = end(false, true);      // turned round, south: the rear end leads
-  slots[8] = runTurned;             // turned round, travelling west
-  slots[9] = hm(runTurned);         // turned round, travelling east
-  slots[10] = vm(topTurned);        // turned round, north: nose at the bottom
-  slots[11] = topTurned;            // turned round, south: nose at the top
-  slots[12] = stand;                // standing, facing east
-  slots[13] = standTurned;          // standing turned round, west
-  slots[14] = hm(stand);            // standing, facing west
-  slots[15] = hm(standTurned);      // standing turned round, east
+  slots[0] = run;                // facing east
+  slots[1] = hm(run);            // facing west
+  slots[2] = topLead;            // travel north, nose at the top
+  slots[3] = end(false, false);  // travel north: the rear end is seen, trailing
+  slots[4] = vm(topLead);        // travel south, nose at the bottom
+  slots[5] = end(true, true);    // travel south: the nose is seen, leading
+  slots[6] = end(true, false);   // turned round, north: the nose trails
+  slots[7] = end(false, true);   // turned round, south: the rear end leads
+  slots[8] = runTurned;          // turned round, travelling west
+  slots[9] = hm(runTurned);      // turned round, travelling east
+  slots[10] = vm(topTurned);     // turned round, north: nose at the bottom
+  slots[11] = topTurned;         // turned round, south: nose at the top
+  slots[12] = stand;             // standing, facing east
+  slots[13] = standTurned;       // standing turned round, west
+  slots[14] = hm(stand);         // standing, facing west
+  slots[15] = hm(standTurned);   // standing turned round, east
   auto& block = v.at(zoom).block;
   block.clear();
-  for (auto& s : velk::storedSlots(v.pictureFlags, L, H, W, D)) block.insert(block.end(), slots[s.slot].begin(), slots[s.slot].end());
+  for (auto& s : velk::storedSlots(v.pictureFlags, L, H, W, D))
+    block.insert(block.end(), slots[s.slot].begin(), slots[s.slot].end());
   velk::assignSlots(v.at(zoom), v.pictureFlags, L, H, W, D);
 }
 
@@ -755,8 +789,8 @@ struct Livery {
   uint32_t body, trim, roof;
 };
 
-void addGroup(std::vector<GroupDef>& out, uint32_t group, const std::string& name, VType type, int L, int H, int W, int D,
-              std::vector<Livery> liveries, const std::string& category, const std::string& data) {
+void addGroup(std::vector<GroupDef>& out, uint32_t group, const std::string& name, VType type, int L, int H, int W,
+              int D, std::vector<Livery> liveries, const std::string& category, const std::string& data) {
   GroupDef g{group, name, {}};
   int v = 0;
   for (auto& l : liveries) {
@@ -777,83 +811,112 @@ const std::vector<GroupDef>& libraryGroups() {
     std::vector<GroupDef> g;
     // Freight wagons.
     addGroup(g, 6256, "Box van", VType::Box, 40, 10, 10, 6,
-             {{"brown", 0x8C4A2A, 0x5A5A60, 0x6E6E72}, {"grey", 0x7A7E84, 0x5A5A60, 0x5E6066}, {"blue", 0x2C5AA8, 0x5A5A60, 0x6E6E72}},
+             {{"brown", 0x8C4A2A, 0x5A5A60, 0x6E6E72},
+              {"grey", 0x7A7E84, 0x5A5A60, 0x5E6066},
+              {"blue", 0x2C5AA8, 0x5A5A60, 0x6E6E72}},
              "Freight wagon", "Covered goods, 2 axles");
     addGroup(g, 6260, "Tank wagon", VType::Tank, 40, 10, 10, 6,
              {{"black", 0x2A2A2E, 0, 0x2A2A2E}, {"white", 0xE0E0DC, 0, 0xC8C8C4}, {"green", 0x2E7A4A, 0, 0x2E6A40}},
              "Freight wagon", "Liquids, 2 axles");
     addGroup(g, 6270, "Open wagon", VType::Open, 44, 9, 10, 5,
-             {{"brown with coal", 0x7A4A2A, 0x1E1E1E, 0x5A3A22}, {"grey with gravel", 0x74787E, 0x9A9084, 0x5E6066},
+             {{"brown with coal", 0x7A4A2A, 0x1E1E1E, 0x5A3A22},
+              {"grey with gravel", 0x74787E, 0x9A9084, 0x5E6066},
               {"green with timber", 0x3E6A3A, 0x8C6A46, 0x3E5A3A}},
              "Freight wagon", "Bulk goods, 4 axles");
     addGroup(g, 6280, "Container flat", VType::Flat, 56, 10, 10, 6,
-             {{"red box", 0x3A3A3E, 0xB43A2A, 0x3A3A3E}, {"blue box", 0x3A3A3E, 0x2C5AA8, 0x3A3A3E}, {"yellow box", 0x3A3A3E, 0xE8B41E, 0x3A3A3E}},
+             {{"red box", 0x3A3A3E, 0xB43A2A, 0x3A3A3E},
+              {"blue box", 0x3A3A3E, 0x2C5AA8, 0x3A3A3E},
+              {"yellow box", 0x3A3A3E, 0xE8B41E, 0x3A3A3E}},
              "Freight wagon", "Containers, 4 axles");
     addGroup(g, 6290, "Hopper wagon", VType::Hopper, 44, 10, 10, 6,
-             {{"grey", 0x8A8E94, 0x9A9084, 0x6A6E74}, {"rust", 0x9C5A34, 0x9A9084, 0x7A4A2A}},
-             "Freight wagon", "Bulk goods, self-discharging");
+             {{"grey", 0x8A8E94, 0x9A9084, 0x6A6E74}, {"rust", 0x9C5A34, 0x9A9084, 0x7A4A2A}}, "Freight wagon",
+             "Bulk goods, self-discharging");
     // Coaches.
     addGroup(g, 20001, "Second-class coach", VType::Coach, 72, 11, 10, 7,
-             {{"green", 0x2E6A40, 0xE8D890, 0x4A4A4E}, {"blue and cream", 0x2C4A8A, 0xF0E8C8, 0x505058}, {"red", 0x9C2A22, 0xE0D8C0, 0x4A4A4E},
+             {{"green", 0x2E6A40, 0xE8D890, 0x4A4A4E},
+              {"blue and cream", 0x2C4A8A, 0xF0E8C8, 0x505058},
+              {"red", 0x9C2A22, 0xE0D8C0, 0x4A4A4E},
               {"silver", 0xB8BCC4, 0x2C5AA8, 0x8A8E94}},
              "Passenger coach", "80 seats, 4 axles");
     addGroup(g, 20010, "First-class coach", VType::Coach, 72, 11, 10, 7,
-             {{"green", 0x2E6A40, 0xF0D048, 0x4A4A4E}, {"blue and cream", 0x2C4A8A, 0xF0D048, 0x505058}, {"red", 0x9C2A22, 0xF0D048, 0x4A4A4E}},
+             {{"green", 0x2E6A40, 0xF0D048, 0x4A4A4E},
+              {"blue and cream", 0x2C4A8A, 0xF0D048, 0x505058},
+              {"red", 0x9C2A22, 0xF0D048, 0x4A4A4E}},
              "Passenger coach", "54 seats, 4 axles");
     addGroup(g, 20020, "Dining car", VType::Dining, 72, 11, 10, 7,
-             {{"burgundy", 0x7A1E2A, 0xF0D048, 0x4A4A4E}, {"blue", 0x1E3C78, 0xF0D048, 0x4A4A4E}},
-             "Passenger coach", "Restaurant, 42 seats");
+             {{"burgundy", 0x7A1E2A, 0xF0D048, 0x4A4A4E}, {"blue", 0x1E3C78, 0xF0D048, 0x4A4A4E}}, "Passenger coach",
+             "Restaurant, 42 seats");
     addGroup(g, 20030, "Baggage car", VType::Box, 64, 11, 10, 7,
-             {{"green", 0x2E6A40, 0, 0x4A4A4E}, {"red", 0x9C2A22, 0, 0x4A4A4E}},
-             "Passenger coach", "Luggage and parcels");
+             {{"green", 0x2E6A40, 0, 0x4A4A4E}, {"red", 0x9C2A22, 0, 0x4A4A4E}}, "Passenger coach",
+             "Luggage and parcels");
     // Multiple units.
     addGroup(g, 30100, "Suburban unit", VType::Emu, 80, 12, 10, 8,
-             {{"yellow and blue", 0xE8C040, 0x2C5AA8, 0x8A8E94}, {"white and red", 0xE8E8E4, 0xC82820, 0x8A8E94}, {"green", 0x3E9A5A, 0xF0F0F0, 0x7A7E84}},
+             {{"yellow and blue", 0xE8C040, 0x2C5AA8, 0x8A8E94},
+              {"white and red", 0xE8E8E4, 0xC82820, 0x8A8E94},
+              {"green", 0x3E9A5A, 0xF0F0F0, 0x7A7E84}},
              "Electric multiple unit", "Motor car, 600 kW");
     addGroup(g, 30110, "Suburban unit trailer", VType::Coach, 80, 11, 10, 8,
-             {{"yellow and blue", 0xE8C040, 0x2C5AA8, 0x8A8E94}, {"white and red", 0xE8E8E4, 0xC82820, 0x8A8E94}, {"green", 0x3E9A5A, 0xF0F0F0, 0x7A7E84}},
+             {{"yellow and blue", 0xE8C040, 0x2C5AA8, 0x8A8E94},
+              {"white and red", 0xE8E8E4, 0xC82820, 0x8A8E94},
+              {"green", 0x3E9A5A, 0xF0F0F0, 0x7A7E84}},
              "Electric multiple unit", "Trailer car");
     addGroup(g, 30200, "Express unit", VType::Emu, 96, 12, 10, 8,
              {{"white", 0xF0F0EC, 0xC82820, 0xB8BCC4}, {"silver and blue", 0xC4C8D0, 0x1E3C78, 0x9A9EA4}},
              "Electric multiple unit", "High speed, 300 km/h");
     addGroup(g, 30300, "Railcar", VType::Emu, 64, 11, 10, 7,
-             {{"red", 0xC8302A, 0xF0E8C8, 0x6A6A70}, {"blue", 0x2C5AA8, 0xF0F0F0, 0x6A6A70}},
-             "Diesel railcar", "Branch lines, 2 x 250 kW");
+             {{"red", 0xC8302A, 0xF0E8C8, 0x6A6A70}, {"blue", 0x2C5AA8, 0xF0F0F0, 0x6A6A70}}, "Diesel railcar",
+             "Branch lines, 2 x 250 kW");
     // Locomotives.
     addGroup(g, 40310, "Mainline diesel", VType::Diesel, 60, 12, 10, 8,
-             {{"red", 0xB4302A, 0xF0F0F0, 0x4A4A4E}, {"blue", 0x1E4A9A, 0xF0D048, 0x4A4A4E}, {"green", 0x2E6A40, 0xF0D048, 0x4A4A4E},
+             {{"red", 0xB4302A, 0xF0F0F0, 0x4A4A4E},
+              {"blue", 0x1E4A9A, 0xF0D048, 0x4A4A4E},
+              {"green", 0x2E6A40, 0xF0D048, 0x4A4A4E},
               {"orange", 0xE07A1E, 0x2A2A2E, 0x4A4A4E}},
              "Diesel locomotive", "2000 kW, 140 km/h");
     addGroup(g, 40320, "Tank engine", VType::Steam, 48, 13, 10, 8,
-             {{"black", 0x242428, 0xB43A2A, 0x1A1A1C}, {"green", 0x2E5A34, 0xB43A2A, 0x1A1A1C}, {"maroon", 0x6A1E22, 0xE0C040, 0x1A1A1C}},
+             {{"black", 0x242428, 0xB43A2A, 0x1A1A1C},
+              {"green", 0x2E5A34, 0xB43A2A, 0x1A1A1C},
+              {"maroon", 0x6A1E22, 0xE0C040, 0x1A1A1C}},
              "Steam locomotive", "Tank engine, 0-6-0");
     addGroup(g, 40321, "Express steam engine", VType::Steam, 64, 13, 10, 8,
-             {{"black", 0x242428, 0xB43A2A, 0x1A1A1C}, {"green", 0x2E5A34, 0xE0C040, 0x1A1A1C}, {"blue", 0x1E3C78, 0xE0C040, 0x1A1A1C}},
+             {{"black", 0x242428, 0xB43A2A, 0x1A1A1C},
+              {"green", 0x2E5A34, 0xE0C040, 0x1A1A1C},
+              {"blue", 0x1E3C78, 0xE0C040, 0x1A1A1C}},
              "Steam locomotive", "Express, 4-6-2");
     addGroup(g, 40322, "Tender", VType::Tender, 36, 11, 10, 8,
-             {{"black", 0x242428, 0xB43A2A, 0x1A1A1C}, {"green", 0x2E5A34, 0xE0C040, 0x1A1A1C}, {"blue", 0x1E3C78, 0xE0C040, 0x1A1A1C}},
+             {{"black", 0x242428, 0xB43A2A, 0x1A1A1C},
+              {"green", 0x2E5A34, 0xE0C040, 0x1A1A1C},
+              {"blue", 0x1E3C78, 0xE0C040, 0x1A1A1C}},
              "Steam locomotive", "Tender, 30 t of water");
     addGroup(g, 40510, "Electric locomotive", VType::Electric, 60, 14, 10, 8,
-             {{"green", 0x2E6A40, 0xF0F0F0, 0x5A5E64}, {"red", 0xC0302A, 0xF0F0F0, 0x5A5E64}, {"blue", 0x2C5AA8, 0xF0F0F0, 0x5A5E64},
+             {{"green", 0x2E6A40, 0xF0F0F0, 0x5A5E64},
+              {"red", 0xC0302A, 0xF0F0F0, 0x5A5E64},
+              {"blue", 0x2C5AA8, 0xF0F0F0, 0x5A5E64},
               {"silver", 0xB8BCC4, 0xC82820, 0x6A6E74}},
              "Electric locomotive", "6000 kW, 200 km/h");
     addGroup(g, 40740, "Shunting locomotive", VType::Shunter, 40, 11, 10, 7,
-             {{"yellow", 0xE8B41E, 0x2A2A2E, 0x4A4A4E}, {"red", 0xB4302A, 0xF0F0F0, 0x4A4A4E}, {"orange", 0xE07A1E, 0x2A2A2E, 0x4A4A4E}},
+             {{"yellow", 0xE8B41E, 0x2A2A2E, 0x4A4A4E},
+              {"red", 0xB4302A, 0xF0F0F0, 0x4A4A4E},
+              {"orange", 0xE07A1E, 0x2A2A2E, 0x4A4A4E}},
              "Diesel locomotive", "Shunting, 500 kW");
     // Trams, buses and a boat.
     addGroup(g, 50010, "Low-floor tram", VType::Tram, 96, 12, 10, 8,
-             {{"red and white", 0xC8302A, 0xF0F0F0, 0x8A8E94}, {"yellow", 0xF0C828, 0x3A3A3E, 0x8A8E94}, {"green", 0x3E9A5A, 0xF0F0F0, 0x8A8E94}},
+             {{"red and white", 0xC8302A, 0xF0F0F0, 0x8A8E94},
+              {"yellow", 0xF0C828, 0x3A3A3E, 0x8A8E94},
+              {"green", 0x3E9A5A, 0xF0F0F0, 0x8A8E94}},
              "Tram", "Articulated, 180 places");
     addGroup(g, 50020, "Classic tram", VType::Tram, 48, 12, 10, 8,
-             {{"cream and red", 0xF0E8C8, 0xB43A2A, 0x6A6A70}, {"blue", 0x2C5AA8, 0xF0E8C8, 0x6A6A70}},
-             "Tram", "Two axles, 70 places");
+             {{"cream and red", 0xF0E8C8, 0xB43A2A, 0x6A6A70}, {"blue", 0x2C5AA8, 0xF0E8C8, 0x6A6A70}}, "Tram",
+             "Two axles, 70 places");
     addGroup(g, 51010, "City bus", VType::Bus, 40, 11, 10, 8,
-             {{"white and blue", 0xF0F0EC, 0x2C5AA8, 0xC8C8C4}, {"yellow", 0xF0C828, 0x2A2A2E, 0xC8C8C4}, {"red", 0xC8302A, 0xF0F0F0, 0xC8C8C4},
+             {{"white and blue", 0xF0F0EC, 0x2C5AA8, 0xC8C8C4},
+              {"yellow", 0xF0C828, 0x2A2A2E, 0xC8C8C4},
+              {"red", 0xC8302A, 0xF0F0F0, 0xC8C8C4},
               {"green", 0x3E9A5A, 0xF0F0F0, 0xC8C8C4}},
              "Bus", "12 m, 90 places");
     addGroup(g, 52010, "River boat", VType::Boat, 64, 12, 12, 6,
-             {{"white", 0xF0F0EC, 0x1E3C78, 0xC82820}, {"blue", 0x1E3C78, 0xF0F0F0, 0x2A2A2E}},
-             "Boat", "Passenger ship, 250 places");
+             {{"white", 0xF0F0EC, 0x1E3C78, 0xC82820}, {"blue", 0x1E3C78, 0xF0F0F0, 0x2A2A2E}}, "Boat",
+             "Passenger ship, 250 places");
     return g;
   }();
   return groups;

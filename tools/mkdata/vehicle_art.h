@@ -8,7 +8,25 @@
 
 namespace mk {
 
-enum class VType { Steam, Tender, Diesel, Shunter, Electric, Emu, EmuEnd, Coach, Dining, Box, Tank, Open, Flat, Hopper, Tram, Bus, Boat };
+enum class VType {
+  Steam,
+  Tender,
+  Diesel,
+  Shunter,
+  Electric,
+  Emu,
+  EmuEnd,
+  Coach,
+  Dining,
+  Box,
+  Tank,
+  Open,
+  Flat,
+  Hopper,
+  Tram,
+  Bus,
+  Boat
+};
 
 struct VehicleDef {
   uint32_t group;  // vehicle number >> 4
@@ -16,8 +34,8 @@ struct VehicleDef {
   VType type;
   int length, height, width, depth;
   uint32_t body, trim, roof;
-  std::string name;                 // variant name
-  std::string texts[4];             // category, data, operator and era, remark
+  std::string name;      // variant name
+  std::string texts[4];  // category, data, operator and era, remark
 };
 
 struct GroupDef {

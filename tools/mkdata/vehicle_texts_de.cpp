@@ -62,23 +62,35 @@ const std::map<std::string, std::string>& wholeTexts() {
 // Words and phrases of data lines and liveries, replaced in this order.
 const std::vector<std::pair<std::string, std::string>>& phrases() {
   static const std::vector<std::pair<std::string, std::string>> p = {
-      {"Articulated", "Gelenkwagen"}, {"Branch lines", "Nebenbahn"}, {"Bulk goods", "Schüttgut"},
-      {"Containers", "Container"}, {"Covered goods", "Stückgut"}, {"Express", "Schnellzug"},
-      {"High speed", "Hochgeschwindigkeit"}, {"Liquids", "Flüssigkeiten"}, {"Motor car", "Triebwagen"},
-      {"Passenger ship", "Fahrgastschiff"}, {"Restaurant", "Speisewagen"}, {"Shunting", "Rangierdienst"},
-      {"Tank engine", "Tenderlok"}, {"Two axles", "Zwei Achsen"}, {"t of water", "t Wasser"},
-      {"seats", "Sitzplätze"}, {"places", "Plätze"}, {"axles", "Achsen"},
+      {"Articulated", "Gelenkwagen"},
+      {"Branch lines", "Nebenbahn"},
+      {"Bulk goods", "Schüttgut"},
+      {"Containers", "Container"},
+      {"Covered goods", "Stückgut"},
+      {"Express", "Schnellzug"},
+      {"High speed", "Hochgeschwindigkeit"},
+      {"Liquids", "Flüssigkeiten"},
+      {"Motor car", "Triebwagen"},
+      {"Passenger ship", "Fahrgastschiff"},
+      {"Restaurant", "Speisewagen"},
+      {"Shunting", "Rangierdienst"},
+      {"Tank engine", "Tenderlok"},
+      {"Two axles", "Zwei Achsen"},
+      {"t of water", "t Wasser"},
+      {"seats", "Sitzplätze"},
+      {"places", "Plätze"},
+      {"axles", "Achsen"},
   };
   return p;
 }
 
 const std::map<std::string, std::string>& colourWords() {
   static const std::map<std::string, std::string> m = {
-      {"black", "schwarz"}, {"blue", "blau"},     {"brown", "braun"},         {"burgundy", "weinrot"},
-      {"cream", "creme"},   {"green", "grün"},    {"grey", "grau"},           {"maroon", "kastanienbraun"},
-      {"orange", "orange"}, {"red", "rot"},       {"rust", "rostrot"},        {"silver", "silber"},
-      {"white", "weiß"},    {"yellow", "gelb"},   {"and", "und"},             {"with", "mit"},
-      {"coal", "Kohle"},    {"timber", "Holz"},   {"gravel", "Schotter"},
+      {"black", "schwarz"}, {"blue", "blau"},   {"brown", "braun"},     {"burgundy", "weinrot"},
+      {"cream", "creme"},   {"green", "grün"},  {"grey", "grau"},       {"maroon", "kastanienbraun"},
+      {"orange", "orange"}, {"red", "rot"},     {"rust", "rostrot"},    {"silver", "silber"},
+      {"white", "weiß"},    {"yellow", "gelb"}, {"and", "und"},         {"with", "mit"},
+      {"coal", "Kohle"},    {"timber", "Holz"}, {"gravel", "Schotter"},
   };
   return m;
 }

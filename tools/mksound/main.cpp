@@ -35,8 +35,10 @@ int main(int argc, char** argv) {
   std::string listPath, outDir;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
-    if (a == "--list") listPath = argv[i + 1];
-    else if (a == "--out") outDir = argv[i + 1];
+    if (a == "--list")
+      listPath = argv[i + 1];
+    else if (a == "--out")
+      outDir = argv[i + 1];
   }
   if (listPath.empty() || outDir.empty()) {
     std::fprintf(stderr, "usage: velk-mksound --list velk.skf --out DIR\n");

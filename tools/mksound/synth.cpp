@@ -83,8 +83,9 @@ void notes(Buf& b, std::vector<double> freqs, double gap, double decay) {
     double v = 0;
     for (size_t k = 0; k < freqs.size(); ++k) {
       const double tk = t - k * gap;
-      if (tk >= 0) v += std::sin(2 * kPi * freqs[k] * tk) * std::exp(-tk / decay) +
-                        0.3 * std::sin(2 * kPi * 2 * freqs[k] * tk) * std::exp(-tk / (decay / 2));
+      if (tk >= 0)
+        v += std::sin(2 * kPi * freqs[k] * tk) * std::exp(-tk / decay) +
+             0.3 * std::sin(2 * kPi * 2 * freqs[k] * tk) * std::exp(-tk / (decay / 2));
     }
     return v * ar(t, 0.002, 0.05, seconds(b));
   });
@@ -95,7 +96,8 @@ void gong(Buf& b) {
   fill(b, [&](double t) {
     double v = 0;
     for (int i = 0; i < 7; ++i)
-      v += std::sin(2 * kPi * f[i] * t + 0.3 * std::sin(2 * kPi * 0.7 * t)) * std::exp(-t * (0.6 + 0.35 * i)) / (1 + 0.3 * i);
+      v += std::sin(2 * kPi * f[i] * t + 0.3 * std::sin(2 * kPi * 0.7 * t)) * std::exp(-t * (0.6 + 0.35 * i)) /
+           (1 + 0.3 * i);
     return v * std::min(1.0, t * 300) * ar(t, 0, 0.2, seconds(b));
   });
 }
@@ -127,7 +129,8 @@ void steamWhistle(Buf& b) {
     highPass(breath, 500);
     lowPass(breath, 1200);
   }
-  for (size_t i = 0; i < b.size(); ++i) b[i] += 0.6f * breath[i] * static_cast<float>(ar(double(i) / kRate, 0.05, 0.1, seconds(b)));
+  for (size_t i = 0; i < b.size(); ++i)
+    b[i] += 0.6f * breath[i] * static_cast<float>(ar(double(i) / kRate, 0.05, 0.1, seconds(b)));
 }
 
 // Strikes of a bell at a fixed interval.
@@ -147,7 +150,8 @@ void runElectric(Buf& b) {
   lowPass(rumble, 300);
   fill(b, [&](double t) {
     const double whine = 620 + 40 * t;
-    return 0.25 * reed(100 * t, 4, 0.5) + 0.35 * std::sin(2 * kPi * whine * t) + 0.3 * std::sin(2 * kPi * whine * 1.5 * t);
+    return 0.25 * reed(100 * t, 4, 0.5) + 0.35 * std::sin(2 * kPi * whine * t) +
+           0.3 * std::sin(2 * kPi * whine * 1.5 * t);
   });
   for (size_t i = 0; i < b.size(); ++i)
     b[i] = static_cast<float>((b[i] + 4 * rumble[i]) * ar(double(i) / kRate, 0.15, 0.15, seconds(b)));
@@ -185,8 +189,9 @@ void departWhistle(Buf& b) {
   double phase = 0;
   for (size_t i = 0; i < b.size(); ++i) {
     const double t = double(i) / kRate;
-    const double blast = t < total * 0.3 ? ar(t, 0.02, 0.03, total * 0.3)
-                                         : t > total * 0.4 ? ar(t - total * 0.4, 0.02, 0.08, total * 0.6) : 0;
+    const double blast = t < total * 0.3   ? ar(t, 0.02, 0.03, total * 0.3)
+                         : t > total * 0.4 ? ar(t - total * 0.4, 0.02, 0.08, total * 0.6)
+                                           : 0;
     phase += (2900 + 250 * std::sin(2 * kPi * 32 * t)) / kRate;
     b[i] = static_cast<float>(blast * (0.8 * std::sin(2 * kPi * phase) + 0.15 * std::sin(4 * kPi * phase)));
   }
@@ -254,7 +259,8 @@ void splash(Buf& b) {
   lowPass(body, 1200);
   Noise drops(10);
   std::vector<std::pair<double, double>> d;  // time, pitch of droplets
-  for (int k = 0; k < 14; ++k) d.push_back({0.1 + 0.6 * (drops.next() * 0.5 + 0.5), 1200 + 1500 * (drops.next() * 0.5 + 0.5)});
+  for (int k = 0; k < 14; ++k)
+    d.push_back({0.1 + 0.6 * (drops.next() * 0.5 + 0.5), 1200 + 1500 * (drops.next() * 0.5 + 0.5)});
   for (size_t i = 0; i < b.size(); ++i) {
     const double t = double(i) / kRate;
     double v = 3 * body[i] * std::exp(-t / 0.15) * std::min(1.0, t * 200);
@@ -297,9 +303,7 @@ void makeFar(Buf& b) {
 
 // Takes away any constant offset (the speaker's cone would sit off its rest):
 // a gentle high pass far below what the sounds hold.
-void removeOffset(Buf& b) {
-  highPass(b, 20);
-}
+void removeOffset(Buf& b) { highPass(b, 20); }
 
 // The level of a sound of steady loudness is set by its RMS, so that it
 // sounds as loud as its decaying neighbours (peaks would make it louder).
@@ -315,15 +319,30 @@ bool synthesise(const std::string& name, Buf& b) {
   static const std::map<std::string, std::function<void(Buf&)>> recipes = {
       {"click", click},
       {"chime1", [](Buf& b) { notes(b, {1047}, 0, 0.25); }},
-      {"chime2", [](Buf& b) { notes(b, {784, 659}, 0.25, 0.2); }},
-      {"chime3", [](Buf& b) { notes(b, {523, 659, 784}, 0.2, 0.2); }},
+      {"chime2",
+       [](Buf& b) {
+         notes(b, {784, 659}, 0.25, 0.2);
+       }},
+      {"chime3",
+       [](Buf& b) {
+         notes(b, {523, 659, 784}, 0.2, 0.2);
+       }},
       {"gong", gong},
-      {"horn_twotone", [](Buf& b) { horn(b, {{370}, {294}}, 10, 0.75, 0.0); }},
+      {"horn_twotone",
+       [](Buf& b) {
+         horn(b, {{370}, {294}}, 10, 0.75, 0.0);
+       }},
       {"horn_single", [](Buf& b) { horn(b, {{311}}, 10, 0.75, 0.0); }},
-      {"horn_diesel", [](Buf& b) { horn(b, {{311, 370, 466}}, 8, 0.7, 0.003); }},
+      {"horn_diesel",
+       [](Buf& b) {
+         horn(b, {{311, 370, 466}}, 8, 0.7, 0.003);
+       }},
       {"whistle_steam", steamWhistle},
       {"tram_gong", [](Buf& b) { strikes(b, 1100, 0.3, 0.25); }},
-      {"horn_bus", [](Buf& b) { horn(b, {{400, 500}}, 12, 0.85, 0.0); }},
+      {"horn_bus",
+       [](Buf& b) {
+         horn(b, {{400, 500}}, 12, 0.85, 0.0);
+       }},
       {"horn_ship", [](Buf& b) { horn(b, {{110}}, 14, 0.8, 0.001); }},
       {"bell_loco", [](Buf& b) { strikes(b, 700, 0.75, 0.5); }},
       {"bell_tram", [](Buf& b) { strikes(b, 1500, 0.15, 0.08); }},
@@ -338,7 +357,10 @@ bool synthesise(const std::string& name, Buf& b) {
       {"lc_bell2", [](Buf& b) { strikes(b, 900, 1.0 / 12, 0.05); }},
       {"lc_bell3", beeper},
       {"splash", splash},
-      {"clock_chime", [](Buf& b) { notes(b, {659, 523, 587, 392}, 0.45, 0.4); }},
+      {"clock_chime",
+       [](Buf& b) {
+         notes(b, {659, 523, 587, 392}, 0.45, 0.4);
+       }},
       {"bird", bird},
   };
   auto it = recipes.find(name);

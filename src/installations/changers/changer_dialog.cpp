@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/dialogs/dialog_fields.h"
 #include "base/format.h"
+#include "frame/dialogs/dialog_fields.h"
 #include "installations/stops/field_text.h"
 #include "layout/grid.h"
 #include "trains/names.h"
@@ -143,12 +143,18 @@ class ChangerDialog : public DialogProcedure {
         c.focus(kCtlChangerName);
         return;
       }
-      case 10: ctx_.messages.error(813, 21044); c.end(2); return;
+      case 10:
+        ctx_.messages.error(813, 21044);
+        c.end(2);
+        return;
       case 12:
         ctx_.messages.error(815, 21045);
         c.focus(kCtlChangerName);
         return;
-      default: ctx_.messages.error(814, 8005); c.end(2); return;
+      default:
+        ctx_.messages.error(814, 8005);
+        c.end(2);
+        return;
     }
     if (ctx_.changers.setRules(x_, y_, level_, words) != 0) {
       ctx_.messages.error(814, 8005);

@@ -4,9 +4,9 @@
 #include <functional>
 #include <string>
 
-#include "app/dialogs/dialog_fields.h"
-#include "app/dialogs/dialog_framework.h"
-#include "app/dialogs/messages.h"
+#include "frame/dialogs/dialog_fields.h"
+#include "frame/dialogs/dialog_framework.h"
+#include "frame/dialogs/messages.h"
 #include "installations/changers/changers.h"
 
 namespace velk {

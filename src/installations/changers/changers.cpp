@@ -64,9 +64,7 @@ void TrainChangers::clear() {
   index_.clear();
 }
 
-int TrainChangers::indexOf(int x, int y, int level) const {
-  return index_.find(list_, x, y, level);
-}
+int TrainChangers::indexOf(int x, int y, int level) const { return index_.find(list_, x, y, level); }
 
 const TrainChanger* TrainChangers::at(int x, int y, int level) const {
   const int i = indexOf(x, y, level);
@@ -80,9 +78,7 @@ const TrainChanger* TrainChangers::named(std::u16string_view name) const {
   return nullptr;
 }
 
-void TrainChangers::rebuildIndex() {
-  index_.rebuild(list_);
-}
+void TrainChangers::rebuildIndex() { index_.rebuild(list_); }
 
 void TrainChangers::changed(const TrainChanger& c) const {
   world_.markModified();
@@ -325,8 +321,10 @@ int TrainChangers::readRecords(ReadSlot& r, int version) {
       for (size_t k = 0; k < kMaxChangerName; ++k) {
         uint8_t ch;
         if (int e = r.readU8(ch)) return e;
-        if (ch == 0) ended = true;
-        else if (!ended) c.name.push_back(static_cast<char16_t>(ch));
+        if (ch == 0)
+          ended = true;
+        else if (!ended)
+          c.name.push_back(static_cast<char16_t>(ch));
       }
     }
     if (checkName(c.name, kMaxChangerName) != 0 || nameCore(c.name).size() != c.name.size()) return 3;
@@ -399,7 +397,8 @@ std::string TrainChangers::dumpJson() const {
 std::string TrainChangers::checkInvariants() const {
   size_t indexed = 0;
   indexed += index_.size();
-  if (indexed != list_.size()) return "changer index holds " + std::to_string(indexed) + " of " + std::to_string(list_.size());
+  if (indexed != list_.size())
+    return "changer index holds " + std::to_string(indexed) + " of " + std::to_string(list_.size());
   if (list_.size() > kMaxChangers) return "more than 10000 changers";
   for (size_t i = 0; i < list_.size(); ++i) {
     const TrainChanger& c = list_[i];

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "display/sources.h"
+#include "installations/rules/cell_records.h"
 #include "installations/rules/installation_hooks.h"
 #include "installations/rules/rule_list.h"
-#include "installations/rules/cell_records.h"
 #include "layout/world.h"
 #include "trains/copy_blocks.h"
 #include "trains/installation_port.h"

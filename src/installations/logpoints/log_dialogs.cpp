@@ -1,7 +1,7 @@
 #include "installations/logpoints/log_dialogs.h"
 
-#include "app/dialogs/dialog_fields.h"
 #include "base/format.h"
+#include "frame/dialogs/dialog_fields.h"
 #include "installations/stops/field_text.h"
 #include "layout/grid.h"
 #include "trains/names.h"
@@ -16,13 +16,14 @@ constexpr int kTextCaption = 6140, kTextNewCaption = 6141, kTextName = 6142, kTe
 constexpr int kTextFlags = 6144;  // 6144..6148: enter, leave, arrivals, departures, switched off
 constexpr int kTextEmptyDeletes = 6149;
 constexpr int kTextOptionsCaption = 6150, kTextLogged = 6151, kTextContents = 6152;  // 6152..6154
-constexpr int kTextEncoding = 6155, kTextEncodings = 6156;                            // 6156..6158
+constexpr int kTextEncoding = 6155, kTextEncodings = 6156;                           // 6156..6158
 constexpr int kTextSeparator = 6159, kTextComment = 6160, kTextEndsLog = 6161;
 constexpr int kTextBadSeparator = 6162, kTextBadComment = 6163;
 constexpr int kTextListCaption = 6164, kTextListHeading = 6165, kTextListEdit = 6166, kTextListGoTo = 6167,
               kTextListOnOff = 6168, kTextOn = 6169, kTextOff = 6170, kTextClose = 19764;
 
-constexpr uint32_t kFlagBits[5] = {kLogPointEnter, kLogPointLeave, kLogPointArrivals, kLogPointDepartures, kLogPointOff};
+constexpr uint32_t kFlagBits[5] = {kLogPointEnter, kLogPointLeave, kLogPointArrivals, kLogPointDepartures,
+                                   kLogPointOff};
 
 DialogTemplate makeLogPointDialog() {
   DialogTemplate t{kLogPointDialog, 300, 196, u"", {}};
@@ -93,9 +94,12 @@ class LogPointDialog : public DialogProcedure {
   }
 
   void onCommand(DialogControls& c, int id, int) override {
-    if (id == kCtlDialogOk) accept(c);
-    else if (id == kCtlDialogCancel) c.end(2);
-    else if (id == kCtlDialogHelp && ctx_.help) ctx_.help(kHelpLogPoint);
+    if (id == kCtlDialogOk)
+      accept(c);
+    else if (id == kCtlDialogCancel)
+      c.end(2);
+    else if (id == kCtlDialogHelp && ctx_.help)
+      ctx_.help(kHelpLogPoint);
   }
   void onDestroy(DialogControls&) override {}
   int helpTopic() const override { return kHelpLogPoint; }
@@ -105,8 +109,10 @@ class LogPointDialog : public DialogProcedure {
     const std::u16string name = trimmedField(c.text(kCtlLogName));
     if (name.empty()) {
       // An empty name deletes the point at the cell.
-      if (ctx_.points.remove(x_, y_, level_) == 0) finish(c);
-      else c.end(2);
+      if (ctx_.points.remove(x_, y_, level_) == 0)
+        finish(c);
+      else
+        c.end(2);
       return;
     }
     const int check = checkName(name, kMaxLogPointName);
@@ -202,9 +208,12 @@ class LogOptionsDialog : public DialogProcedure {
   }
 
   void onCommand(DialogControls& c, int id, int) override {
-    if (id == kCtlDialogOk) accept(c);
-    else if (id == kCtlDialogCancel) c.end(2);
-    else if (id == kCtlDialogHelp && ctx_.help) ctx_.help(kHelpLogOptions);
+    if (id == kCtlDialogOk)
+      accept(c);
+    else if (id == kCtlDialogCancel)
+      c.end(2);
+    else if (id == kCtlDialogHelp && ctx_.help)
+      ctx_.help(kHelpLogOptions);
   }
   void onDestroy(DialogControls&) override {}
   int helpTopic() const override { return kHelpLogOptions; }
@@ -222,9 +231,12 @@ class LogOptionsDialog : public DialogProcedure {
       return;
     }
     const int encoding = c.selection(kCtlLogOptEncoding);
-    if (encoding == 1) o.word |= kLogUtf16;
-    else if (encoding == 2) o.word |= kLogAnsi;
-    else o.word |= kLogUtf8;
+    if (encoding == 1)
+      o.word |= kLogUtf16;
+    else if (encoding == 2)
+      o.word |= kLogAnsi;
+    else
+      o.word |= kLogUtf8;
     const std::u16string sep = c.text(kCtlLogOptSeparator);
     const std::u16string comm = c.text(kCtlLogOptComment);
     if (sep.size() != 1) return refuse(c, kMsgLogSeparator, kTextBadSeparator, kCtlLogOptSeparator);

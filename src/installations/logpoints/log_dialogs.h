@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "app/dialogs/dialog_framework.h"
-#include "app/dialogs/messages.h"
+#include "frame/dialogs/dialog_framework.h"
+#include "frame/dialogs/messages.h"
 #include "installations/logpoints/log_points.h"
 
 namespace velk {

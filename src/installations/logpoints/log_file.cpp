@@ -1,7 +1,8 @@
 #include "installations/logpoints/log_file.h"
 
-#include <cerrno>
 #include <sys/stat.h>
+
+#include <cerrno>
 
 #include "base/codepage.h"
 #include "base/format.h"
@@ -82,7 +83,8 @@ std::u16string formatLogLine(const LogLine& l, char16_t sep) {
   if (l.manualMetres < 0) {
     out += u"    0.000";
   } else {
-    out += format(u"%5i.%03i", static_cast<int>((l.manualMetres / 1000) % 100000), static_cast<int>(l.manualMetres % 1000));
+    out += format(u"%5i.%03i", static_cast<int>((l.manualMetres / 1000) % 100000),
+                  static_cast<int>(l.manualMetres % 1000));
   }
   out += s;
   std::u16string object = text(l.object);

@@ -45,8 +45,8 @@ std::u16string quotedLogCharacter(char16_t c);
 
 // The columns of one log line, unformatted.
 struct LogLine {
-  std::u16string kind;        // the entry kind's text
-  int day = 0;                // days since the log was opened
+  std::u16string kind;  // the entry kind's text
+  int day = 0;          // days since the log was opened
   int hours = 0, minutes = 0, seconds = 0;
   std::u16string timeColumn;  // a time or empty (eight blanks)
   std::u16string line, line2;

@@ -20,9 +20,7 @@ namespace velk {
 
 namespace {
 
-bool before(const LogPoint& a, const LogPoint& b) {
-  return std::tie(a.y, a.x, a.level) < std::tie(b.y, b.x, b.level);
-}
+bool before(const LogPoint& a, const LogPoint& b) { return std::tie(a.y, a.x, a.level) < std::tie(b.y, b.x, b.level); }
 
 std::string where(const LogPoint& p) {
   return "log point " + std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.level);
@@ -92,9 +90,7 @@ void LogPoints::clear() {
   index_.clear();
 }
 
-int LogPoints::indexOf(int x, int y, int level) const {
-  return index_.find(list_, x, y, level);
-}
+int LogPoints::indexOf(int x, int y, int level) const { return index_.find(list_, x, y, level); }
 
 const LogPoint* LogPoints::at(int x, int y, int level) const {
   const int i = indexOf(x, y, level);
@@ -102,7 +98,8 @@ const LogPoint* LogPoints::at(int x, int y, int level) const {
 }
 
 size_t LogPoints::switchedOff() const {
-  return static_cast<size_t>(std::count_if(list_.begin(), list_.end(), [](const LogPoint& p) { return p.flags & kLogPointOff; }));
+  return static_cast<size_t>(
+      std::count_if(list_.begin(), list_.end(), [](const LogPoint& p) { return p.flags & kLogPointOff; }));
 }
 
 const LogPoint* LogPoints::next(int x, int y, int level) const {
@@ -138,7 +135,8 @@ int LogPoints::create(const LogPoint& in) {
     default: break;
   }
   if (nameCore(in.name).empty()) return 2;
-  if (!(in.directions & 0xFF) || (in.directions & ~0xFFu) || !(in.flags & kLogPointKinds) || (in.flags & ~kLogPointFlags))
+  if (!(in.directions & 0xFF) || (in.directions & ~0xFFu) || !(in.flags & kLogPointKinds) ||
+      (in.flags & ~kLogPointFlags))
     return 4;
   if (!inGridRange(in.x, in.y, in.level)) return 5;
   LogPoint p = in;
@@ -262,8 +260,10 @@ int LogPoints::readRecords(ReadSlot& r, int version) {
       for (size_t k = 0; k < kOldNameBytes; ++k) {
         uint8_t ch;
         if (int e = r.readU8(ch)) return e;
-        if (ch == 0) ended = true;
-        else if (!ended) p.name.push_back(static_cast<char16_t>(ch));
+        if (ch == 0)
+          ended = true;
+        else if (!ended)
+          p.name.push_back(static_cast<char16_t>(ch));
       }
       if (!ended) return 3;
     }
@@ -324,10 +324,14 @@ bool readCopyLine(std::u16string_view line, LogPoint& p) {
     for (; at < line.size() && digits < 9; ++at, ++digits) {
       const char16_t c = line[at];
       int d;
-      if (c >= u'0' && c <= u'9') d = c - u'0';
-      else if (!decimal && c >= u'a' && c <= u'f') d = c - u'a' + 10;
-      else if (!decimal && c >= u'A' && c <= u'F') d = c - u'A' + 10;
-      else break;
+      if (c >= u'0' && c <= u'9')
+        d = c - u'0';
+      else if (!decimal && c >= u'a' && c <= u'f')
+        d = c - u'a' + 10;
+      else if (!decimal && c >= u'A' && c <= u'F')
+        d = c - u'A' + 10;
+      else
+        break;
       v = v * (decimal ? 10 : 16) + d;
     }
     if (digits == 0 || at >= line.size() || line[at] != u',') return false;
@@ -423,7 +427,8 @@ std::string LogPoints::dumpJson() const {
 std::string LogPoints::checkInvariants() const {
   size_t indexed = 0;
   indexed += index_.size();
-  if (indexed != list_.size()) return "log point index holds " + std::to_string(indexed) + " of " + std::to_string(list_.size());
+  if (indexed != list_.size())
+    return "log point index holds " + std::to_string(indexed) + " of " + std::to_string(list_.size());
   for (size_t i = 0; i < list_.size(); ++i) {
     const LogPoint& p = list_[i];
     if (indexOf(p.x, p.y, p.level) != static_cast<int>(i)) return where(p) + ": not found by its position (or twice)";
@@ -481,7 +486,8 @@ std::u16string LogPoints::simulationText() const {
   const int days = clock ? clock->whole_days_elapsed() : 0;
   const int weekday = clock ? clock->day_of_week : 1;
   std::u16string s = text(6124) + format(u" %d (%d) ", days, weekday) + text(6125);
-  if (clock) s += format(u" %02u:%02u:%02u", unsigned(clock->hours), unsigned(clock->minutes), unsigned(clock->seconds));
+  if (clock)
+    s += format(u" %02u:%02u:%02u", unsigned(clock->hours), unsigned(clock->minutes), unsigned(clock->seconds));
   return s;
 }
 
@@ -490,12 +496,8 @@ int LogPoints::startLog(const std::string& folder) {
   lastFailure_.clear();
   switch (file_.create(folder, options_.word)) {
     case 0: break;
-    case 1:
-      report(kLogNoFreeName, 6000, {});
-      return kLogNoFreeName;
-    default:
-      report(kLogNotCreated, 6001, u16(file_.path()));
-      return kLogNotCreated;
+    case 1: report(kLogNoFreeName, 6000, {}); return kLogNoFreeName;
+    default: report(kLogNotCreated, 6001, u16(file_.path())); return kLogNotCreated;
   }
   openDay_ = clock ? clock->whole_days_elapsed() : 0;
   manualMetres_.clear();
@@ -582,7 +584,8 @@ LogLine LogPoints::lineFor(const Train* t, std::u16string kind, int x, int y, in
     return s.empty() ? u'?' : s[0];
   };
   l.trainClass = u" ";
-  l.trainClass += t->categoryGroup >= 1 && t->categoryGroup <= 3 ? letter(19614 + static_cast<int>(t->categoryGroup)) : u'?';
+  l.trainClass +=
+      t->categoryGroup >= 1 && t->categoryGroup <= 3 ? letter(19614 + static_cast<int>(t->categoryGroup)) : u'?';
   l.trainClass += t->category >= 1 && t->category <= 10 ? letter(19599 + static_cast<int>(t->category)) : u'?';
   l.speed = t->speed;
   if (t->flags & kTrainManual) {

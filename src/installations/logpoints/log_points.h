@@ -102,8 +102,7 @@ class LogPoints : public WorldModule, public CellObjects, public TrainObserver {
   int readCopyBlock(PasteLines& in, int dx, int dy, int dlevel);
 
   // ---- reports ----
-  std::u16string listTable(const TextSource& texts,
-                           const std::function<std::u16string(int, int, int)>& info) const;
+  std::u16string listTable(const TextSource& texts, const std::function<std::u16string(int, int, int)>& info) const;
 
   // ---- display ----
   bool look(int, int, int, uint16_t, CellLook&) const override { return false; }

@@ -55,18 +55,14 @@ void ReversingPoints::clear() {
   index_.clear();
 }
 
-int ReversingPoints::indexOf(int x, int y, int level) const {
-  return index_.find(list_, x, y, level);
-}
+int ReversingPoints::indexOf(int x, int y, int level) const { return index_.find(list_, x, y, level); }
 
 const ReversingPoint* ReversingPoints::at(int x, int y, int level) const {
   const int i = indexOf(x, y, level);
   return i < 0 ? nullptr : &list_[static_cast<size_t>(i)];
 }
 
-void ReversingPoints::rebuildIndex() {
-  index_.rebuild(list_);
-}
+void ReversingPoints::rebuildIndex() { index_.rebuild(list_); }
 
 void ReversingPoints::changed(const ReversingPoint& p) const {
   world_.markModified();
@@ -144,9 +140,7 @@ uint32_t ReversingPoints::reversingPoint(int x, int y, int level, unsigned dirBi
     dialogOpen_ = false;
     switch (choice) {
       case ReversingChoice::Pass: answer = 0; break;
-      case ReversingChoice::ActKeepConsist:
-        answer = q.offerKeepConsist ? 0x101 | kReversingKeepConsist : answer;
-        break;
+      case ReversingChoice::ActKeepConsist: answer = q.offerKeepConsist ? 0x101 | kReversingKeepConsist : answer; break;
       case ReversingChoice::AsComputed: break;
       case ReversingChoice::EndManual:
         if (changeTrainFlags) changeTrainFlags(0x0300, 0);
@@ -260,7 +254,8 @@ int ReversingPoints::countLine(uint32_t line) const {
 
 int ReversingPoints::findLine(uint32_t line, size_t from) const {
   for (size_t i = from; i < list_.size(); ++i) {
-    if (rulesContainLine(list_[i].excluded, line) || rulesContainLine(list_[i].selected, line)) return static_cast<int>(i);
+    if (rulesContainLine(list_[i].excluded, line) || rulesContainLine(list_[i].selected, line))
+      return static_cast<int>(i);
   }
   return -1;
 }

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "display/sources.h"
+#include "installations/rules/cell_records.h"
 #include "installations/rules/installation_hooks.h"
 #include "installations/rules/rule_list.h"
-#include "installations/rules/cell_records.h"
 #include "layout/world.h"
 #include "trains/copy_blocks.h"
 #include "trains/installation_port.h"
@@ -63,8 +63,8 @@ struct ReversingPoint {
   uint32_t action = 0;     // handed to the train with kReversingActs added
   int32_t splitIndex = 1;  // < 0 from the rear, 0 the train's lead vehicle
   uint32_t parkDelay = 30, frontWait = 15, rearWait = 15, reverseWait = 0;  // seconds
-  RuleWords excluded, selected;            // lists 1 and 2
-  DepotPairs depotExcluded, depotSelected;  // lists 3 and 4
+  RuleWords excluded, selected;                                             // lists 1 and 2
+  DepotPairs depotExcluded, depotSelected;                                  // lists 3 and 4
   bool operator==(const ReversingPoint&) const = default;
 };
 

@@ -27,9 +27,12 @@ bool numberFields(std::u16string_view line, const std::vector<int>& bases, std::
     while (i < line.size()) {
       const char16_t c = line[i];
       int d = -1;
-      if (c >= u'0' && c <= u'9') d = c - u'0';
-      else if (base == 16 && c >= u'a' && c <= u'f') d = c - u'a' + 10;
-      else if (base == 16 && c >= u'A' && c <= u'F') d = c - u'A' + 10;
+      if (c >= u'0' && c <= u'9')
+        d = c - u'0';
+      else if (base == 16 && c >= u'a' && c <= u'f')
+        d = c - u'a' + 10;
+      else if (base == 16 && c >= u'A' && c <= u'F')
+        d = c - u'A' + 10;
       if (d < 0) break;
       v = v * base + d;
       if (++digits > 10 || v > 0xFFFFFFFFLL) return false;
@@ -55,12 +58,12 @@ void ReversingPoints::writeCopyBlock(const CopyBox& box, const RuleTextContext& 
     // Lists whose text form is not available travel as empty.
     const bool depotText = static_cast<bool>(depots.text);
     const size_t n3 = depotText ? p.depotExcluded.size() : 0, n4 = depotText ? p.depotSelected.size() : 0;
-    out.push_back(format(u"%x,%x,%i,%u,%x,%x", static_cast<unsigned>(p.x), static_cast<unsigned>(p.y), p.level,
-                         p.type, static_cast<unsigned>(p.directions), p.form));
+    out.push_back(format(u"%x,%x,%i,%u,%x,%x", static_cast<unsigned>(p.x), static_cast<unsigned>(p.y), p.level, p.type,
+                         static_cast<unsigned>(p.directions), p.form));
     out.push_back(format(u"%u,%u,%u,%u,%x,%x,%u,%u,%u,%u,%x", static_cast<unsigned>(p.excluded.size()),
-                         static_cast<unsigned>(p.selected.size()), static_cast<unsigned>(n3),
-                         static_cast<unsigned>(n4), p.action, static_cast<uint32_t>(p.splitIndex), p.parkDelay,
-                         p.frontWait, p.rearWait, p.reverseWait, p.decision));
+                         static_cast<unsigned>(p.selected.size()), static_cast<unsigned>(n3), static_cast<unsigned>(n4),
+                         p.action, static_cast<uint32_t>(p.splitIndex), p.parkDelay, p.frontWait, p.rearWait,
+                         p.reverseWait, p.decision));
     if (!p.excluded.empty()) out.push_back(rulesText(p.excluded, rules));
     if (!p.selected.empty()) out.push_back(rulesText(p.selected, rules));
     if (n3) out.push_back(depots.text(p.depotExcluded));
@@ -202,7 +205,8 @@ std::u16string ReversingPoints::listTable(const TextSource& texts, const RuleTex
     }
     out += t(p.type == kReversingSelectedOnly ? 15657 : 15658);
     out += format(u"%s %3d %s", t(15660), static_cast<int>(p.reverseWait), t(15663));
-    if (split) out += format(u"%s %3d/%3d %s", t(15661), static_cast<int>(p.frontWait), static_cast<int>(p.rearWait), t(15663));
+    if (split)
+      out += format(u"%s %3d/%3d %s", t(15661), static_cast<int>(p.frontWait), static_cast<int>(p.rearWait), t(15663));
     if (park) out += format(u"%s %3d %s", t(15662), static_cast<int>(p.parkDelay), t(15663));
     ruleList(15641, p.excluded);
     ruleList(15642, p.selected);

@@ -1,7 +1,7 @@
 #include "installations/reversing/reversing_dialog.h"
 
-#include "app/dialogs/dialog_fields.h"
 #include "base/format.h"
+#include "frame/dialogs/dialog_fields.h"
 #include "installations/stops/field_text.h"
 #include "layout/grid.h"
 
@@ -42,7 +42,8 @@ DialogTemplate makeReversingDialog() {
   c.push_back(dialogControl(ControlKind::RadioButton, kCtlRpReverse, 8, 50, 100, 10, kStyleGroupStart));
   c.push_back(dialogControl(ControlKind::RadioButton, kCtlRpPark, 112, 50, 104, 10));
   c.push_back(dialogControl(ControlKind::RadioButton, kCtlRpSplit, 220, 50, 112, 10));
-  for (int k = 0; k < 4; ++k) c.push_back(dialogControl(ControlKind::CheckBox, kCtlRpGoOn + k, 8 + 164 * (k % 2), 64 + 12 * (k / 2), 160, 10));
+  for (int k = 0; k < 4; ++k)
+    c.push_back(dialogControl(ControlKind::CheckBox, kCtlRpGoOn + k, 8 + 164 * (k % 2), 64 + 12 * (k / 2), 160, 10));
   c.push_back(dialogControl(ControlKind::CheckBox, kCtlRpHidden, 8, 88, 160, 10));
   // Values: split index, reverse wait, front wait, rear wait, park delay.
   const int values[] = {kCtlRpSplitIndex, kCtlRpReverseWait, kCtlRpFrontWait, kCtlRpRearWait, kCtlRpParkDelay};
@@ -109,11 +110,14 @@ class ReversingDialog : public DialogProcedure {
 
   // The type, directions, action and values of v in the controls.
   void show(DialogControls& c, const ReversingPoint& v) {
-    for (int id : {kCtlRpSelectedOnly, kCtlRpAllButExcluded, kCtlRpReverse, kCtlRpPark, kCtlRpSplit}) c.setChecked(id, false);
+    for (int id : {kCtlRpSelectedOnly, kCtlRpAllButExcluded, kCtlRpReverse, kCtlRpPark, kCtlRpSplit})
+      c.setChecked(id, false);
     c.setChecked(v.type == kReversingSelectedOnly ? kCtlRpSelectedOnly : kCtlRpAllButExcluded, true);
     c.setChecked(kCtlRpDirFirst, v.directions & kPairs[pair_][0]);
     c.setChecked(kCtlRpDirSecond, v.directions & kPairs[pair_][1]);
-    c.setChecked((v.action & kReversingSplit) ? kCtlRpSplit : (v.action & kReversingPark) ? kCtlRpPark : kCtlRpReverse,
+    c.setChecked((v.action & kReversingSplit)  ? kCtlRpSplit
+                 : (v.action & kReversingPark) ? kCtlRpPark
+                                               : kCtlRpReverse,
                  true);
     c.setChecked(kCtlRpGoOn, v.action & 0x20);
     c.setChecked(kCtlRpRearNumber, v.action & 0x08);
@@ -194,9 +198,9 @@ class ReversingDialog : public DialogProcedure {
     }
     v.splitIndex = static_cast<int32_t>(n);
     const std::pair<int, uint32_t*> waits[] = {{kCtlRpReverseWait, &v.reverseWait},
-                                                {kCtlRpFrontWait, &v.frontWait},
-                                                {kCtlRpRearWait, &v.rearWait},
-                                                {kCtlRpParkDelay, &v.parkDelay}};
+                                               {kCtlRpFrontWait, &v.frontWait},
+                                               {kCtlRpRearWait, &v.rearWait},
+                                               {kCtlRpParkDelay, &v.parkDelay}};
     for (const auto& [control, value] : waits) {
       if (!unsignedField(c.text(control), n) || n > kMaxWait) {
         ctx_.messages.error(821, 8006);
@@ -259,7 +263,8 @@ DialogTemplate makeManualDialog() {
   for (int k = 0; k < 3; ++k)
     c.push_back(dialogControl(ControlKind::RadioButton, kCtlRmPass + k, 8, 20 + 12 * k, 244, 10,
                               k ? 0u : uint32_t(kStyleGroupStart)));
-  for (int k = 0; k < 3; ++k) c.push_back(dialogControl(ControlKind::Button, kCtlRmEndManual + k, 8 + 82 * k, 60, 78, 14));
+  for (int k = 0; k < 3; ++k)
+    c.push_back(dialogControl(ControlKind::Button, kCtlRmEndManual + k, 8 + 82 * k, 60, 78, 14));
   addButtonRow(t, true);
   return t;
 }
@@ -288,9 +293,9 @@ class ManualDialog : public DialogProcedure {
   void onCommand(DialogControls& c, int id, int) override {
     switch (id) {
       case kCtlDialogOk:
-        choice = c.checked(kCtlRmPass)                            ? ReversingChoice::Pass
+        choice = c.checked(kCtlRmPass)                          ? ReversingChoice::Pass
                  : c.checked(kCtlRmKeep) && q_.offerKeepConsist ? ReversingChoice::ActKeepConsist
-                                                                  : ReversingChoice::AsComputed;
+                                                                : ReversingChoice::AsComputed;
         c.end(1);
         break;
       case kCtlDialogCancel:

@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "app/dialogs/dialog_fields.h"
-#include "app/dialogs/dialog_framework.h"
-#include "app/dialogs/messages.h"
+#include "frame/dialogs/dialog_fields.h"
+#include "frame/dialogs/dialog_framework.h"
+#include "frame/dialogs/messages.h"
 #include "installations/reversing/reversing.h"
 
 namespace velk {
@@ -28,17 +28,17 @@ enum : int {
   kCtlRpReverse = 204,  // radio: reverse, park, split
   kCtlRpPark = 205,
   kCtlRpSplit = 206,
-  kCtlRpGoOn = 207,         // 0x20: go on when the train cannot be split
-  kCtlRpRearNumber = 208,   // 0x08: the rear part keeps the number
-  kCtlRpReverseFirst = 209, // 0x100: reverse before parking
-  kCtlRpKeepConsist = 210,  // 0x200
+  kCtlRpGoOn = 207,          // 0x20: go on when the train cannot be split
+  kCtlRpRearNumber = 208,    // 0x08: the rear part keeps the number
+  kCtlRpReverseFirst = 209,  // 0x100: reverse before parking
+  kCtlRpKeepConsist = 210,   // 0x200
   kCtlRpHidden = 211,
   kCtlRpSplitIndex = 212,
   kCtlRpReverseWait = 213,
   kCtlRpFrontWait = 214,
   kCtlRpRearWait = 215,
   kCtlRpParkDelay = 216,
-  kCtlRpList1 = 217,  // 217..220: lists 1..4
+  kCtlRpList1 = 217,    // 217..220: lists 1..4
   kCtlRpCaption = 221,  // labels 221..230
   kCtlRpCopy = 231,     // settings copy (data type R)
   kCtlRpPaste = 232,    // paste of a copy of type R or V

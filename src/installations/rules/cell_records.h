@@ -56,8 +56,10 @@ int removeRecordsIn(std::vector<T>& list, const CopyBox& box, Gone&& gone) {
   std::vector<T> kept;
   kept.reserve(list.size());
   for (T& r : list) {
-    if (box.contains(r.x, r.y, r.level)) gone(r);
-    else kept.push_back(std::move(r));
+    if (box.contains(r.x, r.y, r.level))
+      gone(r);
+    else
+      kept.push_back(std::move(r));
   }
   list = std::move(kept);
   return static_cast<int>(before - list.size());

@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/dialogs/messages.h"
+#include "frame/dialogs/messages.h"
 
 namespace velk {
 

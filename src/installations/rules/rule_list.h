@@ -77,7 +77,6 @@ struct RuleMatch {
 RuleMatch matchRules(const RuleWords& words, const TrainFilter& train, uint32_t now);
 bool matchAnyRule(const RuleWords& words, const TrainFilter& train, uint32_t now);
 
-
 // What applying actions needs from outside: free numbers of a line (next
 // at or above, last at or below; 0 none) and whether a depot track exists.
 struct RuleActionContext {

@@ -4,15 +4,15 @@
 #include <algorithm>
 #include <optional>
 
-#include "app/dialogs/messages.h"
 #include "base/format.h"
+#include "base/subject_text.h"
+#include "frame/dialogs/messages.h"
 #include "installations/rules/rule_list.h"
 #include "installations/rules/rule_walk.h"
 #include "sim/time_text.h"
 #include "sim/time_word.h"
 #include "trains/depots.h"
 #include "trains/lines.h"
-#include "base/subject_text.h"
 
 namespace velk {
 
@@ -27,8 +27,8 @@ constexpr int kKeyText = 21700, kClassText = 21701, kClearText = 21702, kStateAc
 constexpr size_t kMaxKeys = 40, kMaxWindows = 40, kMaxNumberWords = 39;
 
 // The flag bits in the order of their key letters in text 21700.
-constexpr uint32_t kKeyOrder[22] = {0x8000, 0x4000, 0x0800, 0x0400, 0x2000,  0x1000,   0x0200,    0x0100,
-                                    0x0080, 0x0040, 0x0020, 0x0010, 0x0008,  0x0004,   0x0002,    0x0001,
+constexpr uint32_t kKeyOrder[22] = {0x8000,  0x4000,  0x0800,  0x0400,   0x2000,    0x1000,   0x0200, 0x0100,
+                                    0x0080,  0x0040,  0x0020,  0x0010,   0x0008,    0x0004,   0x0002, 0x0001,
                                     0x10000, 0x20000, 0x40000, 0x800000, 0x1000000, 0x2000000};
 
 // Characters of a language text, the built-in letters when the text is
@@ -167,7 +167,8 @@ std::vector<std::u16string> ruleItems(const uint32_t* w, const RuleSpan& r, cons
     items.push_back(format(u"%c=%s", key(kRuleNewLine), name));
   }
   if (r.has(kPartDwell))
-    items.push_back(format(u"%c=%i-%i", key(kRuleDwellPair), int(word(kPartDwell) & 0xFFFF), int(word(kPartDwell) >> 16)));
+    items.push_back(
+        format(u"%c=%i-%i", key(kRuleDwellPair), int(word(kPartDwell) & 0xFFFF), int(word(kPartDwell) >> 16)));
   if (r.has(kPartNewGroup)) items.push_back(format(u"%c=%c", key(kRuleNewGroup), groupLetter(t, word(kPartNewGroup))));
   if (r.has(kPartNewCategory))
     items.push_back(format(u"%c=%c", key(kRuleNewCategory), categoryLetter(t, word(kPartNewCategory))));
@@ -175,9 +176,12 @@ std::vector<std::u16string> ruleItems(const uint32_t* w, const RuleSpan& r, cons
     const uint32_t v = word(kPartNewNumber);
     const int value = static_cast<int>(v & 0x1FFFFFFF);
     std::u16string s;
-    if (v & 0x40000000) s = value == 1 ? t.text(kNextText) : format(u"%s:%d", t.text(kNextText), value);
-    else if (v & 0x20000000) s = value == 99999 ? t.text(kLastText) : format(u"%s:%d", t.text(kLastText), value);
-    else s = format(u"%d", static_cast<int32_t>(v));
+    if (v & 0x40000000)
+      s = value == 1 ? t.text(kNextText) : format(u"%s:%d", t.text(kNextText), value);
+    else if (v & 0x20000000)
+      s = value == 99999 ? t.text(kLastText) : format(u"%s:%d", t.text(kLastText), value);
+    else
+      s = format(u"%d", static_cast<int32_t>(v));
     items.push_back(format(u"%c=%s", key(kRuleNewNumber), s));
   }
   if (r.has(kPartVehicleClass)) {
@@ -286,7 +290,8 @@ std::vector<std::pair<int64_t, int64_t>> windowRanges(uint32_t from, uint32_t to
   auto add = [&](int64_t a, int64_t b) {
     a = ((a % week) + week) % week;
     b = ((b % week) + week) % week;
-    if (a < b) out.push_back({a, b});
+    if (a < b)
+      out.push_back({a, b});
     else {
       out.push_back({a, week});
       if (b > 0) out.push_back({0, b});
@@ -427,9 +432,12 @@ class RuleReader {
     int depth = inItems_ ? 1 : 0;
     for (; p_ < s_.size(); ++p_) {
       const char16_t c = s_[p_];
-      if (c == u'(') ++depth;
-      else if (c == u')' && depth > 0) --depth;
-      else if (c == u',' && depth == 0) return;
+      if (c == u'(')
+        ++depth;
+      else if (c == u')' && depth > 0)
+        --depth;
+      else if (c == u',' && depth == 0)
+        return;
     }
   }
 
@@ -442,10 +450,14 @@ class RuleReader {
     int depth = 0;
     for (; p_ < s_.size(); ++p_) {
       const char16_t c = s_[p_];
-      if (c == u'(') ++depth;
-      else if (c == u')' && depth > 0) --depth;
-      else if (decimal && c == u',' && sep == u',' && p_ + 1 < s_.size() && isDigit(s_[p_ + 1])) continue;
-      else if ((c == u',' || c == u')') && depth == 0) break;
+      if (c == u'(')
+        ++depth;
+      else if (c == u')' && depth > 0)
+        --depth;
+      else if (decimal && c == u',' && sep == u',' && p_ + 1 < s_.size() && isDigit(s_[p_ + 1]))
+        continue;
+      else if ((c == u',' || c == u')') && depth == 0)
+        break;
     }
     return s_.substr(start, p_ - start);
   }
@@ -471,8 +483,7 @@ class RuleReader {
     for (;;) {
       skipSpace();
       const size_t start = p_;
-      while (p_ < s_.size() && !isSpace(s_[p_]) && s_[p_] != u'+' && s_[p_] != u'(' && s_[p_] != u',' &&
-             s_[p_] != u')')
+      while (p_ < s_.size() && !isSpace(s_[p_]) && s_[p_] != u'+' && s_[p_] != u'(' && s_[p_] != u',' && s_[p_] != u')')
         ++p_;
       const std::u16string_view name = s_.substr(start, p_ - start);
       uint32_t id = 0;
@@ -754,8 +765,10 @@ class RuleReader {
       for (const auto& r : ranges)
         if (a <= r.second && r.first <= b) return fail(755, cannotRead());
       ranges.push_back({a, b});
-      if (a == b) w.push_back(uint32_t(a));
-      else w.insert(w.end(), {uint32_t(a), 0xFFFFFFFFu, uint32_t(b)});
+      if (a == b)
+        w.push_back(uint32_t(a));
+      else
+        w.insert(w.end(), {uint32_t(a), 0xFFFFFFFFu, uint32_t(b)});
       if (w.size() > kMaxNumberWords) return fail(756, cannotRead());
       if (plus >= v.size()) break;
       p = plus + 1;
@@ -804,9 +817,12 @@ class RuleReader {
       if (p >= v.size() || v[p] != codes[0]) return fail(847, cannotRead());
       ++p;
       uint32_t bit = 0;
-      if (sameLetter(c, codes[1])) bit = marked ? 0x02 : 0x01;
-      else if (sameLetter(c, codes[2])) bit = marked ? 0x08 : 0x04;
-      else if (sameLetter(c, codes[3]) && !marked) bit = 0x10;
+      if (sameLetter(c, codes[1]))
+        bit = marked ? 0x02 : 0x01;
+      else if (sameLetter(c, codes[2]))
+        bit = marked ? 0x08 : 0x04;
+      else if (sameLetter(c, codes[3]) && !marked)
+        bit = 0x10;
       if (!bit) return fail(847, cannotRead());
       mask |= bit;
     }
@@ -885,8 +901,10 @@ class RuleReader {
     const char16_t sep = ctx_.time.decimalSeparator ? ctx_.time.decimalSeparator() : u'.';
     bool digit = false;
     for (char16_t c : v) {
-      if (isDigit(c)) digit = true;
-      else if (c != sep) return false;
+      if (isDigit(c))
+        digit = true;
+      else if (c != sep)
+        return false;
     }
     return digit;
   }
@@ -941,7 +959,9 @@ class RuleReader {
     const size_t colon = v.find(u':');
     const std::u16string_view name = trim(v.substr(0, colon));
     long long number = 0;
-    auto refuse = [&](int number, const std::u16string& text) { return lenient ? dropOr(number, text) : fail(number, text); };
+    auto refuse = [&](int number, const std::u16string& text) {
+      return lenient ? dropOr(number, text) : fail(number, text);
+    };
     if (colon != std::u16string_view::npos && (!wholeInt(v.substr(colon + 1), number) || number < 1 || number > 99))
       return refuse(302, t_.text(18007));
     if (name.size() > kDepotNameMax)

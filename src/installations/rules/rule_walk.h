@@ -38,10 +38,10 @@ enum Part : int {
 };
 
 constexpr std::array<uint32_t, kPartCount> kPartBits = {
-    kRuleWindows,       kRuleNumbers,      kRuleGroupMask,     kRuleCategoryMask, kRuleStateMask,   kRuleNewLine,
-    kRuleDwellPair,     kRuleNewGroup,     kRuleNewCategory,   kRuleVehicleClass, kRuleNewNumber,   kRuleAcceleration,
-    kRuleDeceleration,  kRuleFlagWordA,    kRuleFlagWordB,     kRuleDepartures,   kRuleCalls,       kRuleMaxSpeed,
-    kRuleLeadVehicle,   kRuleWaitLimit,    kRuleStateAction,   kRuleDepotAction};
+    kRuleWindows,      kRuleNumbers,   kRuleGroupMask,   kRuleCategoryMask, kRuleStateMask, kRuleNewLine,
+    kRuleDwellPair,    kRuleNewGroup,  kRuleNewCategory, kRuleVehicleClass, kRuleNewNumber, kRuleAcceleration,
+    kRuleDeceleration, kRuleFlagWordA, kRuleFlagWordB,   kRuleDepartures,   kRuleCalls,     kRuleMaxSpeed,
+    kRuleLeadVehicle,  kRuleWaitLimit, kRuleStateAction, kRuleDepotAction};
 
 // The condition bits; the first action part follows the state mask.
 constexpr uint32_t kConditionBits = kRuleWindows | kRuleNumbers | kRuleGroupMask | kRuleCategoryMask | kRuleStateMask;

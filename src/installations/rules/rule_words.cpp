@@ -245,8 +245,10 @@ void applyEntries(const uint32_t* w, size_t p, TrainAttrs::Entry* table) {
     const uint32_t item = e[0], index = e[3];
     const unsigned hours = (item >> 16) & 0xFF;
     if (hours == 24) {
-      if (index == 0) std::fill(table, table + 6, TrainAttrs::Entry{});
-      else if (index <= 6) table[index - 1] = {};
+      if (index == 0)
+        std::fill(table, table + 6, TrainAttrs::Entry{});
+      else if (index <= 6)
+        table[index - 1] = {};
     } else if (hours < 24 && index >= 1 && index <= 6) {
       table[index - 1] = {item & 0xFFFFFF00u, static_cast<uint16_t>(e[1]), static_cast<uint16_t>(e[2])};
     }
@@ -276,8 +278,7 @@ int applyFirstRule(const RuleWords& words, TrainAttrs& a, uint32_t now, const Ru
     if (v & 0x40000000) {
       a.number = ctx.nextFreeNumber ? ctx.nextFreeNumber(a.homeLine, std::clamp(value, 1, 99999)) : 0;
     } else if (v & 0x20000000) {
-      a.number = ctx.lastFreeNumber ? ctx.lastFreeNumber(a.homeLine, value >= 1 && value <= 99999 ? value : 99999)
-                                    : 0;
+      a.number = ctx.lastFreeNumber ? ctx.lastFreeNumber(a.homeLine, value >= 1 && value <= 99999 ? value : 99999) : 0;
     } else {
       a.number = static_cast<int32_t>(v);
     }

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <array>
 
-#include "app/dialogs/messages.h"
 #include "base/format.h"
+#include "frame/dialogs/messages.h"
 #include "installations/rules/rule_list.h"
 #include "sim/time_text.h"
 #include "sim/time_word.h"
@@ -166,7 +166,9 @@ char16_t sortMark(const TextSource& texts) {
   return t.empty() ? u'?' : t[0];
 }
 
-int32_t secondOfDay(uint32_t t) { return int32_t(hoursOf(t)) * 3600 + int32_t(minutesOf(t)) * 60 + int32_t(secondsOf(t)); }
+int32_t secondOfDay(uint32_t t) {
+  return int32_t(hoursOf(t)) * 3600 + int32_t(minutesOf(t)) * 60 + int32_t(secondsOf(t));
+}
 
 }  // namespace
 
@@ -222,9 +224,12 @@ std::vector<std::u16string> scheduleDayLines(const ScheduleBytes& s, int day, co
   for (const DayTime& t : times) {
     const unsigned minute = unsigned(t.second / 60 % 60), second = unsigned(t.second % 60);
     std::u16string& line = lines[t.second / 3600];
-    if (second == 0) line += format(u"%u", minute);
-    else if (sep) line += format(u"%u%c%02u", minute, sep, second);
-    else line += format(u"%02u%02u", minute, second);
+    if (second == 0)
+      line += format(u"%u", minute);
+    else if (sep)
+      line += format(u"%u%c%02u", minute, sep, second);
+    else
+      line += format(u"%02u%02u", minute, second);
     if (t.sort == 2) line += mark;
     line += u',';
   }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/dialogs/dialog_fields.h"
 #include "base/format.h"
 #include "base/strings.h"
+#include "frame/dialogs/dialog_fields.h"
 #include "installations/signals/signal_texts.h"
 
 namespace velk {
@@ -14,8 +14,8 @@ namespace {
 constexpr int kCtlOk = 1, kCtlCancel = 2, kCtlHelp = 100;
 constexpr int kTextOk = 8100, kTextCancel = 8101, kTextHelp = 8104, kTextClose = 19764;
 // Kind names of the list export.
-constexpr int kTextNoKind = 14091, kTextContact = 14092, kTextCrossing = 14093, kTextMain = 14094,
-              kTextDistant = 14095, kTextCombined = 14096;
+constexpr int kTextNoKind = 14091, kTextContact = 14092, kTextCrossing = 14093, kTextMain = 14094, kTextDistant = 14095,
+              kTextCombined = 14096;
 // The list.
 constexpr int kTextElementListCaption = 22090;  // "%u" elements
 constexpr int kTextElementListEdit = 22091;
@@ -48,8 +48,10 @@ DialogTemplate makeList() {
 
 DialogTemplate makeSearch() {
   TemplateBuilder b(kSignalElementSearchDialog, 240, 124);
-  b.label(190, 8, 10, 100, 10).edit(kCtlElemFindName, 112, 8, 120)
-      .label(191, 8, 26, 100, 10).dropList(kCtlElemFindKind, 112, 24, 120, 90)
+  b.label(190, 8, 10, 100, 10)
+      .edit(kCtlElemFindName, 112, 8, 120)
+      .label(191, 8, 26, 100, 10)
+      .dropList(kCtlElemFindKind, 112, 24, 120, 90)
       .frame(192, 8, 42, 224, 40)
       .radioButton(kCtlElemFindFromStart, 14, 54, 210, 10, kStyleGroupStart)
       .radioButton(kCtlElemFindFromCursor, 14, 66, 210);
@@ -178,8 +180,8 @@ class ElementSearchDialog : public DialogProcedure {
     c.setText(kCtlHelp, t.text(kTextHelp));
     c.setText(kCtlElemFindName, s_.name);
     c.setTextLimit(kCtlElemFindName, static_cast<int>(kSignalNameMax));
-    const SignalKind kinds[6] = {kSignalNone, kSignalMain, kSignalDistant, kSignalCombined, kSignalCrossing,
-                                 kSignalContact};
+    const SignalKind kinds[6] = {kSignalNone,     kSignalMain,     kSignalDistant,
+                                 kSignalCombined, kSignalCrossing, kSignalContact};
     for (int i = 0; i < 6; ++i) {
       const std::u16string name = i == 0 ? t.text(kTextElementSearchAnyKind) : kindName(t, kinds[i]);
       c.addEntry(kCtlElemFindKind, name, kinds[i]);
@@ -195,7 +197,8 @@ class ElementSearchDialog : public DialogProcedure {
     if (id == kCtlOk) {
       std::u16string name = c.text(kCtlElemFindName);
       const size_t first = name.find_first_not_of(u' ');
-      name = first == std::u16string::npos ? std::u16string() : name.substr(first, name.find_last_not_of(u' ') - first + 1);
+      name = first == std::u16string::npos ? std::u16string()
+                                           : name.substr(first, name.find_last_not_of(u' ') - first + 1);
       s_.name = name.substr(0, kSignalNameMax);
       const int sel = c.selection(kCtlElemFindKind);
       s_.kind = sel >= 0 ? static_cast<int>(c.entryData(kCtlElemFindKind, sel)) : 0;
@@ -247,7 +250,10 @@ std::optional<CellPosition> findSignalElement(const Signals& s, const ElementSea
         if (settings.kind && e.kind != settings.kind) return false;
         return settings.name.empty() || searchText(e.name, settings.name, kIgnoreCase) >= 0;
       },
-      [&](size_t i) { return CellPosition{list[i]->x, list[i]->y, list[i]->level}; }, after);
+      [&](size_t i) {
+        return CellPosition{list[i]->x, list[i]->y, list[i]->level};
+      },
+      after);
 }
 
 std::optional<CellPosition> runSignalElementSearch(SignalDialogContext& ctx, ElementSearchSettings& settings,

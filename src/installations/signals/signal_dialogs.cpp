@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/dialogs/dialog_fields.h"
 #include "base/format.h"
+#include "frame/dialogs/dialog_fields.h"
 #include "installations/signals/signal_texts.h"
 #include "trains/depots.h"
 
@@ -16,17 +16,17 @@ constexpr int kTextOk = 8100, kTextCancel = 8101, kTextHelp = 8104, kTextClose =
 constexpr int kTextNotNumber = 8006, kTextNoMemory = 8005;
 constexpr int kTextDayNames = 17020;
 // Texts of the signal dialogs.
-constexpr int kTextListCaption = 22040;   // "%u" installations
-constexpr int kTextListButtons = 22041;   // 22041..22045: new, edit, delete, set to 0, set to capacity
+constexpr int kTextListCaption = 22040;  // "%u" installations
+constexpr int kTextListButtons = 22041;  // 22041..22045: new, edit, delete, set to 0, set to capacity
 constexpr int kTextNewCaption = 22046;
-constexpr int kTextEditCaption = 22047;   // followed by the name
-constexpr int kTextInstLabels = 22048;    // 22048..22056: name, capacity, threshold, count, comment,
-                                          // timer, adds, duration, day
-constexpr int kTextCopyPaste = 22057;     // 22057, 22058: copy, paste the timer
-constexpr int kTextElemCaption = 22059;   // followed by the name
-constexpr int kTextElemLabels = 22060;    // 22060..22080, one per element control 200..220
-constexpr int kTextInUse = 22081;         // an installation that is referred to cannot be deleted
-constexpr int kTextStates = 22082;        // 22082..22084: true, false, neither
+constexpr int kTextEditCaption = 22047;  // followed by the name
+constexpr int kTextInstLabels = 22048;   // 22048..22056: name, capacity, threshold, count, comment,
+                                         // timer, adds, duration, day
+constexpr int kTextCopyPaste = 22057;    // 22057, 22058: copy, paste the timer
+constexpr int kTextElemCaption = 22059;  // followed by the name
+constexpr int kTextElemLabels = 22060;   // 22060..22080, one per element control 200..220
+constexpr int kTextInUse = 22081;        // an installation that is referred to cannot be deleted
+constexpr int kTextStates = 22082;       // 22082..22084: true, false, neither
 
 void setStandardButtons(DialogControls& c, const TextSource& t, bool withOk = true) {
   if (withOk) c.setText(kCtlOk, t.text(kTextOk));
@@ -423,8 +423,8 @@ class ListDialog : public DialogProcedure {
 
 class ElementDialog : public DialogProcedure {
  public:
-  ElementDialog(SignalDialogContext& ctx, const SignalElement& e) : ctx_(ctx), x_(e.x), y_(e.y), level_(e.level),
-                                                                    kind_(e.kind) {}
+  ElementDialog(SignalDialogContext& ctx, const SignalElement& e)
+      : ctx_(ctx), x_(e.x), y_(e.y), level_(e.level), kind_(e.kind) {}
   bool done = false;
 
   int onInit(DialogControls& c) override {
@@ -433,8 +433,10 @@ class ElementDialog : public DialogProcedure {
     if (!e) return 0;
     for (int id = kCtlElemName; id <= kCtlElemDepots; ++id) {
       const std::u16string label = t.text(static_cast<uint32_t>(kTextElemLabels + id - kCtlElemName));
-      if (c.has(id + 100)) c.setText(id + 100, label);
-      else c.setText(id, label);
+      if (c.has(id + 100))
+        c.setText(id + 100, label);
+      else
+        c.setText(id, label);
     }
     setStandardButtons(c, t);
     c.setCaption(format(u"%s %s", t.text(kTextElemCaption), e->name));

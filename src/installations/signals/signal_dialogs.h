@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/dialogs/dialog_framework.h"
-#include "app/dialogs/messages.h"
+#include "frame/dialogs/dialog_framework.h"
+#include "frame/dialogs/messages.h"
 #include "installations/rules/rule_list.h"
 #include "installations/signals/signals.h"
 

@@ -68,10 +68,14 @@ uint32_t hexValue(std::u16string_view s, bool& ok) {
   uint32_t v = 0;
   for (char16_t c : s) {
     v <<= 4;
-    if (c >= u'0' && c <= u'9') v |= c - u'0';
-    else if (c >= u'a' && c <= u'f') v |= c - u'a' + 10;
-    else if (c >= u'A' && c <= u'F') v |= c - u'A' + 10;
-    else ok = false;
+    if (c >= u'0' && c <= u'9')
+      v |= c - u'0';
+    else if (c >= u'a' && c <= u'f')
+      v |= c - u'a' + 10;
+    else if (c >= u'A' && c <= u'F')
+      v |= c - u'A' + 10;
+    else
+      ok = false;
   }
   return v;
 }
@@ -83,8 +87,10 @@ int64_t decValue(std::u16string_view s, bool& ok) {
   ok = !s.empty() && s.size() <= 10;
   int64_t v = 0;
   for (char16_t c : s) {
-    if (c < u'0' || c > u'9') ok = false;
-    else v = v * 10 + (c - u'0');
+    if (c < u'0' || c > u'9')
+      ok = false;
+    else
+      v = v * 10 + (c - u'0');
   }
   return neg ? -v : v;
 }
@@ -321,8 +327,10 @@ int readSignalInstallationBlock(Signals& s, PasteLines& in) {
     }
     const int r = s.setInstallation(0, d);
     if (r != 0) in.refuse(kPasteIssueRefused, name);
-    if (r == 1) result |= 8;
-    else if (r != 0) result |= 0x10;
+    if (r == 1)
+      result |= 8;
+    else if (r != 0)
+      result |= 0x10;
   }
 }
 
@@ -459,8 +467,8 @@ int readSignalElementBlock(Signals& s, PasteLines& in, int dx, int dy, int dleve
     }
     if (d.flags & (kElemDepots | kElemDepotsNegated)) {
       const bool empty = trim(depotLine).empty();
-      if (!empty && !(ctx.depots && readDepotTargetsText(depotLine, *ctx.depots, false, d.depots) == 0 &&
-                      !d.depots.empty())) {
+      if (!empty &&
+          !(ctx.depots && readDepotTargetsText(depotLine, *ctx.depots, false, d.depots) == 0 && !d.depots.empty())) {
         d.depots.clear();
         d.flags &= ~(kElemDepots | kElemDepotsNegated);
         in.refuse(kPasteIssueRefused, name + u": " + depotLine);
@@ -512,8 +520,8 @@ int readSignalElementBlock(Signals& s, PasteLines& in, int dx, int dy, int dleve
 
 // ---- settings copy ----
 
-std::vector<std::u16string> timerCopyLines(const std::u16string& name, uint32_t duration,
-                                           const ScheduleBytes& schedule, const RuleTextContext& ctx) {
+std::vector<std::u16string> timerCopyLines(const std::u16string& name, uint32_t duration, const ScheduleBytes& schedule,
+                                           const RuleTextContext& ctx) {
   std::vector<std::u16string> out;
   out.push_back(name);
   out.push_back(u"");
@@ -582,8 +590,10 @@ std::u16string signalListTables(const Signals& s, uint32_t bits, const SignalLis
       const SignalInstallation& i = *ip;
       unsigned listA = 0, listB = 0;
       for (const auto& e : s.elements()) {
-        const bool inA = std::any_of(e->listA.begin(), e->listA.end(), [&](int32_t r) { return refNumber(r) == i.number; });
-        const bool inB = std::any_of(e->listB.begin(), e->listB.end(), [&](int32_t r) { return refNumber(r) == i.number; });
+        const bool inA =
+            std::any_of(e->listA.begin(), e->listA.end(), [&](int32_t r) { return refNumber(r) == i.number; });
+        const bool inB =
+            std::any_of(e->listB.begin(), e->listB.end(), [&](int32_t r) { return refNumber(r) == i.number; });
         const bool inExpr = std::find(e->expression.begin(), e->expression.end(), i.number) != e->expression.end();
         if (e->kind == kSignalContact ? (inA || inB || inExpr) : inA) ++listA;
         if (inB) ++listB;
@@ -625,9 +635,12 @@ std::u16string signalListTables(const Signals& s, uint32_t bits, const SignalLis
       const SignalElement& e = *ep;
       out += format(u"%s %s\r\n", tx.text(14080), e.name);
       out += format(u"%s %5i,%5i,%+i\r\n", tx.text(14081), e.x, e.y, e.level);
-      const int kindText = e.kind == kSignalMain ? 14094 : e.kind == kSignalDistant ? 14095
-                         : e.kind == kSignalCombined ? 14096 : e.kind == kSignalCrossing ? 14093
-                         : e.kind == kSignalContact ? 14092 : 14091;
+      const int kindText = e.kind == kSignalMain       ? 14094
+                           : e.kind == kSignalDistant  ? 14095
+                           : e.kind == kSignalCombined ? 14096
+                           : e.kind == kSignalCrossing ? 14093
+                           : e.kind == kSignalContact  ? 14092
+                                                       : 14091;
       out += tx.text(kindText);
       if (e.flags & kElemSpeedLimit) out += tx.text(14097);
       out += u"\r\n";
@@ -640,8 +653,8 @@ std::u16string signalListTables(const Signals& s, uint32_t bits, const SignalLis
         else
           out += tx.text((e.flags & kElemRulesNegated) ? 14073 : 14072);
         if (!e.depots.empty())
-          out += tx.text((e.flags & kElemDepots) ? 14074 : 14075) + depotTargetsText(e.depots, ctx.lists.depots) +
-                 u"\r\n";
+          out +=
+              tx.text((e.flags & kElemDepots) ? 14074 : 14075) + depotTargetsText(e.depots, ctx.lists.depots) + u"\r\n";
         else
           out += tx.text((e.flags & kElemDepotsNegated) ? 14077 : 14076);
       }

@@ -95,14 +95,13 @@ int readSignalElementBlock(Signals& s, PasteLines& in, int dx, int dy, int dleve
 // The lines after the clipboard header: a first line that pasting ignores
 // (the installation's name), an empty line, the duration as "%5d", 7 x 24
 // schedule hour lines (day 1 first), an empty line.
-std::vector<std::u16string> timerCopyLines(const std::u16string& name, uint32_t duration,
-                                           const ScheduleBytes& schedule, const RuleTextContext& ctx);
+std::vector<std::u16string> timerCopyLines(const std::u16string& name, uint32_t duration, const ScheduleBytes& schedule,
+                                           const RuleTextContext& ctx);
 // Pastes data type 'A' (duration and schedule), 'T' (the schedule of a
-// time point's copy, from its fourth line on) or 'D' (nothing of a timer). 0 done, else the refusing message number (971 a
-// duration that does not parse, 972 out of 0..36000, or the schedule
-// reader's).
-int pasteTimerLines(char type, const std::vector<std::u16string>& lines, uint32_t& duration,
-                    ScheduleBytes& schedule, const RuleTextContext& ctx);
+// time point's copy, from its fourth line on) or 'D' (nothing of a timer). 0 done, else the refusing message number
+// (971 a duration that does not parse, 972 out of 0..36000, or the schedule reader's).
+int pasteTimerLines(char type, const std::vector<std::u16string>& lines, uint32_t& duration, ScheduleBytes& schedule,
+                    const RuleTextContext& ctx);
 
 // ---- list export ----
 

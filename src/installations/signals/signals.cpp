@@ -73,8 +73,8 @@ struct ExpressionReader {
 };
 
 uint64_t cellKey(int x, int y, int level) {
-  return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 24) ^ (static_cast<uint64_t>(static_cast<uint32_t>(y)) << 3) ^
-         static_cast<uint64_t>(-level);
+  return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 24) ^
+         (static_cast<uint64_t>(static_cast<uint32_t>(y)) << 3) ^ static_cast<uint64_t>(-level);
 }
 
 constexpr int64_t kWeekSeconds = 7 * 86400;
@@ -96,9 +96,7 @@ int goGroup(SignalKind k) {
     default: return 0;
   }
 }
-int cautionGroup(SignalKind k) {
-  return k == kSignalDistant ? 54 : k == kSignalCombined ? 51 : 0;
-}
+int cautionGroup(SignalKind k) { return k == kSignalDistant ? 54 : k == kSignalCombined ? 51 : 0; }
 int stopGroup(SignalKind k) {
   return k == kSignalMain ? 56 : k == kSignalCombined ? 52 : k == kSignalCrossing ? 58 : 0;
 }
@@ -129,19 +127,30 @@ int signalGroup(uint16_t word) {
 SignalKind kindOfGroup(int g) {
   switch (g) {
     case 49: return kSignalContact;
-    case 50: case 51: case 52: return kSignalCombined;
-    case 53: case 54: return kSignalDistant;
-    case 55: case 56: return kSignalMain;
-    case 57: case 58: return kSignalCrossing;
+    case 50:
+    case 51:
+    case 52: return kSignalCombined;
+    case 53:
+    case 54: return kSignalDistant;
+    case 55:
+    case 56: return kSignalMain;
+    case 57:
+    case 58: return kSignalCrossing;
     default: return kSignalNone;
   }
 }
 
 AspectClass aspectOfGroup(int g) {
   switch (g) {
-    case 50: case 53: case 55: case 57: return AspectClass::Go;
-    case 51: case 54: return AspectClass::Caution;
-    case 52: case 56: case 58: return AspectClass::Stop;
+    case 50:
+    case 53:
+    case 55:
+    case 57: return AspectClass::Go;
+    case 51:
+    case 54: return AspectClass::Caution;
+    case 52:
+    case 56:
+    case 58: return AspectClass::Stop;
     default: return AspectClass::None;
   }
 }
@@ -408,12 +417,16 @@ void Signals::updateDisplay(uint32_t n) {
   switch (e->kind) {
     case kSignalMain:
     case kSignalCrossing:
-      if (g == kSignalTrue) group = goGroup(e->kind);
-      else if (g == kSignalFalse) group = stopGroup(e->kind);
+      if (g == kSignalTrue)
+        group = goGroup(e->kind);
+      else if (g == kSignalFalse)
+        group = stopGroup(e->kind);
       break;
     case kSignalDistant:
-      if (g == kSignalTrue) group = goGroup(e->kind);
-      else if (g == kCaution) group = cautionGroup(e->kind);
+      if (g == kSignalTrue)
+        group = goGroup(e->kind);
+      else if (g == kCaution)
+        group = cautionGroup(e->kind);
       break;
     case kSignalCombined:
       group = g == kSignalTrue ? goGroup(e->kind) : g == kCaution ? cautionGroup(e->kind) : stopGroup(e->kind);
@@ -640,8 +653,7 @@ void Signals::applyDueReversals() {
       if (!p.active() || p.due > simSecond_) continue;
       const uint32_t amount = p.amount;
       p = PendingReversal{};
-      applyList(*e, k ? e->listB : e->listA, static_cast<int>(std::min<uint32_t>(amount, 0x7FFFFFFF)), true,
-                nullptr);
+      applyList(*e, k ? e->listB : e->listA, static_cast<int>(std::min<uint32_t>(amount, 0x7FFFFFFF)), true, nullptr);
       world_.markModified();
     }
     if (!e->pendingA.active() && !e->pendingB.active()) done.push_back(n);
@@ -936,8 +948,8 @@ int Signals::deleteInstallation(uint32_t n) {
     }
   }
   setNumber(n, nullptr, nullptr);
-  installations_.erase(std::find_if(installations_.begin(), installations_.end(),
-                                    [i](const auto& p) { return p.get() == i; }));
+  installations_.erase(
+      std::find_if(installations_.begin(), installations_.end(), [i](const auto& p) { return p.get() == i; }));
   world_.markModified();
   return 0;
 }
@@ -1007,7 +1019,8 @@ int Signals::updateElement(int x, int y, int level, const ElementData& d) {
   uint32_t lo, hi;
   signalFormRange(e->kind, world_.grid.symbol(x, y, level), lo, hi);
   e->form = std::clamp(d.form, lo, hi);
-  e->expression.assign(d.expression.begin(), d.expression.begin() + std::min(d.expression.size(), kMaxExpressionTokens));
+  e->expression.assign(d.expression.begin(),
+                       d.expression.begin() + std::min(d.expression.size(), kMaxExpressionTokens));
   const SignalElement* l = d.link && d.link != e->number ? elem(d.link) : nullptr;
   e->link = l && linkable(l->kind) ? d.link : 0;
   e->cautionSpeed = d.cautionSpeed;
@@ -1027,15 +1040,14 @@ int Signals::updateElement(int x, int y, int level, const ElementData& d) {
         if (!p.active()) continue;
         const uint32_t amount = p.amount;
         p = PendingReversal{};
-        applyList(*e, k ? e->listB : e->listA, static_cast<int>(std::min<uint32_t>(amount, 0x7FFFFFFF)), true,
-                  nullptr);
+        applyList(*e, k ? e->listB : e->listA, static_cast<int>(std::min<uint32_t>(amount, 0x7FFFFFFF)), true, nullptr);
       }
       pending_.erase(e->number);
     }
   }
   e->rules = (e->flags & (kElemRules | kElemRulesNegated)) && validRuleWords(d.rules) ? d.rules : RuleWords{};
-  e->depots = (e->flags & (kElemDepots | kElemDepotsNegated)) && validDepotTargets(d.depots) ? d.depots
-                                                                                             : DepotTargetList{};
+  e->depots =
+      (e->flags & (kElemDepots | kElemDepotsNegated)) && validDepotTargets(d.depots) ? d.depots : DepotTargetList{};
   if (options.storeLast) last.elementFlags = e->flags;
   sortElements();
   const uint32_t n = e->number;

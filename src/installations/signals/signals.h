@@ -29,8 +29,8 @@ class Depots;
 
 // ---- numbers, truth values, tokens ----
 
-constexpr uint32_t kMaxSignalNumber = 0x3FFFF;   // 1 .. 262143
-constexpr size_t kSignalNumbersFull = 262142;    // no number is given out at this many objects
+constexpr uint32_t kMaxSignalNumber = 0x3FFFF;  // 1 .. 262143
+constexpr size_t kSignalNumbersFull = 262142;   // no number is given out at this many objects
 constexpr size_t kSignalNameMax = 20;
 constexpr size_t kMaxExpressionTokens = 100;
 constexpr size_t kMaxSignalListRefs = 50;
@@ -63,8 +63,14 @@ inline int evaluateExpression(const std::vector<uint32_t>& tokens, const std::fu
 
 // ---- signal cells ----
 
-enum SignalKind : int { kSignalNone = 0, kSignalMain = 1, kSignalDistant = 2, kSignalCombined = 3,
-                        kSignalCrossing = 4, kSignalContact = 10 };
+enum SignalKind : int {
+  kSignalNone = 0,
+  kSignalMain = 1,
+  kSignalDistant = 2,
+  kSignalCombined = 3,
+  kSignalCrossing = 4,
+  kSignalContact = 10
+};
 enum class AspectClass { None, Go, Caution, Stop };
 
 // The group of a signal cell (49 .. 58), 0 when the word is no signal cell.
@@ -83,15 +89,15 @@ enum : uint32_t { kTimerAdds = 0x01 };
 struct SignalInstallation {
   uint32_t number = 0;
   std::u16string name;
-  uint32_t flags = 0;        // kInstallationTimer
-  int value = kSignalTrue;   // true while count < threshold
+  uint32_t flags = 0;       // kInstallationTimer
+  int value = kSignalTrue;  // true while count < threshold
   uint32_t count = 0, capacity = 1, threshold = 1;
-  std::u16string comment;    // at most kSignalCommentMax units
+  std::u16string comment;  // at most kSignalCommentMax units
   // Timer (with kInstallationTimer).
-  uint32_t timerFlags = 0;   // kTimerAdds: add at each scheduled time, else remove
-  uint32_t duration = 0;     // seconds until the action is taken back, 0 none
+  uint32_t timerFlags = 0;  // kTimerAdds: add at each scheduled time, else remove
+  uint32_t duration = 0;    // seconds until the action is taken back, 0 none
   ScheduleBytes schedule;
-  uint32_t nextTime = 0;     // next scheduled time word (run time)
+  uint32_t nextTime = 0;             // next scheduled time word (run time)
   std::vector<uint32_t> dependants;  // elements whose aspect depends on it (rebuilt)
 };
 
@@ -128,14 +134,14 @@ struct SignalElement {
   std::vector<uint32_t> expression;  // at most 100 tokens
   uint32_t link = 0;                 // announced main signal (distant, combined)
   int32_t cautionSpeed = 0;
-  int32_t speedLimit = 0;            // with kElemSpeedLimit
-  std::vector<int32_t> listA, listB; // > 0 adds, < 0 removes
-  uint32_t delayA = 0, delayB = 0;   // seconds, with kElemDelays
+  int32_t speedLimit = 0;             // with kElemSpeedLimit
+  std::vector<int32_t> listA, listB;  // > 0 adds, < 0 removes
+  uint32_t delayA = 0, delayB = 0;    // seconds, with kElemDelays
   PendingReversal pendingA, pendingB;
-  RuleWords rules;                   // with kElemRules or kElemRulesNegated
-  DepotTargetList depots;            // with kElemDepots or kElemDepotsNegated
-  int blink = -1;                    // blink counter 9..0, -1 off
-  int change = -1;                   // change countdown, -1 off
+  RuleWords rules;         // with kElemRules or kElemRulesNegated
+  DepotTargetList depots;  // with kElemDepots or kElemDepotsNegated
+  int blink = -1;          // blink counter 9..0, -1 off
+  int change = -1;         // change countdown, -1 off
 };
 
 // What the user edits of an installation.
@@ -163,10 +169,10 @@ struct ElementData {
 
 // Options of the options file that signals follow.
 struct SignalOptions {
-  bool showHidden = false;     // "Sige=A"
-  bool animation = false;      // letter "S" in "Anima"
-  bool contactsShown = true;   // "H" starts with "K"
-  bool storeLast = true;       // "Store_SigA=S"
+  bool showHidden = false;    // "Sige=A"
+  bool animation = false;     // letter "S" in "Anima"
+  bool contactsShown = true;  // "H" starts with "K"
+  bool storeLast = true;      // "Store_SigA=S"
   // Default forms of new elements ("Bauform..." keys): main, distant,
   // combined, level crossing, contact.
   uint32_t formMain = 0, formDistant = 0, formCombined = 0, formCrossing = 0, formContact = 0;
@@ -191,10 +197,10 @@ enum : int {
 };
 // Bits of the contact code.
 enum : unsigned {
-  kContactSignals = 0x02,   // the index of signals
-  kContactContacts = 0x04,  // the index of contacts
-  kContactAlong = 0x10,     // along the element: list A, else list B
-  kContactDepotExit = 0x20, // depot variant: the exit list, else the entry list
+  kContactSignals = 0x02,    // the index of signals
+  kContactContacts = 0x04,   // the index of contacts
+  kContactAlong = 0x10,      // along the element: list A, else list B
+  kContactDepotExit = 0x20,  // depot variant: the exit list, else the entry list
 };
 
 class Signals : public InstallationPort, public CellObjects {
@@ -393,7 +399,7 @@ class Signals : public InstallationPort, public CellObjects {
   std::vector<Slot> numbers_;  // by number; grows in steps of 2048
   uint32_t cursor_ = 1;
   std::unordered_map<uint64_t, SignalElement*> signalIndex_, contactIndex_;
-  std::set<uint32_t> pending_;   // elements with a pending reversal
+  std::set<uint32_t> pending_;  // elements with a pending reversal
   // Which trains hold an installation's count: each add by a train's
   // contact, oldest first, as far as the count still covers it (run time
   // only; a loaded layout starts without). A remove by a train takes its

@@ -155,8 +155,8 @@ int Signals::readInstallation(ReadSlot& r, int) {
   if (int e = r.readU32(i->count)) return e;
   if (int e = r.readU32(i->capacity)) return e;
   if (int e = r.readU32(i->threshold)) return e;
-  if (i->capacity < 1 || i->capacity > kMaxInstallationCapacity || i->threshold < 1 ||
-      i->threshold > i->capacity || i->count > i->capacity)
+  if (i->capacity < 1 || i->capacity > kMaxInstallationCapacity || i->threshold < 1 || i->threshold > i->capacity ||
+      i->count > i->capacity)
     return 3;
   if (i->flags & kInstallationTimer) {
     uint32_t length;
@@ -292,8 +292,7 @@ int Signals::read(ReadSlot& r, int v) {
     for (auto& e : elements_) {
       for (auto* l : {&e->listA, &e->listB}) l->erase(std::remove_if(l->begin(), l->end(), missing), l->end());
       const SignalElement* l = e->link ? elem(e->link) : nullptr;
-      if (!l || l == e.get() ||
-          !(l->kind == kSignalMain || l->kind == kSignalCombined || l->kind == kSignalCrossing))
+      if (!l || l == e.get() || !(l->kind == kSignalMain || l->kind == kSignalCombined || l->kind == kSignalCrossing))
         e->link = 0;
     }
   }
@@ -310,8 +309,7 @@ int Signals::afterLoad(int) {
   // Links must name an existing main, combined or crossing signal.
   for (auto& e : elements_) {
     const SignalElement* l = e->link ? elem(e->link) : nullptr;
-    if (!l || l == e.get() ||
-        !(l->kind == kSignalMain || l->kind == kSignalCombined || l->kind == kSignalCrossing))
+    if (!l || l == e.get() || !(l->kind == kSignalMain || l->kind == kSignalCombined || l->kind == kSignalCrossing))
       e->link = 0;
   }
   // Signal cells without their element become plain track: older files
@@ -380,11 +378,11 @@ std::string Signals::dumpJson() const {
   };
   for (const auto& i : installations_) {
     sep();
-    out += "{\"type\": \"installation\", \"number\": " + std::to_string(i->number) + ", \"name\": " +
-           jsonString(i->name) + ", \"count\": " + std::to_string(i->count) + ", \"capacity\": " +
-           std::to_string(i->capacity) + ", \"threshold\": " + std::to_string(i->threshold) +
-           ", \"value\": " + std::to_string(i->value) + ", \"timer\": " +
-           ((i->flags & kInstallationTimer) ? "true" : "false");
+    out += "{\"type\": \"installation\", \"number\": " + std::to_string(i->number) +
+           ", \"name\": " + jsonString(i->name) + ", \"count\": " + std::to_string(i->count) +
+           ", \"capacity\": " + std::to_string(i->capacity) + ", \"threshold\": " + std::to_string(i->threshold) +
+           ", \"value\": " + std::to_string(i->value) +
+           ", \"timer\": " + ((i->flags & kInstallationTimer) ? "true" : "false");
     if (i->flags & kInstallationTimer)
       out += ", \"adds\": " + std::string((i->timerFlags & kTimerAdds) ? "true" : "false") +
              ", \"duration\": " + std::to_string(i->duration);
@@ -392,12 +390,12 @@ std::string Signals::dumpJson() const {
   }
   for (const auto& e : elements_) {
     sep();
-    out += "{\"type\": \"element\", \"number\": " + std::to_string(e->number) + ", \"name\": " +
-           jsonString(e->name) + ", \"at\": [" + std::to_string(e->x) + ", " + std::to_string(e->y) + ", " +
-           std::to_string(e->level) + "], \"kind\": " + std::to_string(e->kind) + ", \"flags\": " +
-           std::to_string(e->flags) + ", \"form\": " + std::to_string(e->form) + ", \"expression\": " +
-           list(e->expression) + ", \"link\": " + std::to_string(e->link) + ", \"caution\": " +
-           std::to_string(e->cautionSpeed) + ", \"listA\": " + list(e->listA) + ", \"listB\": " + list(e->listB);
+    out += "{\"type\": \"element\", \"number\": " + std::to_string(e->number) + ", \"name\": " + jsonString(e->name) +
+           ", \"at\": [" + std::to_string(e->x) + ", " + std::to_string(e->y) + ", " + std::to_string(e->level) +
+           "], \"kind\": " + std::to_string(e->kind) + ", \"flags\": " + std::to_string(e->flags) +
+           ", \"form\": " + std::to_string(e->form) + ", \"expression\": " + list(e->expression) +
+           ", \"link\": " + std::to_string(e->link) + ", \"caution\": " + std::to_string(e->cautionSpeed) +
+           ", \"listA\": " + list(e->listA) + ", \"listB\": " + list(e->listB);
     if (e->flags & kElemSpeedLimit) out += ", \"limit\": " + std::to_string(e->speedLimit);
     if (e->flags & kElemDelays)
       out += ", \"delays\": [" + std::to_string(e->delayA) + ", " + std::to_string(e->delayB) + "]";

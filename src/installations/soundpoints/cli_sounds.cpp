@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/texts/texts.h"
 #include "base/process.h"
 #include "base/utf.h"
+#include "frame/texts/texts.h"
 #include "installations/installations.h"
 #include "installations/soundpoints/train_sounds.h"
 #include "layout/layout_commands.h"
@@ -39,9 +39,9 @@ int check(const std::string& file) {
   // Without the language file the problems are named by their text numbers.
   const bool haveTexts = texts.text(3920).rfind(u"?@F", 0) != 0;
   for (const SoundListProblem& p : problems) {
-    const std::string text = haveTexts ? utf16ToUtf8(soundProblemText(texts, p))
-                                       : "problem " + std::to_string(p.text) +
-                                             (p.name.empty() ? "" : " \"" + utf16ToUtf8(p.name) + "\"");
+    const std::string text =
+        haveTexts ? utf16ToUtf8(soundProblemText(texts, p))
+                  : "problem " + std::to_string(p.text) + (p.name.empty() ? "" : " \"" + utf16ToUtf8(p.name) + "\"");
     std::printf("%s:%d: %s\n", path.c_str(), p.line, text.c_str());
   }
   if (!problems.empty()) {
@@ -58,8 +58,8 @@ int check(const std::string& file) {
 struct TimedRecorder : SoundRecorder {
   const Clock* clock = nullptr;
   void play(const SoundCue& cue) override {
-    std::printf("%u %02u:%02u:%02u.%02u %s\n", static_cast<unsigned>(clock->day_of_week), clock->hours,
-                clock->minutes, clock->seconds, clock->hundredths, lineOf(cue).c_str());
+    std::printf("%u %02u:%02u:%02u.%02u %s\n", static_cast<unsigned>(clock->day_of_week), clock->hours, clock->minutes,
+                clock->seconds, clock->hundredths, lineOf(cue).c_str());
   }
 };
 

@@ -1,7 +1,7 @@
 #include "installations/soundpoints/soundpoint_dialog.h"
 
-#include "app/dialogs/dialog_fields.h"
 #include "base/format.h"
+#include "frame/dialogs/dialog_fields.h"
 #include "installations/stops/field_text.h"
 #include "layout/grid.h"
 
@@ -12,10 +12,10 @@ namespace {
 constexpr int kTextOk = 8100, kTextCancel = 8101, kTextHelp = 8104;
 constexpr int kTextDirections = 19800;  // + bit place
 constexpr int kTextCaption = 15300, kTextNewCaption = 15301;
-constexpr int kTextHorn = 15302;        // label, then the three choices
-constexpr int kTextBell = 15306;        // label, then the four choices
+constexpr int kTextHorn = 15302;  // label, then the three choices
+constexpr int kTextBell = 15306;  // label, then the four choices
 constexpr int kTextDirectionsLabel = 15311, kTextRules = 15312;
-constexpr int kTextTrains = 15313;      // the three choices
+constexpr int kTextTrains = 15313;  // the three choices
 
 // The two directions of each sound-point cell pair (N-S, W-E, SE-NW, SW-NE).
 constexpr uint32_t kPairs[4][2] = {{2, 1}, {8, 4}, {16, 32}, {64, 128}};
@@ -87,9 +87,12 @@ class SoundPointDialog : public DialogProcedure {
   }
 
   void onCommand(DialogControls& c, int id, int) override {
-    if (id == kCtlDialogOk) accept(c);
-    else if (id == kCtlDialogCancel) c.end(2);
-    else if (id == kCtlDialogHelp && ctx_.help) ctx_.help(kHelpSoundPoint);
+    if (id == kCtlDialogOk)
+      accept(c);
+    else if (id == kCtlDialogCancel)
+      c.end(2);
+    else if (id == kCtlDialogHelp && ctx_.help)
+      ctx_.help(kHelpSoundPoint);
   }
   void onDestroy(DialogControls&) override {}
   int helpTopic() const override { return kHelpSoundPoint; }

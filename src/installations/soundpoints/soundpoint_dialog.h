@@ -5,8 +5,8 @@
 #pragma once
 #include <functional>
 
-#include "app/dialogs/dialog_framework.h"
-#include "app/dialogs/messages.h"
+#include "frame/dialogs/dialog_framework.h"
+#include "frame/dialogs/messages.h"
 #include "installations/soundpoints/soundpoints.h"
 
 namespace velk {
@@ -18,13 +18,13 @@ enum : int {
 
 // Controls of the sound point dialog.
 enum : int {
-  kCtlSoundHorn = 210,        // 210..212: none, horn, horn and wait
-  kCtlSoundBell = 213,        // 213..216: none, for its length, stop, endless
+  kCtlSoundHorn = 210,  // 210..212: none, horn, horn and wait
+  kCtlSoundBell = 213,  // 213..216: none, for its length, stop, endless
   kCtlSoundDirFirst = 217,
   kCtlSoundDirSecond = 218,
-  kCtlSoundTrains = 219,      // 219..221: all, only selected, all but selected
+  kCtlSoundTrains = 219,  // 219..221: all, only selected, all but selected
   kCtlSoundRules = 222,
-  kCtlSoundCaption = 223,     // labels 223..226
+  kCtlSoundCaption = 223,  // labels 223..226
 };
 
 struct SoundPointDialogContext {

@@ -42,7 +42,8 @@ bool validSoundPointFlags(uint32_t flags) {
   if (flags & ~kSoundPointKnownFlags) return false;
   if ((flags & kSoundPointHornHold) && !(flags & kSoundPointHorn)) return false;
   const uint32_t bell = flags & (kSoundPointBell | kSoundPointBellStop | kSoundPointBellEndless);
-  if (bell != 0 && bell != kSoundPointBell && bell != kSoundPointBellStop && bell != kSoundPointBellEndless) return false;
+  if (bell != 0 && bell != kSoundPointBell && bell != kSoundPointBellStop && bell != kSoundPointBellEndless)
+    return false;
   if ((flags & kSoundPointRuleFlags) == kSoundPointRuleFlags) return false;
   return (flags & kSoundPointHorn) || bell != 0;
 }
@@ -54,9 +55,7 @@ void SoundPoints::clear() {
   index_.clear();
 }
 
-int SoundPoints::indexOf(int x, int y, int level) const {
-  return index_.find(list_, x, y, level);
-}
+int SoundPoints::indexOf(int x, int y, int level) const { return index_.find(list_, x, y, level); }
 
 const SoundPoint* SoundPoints::at(int x, int y, int level) const {
   const int i = indexOf(x, y, level);
@@ -72,7 +71,8 @@ void SoundPoints::changed(const SoundPoint& p) const {
 
 // ---- trains ----
 
-bool SoundPoints::pass(int x, int y, int level, unsigned dirBit, const TrainFilter& train, SoundPointAction& out) const {
+bool SoundPoints::pass(int x, int y, int level, unsigned dirBit, const TrainFilter& train,
+                       SoundPointAction& out) const {
   out = SoundPointAction{};
   const SoundPoint* p = at(x, y, level);
   if (!p || !(p->directions & dirBit)) return false;
@@ -280,8 +280,8 @@ void SoundPoints::writeCopyBlock(const CopyBox& box, const RuleTextContext& rule
   out.push_back(u"SOUNDP_A");
   for (const SoundPoint& p : list_) {
     if (!box.contains(p.x, p.y, p.level)) continue;
-    out.push_back(format(u"%x,%x,%i,%x,%x,%x", static_cast<unsigned>(p.x), static_cast<unsigned>(p.y), p.level,
-                         p.flags, p.directions, p.form));
+    out.push_back(format(u"%x,%x,%i,%x,%x,%x", static_cast<unsigned>(p.x), static_cast<unsigned>(p.y), p.level, p.flags,
+                         p.directions, p.form));
     if (p.flags & kSoundPointRuleFlags) out.push_back(rulesText(p.rules, rules));
   }
   out.push_back(u"SOUNDP_E");

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "display/sources.h"
+#include "installations/rules/cell_records.h"
 #include "installations/rules/installation_hooks.h"
 #include "installations/rules/rule_list.h"
-#include "installations/rules/cell_records.h"
 #include "layout/world.h"
 #include "trains/copy_blocks.h"
 

@@ -23,9 +23,7 @@ void TrainSounds::attach(Clock& clock) {
   trains_.addObserver(this);
   // The departure sound's length is part of the timetable whether sounds
   // are heard or not, so a layout runs alike with sounds on or off.
-  trains_.departureSoundLength = [this](const Train& t) {
-    return sounds_.list.length(soundsOf(t)[kTrainDeparture]);
-  };
+  trains_.departureSoundLength = [this](const Train& t) { return sounds_.list.length(soundsOf(t)[kTrainDeparture]); };
   trains_.playTrainSound = [this](const Train& t, int kind) { play(t, kind); };
   clock.schedule.add(ClockStep::TrainSounds, std::function<void()>([this] { bellStep(); }));
 }
@@ -114,8 +112,8 @@ void TrainSounds::statusEvent(const DispatcherMessage& /*m*/) {
   if (!d.recording()) return;
   // The list tells which: full, the first since it was last read, or a later one.
   const int slot = d.messages().size() >= static_cast<size_t>(kMaxMessages) ? kSlotManyEvents
-                   : d.unread()                                            ? kSlotFurtherEvent
-                                                                           : kSlotFirstEvent;
+                   : d.unread()                                             ? kSlotFurtherEvent
+                                                                            : kSlotFirstEvent;
   sounds_.playEvent(slot);
 }
 

@@ -86,9 +86,12 @@ void speedLimitFormRange(uint16_t word, uint32_t& lo, uint32_t& hi) {
 void bufferStopFormRange(uint16_t word, uint32_t& lo, uint32_t& hi) {
   const uint16_t w = baseWord(word);
   lo = 0;
-  if (w >= 4096 && w < 6144) hi = 11;
-  else if (w >= 6144 && w < 8192) hi = 7;
-  else hi = 3;
+  if (w >= 4096 && w < 6144)
+    hi = 11;
+  else if (w >= 6144 && w < 8192)
+    hi = 7;
+  else
+    hi = 3;
 }
 
 // ==== speed-limit installations ====
@@ -100,18 +103,14 @@ void SpeedLimits::clear() {
   index_.clear();
 }
 
-int SpeedLimits::indexOf(int x, int y, int level) const {
-  return index_.find(list_, x, y, level);
-}
+int SpeedLimits::indexOf(int x, int y, int level) const { return index_.find(list_, x, y, level); }
 
 const SpeedLimit* SpeedLimits::at(int x, int y, int level) const {
   const int i = indexOf(x, y, level);
   return i < 0 ? nullptr : &list_[static_cast<size_t>(i)];
 }
 
-void SpeedLimits::rebuildIndex() {
-  index_.rebuild(list_);
-}
+void SpeedLimits::rebuildIndex() { index_.rebuild(list_); }
 
 void SpeedLimits::add(SpeedLimit s) {
   list_.push_back(std::move(s));
@@ -199,7 +198,8 @@ int SpeedLimits::removeArea(const CopyBox& box) {
 }
 
 int SpeedLimits::moveArea(const CopyBox& box, int dx, int dy, int dlevel) {
-  const int moved = moveRecordsIn(list_, box, dx, dy, dlevel, [this](const SpeedLimit& r) { hooks_.cellChanged(r.x, r.y, r.level); });
+  const int moved =
+      moveRecordsIn(list_, box, dx, dy, dlevel, [this](const SpeedLimit& r) { hooks_.cellChanged(r.x, r.y, r.level); });
   if (moved < 0) return 1;
   rebuildIndex();
   if (moved > 0) world_.markModified();
@@ -304,8 +304,10 @@ int SpeedLimits::readRecords(ReadSlot& r, int version) {
     if (int e = r.readU32(s.flags)) return e;
     if (int e = r.readU16(s.directions)) return e;
     if (int e = r.readU32(s.form)) return e;
-    if (version < kVersionFormChecked) s.form = forced(s.form, world_.grid.symbol(s.x, s.y, s.level), speedLimitFormRange);
-    else if (s.form > 17) return 3;
+    if (version < kVersionFormChecked)
+      s.form = forced(s.form, world_.grid.symbol(s.x, s.y, s.level), speedLimitFormRange);
+    else if (s.form > 17)
+      return 3;
     if (hasRules(s)) {
       uint32_t length;
       if (int e = r.readU32(length)) return e;
@@ -325,7 +327,8 @@ int SpeedLimits::readRecords(ReadSlot& r, int version) {
 int SpeedLimits::afterLoad(int) {
   const size_t before = list_.size();
   std::erase_if(list_, [&](const SpeedLimit& s) {
-    if (isSpeedLimitCell(world_.grid.symbol(s.x, s.y, s.level)) || hiddenByTrain(world_.grid, s.x, s.y, s.level)) return false;
+    if (isSpeedLimitCell(world_.grid.symbol(s.x, s.y, s.level)) || hiddenByTrain(world_.grid, s.x, s.y, s.level))
+      return false;
     hooks_.traced(where("speed limit", s.x, s.y, s.level) + " dropped: no speed-limit cell");
     return true;
   });
@@ -365,7 +368,8 @@ std::string SpeedLimits::dumpJson() const {
 std::string SpeedLimits::checkInvariants() const {
   size_t indexed = 0;
   indexed += index_.size();
-  if (indexed != list_.size()) return "speed-limit index holds " + std::to_string(indexed) + " of " + std::to_string(list_.size());
+  if (indexed != list_.size())
+    return "speed-limit index holds " + std::to_string(indexed) + " of " + std::to_string(list_.size());
   for (size_t i = 0; i < list_.size(); ++i) {
     const SpeedLimit& s = list_[i];
     const std::string w = where("speed limit", s.x, s.y, s.level);
@@ -390,18 +394,14 @@ void BufferStops::clear() {
   index_.clear();
 }
 
-int BufferStops::indexOf(int x, int y, int level) const {
-  return index_.find(list_, x, y, level);
-}
+int BufferStops::indexOf(int x, int y, int level) const { return index_.find(list_, x, y, level); }
 
 const BufferStop* BufferStops::at(int x, int y, int level) const {
   const int i = indexOf(x, y, level);
   return i < 0 ? nullptr : &list_[static_cast<size_t>(i)];
 }
 
-void BufferStops::rebuildIndex() {
-  index_.rebuild(list_);
-}
+void BufferStops::rebuildIndex() { index_.rebuild(list_); }
 
 void BufferStops::add(BufferStop b) {
   list_.push_back(b);
@@ -461,7 +461,8 @@ int BufferStops::removeArea(const CopyBox& box) {
 }
 
 int BufferStops::moveArea(const CopyBox& box, int dx, int dy, int dlevel) {
-  const int moved = moveRecordsIn(list_, box, dx, dy, dlevel, [this](const BufferStop& r) { hooks_.cellChanged(r.x, r.y, r.level); });
+  const int moved =
+      moveRecordsIn(list_, box, dx, dy, dlevel, [this](const BufferStop& r) { hooks_.cellChanged(r.x, r.y, r.level); });
   if (moved < 0) return 1;
   rebuildIndex();
   if (moved > 0) world_.markModified();
@@ -511,8 +512,10 @@ int BufferStops::readRecords(ReadSlot& r, int version) {
       if (int e = r.readU32(b.form)) return e;
     }
     const uint16_t word = world_.grid.symbol(b.x, b.y, b.level);
-    if (version < kVersionFormChecked) b.form = forced(b.form, word, bufferStopFormRange);
-    else if (b.form > 11) return 3;
+    if (version < kVersionFormChecked)
+      b.form = forced(b.form, word, bufferStopFormRange);
+    else if (b.form > 11)
+      return 3;
     add(b);
   }
   return 0;
@@ -521,7 +524,8 @@ int BufferStops::readRecords(ReadSlot& r, int version) {
 int BufferStops::afterLoad(int version) {
   const size_t before = list_.size();
   std::erase_if(list_, [&](const BufferStop& b) {
-    if (isBufferStopCell(world_.grid.symbol(b.x, b.y, b.level)) || hiddenByTrain(world_.grid, b.x, b.y, b.level)) return false;
+    if (isBufferStopCell(world_.grid.symbol(b.x, b.y, b.level)) || hiddenByTrain(world_.grid, b.x, b.y, b.level))
+      return false;
     hooks_.traced(where("buffer stop", b.x, b.y, b.level) + " dropped: no buffer-stop cell");
     return true;
   });
@@ -605,7 +609,8 @@ std::string BufferStops::dumpJson() const {
 std::string BufferStops::checkInvariants() const {
   size_t indexed = 0;
   indexed += index_.size();
-  if (indexed != list_.size()) return "buffer-stop index holds " + std::to_string(indexed) + " of " + std::to_string(list_.size());
+  if (indexed != list_.size())
+    return "buffer-stop index holds " + std::to_string(indexed) + " of " + std::to_string(list_.size());
   for (size_t i = 0; i < list_.size(); ++i) {
     const BufferStop& b = list_[i];
     const std::string w = where("buffer stop", b.x, b.y, b.level);

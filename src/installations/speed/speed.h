@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "display/sources.h"
+#include "installations/rules/cell_records.h"
 #include "installations/rules/installation_hooks.h"
 #include "installations/rules/rule_list.h"
-#include "installations/rules/cell_records.h"
 #include "layout/world.h"
 #include "trains/copy_blocks.h"
 #include "trains/installation_port.h"
@@ -27,15 +27,15 @@ class TextSource;
 constexpr size_t kMaxSpeedLimits = 40000;
 constexpr size_t kMaxBufferStops = 40000;
 constexpr uint32_t kMaxSpeedValue = 600000;  // 600 km/h in the train speed unit
-constexpr int32_t kMaxBufferTime = 960;       // the dialog's range in seconds
+constexpr int32_t kMaxBufferTime = 960;      // the dialog's range in seconds
 
 // Flags of a speed-limit installation.
 enum : uint32_t {
   kLimitStateGroup3 = 0x01,  // trains in states 0x0400 and 0x8000 use the group-3 table
   kLimitDepotGroup3 = 0x02,  // depot runs with 0x8000 use the group-3 table
   kLimitHidden = 0x04,
-  kLimitRulesOnly = 0x08,    // only trains matching the rule list
-  kLimitRulesNot = 0x10,     // not the trains matching it
+  kLimitRulesOnly = 0x08,  // only trains matching the rule list
+  kLimitRulesNot = 0x10,   // not the trains matching it
 };
 
 struct SpeedLimit {

@@ -14,7 +14,8 @@ namespace {
 bool hasRules(const SpeedLimit& s) { return (s.flags & (kLimitRulesOnly | kLimitRulesNot)) != 0; }
 }  // namespace
 
-void SpeedLimits::writeCopyBlock(const CopyBox& box, const RuleTextContext& rules, std::vector<std::u16string>& out) const {
+void SpeedLimits::writeCopyBlock(const CopyBox& box, const RuleTextContext& rules,
+                                 std::vector<std::u16string>& out) const {
   out.push_back(u"LFST_A");
   for (const SpeedLimit& s : list_) {
     if (!box.contains(s.x, s.y, s.level)) continue;
@@ -120,8 +121,10 @@ std::u16string SpeedLimits::listTable(const TextSource& texts, const RuleTextCon
       out += t(7451);
     } else {
       out += t(7452);
-      if (k == 0) out += t(7453);
-      else out += format(u" %i%s", static_cast<int>(s.speeds[0][0] / 1000), t(7454));
+      if (k == 0)
+        out += t(7453);
+      else
+        out += format(u" %i%s", static_cast<int>(s.speeds[0][0] / 1000), t(7454));
     }
     if (info) {
       const std::u16string text = info(s.x, s.y, s.level);

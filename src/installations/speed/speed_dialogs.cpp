@@ -1,8 +1,8 @@
 #include "installations/speed/speed_dialogs.h"
 
-#include "app/dialogs/dialog_fields.h"
-#include "installations/stops/field_text.h"
 #include "base/format.h"
+#include "frame/dialogs/dialog_fields.h"
+#include "installations/stops/field_text.h"
 #include "layout/grid.h"
 
 namespace velk {
@@ -41,7 +41,8 @@ DialogTemplate makeLimitDialog() {
   c.push_back(dialogControl(ControlKind::RadioButton, kCtlLimitOne, 8, 8, 220, 10, kStyleGroupStart));
   c.push_back(dialogControl(ControlKind::Edit, kCtlLimitAll, 232, 6, 50));
   c.push_back(dialogControl(ControlKind::RadioButton, kCtlLimitTable, 8, 24, 314, 10));
-  for (int g = 0; g < 3; ++g) c.push_back(dialogControl(ControlKind::Label, kCtlLimitLabel + g, 130 + 64 * g, 38, 60, 10));
+  for (int g = 0; g < 3; ++g)
+    c.push_back(dialogControl(ControlKind::Label, kCtlLimitLabel + g, 130 + 64 * g, 38, 60, 10));
   for (int k = 0; k < 10; ++k) {
     c.push_back(dialogControl(ControlKind::Label, kCtlLimitLabel + 3 + k, 8, 52 + 14 * k, 120, 10));
     for (int g = 0; g < 3; ++g)
@@ -118,9 +119,12 @@ class LimitDialog : public DialogProcedure {
     c.setChecked(kCtlLimitHidden, v.flags & kLimitHidden);
     c.setChecked(kCtlLimitDirFirst, v.directions & kPairs[pair_][0]);
     c.setChecked(kCtlLimitDirSecond, v.directions & kPairs[pair_][1]);
-    c.setChecked((v.flags & kLimitRulesOnly) ? kCtlLimitRulesOnly : (v.flags & kLimitRulesNot) ? kCtlLimitRulesNot : kCtlLimitRulesNone,
+    c.setChecked((v.flags & kLimitRulesOnly)  ? kCtlLimitRulesOnly
+                 : (v.flags & kLimitRulesNot) ? kCtlLimitRulesNot
+                                              : kCtlLimitRulesNone,
                  true);
-    c.setText(kCtlLimitRules, (v.flags & (kLimitRulesOnly | kLimitRulesNot)) ? rulesText(v.rules, ctx_.rules, true) : std::u16string());
+    c.setText(kCtlLimitRules,
+              (v.flags & (kLimitRulesOnly | kLimitRulesNot)) ? rulesText(v.rules, ctx_.rules, true) : std::u16string());
     c.focus(one ? kCtlLimitAll : kCtlLimitSpeed);
     return 0;
   }
@@ -225,8 +229,10 @@ class BufferDialog : public DialogProcedure {
         return;
       }
       BufferStop b;
-      if (const BufferStop* old = ctx_.buffers.at(x_, y_, level_)) b = *old;
-      else b.form = ctx_.buffers.settings.buildForm;
+      if (const BufferStop* old = ctx_.buffers.at(x_, y_, level_))
+        b = *old;
+      else
+        b.form = ctx_.buffers.settings.buildForm;
       b.x = x_;
       b.y = y_;
       b.level = level_;

@@ -4,7 +4,8 @@
 
 namespace velk {
 
-bool readSpeedTable(const SpeedFields& fields, std::array<std::array<uint32_t, 10>, 3>& out, int& group, int& category) {
+bool readSpeedTable(const SpeedFields& fields, std::array<std::array<uint32_t, 10>, 3>& out, int& group,
+                    int& category) {
   for (int g = 0; g < 3; ++g) {
     for (int k = 0; k < 10; ++k) {
       group = g;

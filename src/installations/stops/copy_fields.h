@@ -24,9 +24,12 @@ inline bool hexFields(std::u16string_view line, size_t count, int decimalAt, std
     while (i < line.size()) {
       const char16_t c = line[i];
       int d = -1;
-      if (c >= u'0' && c <= u'9') d = c - u'0';
-      else if (!decimal && c >= u'a' && c <= u'f') d = c - u'a' + 10;
-      else if (!decimal && c >= u'A' && c <= u'F') d = c - u'A' + 10;
+      if (c >= u'0' && c <= u'9')
+        d = c - u'0';
+      else if (!decimal && c >= u'a' && c <= u'f')
+        d = c - u'a' + 10;
+      else if (!decimal && c >= u'A' && c <= u'F')
+        d = c - u'A' + 10;
       if (d < 0) break;
       v = v * (decimal ? 10 : 16) + d;
       if (++digits > 8) return false;
@@ -41,6 +44,5 @@ inline bool hexFields(std::u16string_view line, size_t count, int decimalAt, std
   }
   return i == line.size();
 }
-
 
 }  // namespace velk

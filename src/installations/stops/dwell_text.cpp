@@ -29,7 +29,8 @@ int readDwellText(std::u16string_view text, const TextSource& texts, std::vector
   size_t start = 0;
   for (;;) {
     const size_t comma = text.find(u',', start);
-    items.push_back(trimmedField(text.substr(start, comma == std::u16string_view::npos ? std::u16string_view::npos : comma - start)));
+    items.push_back(trimmedField(
+        text.substr(start, comma == std::u16string_view::npos ? std::u16string_view::npos : comma - start)));
     if (comma == std::u16string_view::npos) break;
     start = comma + 1;
   }
@@ -42,7 +43,8 @@ int readDwellText(std::u16string_view text, const TextSource& texts, std::vector
     std::u16string time = trimmedField(std::u16string_view(item).substr(0, colon));
     if (!unit.empty() && !time.empty() && (time.back() == unit[0] || time.back() == (unit[0] ^ 0x20))) time.pop_back();
     long seconds = 0, weight = 0;
-    if (!unsignedField(time, seconds) || !unsignedField(std::u16string_view(item).substr(colon + 1), weight)) return 351;
+    if (!unsignedField(time, seconds) || !unsignedField(std::u16string_view(item).substr(colon + 1), weight))
+      return 351;
     if (seconds > kMaxDwellSeconds) return 352;
     if (weight < 1 || weight > kMaxDwellWeight) return 353;
     if (!seen.insert(seconds).second) {

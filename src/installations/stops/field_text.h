@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/dialogs/dialog_fields.h"
+#include "frame/dialogs/dialog_fields.h"
 
 namespace velk {
 

@@ -1,9 +1,8 @@
 #include "installations/stops/stop_dialog.h"
 
-
-#include "app/dialogs/dialog_fields.h"
-#include "installations/stops/field_text.h"
 #include "base/format.h"
+#include "frame/dialogs/dialog_fields.h"
+#include "installations/stops/field_text.h"
 #include "layout/grid.h"
 
 namespace velk {
@@ -15,7 +14,7 @@ constexpr int kTextCategories = 19600;  // + category 1..10
 constexpr int kTextDirections = 19800;  // + bit place
 constexpr int kTextCaption = 19950;     // "Stop at %i,%i,%+i"
 constexpr int kTextNewCaption = 19951;
-constexpr int kTextLabels = 19952;      // 19952 categories, 19960 limit, 19961 signal, 19962 dwells, 19966 directions
+constexpr int kTextLabels = 19952;  // 19952 categories, 19960 limit, 19961 signal, 19962 dwells, 19966 directions
 constexpr int kTextOtherGroups = 19953;
 constexpr int kTextDepotRuns = 19954;
 constexpr int kTextStateTrains = 19955;
@@ -41,7 +40,8 @@ DialogTemplate makeStopDialog() {
   auto& c = t.controls;
   c.push_back(dialogControl(ControlKind::Label, kCtlStopCaption, 8, 6, 314, 10));
   for (int k = 0; k < 10; ++k)
-    c.push_back(dialogControl(ControlKind::CheckBox, kCtlStopCategory + k, 8 + 160 * (k / 5), 20 + 12 * (k % 5), 156, 10));
+    c.push_back(
+        dialogControl(ControlKind::CheckBox, kCtlStopCategory + k, 8 + 160 * (k / 5), 20 + 12 * (k % 5), 156, 10));
   c.push_back(dialogControl(ControlKind::CheckBox, kCtlStopOtherGroups, 8, 84, 314, 10));
   c.push_back(dialogControl(ControlKind::CheckBox, kCtlStopDepotRuns, 8, 96, 314, 10));
   c.push_back(dialogControl(ControlKind::CheckBox, kCtlStopStateTrains, 8, 108, 314, 10));
@@ -120,12 +120,16 @@ class StopDialog : public DialogProcedure {
     c.setChecked(kCtlStopDirSecond, v.directions & kPairs[pair_][1]);
     c.setText(kCtlStopLimit, (v.flags & kStopHasLimit) ? format(u"%d", v.limit / 1000) : std::u16string());
     std::u16string signal;
-    if (v.departureSignal) signal = ctx_.signalName ? ctx_.signalName(v.departureSignal) : format(u"%u", v.departureSignal);
+    if (v.departureSignal)
+      signal = ctx_.signalName ? ctx_.signalName(v.departureSignal) : format(u"%u", v.departureSignal);
     c.setText(kCtlStopSignal, signal);
     c.setText(kCtlStopDwells, (v.flags & kStopHasDwells) ? dwellText(v.dwells, t) : std::u16string());
-    c.setChecked((v.flags & kStopRulesOnly) ? kCtlStopRulesOnly : (v.flags & kStopRulesNot) ? kCtlStopRulesNot : kCtlStopRulesNone,
+    c.setChecked((v.flags & kStopRulesOnly)  ? kCtlStopRulesOnly
+                 : (v.flags & kStopRulesNot) ? kCtlStopRulesNot
+                                             : kCtlStopRulesNone,
                  true);
-    c.setText(kCtlStopRules, (v.flags & (kStopRulesOnly | kStopRulesNot)) ? rulesText(v.rules, ctx_.rules, true) : std::u16string());
+    c.setText(kCtlStopRules,
+              (v.flags & (kStopRulesOnly | kStopRulesNot)) ? rulesText(v.rules, ctx_.rules, true) : std::u16string());
     c.focus(kCtlStopCategory);
     return 0;
   }
@@ -201,8 +205,10 @@ class StopDialog : public DialogProcedure {
       const int m = readDwellText(dwells, texts, v.dwells, bad);
       if (m) {
         static const int kTexts[] = {18033, 18034, 18035, 18036, 18037};
-        if (m == 354) ctx_.messages.error(m, kTexts[m - 350], format(u"%d", bad));
-        else ctx_.messages.error(m, kTexts[m - 350]);
+        if (m == 354)
+          ctx_.messages.error(m, kTexts[m - 350], format(u"%d", bad));
+        else
+          ctx_.messages.error(m, kTexts[m - 350]);
         return kCtlStopDwells;
       }
       v.flags |= kStopHasDwells;

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/dialogs/dialog_framework.h"
-#include "app/dialogs/messages.h"
+#include "frame/dialogs/dialog_framework.h"
+#include "frame/dialogs/messages.h"
 #include "installations/stops/stops.h"
 
 namespace velk {
@@ -37,7 +37,7 @@ enum : int {
   kCtlStopRulesOnly = 223,
   kCtlStopRulesNot = 224,
   kCtlStopRules = 225,
-  kCtlStopCaption = 226,   // labels 226..230
+  kCtlStopCaption = 226,  // labels 226..230
 };
 
 // The values the dialog started a new stop with last ("Store_Hst=H").

@@ -54,18 +54,14 @@ void Stops::clear() {
   index_.clear();
 }
 
-int Stops::indexOf(int x, int y, int level) const {
-  return index_.find(list_, x, y, level);
-}
+int Stops::indexOf(int x, int y, int level) const { return index_.find(list_, x, y, level); }
 
 const Stop* Stops::at(int x, int y, int level) const {
   const int i = indexOf(x, y, level);
   return i < 0 ? nullptr : &list_[static_cast<size_t>(i)];
 }
 
-void Stops::rebuildIndex() {
-  index_.rebuild(list_);
-}
+void Stops::rebuildIndex() { index_.rebuild(list_); }
 
 void Stops::add(Stop s) {
   list_.push_back(std::move(s));
@@ -99,12 +95,16 @@ bool Stops::stop(int x, int y, int level, unsigned dirBit, const TrainFilter& t,
   const uint32_t kind = s->flags & (kStopStateTrains | kStopDepotRuns);
   const bool depotRun = t.flags & 0x0001, stateTrain = t.flags & 0x0400;
   if (depotRun) {
-    if (t.flags & 0x8000) group = 3;
-    else if (kind == kStopStateTrains) return true;
+    if (t.flags & 0x8000)
+      group = 3;
+    else if (kind == kStopStateTrains)
+      return true;
   }
   if (stateTrain) {
-    if (t.flags & 0x8000) group = 3;
-    else if (kind == kStopDepotRuns) return true;
+    if (t.flags & 0x8000)
+      group = 3;
+    else if (kind == kStopDepotRuns)
+      return true;
   }
   if (!depotRun && !stateTrain && kind != 0) return true;
   // Category: group 1 by the category mask (categories 1..10), the other
@@ -160,7 +160,8 @@ int Stops::displayState(int x, int y, int level) const {
   const Stop* s = at(x, y, level);
   if (!s) return 2;
   const int form = static_cast<int>(s->form);
-  if ((s->flags & kStopHidden) && !settings.showHidden) return (form >= 1 && form <= 9) || (form >= 14 && form <= 16) ? 101 : 100;
+  if ((s->flags & kStopHidden) && !settings.showHidden)
+    return (form >= 1 && form <= 9) || (form >= 14 && form <= 16) ? 101 : 100;
   return form;
 }
 
@@ -408,7 +409,8 @@ int Stops::afterLoad(int /*version*/) {
   for (Stop& s : list_) {
     // A cell under a train whose word the train module does not give yet
     // keeps its stop.
-    const bool underTrain = isTrainMark(world_.grid.get(s.x, s.y, s.level)) && world_.grid.symbol(s.x, s.y, s.level) == kCellEmpty;
+    const bool underTrain =
+        isTrainMark(world_.grid.get(s.x, s.y, s.level)) && world_.grid.symbol(s.x, s.y, s.level) == kCellEmpty;
     if (!underTrain && !isStopCell(world_.grid.symbol(s.x, s.y, s.level))) {
       hooks_.traced("stop " + std::to_string(s.x) + "," + std::to_string(s.y) + "," + std::to_string(s.level) +
                     " dropped: no stop cell");
@@ -461,13 +463,15 @@ std::string Stops::dumpJson() const {
 std::string Stops::checkInvariants() const {
   size_t indexed = 0;
   indexed += index_.size();
-  if (indexed != list_.size()) return "stop index holds " + std::to_string(indexed) + " of " + std::to_string(list_.size());
+  if (indexed != list_.size())
+    return "stop index holds " + std::to_string(indexed) + " of " + std::to_string(list_.size());
   if (list_.size() > kMaxStops) return "more than 40000 stops";
   for (size_t i = 0; i < list_.size(); ++i) {
     const Stop& s = list_[i];
     const std::string where = "stop " + std::to_string(s.x) + "," + std::to_string(s.y) + "," + std::to_string(s.level);
     if (indexOf(s.x, s.y, s.level) != static_cast<int>(i)) return where + ": not found by its position (or twice)";
-    if (!inGridRange(s.x, s.y, s.level) || !isStopCell(world_.grid.symbol(s.x, s.y, s.level))) return where + ": no stop cell";
+    if (!inGridRange(s.x, s.y, s.level) || !isStopCell(world_.grid.symbol(s.x, s.y, s.level)))
+      return where + ": no stop cell";
     if (validate(s)) return where + ": values out of range";
     if (!(s.flags & kStopHasDwells) && !s.dwells.empty()) return where + ": dwell list without its flag";
     if (!hasRules(s) && !s.rules.empty()) return where + ": rule list without its flag";

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "display/sources.h"
+#include "installations/rules/cell_records.h"
 #include "installations/rules/installation_hooks.h"
 #include "installations/rules/rule_list.h"
-#include "installations/rules/cell_records.h"
 #include "layout/world.h"
 #include "trains/copy_blocks.h"
 #include "trains/installation_port.h"
@@ -32,9 +32,9 @@ enum : uint32_t {
   kStopDepotRuns = 0x08,      // for trains heading for a depot
   kStopHasLimit = 0x10,
   kStopHasDwells = 0x20,
-  kStopOtherGroups = 0x40,    // trains of category groups other than 1 stop
-  kStopRulesOnly = 0x80,      // only trains matching the rule list stop
-  kStopRulesNot = 0x100,      // trains matching the rule list do not stop
+  kStopOtherGroups = 0x40,  // trains of category groups other than 1 stop
+  kStopRulesOnly = 0x80,    // only trains matching the rule list stop
+  kStopRulesNot = 0x100,    // trains matching the rule list do not stop
   kStopHidden = 0x200,
 };
 
@@ -54,12 +54,12 @@ struct Stop {
   int x = 0, y = 0, level = 0;
   uint32_t categories = 0;  // group-1 trains of category k stop with bit k-1
   uint32_t flags = 0;
-  uint16_t directions = 0;  // direction bits of the motions the stop acts for
-  int32_t limit = 0;        // with kStopHasLimit, 0 .. 600000
+  uint16_t directions = 0;       // direction bits of the motions the stop acts for
+  int32_t limit = 0;             // with kStopHasLimit, 0 .. 600000
   uint32_t departureSignal = 0;  // signal element number, 0 none
   uint32_t form = 0;
-  RuleWords rules;               // with kStopRulesOnly or kStopRulesNot
-  std::vector<DwellPair> dwells; // with kStopHasDwells
+  RuleWords rules;                // with kStopRulesOnly or kStopRulesNot
+  std::vector<DwellPair> dwells;  // with kStopHasDwells
   bool operator==(const Stop&) const = default;
 };
 

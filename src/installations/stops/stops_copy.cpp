@@ -15,7 +15,6 @@ bool hasRules(const Stop& s) { return (s.flags & (kStopRulesOnly | kStopRulesNot
 
 // ---- clipboard ----
 
-
 void Stops::writeCopyBlock(const CopyBox& box, const RuleTextContext& rules, std::vector<std::u16string>& out) const {
   out.push_back(u"HST_A");
   for (const Stop& s : list_) {
@@ -68,7 +67,8 @@ int Stops::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const RuleT
         std::vector<int64_t> p;
         if (!in.next(line) || !hexFields(line, 2, -1, p)) return 2;
         if (p[0] > kMaxDwellSeconds || p[1] < 1 || p[1] > kMaxDwellWeight) valid = false;
-        s.dwells.push_back({static_cast<uint16_t>(std::min<int64_t>(p[0], 0xFFFF)), static_cast<uint16_t>(std::min<int64_t>(p[1], 0xFFFF))});
+        s.dwells.push_back({static_cast<uint16_t>(std::min<int64_t>(p[0], 0xFFFF)),
+                            static_cast<uint16_t>(std::min<int64_t>(p[1], 0xFFFF))});
       }
       if (!valid || !validDwells(s.dwells)) {
         s.dwells.clear();
@@ -78,8 +78,7 @@ int Stops::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const RuleT
       }
     }
     s.departureSignal = 0;  // signals travel in their own block
-    if (!in.place(PasteLines::moved(f[0], dx), PasteLines::moved(f[1], dy),
-                  PasteLines::moved(f[2], dlevel))) {
+    if (!in.place(PasteLines::moved(f[0], dx), PasteLines::moved(f[1], dy), PasteLines::moved(f[2], dlevel))) {
       result = 1;
     } else if (create(s) != 0) {
       in.refuse(kPasteIssueRefused, PasteLines::posText(s.x, s.y, s.level));
@@ -97,9 +96,12 @@ std::u16string Stops::listTable(const TextSource& texts, const RuleTextContext* 
   const std::u16string separator = u"\r\n" + std::u16string(60, u'-') + u"\r\n";
   unsigned none = 0, halted = 0, all = 0, limits = 0, dwells = 0, hidden = 0;
   for (const Stop& s : list_) {
-    if (s.flags & kStopCloseUpAll) ++all;
-    else if (s.flags & kStopCloseUpHalted) ++halted;
-    else ++none;
+    if (s.flags & kStopCloseUpAll)
+      ++all;
+    else if (s.flags & kStopCloseUpHalted)
+      ++halted;
+    else
+      ++none;
     limits += (s.flags & kStopHasLimit) != 0;
     dwells += (s.flags & kStopHasDwells) != 0;
     hidden += (s.flags & kStopHidden) != 0;
@@ -127,8 +129,10 @@ std::u16string Stops::listTable(const TextSource& texts, const RuleTextContext* 
     }
     out += t((s.flags & kStopCloseUpAll) ? 3453 : (s.flags & kStopCloseUpHalted) ? 3452 : 3451);
     out += t(3454);
-    if (s.flags & kStopHasLimit) out += format(u" %i%s", s.limit / 1000, t(3456));
-    else out += t(3455);
+    if (s.flags & kStopHasLimit)
+      out += format(u" %i%s", s.limit / 1000, t(3456));
+    else
+      out += t(3455);
     out += t((s.flags & kStopHasDwells) ? 3458 : 3457);
     if (info) {
       const std::u16string text = info(s.x, s.y, s.level);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/dialogs/dialog_fields.h"
 #include "base/format.h"
+#include "frame/dialogs/dialog_fields.h"
 #include "sim/time_word.h"
 
 namespace velk {
@@ -13,9 +13,9 @@ namespace {
 constexpr int kCtlOk = kCtlDialogOk, kCtlCancel = kCtlDialogCancel, kCtlHelp = kCtlDialogHelp;
 constexpr int kTextOk = 8100, kTextCancel = 8101, kTextHelp = 8104;
 constexpr int kTextManualCaption = 4508;
-constexpr int kTextExit = 15100;          // 15100..15102: "Exit 1:" ..
-constexpr int kTextTypeName = 15050;      // + control type
-constexpr int kTextManualButtons = 15130; // 15130..15132: end manual control, stop asking, pause
+constexpr int kTextExit = 15100;           // 15100..15102: "Exit 1:" ..
+constexpr int kTextTypeName = 15050;       // + control type
+constexpr int kTextManualButtons = 15130;  // 15130..15132: end manual control, stop asking, pause
 constexpr int kTextNewCaption = 15133;
 constexpr int kTextSwitchCaption = 15142;  // "Switch"
 constexpr int kTextNumber = 15134;
@@ -116,8 +116,7 @@ class ManualDialog : public DialogProcedure {
       case kCtlHelp:
         if (ctx_.help) ctx_.help(kHelpSwitchManual);
         break;
-      default:
-        break;
+      default: break;
     }
   }
   void onDestroy(DialogControls&) override {}
@@ -139,8 +138,10 @@ DialogTemplate manualTemplate() {
   auto& c = t.controls;
   c.push_back(dialogControl(ControlKind::Label, kCtlSwInfo, 8, 6, 244, 10));
   for (int k = 0; k < 3; ++k)
-    c.push_back(dialogControl(ControlKind::RadioButton, kCtlSwExit1 + k, 8 + 82 * k, 22, 78, 10, k ? 0u : uint32_t(kStyleGroupStart)));
-  for (int k = 0; k < 3; ++k) c.push_back(dialogControl(ControlKind::Button, kCtlSwEndManual + k, 8 + 82 * k, 40, 78, 14));
+    c.push_back(dialogControl(ControlKind::RadioButton, kCtlSwExit1 + k, 8 + 82 * k, 22, 78, 10,
+                              k ? 0u : uint32_t(kStyleGroupStart)));
+  for (int k = 0; k < 3; ++k)
+    c.push_back(dialogControl(ControlKind::Button, kCtlSwEndManual + k, 8 + 82 * k, 40, 78, 14));
   addButtonRow(t, true);
   return t;
 }
@@ -151,9 +152,8 @@ bool numberField(DialogControls& c, int id, long& v) { return readWholeNumber(c.
 
 // ---- new switch, renumber ----
 
-const int kTypes[] = {kSwitchManual,  kSwitchFixed1,   kSwitchFixed2,   kSwitchFixed3,
-                      kSwitchCounting, kSwitchRandom, kSwitchCategory, kSwitchSignalState,
-                      kSwitchRules1,  kSwitchRules2,   kSwitchRules3};
+const int kTypes[] = {kSwitchManual,   kSwitchFixed1,      kSwitchFixed2, kSwitchFixed3, kSwitchCounting, kSwitchRandom,
+                      kSwitchCategory, kSwitchSignalState, kSwitchRules1, kSwitchRules2, kSwitchRules3};
 
 class NewDialog : public DialogProcedure {
  public:
@@ -283,7 +283,8 @@ class RenumberDialog : public DialogProcedure {
   void onCommand(DialogControls& c, int id, int) override {
     if (id == kCtlOk) {
       long n = 0;
-      const int r = numberField(c, kCtlSwNumber, n) ? ctx_.switches.renumberCell(x_, y_, level_, static_cast<int32_t>(n)) : 2;
+      const int r =
+          numberField(c, kCtlSwNumber, n) ? ctx_.switches.renumberCell(x_, y_, level_, static_cast<int32_t>(n)) : 2;
       if (r == 2) {
         ctx_.messages.error(kMsgRenumber, 8006);
         c.focus(kCtlSwNumber);
@@ -327,7 +328,8 @@ class SettingsDialog : public DialogProcedure {
   bool done = false;
 
   int onInit(DialogControls& c) override {
-    c.setCaption(format(u"%s %d - %s", label(ctx_, kTextSettingsCaption), e_.number, label(ctx_, kTextTypeName + e_.type)));
+    c.setCaption(
+        format(u"%s %d - %s", label(ctx_, kTextSettingsCaption), e_.number, label(ctx_, kTextTypeName + e_.type)));
     standardButtons(ctx_, c);
     switch (e_.type) {
       case kSwitchCounting: initCounting(c); break;
@@ -358,8 +360,10 @@ class SettingsDialog : public DialogProcedure {
       ctx_.help(helpTopic());
     } else if (id == kCtlSwCopy && ctx_.copySettings && ctx_.text) {
       auto lines = ctx_.switches.settingsLines(e_, *ctx_.text);
-      if (lines.empty()) ctx_.messages.error(kMsgRulesNotStored, kSwitchCopyTooLongText);
-      else ctx_.copySettings(lines);
+      if (lines.empty())
+        ctx_.messages.error(kMsgRulesNotStored, kSwitchCopyTooLongText);
+      else
+        ctx_.copySettings(lines);
     } else if (id == kCtlSwPaste && ctx_.pasteSettings) {
       pasteRules(c, ctx_.pasteSettings());
     }
@@ -459,7 +463,8 @@ class SettingsDialog : public DialogProcedure {
       values[n] = static_cast<uint16_t>(sum - rp);
       ++n;
     }
-    if (ctx_.switches.setCounting(e_.x, e_.y, e_.level, e_.index, w, times, values, static_cast<int32_t>(passed)) != 0) {
+    if (ctx_.switches.setCounting(e_.x, e_.y, e_.level, e_.index, w, times, values, static_cast<int32_t>(passed)) !=
+        0) {
       ctx_.messages.error(kMsgCountingFailed, 8005);
       return false;
     }
@@ -661,11 +666,13 @@ DialogTemplate settingsTemplate(int number, int type) {
       }
       break;
     case kSwitchCategory:
-      for (int j = 0; j < 3; ++j) c.push_back(dialogControl(ControlKind::Label, kCtlSwCategory - 100 + j, 60 + 84 * j, y, 80, 10));
+      for (int j = 0; j < 3; ++j)
+        c.push_back(dialogControl(ControlKind::Label, kCtlSwCategory - 100 + j, 60 + 84 * j, y, 80, 10));
       y += 12;
       for (int k = 0; k < 3; ++k) {
         c.push_back(dialogControl(ControlKind::Label, kCtlSwCategory - 110 + k, 8, y + 2, 50, 10));
-        for (int j = 0; j < 3; ++j) c.push_back(dialogControl(ControlKind::Edit, kCtlSwCategory + 8 * k + j, 60 + 84 * j, y, 80));
+        for (int j = 0; j < 3; ++j)
+          c.push_back(dialogControl(ControlKind::Edit, kCtlSwCategory + 8 * k + j, 60 + 84 * j, y, 80));
         y += 16;
         for (int s = 0; s < 4; ++s)
           c.push_back(dialogControl(ControlKind::CheckBox, kCtlSwCategory + 8 * k + 3 + s, 60 + 64 * s, y, 62, 10));
@@ -675,7 +682,8 @@ DialogTemplate settingsTemplate(int number, int type) {
     case kSwitchSignalState:
       for (int k = 0; k < 3; ++k) row(kCtlSwExpression1 - 100 + k, kCtlSwExpression1 + k, 172);
       for (int b = 0; b < 6; ++b) {
-        c.push_back(dialogControl(ControlKind::CheckBox, kCtlSwConflict + b, 8 + 156 * (b / 3), y + 14 * (b % 3), 150, 10));
+        c.push_back(
+            dialogControl(ControlKind::CheckBox, kCtlSwConflict + b, 8 + 156 * (b / 3), y + 14 * (b % 3), 150, 10));
       }
       y += 46;
       break;
@@ -683,7 +691,8 @@ DialogTemplate settingsTemplate(int number, int type) {
       for (int k = 0; k < 6; ++k) {
         c.push_back(dialogControl(ControlKind::Label, kCtlSwList1 - 100 + k, 8, y, 304, 10));
         y += 12;
-        c.push_back(dialogControl(ControlKind::Edit, kCtlSwList1 + k, 8, y, 304, k < 3 ? 36 : 12, k < 3 ? uint32_t(kStyleMultiline) : 0u));
+        c.push_back(dialogControl(ControlKind::Edit, kCtlSwList1 + k, 8, y, 304, k < 3 ? 36 : 12,
+                                  k < 3 ? uint32_t(kStyleMultiline) : 0u));
         y += k < 3 ? 40 : 16;
       }
       c.push_back(dialogControl(ControlKind::Button, kCtlSwCopy, 8, y, 80, 14));

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/dialogs/dialog_framework.h"
-#include "app/dialogs/messages.h"
+#include "frame/dialogs/dialog_framework.h"
+#include "frame/dialogs/messages.h"
 #include "installations/switches/switches.h"
 #include "sim/time_text.h"
 
@@ -39,7 +39,7 @@ enum : int {
   kCtlSwTypeList = 160,
   kCtlSwNumber = 161,
   kCtlSwForm = 162,
-  kCtlSwIndex = 163,  // crossing cells: the sub-element 1..4 (its entry is that leg)
+  kCtlSwIndex = 163,    // crossing cells: the sub-element 1..4 (its entry is that leg)
   kCtlSwWeight1 = 170,  // weights 1..3
   kCtlSwPassed = 173,
   kCtlSwResetTime1 = 174,    // reset entries: time 174..176
@@ -47,9 +47,9 @@ enum : int {
   // Per exit k (0..2): category letters of groups 1..3 at 180 + 8k + 0..2,
   // state check boxes for bits 1, 4, 2, 8 at 180 + 8k + 3..6.
   kCtlSwCategory = 180,
-  kCtlSwExpression1 = 220,   // expressions 220..222
-  kCtlSwConflict = 223,      // conflict check boxes 223..228: bits 1, 2, 4, 0x10, 0x20, 0x40
-  kCtlSwList1 = 230,         // rule lists 230..232, depot target lists 233..235
+  kCtlSwExpression1 = 220,  // expressions 220..222
+  kCtlSwConflict = 223,     // conflict check boxes 223..228: bits 1, 2, 4, 0x10, 0x20, 0x40
+  kCtlSwList1 = 230,        // rule lists 230..232, depot target lists 233..235
   kCtlSwCopy = 236,
   kCtlSwPaste = 237,
 };

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/dialogs/dialog_fields.h"
 #include "base/format.h"
+#include "frame/dialogs/dialog_fields.h"
 
 namespace velk {
 
@@ -30,9 +30,9 @@ constexpr int kTextSwitchNotFoundAfter = 15167;
 // The start choice of the edit menu's searches.
 constexpr int kTextSearchStart = 18576, kTextSearchFromStart = 18577, kTextSearchFromCursor = 18578;
 
-constexpr int kSearchTypes[] = {kSwitchManual,   kSwitchFixed1,   kSwitchFixed2,      kSwitchFixed3,
-                                kSwitchCounting, kSwitchRandom,   kSwitchCategory,    kSwitchSignalState,
-                                kSwitchRules1,   kSwitchRules2,   kSwitchRules3};
+constexpr int kSearchTypes[] = {kSwitchManual,   kSwitchFixed1, kSwitchFixed2,   kSwitchFixed3,
+                                kSwitchCounting, kSwitchRandom, kSwitchCategory, kSwitchSignalState,
+                                kSwitchRules1,   kSwitchRules2, kSwitchRules3};
 
 void ensure(DialogFramework& fw, int number, DialogTemplate (*make)()) {
   if (!fw.templates().find(number)) fw.templates().add(make());
@@ -50,7 +50,8 @@ DialogTemplate makeList() {
 
 DialogTemplate makeSearch() {
   TemplateBuilder b(kSwitchTypeSearchDialog, 260, 108);
-  b.label(190, 8, 10, 80, 10).dropList(kCtlSwFindType, 92, 8, 160, 140)
+  b.label(190, 8, 10, 80, 10)
+      .dropList(kCtlSwFindType, 92, 8, 160, 140)
       .frame(192, 8, 26, 244, 40)
       .radioButton(kCtlSwFindFromStart, 14, 38, 230, 10, kStyleGroupStart)
       .radioButton(kCtlSwFindFromCursor, 14, 50, 230);
@@ -80,8 +81,7 @@ struct SwitchKey {
 
 class SwitchListDialog : public DialogProcedure {
  public:
-  SwitchListDialog(SwitchDialogContext& ctx, const std::function<bool(int, int, int)>& goTo)
-      : ctx_(ctx), goTo_(goTo) {}
+  SwitchListDialog(SwitchDialogContext& ctx, const std::function<bool(int, int, int)>& goTo) : ctx_(ctx), goTo_(goTo) {}
   bool wentTo = false;
 
   int onInit(DialogControls& c) override {
@@ -217,8 +217,8 @@ class SwitchSearchDialog : public DialogProcedure {
 std::u16string switchListRow(const TextSource& t, const SwitchElement& e) {
   const char16_t sub = e.index >= 1 && e.index <= 4 ? static_cast<char16_t>(u'a' + e.index - 1) : u' ';
   const int kindText = e.index >= 1 ? kTextCrossingPart : e.threeWay() ? kTextThreeWay : kTextTwoWay;
-  std::u16string row = format(u"%6i%c %-32s %5i,%5i,%+i %-26s ", e.number, sub, typeName(t, e.type), e.x, e.y,
-                              e.level, trimmed(t.text(static_cast<uint32_t>(kindText))));
+  std::u16string row = format(u"%6i%c %-32s %5i,%5i,%+i %-26s ", e.number, sub, typeName(t, e.type), e.x, e.y, e.level,
+                              trimmed(t.text(static_cast<uint32_t>(kindText))));
   row += directionName(t, e.entry) + u" > " + directionName(t, e.exits[0]) + u" / " + directionName(t, e.exits[1]);
   if (e.threeWay()) row += u" / " + directionName(t, e.exits[2]);
   return row;
@@ -243,7 +243,10 @@ std::optional<CellPosition> findSwitchOfType(const Switches& s, int type, const 
   const auto& list = s.elements();
   return nextCellInOrder(
       list.size(), [&](size_t i) { return list[i]->type == type; },
-      [&](size_t i) { return CellPosition{list[i]->x, list[i]->y, list[i]->level}; }, after);
+      [&](size_t i) {
+        return CellPosition{list[i]->x, list[i]->y, list[i]->level};
+      },
+      after);
 }
 
 std::optional<CellPosition> runSwitchTypeSearch(SwitchDialogContext& ctx, SwitchSearchSettings& settings,
@@ -255,8 +258,8 @@ std::optional<CellPosition> runSwitchTypeSearch(SwitchDialogContext& ctx, Switch
   if (!d.accepted) return std::nullopt;
   settings = chosen;
   const std::optional<CellPosition> hit = runCellSearch(
-      ctx.messages, {kMessageNoSwitchOfType, kTextSwitchNotFound, kTextSwitchNotFoundAfter}, chosen.fromCursor,
-      cursor, [&](const std::optional<CellPosition>& after) { return findSwitchOfType(ctx.switches, chosen.type, after); });
+      ctx.messages, {kMessageNoSwitchOfType, kTextSwitchNotFound, kTextSwitchNotFoundAfter}, chosen.fromCursor, cursor,
+      [&](const std::optional<CellPosition>& after) { return findSwitchOfType(ctx.switches, chosen.type, after); });
   if (hit) settings.fromCursor = true;
   return hit;
 }

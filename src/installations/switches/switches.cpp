@@ -17,21 +17,18 @@ struct LegRow {
   uint8_t legs[4];
 };
 constexpr LegRow kLegRows[] = {
-    {12, {1, 32, 2, 16}},   {13, {1, 128, 2, 64}},  {14, {4, 32, 8, 16}},   {15, {4, 64, 8, 128}},
-    {16, {1, 16, 2, 32}},   {17, {2, 32, 1, 16}},   {18, {1, 64, 2, 128}},  {19, {2, 128, 1, 64}},
-    {20, {8, 32, 4, 16}},   {21, {4, 16, 8, 32}},   {22, {4, 128, 8, 64}},  {23, {8, 64, 4, 128}},
-    {48, {4, 8, 16, 0}},    {49, {4, 8, 128, 0}},   {50, {8, 4, 32, 0}},    {51, {8, 4, 64, 0}},
-    {52, {2, 1, 128, 0}},   {53, {2, 1, 32, 0}},    {54, {1, 2, 64, 0}},    {55, {1, 2, 16, 0}},
-    {56, {64, 128, 8, 0}},  {57, {64, 128, 1, 0}},  {58, {128, 64, 4, 0}},  {59, {128, 64, 2, 0}},
-    {60, {16, 32, 1, 0}},   {61, {16, 32, 4, 0}},   {62, {32, 16, 2, 0}},   {63, {32, 16, 8, 0}},
-    {64, {2, 32, 128, 0}},  {65, {1, 16, 64, 0}},   {66, {8, 64, 32, 0}},   {67, {4, 128, 16, 0}},
-    {68, {32, 8, 2, 0}},    {69, {16, 4, 1, 0}},    {70, {128, 2, 4, 0}},   {71, {64, 1, 8, 0}},
-    {72, {2, 1, 32, 128}},  {73, {1, 2, 16, 64}},   {74, {8, 4, 64, 32}},   {75, {4, 8, 128, 16}},
-    {76, {32, 16, 8, 2}},   {77, {16, 32, 4, 1}},   {78, {128, 64, 2, 4}},  {79, {64, 128, 1, 8}},
-    {80, {4, 8, 2, 0}},     {81, {4, 8, 1, 0}},     {82, {8, 4, 1, 0}},     {83, {8, 4, 2, 0}},
-    {84, {2, 1, 8, 0}},     {85, {2, 1, 4, 0}},     {86, {1, 2, 4, 0}},     {87, {1, 2, 8, 0}},
-    {88, {1, 2, 64, 32}},   {89, {1, 2, 16, 128}},  {90, {4, 8, 16, 64}},   {91, {4, 8, 128, 32}},
-    {92, {32, 16, 8, 1}},   {93, {32, 16, 2, 4}},   {94, {64, 128, 8, 2}},  {95, {64, 128, 1, 4}},
+    {12, {1, 32, 2, 16}},  {13, {1, 128, 2, 64}}, {14, {4, 32, 8, 16}},  {15, {4, 64, 8, 128}}, {16, {1, 16, 2, 32}},
+    {17, {2, 32, 1, 16}},  {18, {1, 64, 2, 128}}, {19, {2, 128, 1, 64}}, {20, {8, 32, 4, 16}},  {21, {4, 16, 8, 32}},
+    {22, {4, 128, 8, 64}}, {23, {8, 64, 4, 128}}, {48, {4, 8, 16, 0}},   {49, {4, 8, 128, 0}},  {50, {8, 4, 32, 0}},
+    {51, {8, 4, 64, 0}},   {52, {2, 1, 128, 0}},  {53, {2, 1, 32, 0}},   {54, {1, 2, 64, 0}},   {55, {1, 2, 16, 0}},
+    {56, {64, 128, 8, 0}}, {57, {64, 128, 1, 0}}, {58, {128, 64, 4, 0}}, {59, {128, 64, 2, 0}}, {60, {16, 32, 1, 0}},
+    {61, {16, 32, 4, 0}},  {62, {32, 16, 2, 0}},  {63, {32, 16, 8, 0}},  {64, {2, 32, 128, 0}}, {65, {1, 16, 64, 0}},
+    {66, {8, 64, 32, 0}},  {67, {4, 128, 16, 0}}, {68, {32, 8, 2, 0}},   {69, {16, 4, 1, 0}},   {70, {128, 2, 4, 0}},
+    {71, {64, 1, 8, 0}},   {72, {2, 1, 32, 128}}, {73, {1, 2, 16, 64}},  {74, {8, 4, 64, 32}},  {75, {4, 8, 128, 16}},
+    {76, {32, 16, 8, 2}},  {77, {16, 32, 4, 1}},  {78, {128, 64, 2, 4}}, {79, {64, 128, 1, 8}}, {80, {4, 8, 2, 0}},
+    {81, {4, 8, 1, 0}},    {82, {8, 4, 1, 0}},    {83, {8, 4, 2, 0}},    {84, {2, 1, 8, 0}},    {85, {2, 1, 4, 0}},
+    {86, {1, 2, 4, 0}},    {87, {1, 2, 8, 0}},    {88, {1, 2, 64, 32}},  {89, {1, 2, 16, 128}}, {90, {4, 8, 16, 64}},
+    {91, {4, 8, 128, 32}}, {92, {32, 16, 8, 1}},  {93, {32, 16, 2, 4}},  {94, {64, 128, 8, 2}}, {95, {64, 128, 1, 4}},
 };
 
 // The symbol of a switch cell word, or -1.
@@ -46,12 +43,18 @@ bool singleBit(uint32_t v) { return v && v <= 0x80 && !(v & (v - 1)); }
 
 bool validSwitchType(int type) {
   switch (type) {
-    case kSwitchManual: case kSwitchFixed1: case kSwitchFixed2: case kSwitchFixed3: case kSwitchCounting:
-    case kSwitchRandom: case kSwitchCategory: case kSwitchSignalState: case kSwitchRules1: case kSwitchRules2:
-    case kSwitchRules3:
-      return true;
-    default:
-      return false;
+    case kSwitchManual:
+    case kSwitchFixed1:
+    case kSwitchFixed2:
+    case kSwitchFixed3:
+    case kSwitchCounting:
+    case kSwitchRandom:
+    case kSwitchCategory:
+    case kSwitchSignalState:
+    case kSwitchRules1:
+    case kSwitchRules2:
+    case kSwitchRules3: return true;
+    default: return false;
   }
 }
 
@@ -72,7 +75,8 @@ void switchFormRange(uint16_t word, int& lo, int& hi) {
   switch (switchCellKind(word)) {
     case 1: hi = s <= 79 ? 2 : 0; break;
     case 2: hi = 0; break;
-    case 3: case 4: hi = 2; break;
+    case 3:
+    case 4: hi = 2; break;
     case 5: hi = 1; break;
     default: break;
   }
@@ -132,8 +136,8 @@ bool before(const SwitchElement& a, const SwitchElement& b) {
 }  // namespace
 
 void Switches::insertSorted(std::unique_ptr<SwitchElement> e) {
-  auto at = std::upper_bound(list_.begin(), list_.end(), e,
-                             [](const auto& a, const auto& b) { return before(*a, *b); });
+  auto at =
+      std::upper_bound(list_.begin(), list_.end(), e, [](const auto& a, const auto& b) { return before(*a, *b); });
   link(e.get());
   list_.insert(at, std::move(e));
 }
@@ -148,8 +152,8 @@ void Switches::rebuildIndex() {
 }
 
 bool Switches::numberUsedElsewhere(int32_t number, int x, int y, int level) const {
-  auto it = std::lower_bound(list_.begin(), list_.end(), number,
-                             [](const auto& a, int32_t n) { return a->number < n; });
+  auto it =
+      std::lower_bound(list_.begin(), list_.end(), number, [](const auto& a, int32_t n) { return a->number < n; });
   for (; it != list_.end() && (*it)->number == number; ++it) {
     if ((*it)->x != x || (*it)->y != y || (*it)->level != level) return true;
   }
@@ -174,8 +178,10 @@ void Switches::normalise(SwitchElement& e) const {
   if (e.type == kSwitchCounting) {
     if (e.counter < 1 || e.counter > sum) e.counter = sum;
   } else if (e.type == kSwitchRandom) {
-    if (sum <= 0) e.counter = 0;
-    else if (e.counter < 0 || e.counter >= sum) e.counter = static_cast<int32_t>(static_cast<uint32_t>(e.counter) % sum);
+    if (sum <= 0)
+      e.counter = 0;
+    else if (e.counter < 0 || e.counter >= sum)
+      e.counter = static_cast<int32_t>(static_cast<uint32_t>(e.counter) % sum);
   }
 }
 
@@ -190,9 +196,9 @@ Switches::Choice Switches::choose(SwitchElement& e, const TrainFilter& t, bool a
       c.exit = 1;
       if (advance && !(t.flags & 0x0200)) hooks_.event(8, e.x, e.y, e.level, &t);
       break;
-    case kSwitchFixed1: case kSwitchFixed2: case kSwitchFixed3:
-      c.exit = e.type - 1;
-      break;
+    case kSwitchFixed1:
+    case kSwitchFixed2:
+    case kSwitchFixed3: c.exit = e.type - 1; break;
     case kSwitchCounting: {
       // A counting or random switch whose weights were never set sends
       // nobody anywhere.
@@ -221,19 +227,28 @@ Switches::Choice Switches::choose(SwitchElement& e, const TrainFilter& t, bool a
     case kSwitchCategory: {
       const auto& g = e.groups;
       uint32_t s = g[0][3] | g[1][3] | g[2][3];
-      if (t.flags & 0x0400) s &= (t.flags & 0x8000) ? 1u : 4u;
-      else if (t.flags & 0x0001) s &= (t.flags & 0x8000) ? 2u : 8u;
-      else s = 0;
-      if (s & g[2][3]) c.exit = 3;
-      else if (s & g[1][3]) c.exit = 2;
-      else if (s & g[0][3]) c.exit = 1;
+      if (t.flags & 0x0400)
+        s &= (t.flags & 0x8000) ? 1u : 4u;
+      else if (t.flags & 0x0001)
+        s &= (t.flags & 0x8000) ? 2u : 8u;
+      else
+        s = 0;
+      if (s & g[2][3])
+        c.exit = 3;
+      else if (s & g[1][3])
+        c.exit = 2;
+      else if (s & g[0][3])
+        c.exit = 1;
       if (!c.exit) {
         // A category outside 1..10 matches no mask.
         const uint32_t m = t.category >= 1 && t.category <= 10 ? 1u << (t.category - 1) : 0;
         const int j = t.categoryGroup == 1 ? 0 : t.categoryGroup == 2 ? 1 : 2;
-        if (m & g[2][j]) c.exit = 3;
-        else if (m & g[1][j]) c.exit = 2;
-        else if (m & g[0][j]) c.exit = 1;
+        if (m & g[2][j])
+          c.exit = 3;
+        else if (m & g[1][j])
+          c.exit = 2;
+        else if (m & g[0][j])
+          c.exit = 1;
       }
       if (!c.exit) {
         c.exit = 1 + static_cast<int>(hooks_.draw(static_cast<uint32_t>(exitCount)));
@@ -248,37 +263,60 @@ Switches::Choice Switches::choose(SwitchElement& e, const TrainFilter& t, bool a
       }
       if (!e.threeWay()) p[2] = false;
       const uint8_t R = e.conflict;
-      auto only = [&](int k) { p[0] = k == 0; p[1] = k == 1; p[2] = k == 2; };
+      auto only = [&](int k) {
+        p[0] = k == 0;
+        p[1] = k == 1;
+        p[2] = k == 2;
+      };
       if (p[0] && p[1] && p[2]) {
-        if (R & 0x01) only(0);
-        else if (R & 0x02) only(1);
-        else if (R & 0x04) only(2);
+        if (R & 0x01)
+          only(0);
+        else if (R & 0x02)
+          only(1);
+        else if (R & 0x04)
+          only(2);
       } else if (p[0] && p[1]) {
-        if (R & 0x01) only(0);
-        else if (R & 0x02) only(1);
-        else if (R & 0x10) only(0);
-        else if (R & 0x20) only(1);
+        if (R & 0x01)
+          only(0);
+        else if (R & 0x02)
+          only(1);
+        else if (R & 0x10)
+          only(0);
+        else if (R & 0x20)
+          only(1);
       } else if (p[0] && p[2]) {
-        if (R & 0x01) only(0);
-        else if (R & 0x04) only(2);
-        else if (R & 0x10) only(0);
-        else if (R & 0x40) only(2);
+        if (R & 0x01)
+          only(0);
+        else if (R & 0x04)
+          only(2);
+        else if (R & 0x10)
+          only(0);
+        else if (R & 0x40)
+          only(2);
       } else if (p[1] && p[2]) {
-        if (R & 0x02) only(1);
-        else if (R & 0x04) only(2);
-        else if (R & 0x20) only(1);
-        else if (R & 0x40) only(2);
+        if (R & 0x02)
+          only(1);
+        else if (R & 0x04)
+          only(2);
+        else if (R & 0x20)
+          only(1);
+        else if (R & 0x40)
+          only(2);
       }
       int open[3], n = 0;
       for (int k = 0; k < 3; ++k) {
         if (p[k]) open[n++] = k + 1;
       }
-      if (n == 1) c.exit = open[0];
-      else if (n > 1) c.exit = open[hooks_.draw(static_cast<uint32_t>(n))];
+      if (n == 1)
+        c.exit = open[0];
+      else if (n > 1)
+        c.exit = open[hooks_.draw(static_cast<uint32_t>(n))];
       c.final = !advance ? false : true;
       break;
     }
-    case kSwitchRules1: case kSwitchRules2: case kSwitchRules3: {
+    case kSwitchRules1:
+    case kSwitchRules2:
+    case kSwitchRules3: {
       const uint32_t d = e.decision;
       int remembered = (d & kRememberExit1) ? 1 : (d & kRememberExit2) ? 2 : (d & kRememberExit3) ? 3 : 0;
       if (rememberMode != 1 && (d & kRememberBits)) {
@@ -306,14 +344,14 @@ Switches::Choice Switches::choose(SwitchElement& e, const TrainFilter& t, bool a
       }
       if (!c.exit) c.exit = e.type - kSwitchRules1 + 1;
       if (rememberMode == 1) {
-        e.decision = (e.decision & ~kRememberBits) |
-                     (c.exit == 1 ? kRememberExit1 : c.exit == 2 ? kRememberExit2 : kRememberExit3);
+        e.decision = (e.decision & ~kRememberBits) | (c.exit == 1   ? kRememberExit1
+                                                      : c.exit == 2 ? kRememberExit2
+                                                                    : kRememberExit3);
         world_.markModified();
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return c;
 }
@@ -461,8 +499,7 @@ void startWeights(SwitchElement& e) {
 }
 }  // namespace
 
-int Switches::create(int x, int y, int level, int form, const SwitchLegs& legs, int32_t number, int type,
-                     int index) {
+int Switches::create(int x, int y, int level, int form, const SwitchLegs& legs, int32_t number, int type, int index) {
   if (number < 1 || number > kMaxSwitchNumber) return 3;
   if (numberUsedElsewhere(number, x, y, level)) return 2;
   if (!validSwitchType(type) || index < 0 || index > 4) return 1;
@@ -504,9 +541,7 @@ int Switches::create(int x, int y, int level, int form, const SwitchLegs& legs, 
 }
 
 namespace {
-int countNonZero(const std::array<int32_t, 3>& w) {
-  return (w[0] != 0) + (w[1] != 0) + (w[2] != 0);
-}
+int countNonZero(const std::array<int32_t, 3>& w) { return (w[0] != 0) + (w[1] != 0) + (w[2] != 0); }
 bool weightsValid(const std::array<int32_t, 3>& w, bool threeWay) {
   for (int32_t v : w) {
     if (v < 0 || v > 99) return false;
@@ -608,8 +643,7 @@ int Switches::setLegsAndIndex(int x, int y, int level, int oldIndex, int newInde
     // The third leg goes: its settings must not remain.
     if (!exitAllowed(probe, e->type)) return 3;
     if ((e->type == kSwitchCounting || e->type == kSwitchRandom) && e->weights[2] != 0) return 3;
-    if (e->type == kSwitchCategory && (e->groups[2][0] | e->groups[2][1] | e->groups[2][2] | e->groups[2][3]))
-      return 3;
+    if (e->type == kSwitchCategory && (e->groups[2][0] | e->groups[2][1] | e->groups[2][2] | e->groups[2][3])) return 3;
     if (isRuleSwitchType(e->type) && (!e->rules[2].empty() || !e->depotTargets[2].empty())) return 3;
   }
   e->entry = legs.entry;
@@ -628,9 +662,16 @@ int Switches::setType(int x, int y, int level, int index, int type) {
   if (!validSwitchType(type) || !exitAllowed(*e, type)) return 3;
   if (e->type != type) {
     SwitchElement fresh;
-    fresh.x = e->x; fresh.y = e->y; fresh.level = e->level;
-    fresh.number = e->number; fresh.index = e->index; fresh.entry = e->entry; fresh.exits = e->exits;
-    fresh.form = e->form; fresh.limitFacing = e->limitFacing; fresh.limitTrailing = e->limitTrailing;
+    fresh.x = e->x;
+    fresh.y = e->y;
+    fresh.level = e->level;
+    fresh.number = e->number;
+    fresh.index = e->index;
+    fresh.entry = e->entry;
+    fresh.exits = e->exits;
+    fresh.form = e->form;
+    fresh.limitFacing = e->limitFacing;
+    fresh.limitTrailing = e->limitTrailing;
     fresh.type = type;
     startWeights(fresh);
     *e = std::move(fresh);
@@ -806,8 +847,12 @@ std::array<int, 7> Switches::countPerType() const {
   for (const auto& e : list_) {
     switch (e->type) {
       case kSwitchManual: ++n[0]; break;
-      case kSwitchFixed1: case kSwitchFixed2: case kSwitchFixed3: ++n[1]; break;
-      case kSwitchRules1: case kSwitchRules2: case kSwitchRules3: ++n[2]; break;
+      case kSwitchFixed1:
+      case kSwitchFixed2:
+      case kSwitchFixed3: ++n[1]; break;
+      case kSwitchRules1:
+      case kSwitchRules2:
+      case kSwitchRules3: ++n[2]; break;
       case kSwitchCounting: ++n[3]; break;
       case kSwitchRandom: ++n[4]; break;
       case kSwitchCategory: ++n[5]; break;
@@ -896,11 +941,12 @@ std::string Switches::dumpJson() const {
     first = false;
     out += "{\"number\": " + std::to_string(e.number) + ", \"index\": " + std::to_string(e.index) +
            ", \"x\": " + std::to_string(e.x) + ", \"y\": " + std::to_string(e.y) +
-           ", \"level\": " + std::to_string(e.level) + ", \"type\": " + std::to_string(e.type) +
-           ", \"legs\": [" + std::to_string(e.entry) + "," + std::to_string(e.exits[0]) + "," +
-           std::to_string(e.exits[1]) + "," + std::to_string(e.exits[2]) + "], \"form\": " + std::to_string(e.form) +
-           ", \"limitsFacing\": " + words({uint32_t(e.limitFacing[0]), uint32_t(e.limitFacing[1]), uint32_t(e.limitFacing[2])}) +
-           ", \"limitsTrailing\": " + words({uint32_t(e.limitTrailing[0]), uint32_t(e.limitTrailing[1]), uint32_t(e.limitTrailing[2])});
+           ", \"level\": " + std::to_string(e.level) + ", \"type\": " + std::to_string(e.type) + ", \"legs\": [" +
+           std::to_string(e.entry) + "," + std::to_string(e.exits[0]) + "," + std::to_string(e.exits[1]) + "," +
+           std::to_string(e.exits[2]) + "], \"form\": " + std::to_string(e.form) + ", \"limitsFacing\": " +
+           words({uint32_t(e.limitFacing[0]), uint32_t(e.limitFacing[1]), uint32_t(e.limitFacing[2])}) +
+           ", \"limitsTrailing\": " +
+           words({uint32_t(e.limitTrailing[0]), uint32_t(e.limitTrailing[1]), uint32_t(e.limitTrailing[2])});
     if (e.type == kSwitchCounting || e.type == kSwitchRandom) {
       out += ", \"weights\": " + words({uint32_t(e.weights[0]), uint32_t(e.weights[1]), uint32_t(e.weights[2])});
       out += std::string(e.type == kSwitchCounting ? ", \"counter\": " : ", \"draw\": ") + std::to_string(e.counter);
@@ -923,8 +969,8 @@ std::string Switches::dumpJson() const {
              words(e.expressions[2]) + "], \"conflict\": " + std::to_string(e.conflict);
     } else if (isRuleSwitchType(e.type)) {
       out += ", \"decision\": " + std::to_string(e.decision) + ", \"rules\": [" + words(e.rules[0]) + "," +
-             words(e.rules[1]) + "," + words(e.rules[2]) + "], \"depotTargets\": [" + words(e.depotTargets[0]) +
-             "," + words(e.depotTargets[1]) + "," + words(e.depotTargets[2]) + "]";
+             words(e.rules[1]) + "," + words(e.rules[2]) + "], \"depotTargets\": [" + words(e.depotTargets[0]) + "," +
+             words(e.depotTargets[1]) + "," + words(e.depotTargets[2]) + "]";
     }
     out += "}";
   }
@@ -940,8 +986,8 @@ std::string Switches::checkInvariants() const {
   };
   size_t chained = 0;
   for (const auto& c : chains_) chained += c.size();
-  if (chained != list_.size()) out += "position index holds " + std::to_string(chained) + " of " +
-                                      std::to_string(list_.size()) + " elements\n";
+  if (chained != list_.size())
+    out += "position index holds " + std::to_string(chained) + " of " + std::to_string(list_.size()) + " elements\n";
   const SwitchElement* prev = nullptr;
   for (const auto& p : list_) {
     const SwitchElement& e = *p;

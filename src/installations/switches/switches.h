@@ -67,14 +67,14 @@ struct SwitchElement {
   int x = 0, y = 0, level = 0;
   int32_t number = 0;
   int type = kSwitchManual;
-  int index = 0;                      // 0 simple switch; 1..4 crossing sub-elements
+  int index = 0;  // 0 simple switch; 1..4 crossing sub-elements
   uint32_t entry = 0;
-  std::array<uint32_t, 3> exits{};    // exits[2] == 0: two-way switch
+  std::array<uint32_t, 3> exits{};  // exits[2] == 0: two-way switch
   int32_t form = 0;
   std::array<int32_t, 3> limitFacing{}, limitTrailing{};
   // Counting and random.
   std::array<int32_t, 3> weights{};
-  int32_t counter = 0;                // counting: counter; random: current draw
+  int32_t counter = 0;  // counting: counter; random: current draw
   std::array<uint32_t, 3> resetTime{};
   std::array<uint16_t, 3> resetValue{};
   // By category: per exit the category masks of groups 1..3 and the state mask.
@@ -251,12 +251,11 @@ class Switches : public CellObjects {
 
  private:
   struct Choice {
-    int exit = 0;        // 1..3; 0 no exit
+    int exit = 0;  // 1..3; 0 no exit
     bool final = true;
   };
   Choice choose(SwitchElement& e, const TrainFilter& t, bool advance, int rememberMode);
-  uint32_t answer(SwitchElement& e, const TrainFilter& t, bool decide, int rememberMode, bool crossing,
-                  int32_t& limit);
+  uint32_t answer(SwitchElement& e, const TrainFilter& t, bool decide, int rememberMode, bool crossing, int32_t& limit);
   void insertSorted(std::unique_ptr<SwitchElement> e);
   void link(SwitchElement* e);
   void unlink(SwitchElement* e);

@@ -91,7 +91,9 @@ int Switches::writeSection(WriteSlot& w) const {
         }
         w.writeU8(e.conflict);
         break;
-      case kSwitchRules1: case kSwitchRules2: case kSwitchRules3:
+      case kSwitchRules1:
+      case kSwitchRules2:
+      case kSwitchRules3:
         for (const auto& r : e.rules) w.writeU32(static_cast<uint32_t>(r.size()));
         for (const auto& d : e.depotTargets) w.writeU32(static_cast<uint32_t>(d.size()));
         w.writeU32(e.decision);
@@ -102,8 +104,7 @@ int Switches::writeSection(WriteSlot& w) const {
           for (uint32_t v : d) w.writeU32(v);
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
   return w.failed() ? 2 : 0;
@@ -131,9 +132,12 @@ int Switches::readElement(ReadSlot& r, int v, std::unique_ptr<SwitchElement>& ou
     // 132 and 133 are reversing points kept in this section by old files;
     // they belong to the reversing points' module.
     if (type == 132 || type == 133) return 3;
-    if (type == 4) type = kSwitchRules1;
-    else if (type == 5) type = kSwitchRules2;
-    else if (type == 6) type = kSwitchCounting;
+    if (type == 4)
+      type = kSwitchRules1;
+    else if (type == 5)
+      type = kSwitchRules2;
+    else if (type == 6)
+      type = kSwitchCounting;
   }
   if (!validSwitchType(type)) return 4;
   e->type = type;
@@ -272,7 +276,9 @@ int Switches::readElement(ReadSlot& r, int v, std::unique_ptr<SwitchElement>& ou
         if (int err = r.readU8(e->conflict)) return err;
       }
       break;
-    case kSwitchRules1: case kSwitchRules2: case kSwitchRules3: {
+    case kSwitchRules1:
+    case kSwitchRules2:
+    case kSwitchRules3: {
       // The 16-bit list encoding of the oldest files is not read.
       if (v <= 14388) return 3;
       uint32_t len[6];
@@ -297,8 +303,7 @@ int Switches::readElement(ReadSlot& r, int v, std::unique_ptr<SwitchElement>& ou
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
   if (e->type == kSwitchCounting || e->type == kSwitchRandom) {
     int nonZero = 0;
@@ -357,8 +362,10 @@ int Switches::readSection(ReadSlot& r, int v) {
     // first one read stays.
     if (!seen.insert({e->x, e->y, e->level, e->index}).second) continue;
     // Sub-elements 2..4 share the form of the sub-element 1 before them.
-    if (e->index == 1) lastIndex1_ = e.get();
-    else if (e->index >= 2 && lastIndex1_) e->form = lastIndex1_->form;
+    if (e->index == 1)
+      lastIndex1_ = e.get();
+    else if (e->index >= 2 && lastIndex1_)
+      e->form = lastIndex1_->form;
     read.push_back(std::move(e));
   }
   lastIndex1_ = nullptr;
@@ -377,8 +384,10 @@ int Switches::readSection(ReadSlot& r, int v) {
       if (e->number) continue;
       for (;;) {
         while (u < used.size() && used[u] < next) ++u;
-        if (u < used.size() && used[u] == next) ++next;
-        else break;
+        if (u < used.size() && used[u] == next)
+          ++next;
+        else
+          break;
       }
       if (next > kMaxSwitchNumber) return 4;
       e->number = next++;

@@ -27,10 +27,14 @@ bool parseUnsigned(std::u16string_view s, bool hex, long long& out) {
   long long v = 0;
   for (char16_t c : s) {
     int d;
-    if (c >= u'0' && c <= u'9') d = c - u'0';
-    else if (hex && c >= u'a' && c <= u'f') d = c - u'a' + 10;
-    else if (hex && c >= u'A' && c <= u'F') d = c - u'A' + 10;
-    else return false;
+    if (c >= u'0' && c <= u'9')
+      d = c - u'0';
+    else if (hex && c >= u'a' && c <= u'f')
+      d = c - u'a' + 10;
+    else if (hex && c >= u'A' && c <= u'F')
+      d = c - u'A' + 10;
+    else
+      return false;
     v = v * (hex ? 16 : 10) + d;
   }
   out = v;
@@ -129,8 +133,8 @@ int Switches::writeCopyBlock(const CopyBox& box, const SwitchTextContext& ctx, s
     if (which) *which = format(u"%d (%d,%d,%d)", e.number, e.x, e.y, e.level);
     block.push_back(format(u"%x,%x,%i,%i,%u,%x,%x,%x,%x,%x,%i,%i,%i,%i,%i,%i", e.x, e.y, e.level, e.index,
                            unsigned(e.type), e.entry, e.exits[0], e.exits[1], e.exits[2], unsigned(e.form),
-                           e.limitFacing[0], e.limitTrailing[0], e.limitFacing[1], e.limitTrailing[1],
-                           e.limitFacing[2], e.limitTrailing[2]));
+                           e.limitFacing[0], e.limitTrailing[0], e.limitFacing[1], e.limitTrailing[1], e.limitFacing[2],
+                           e.limitTrailing[2]));
     switch (e.type) {
       case kSwitchCounting:
         block.push_back(format(u"%u,%u,%u,%x,%x,%x,%x,%x,%x", unsigned(e.weights[0]), unsigned(e.weights[1]),
@@ -158,7 +162,9 @@ int Switches::writeCopyBlock(const CopyBox& box, const SwitchTextContext& ctx, s
           block.push_back(t);
         }
         break;
-      case kSwitchRules1: case kSwitchRules2: case kSwitchRules3: {
+      case kSwitchRules1:
+      case kSwitchRules2:
+      case kSwitchRules3: {
         block.push_back(format(u"%u,%u,%u,%u,%u,%u", unsigned(e.rules[0].size()), unsigned(e.rules[1].size()),
                                unsigned(e.rules[2].size()), unsigned(e.depotTargets[0].size()),
                                unsigned(e.depotTargets[1].size()), unsigned(e.depotTargets[2].size())));
@@ -178,8 +184,7 @@ int Switches::writeCopyBlock(const CopyBox& box, const SwitchTextContext& ctx, s
         }
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
   block.push_back(u"WEI_E");
@@ -208,9 +213,9 @@ int Switches::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const Sw
     if (type == kSwitchCounting || type == kSwitchRandom || type == kSwitchCategory || type == kSwitchSignalState ||
         isRuleSwitchType(type)) {
       if (!nextLine(line)) return 4;
-      const char* kinds = type == kSwitchCounting ? "dddxxxxxx"
-                          : type == kSwitchRandom ? "ddd"
-                          : type == kSwitchCategory ? "xxxxxxxxxxxx"
+      const char* kinds = type == kSwitchCounting      ? "dddxxxxxx"
+                          : type == kSwitchRandom      ? "ddd"
+                          : type == kSwitchCategory    ? "xxxxxxxxxxxx"
                           : type == kSwitchSignalState ? "dddx"
                                                        : "dddddd";
       if (!numbers(line, kinds, data, type == kSwitchCategory)) return 4;
@@ -281,7 +286,9 @@ int Switches::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const Sw
         if (dataOk) dataOk = setSignalState(x, y, level, index, x3, uint8_t(data[3])) == 0;
         break;
       }
-      case kSwitchRules1: case kSwitchRules2: case kSwitchRules3: {
+      case kSwitchRules1:
+      case kSwitchRules2:
+      case kSwitchRules3: {
         std::array<RuleWords, 3> rules;
         std::array<std::vector<uint32_t>, 3> depots;
         for (int k = 0; k < 3 && dataOk; ++k) {
@@ -304,8 +311,7 @@ int Switches::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const Sw
         if (dataOk) dataOk = setRuleLists(x, y, level, index, rules, depots) == 0;
         break;
       }
-      default:
-        break;
+      default: break;
     }
     if (!dataOk) {
       // An element whose data did not take is not left half made.
@@ -399,7 +405,9 @@ std::u16string Switches::listTable(const TextSource& texts, const SwitchTextCont
     out += t(15080) + t(e.index ? 15082 : e.threeWay() ? 15084 : 15081);
     out += t(15040) + t(15050 + e.type);
     switch (e.type) {
-      case kSwitchRules1: case kSwitchRules2: case kSwitchRules3: {
+      case kSwitchRules1:
+      case kSwitchRules2:
+      case kSwitchRules3: {
         const int n = e.threeWay() ? 3 : 2;
         for (int k = 0; k < n; ++k) {
           out += t(15042 + k);
@@ -407,7 +415,8 @@ std::u16string Switches::listTable(const TextSource& texts, const SwitchTextCont
         }
         for (int k = 0; k < n; ++k) {
           out += t(15046 + k);
-          out += e.depotTargets[k].empty() ? t(15045) : switchDepotTargetsText(e.depotTargets[k], ctx.rules.depots) + u"\r\n";
+          out += e.depotTargets[k].empty() ? t(15045)
+                                           : switchDepotTargetsText(e.depotTargets[k], ctx.rules.depots) + u"\r\n";
         }
         break;
       }
@@ -423,8 +432,10 @@ std::u16string Switches::listTable(const TextSource& texts, const SwitchTextCont
           resets += format(u" %s %s %s %u,", t(15090), ctx.rules.time.time_text(e.resetTime[k]), t(15091),
                            unsigned(sum - e.resetValue[k]));
         }
-        if (resets.empty()) out += t(15088);
-        else out += resets.substr(0, resets.size() - 1);
+        if (resets.empty())
+          out += t(15088);
+        else
+          out += resets.substr(0, resets.size() - 1);
         out += u"\r\n";
         break;
       }
@@ -468,8 +479,7 @@ std::u16string Switches::listTable(const TextSource& texts, const SwitchTextCont
         }
         break;
       }
-      default:
-        break;
+      default: break;
     }
     if (withTexts && infoText) {
       std::u16string info = infoText(e.x, e.y, e.level);

@@ -1,8 +1,8 @@
 #include "installations/texts/text_dialogs.h"
 
-#include "app/dialogs/dialog_fields.h"
 #include "base/format.h"
 #include "base/text_lines.h"
+#include "frame/dialogs/dialog_fields.h"
 #include "layout/grid.h"
 
 namespace velk {

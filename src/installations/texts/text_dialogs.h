@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/dialogs/dialog_framework.h"
-#include "app/dialogs/messages.h"
+#include "frame/dialogs/dialog_framework.h"
+#include "frame/dialogs/messages.h"
 #include "installations/texts/texts.h"
 
 namespace velk {

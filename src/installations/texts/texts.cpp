@@ -165,8 +165,10 @@ int LayoutTexts::set(int x, int y, int level, std::u16string_view chars, uint32_
   }
   // A recoloured run shows its new colours on every cell.
   const TextRun* run = runAt(x, y, level);
-  if (run) changed(run->x, run->y, run->level, run->cells());
-  else changed(x, y, level, 1);
+  if (run)
+    changed(run->x, run->y, run->level, run->cells());
+  else
+    changed(x, y, level, 1);
   return r;
 }
 
@@ -188,8 +190,7 @@ std::u16string LayoutTexts::readFrom(int x, int y, int level, int& cells, uint32
   return out;
 }
 
-int LayoutTexts::writeFrom(int x, int y, int level, std::u16string_view text, int oldCells, uint32_t tc,
-                           uint32_t bc) {
+int LayoutTexts::writeFrom(int x, int y, int level, std::u16string_view text, int oldCells, uint32_t tc, uint32_t bc) {
   text = text.substr(0, kCommandTextMax);
   const int result = writeText(x, y, level, text, tc, bc);
   if (result == 11) return 11;
@@ -406,17 +407,23 @@ void LayoutNotes::deleteAreaObjects(const int* b) {
 int LayoutNotes::writeAreaBlock(std::u16string_view tag, const int* b, std::vector<std::u16string>& out,
                                 std::u16string&) const {
   const CopyBox box{b[0], b[1], b[2], b[3], b[4], b[5]};
-  if (tag == u"STRING") texts.writeCopyBlock(box, out);
-  else if (tag == u"INFO") info.writeCopyBlock(box, out);
-  else return -1;
+  if (tag == u"STRING")
+    texts.writeCopyBlock(box, out);
+  else if (tag == u"INFO")
+    info.writeCopyBlock(box, out);
+  else
+    return -1;
   return 0;
 }
 
 int LayoutNotes::readAreaBlock(std::u16string_view tag, PasteLines& in, int dx, int dy, int dlevel) {
   int r = -1;
-  if (tag == u"STRING") r = texts.readCopyBlock(in, dx, dy, dlevel);
-  else if (tag == u"INFO") r = info.readCopyBlock(in, dx, dy, dlevel);
-  else return -1;
+  if (tag == u"STRING")
+    r = texts.readCopyBlock(in, dx, dy, dlevel);
+  else if (tag == u"INFO")
+    r = info.readCopyBlock(in, dx, dy, dlevel);
+  else
+    return -1;
   return r == 2 ? 100 : r;  // a malformed line: the block is damaged
 }
 

@@ -13,8 +13,8 @@ namespace velk {
 
 namespace {
 
-constexpr int kVersionWide = 14389;     // u32 tags, counts and lengths, 16-bit characters
-constexpr int kVersionAnsi = 14162;     // single-byte texts in the Windows code page from here on
+constexpr int kVersionWide = 14389;       // u32 tags, counts and lengths, 16-bit characters
+constexpr int kVersionAnsi = 14162;       // single-byte texts in the Windows code page from here on
 constexpr int kVersionOldLayout = 13577;  // texts before this had a form this program does not read
 constexpr uint16_t kOldTextTag = 0x4B5A;  // "ZK"
 constexpr uint16_t kOldInfoTag = 0x4649;  // "IF"
@@ -103,9 +103,12 @@ bool fields(std::u16string_view s, size_t& pos, const char* bases, long long* ou
     for (; pos < s.size(); ++pos, ++digits) {
       const char16_t c = s[pos];
       int d = -1;
-      if (c >= u'0' && c <= u'9') d = c - u'0';
-      else if (base == 16 && c >= u'a' && c <= u'f') d = c - u'a' + 10;
-      else if (base == 16 && c >= u'A' && c <= u'F') d = c - u'A' + 10;
+      if (c >= u'0' && c <= u'9')
+        d = c - u'0';
+      else if (base == 16 && c >= u'a' && c <= u'f')
+        d = c - u'a' + 10;
+      else if (base == 16 && c >= u'A' && c <= u'F')
+        d = c - u'A' + 10;
       if (d < 0) break;
       if (digits >= 10) return false;
       v = v * base + d;
@@ -262,8 +265,10 @@ void LayoutTexts::writeCopyBlock(const CopyBox& box, std::vector<std::u16string>
       std::u16string line = format(u"%x,%x,%i,%x,%x", static_cast<unsigned>(x), static_cast<unsigned>(r.y), r.level,
                                    r.textColour, r.backColour);
       for (char16_t c : four) {
-        if (c <= 32 || c == u'\\' || c == u',') line += format(u",\\%u", static_cast<unsigned>(c));
-        else line += std::u16string(u",") + c;
+        if (c <= 32 || c == u'\\' || c == u',')
+          line += format(u",\\%u", static_cast<unsigned>(c));
+        else
+          line += std::u16string(u",") + c;
       }
       out.push_back(std::move(line));
     }

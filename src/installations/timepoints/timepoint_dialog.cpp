@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cwctype>
 
-#include "app/dialogs/dialog_fields.h"
-#include "installations/stops/field_text.h"
 #include "base/format.h"
+#include "frame/dialogs/dialog_fields.h"
+#include "installations/stops/field_text.h"
 #include "layout/forms.h"
 #include "layout/grid.h"
 #include "sim/time_text.h"
@@ -32,8 +32,10 @@ constexpr int kTextDayNames = 17020;  // + day 1..7
 std::vector<std::u16string> splitHourLines(const std::u16string& s) {
   std::vector<std::u16string> out(1);
   for (char16_t ch : s) {
-    if (ch == u'\n') out.emplace_back();
-    else if (ch != u'\r') out.back().push_back(ch);
+    if (ch == u'\n')
+      out.emplace_back();
+    else if (ch != u'\r')
+      out.back().push_back(ch);
   }
   out.resize(24);
   return out;
@@ -67,9 +69,12 @@ DialogTemplate makeTimePointDialog() {
   for (int i = 0; i < 6; ++i) c.push_back(dialogControl(ControlKind::Edit, kCtlTpReset + i, 130 + 34 * i, 102, 32));
   c.push_back(dialogControl(ControlKind::Edit, kCtlTpRules, 8, 120, 324, 60, kStyleMultiline));
   for (int i = 0; i < 4; ++i)
-    c.push_back(dialogControl(ControlKind::RadioButton, kCtlTpPass + i, 8 + 82 * i, 186, 80, 10, i == 0 ? uint32_t{kStyleGroupStart} : 0u));
-  for (int i = 0; i < 5; ++i) c.push_back(dialogControl(ControlKind::CheckBox, kCtlTpNoMissed + i, 8, 202 + 12 * i, 324, 10));
-  for (int i = 0; i < 8; ++i) c.push_back(dialogControl(ControlKind::CheckBox, kCtlTpDirection + i, 8 + 40 * i, 266, 38, 10));
+    c.push_back(dialogControl(ControlKind::RadioButton, kCtlTpPass + i, 8 + 82 * i, 186, 80, 10,
+                              i == 0 ? uint32_t{kStyleGroupStart} : 0u));
+  for (int i = 0; i < 5; ++i)
+    c.push_back(dialogControl(ControlKind::CheckBox, kCtlTpNoMissed + i, 8, 202 + 12 * i, 324, 10));
+  for (int i = 0; i < 8; ++i)
+    c.push_back(dialogControl(ControlKind::CheckBox, kCtlTpDirection + i, 8 + 40 * i, 266, 38, 10));
   c.push_back(dialogControl(ControlKind::Label, kCtlTpScheduleLabel, 8, 284, 120, 10));
   c.push_back(dialogControl(ControlKind::DropList, kCtlTpDay, 130, 282, 100, 80));
   c.push_back(dialogControl(ControlKind::Edit, kCtlTpSchedule, 8, 300, 324, 130, kStyleMultiline | kStyleFixedFont));
@@ -111,8 +116,9 @@ class TimePointDialog : public DialogProcedure {
       signal = ctx_.signalName ? ctx_.signalName(q->departureSignal) : format(u"%u", q->departureSignal);
     c.setText(kCtlTpSignal, signal);
     for (int i = 0; i < 6; ++i)
-      c.setText(kCtlTpReset + i, p && p->resets[static_cast<size_t>(i)] ? ctx_.time.time_text(p->resets[static_cast<size_t>(i)])
-                                                                          : std::u16string());
+      c.setText(kCtlTpReset + i, p && p->resets[static_cast<size_t>(i)]
+                                     ? ctx_.time.time_text(p->resets[static_cast<size_t>(i)])
+                                     : std::u16string());
     c.setText(kCtlTpRules, p ? rulesText(p->rules, ctx_.rules, true) : std::u16string());
     const uint32_t flags = p ? p->flags : 0;
     c.setChecked((flags & kTpPassHalt)         ? kCtlTpPass + 1
@@ -164,7 +170,9 @@ class TimePointDialog : public DialogProcedure {
   int helpTopic() const override { return kHelpTimePoint; }
 
  private:
-  void showDay(DialogControls& c) { c.setText(kCtlTpSchedule, joinHourLines(scheduleDayLines(schedule_, day_, ctx_.rules))); }
+  void showDay(DialogControls& c) {
+    c.setText(kCtlTpSchedule, joinHourLines(scheduleDayLines(schedule_, day_, ctx_.rules)));
+  }
   // The shown day's lines into the schedule (both sorts of times): false
   // after a message.
   bool takeDay(DialogControls& c) {
@@ -395,10 +403,14 @@ class TimePointDialog : public DialogProcedure {
       return;
     }
     const int result = ctx_.points.createPlace(v);
-    if (result == 10) ctx_.messages.error(816, 21046);
-    else if (result == 15) ctx_.messages.error(818, 21047);
-    else if (result == 5) ctx_.messages.error(877, 21060);
-    else if (result != 0) ctx_.messages.error(817, 8005);
+    if (result == 10)
+      ctx_.messages.error(816, 21046);
+    else if (result == 15)
+      ctx_.messages.error(818, 21047);
+    else if (result == 5)
+      ctx_.messages.error(877, 21060);
+    else if (result != 0)
+      ctx_.messages.error(817, 8005);
     if (result != 0) {
       c.focus(kCtlTpName);
       return;

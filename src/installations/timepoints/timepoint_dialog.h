@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/dialogs/dialog_fields.h"
-#include "app/dialogs/dialog_framework.h"
-#include "app/dialogs/messages.h"
+#include "frame/dialogs/dialog_fields.h"
+#include "frame/dialogs/dialog_framework.h"
+#include "frame/dialogs/messages.h"
 #include "installations/timepoints/timepoints.h"
 
 namespace velk {
@@ -29,17 +29,17 @@ enum : int {
   kCtlTpLimit = 202,
   kCtlTpSignal = 203,
   kCtlTpRules = 204,
-  kCtlTpReset = 205,        // 205..210: the six reset times
-  kCtlTpPass = 211,         // radio 211..214: pass, halt, close up behind halted, behind all
+  kCtlTpReset = 205,  // 205..210: the six reset times
+  kCtlTpPass = 211,   // radio 211..214: pass, halt, close up behind halted, behind all
   kCtlTpNoMissed = 215,
   kCtlTpNoLate = 216,
   kCtlTpQueuedPass = 217,
   kCtlTpDwellArrival = 218,
   kCtlTpMark = 219,
-  kCtlTpDirection = 220,    // 220..227: direction codes 0..7 (those of the cell shown)
-  kCtlTpLabel = 230,        // labels 230..236
-  kCtlTpDay = 240,          // the day whose departures are shown
-  kCtlTpSchedule = 241,     // its 24 hour lines
+  kCtlTpDirection = 220,  // 220..227: direction codes 0..7 (those of the cell shown)
+  kCtlTpLabel = 230,      // labels 230..236
+  kCtlTpDay = 240,        // the day whose departures are shown
+  kCtlTpSchedule = 241,   // its 24 hour lines
   kCtlTpScheduleLabel = 242,
   kCtlTpQueueLength = 243,  // the missed departures kept
   kCtlTpCopy = 244,         // settings copy (data type T)

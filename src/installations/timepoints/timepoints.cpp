@@ -17,7 +17,8 @@ uint16_t baseWord(uint16_t word) {
 }
 
 uint64_t cellKey(int x, int y, int level) {
-  return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 40) ^ (static_cast<uint64_t>(static_cast<uint32_t>(y)) << 16) ^
+  return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 40) ^
+         (static_cast<uint64_t>(static_cast<uint32_t>(y)) << 16) ^
          static_cast<uint64_t>(static_cast<uint32_t>(level) & 0xFFFF);
 }
 
@@ -173,9 +174,12 @@ uint32_t TimePoints::arrival(int x, int y, int level, bool lookAhead, unsigned d
   const RuleMatch match = matchRules(p.rules, before, now);
   if (!applyFirstRule(p.rules, train, now, actions)) {
     uint32_t answer = (p.flags & kTpMarkReleased) ? uint32_t{kTpAnswerMark} : 0u;
-    if (p.flags & kTpPassHalt) answer += 2;
-    else if (p.flags & kTpPassCloseUp) answer += 3;
-    else if (p.flags & kTpPassCloseUpAll) answer += 4;
+    if (p.flags & kTpPassHalt)
+      answer += 2;
+    else if (p.flags & kTpPassCloseUp)
+      answer += 3;
+    else if (p.flags & kTpPassCloseUpAll)
+      answer += 4;
     return answer;
   }
   // A rule without a number action keeps the number (0); one whose free
@@ -425,7 +429,8 @@ int TimePoints::createPlace(const TpPlaceValues& v) {
   }
   if (target >= 0) {
     const TimePoint& t = list_[static_cast<size_t>(target)];
-    const size_t kept = v.queueLength >= 0 ? std::min(t.queue.size(), static_cast<size_t>(v.queueLength)) : t.queue.size();
+    const size_t kept =
+        v.queueLength >= 0 ? std::min(t.queue.size(), static_cast<size_t>(v.queueLength)) : t.queue.size();
     if (v.capacity < kept) return 5;
     const bool samePoint = existing && oldPoint == static_cast<size_t>(target);
     if (!samePoint && t.places.size() >= kMaxTpPlaces) return 15;
@@ -476,7 +481,8 @@ int TimePoints::createPlace(const TpPlaceValues& v) {
   p.rules = v.rules;
   p.schedule = v.schedule;
   p.capacity = v.capacity;
-  if (v.queueLength >= 0 && static_cast<size_t>(v.queueLength) < p.queue.size()) p.queue.resize(static_cast<size_t>(v.queueLength));
+  if (v.queueLength >= 0 && static_cast<size_t>(v.queueLength) < p.queue.size())
+    p.queue.resize(static_cast<size_t>(v.queueLength));
   p.resets = resets;
   if (existing && static_cast<int>(oldPoint) == target) {
     p.places.insert(p.places.begin() + static_cast<std::ptrdiff_t>(std::min(oldPlace, p.places.size())), place);
@@ -684,7 +690,8 @@ std::string TimePoints::dumpJson() const {
     for (size_t k = 0; k < p.places.size(); ++k) {
       const TpPlace& q = p.places[k];
       if (k) out += ", ";
-      out += "{\"position\": [" + std::to_string(q.x) + ", " + std::to_string(q.y) + ", " + std::to_string(q.level) + "]";
+      out +=
+          "{\"position\": [" + std::to_string(q.x) + ", " + std::to_string(q.y) + ", " + std::to_string(q.level) + "]";
       out += ", \"directions\": " + std::to_string(q.directions) + ", \"form\": " + std::to_string(q.form);
       out += ", \"order\": " + std::to_string(q.order) + ", \"line\": " + std::to_string(q.line);
       out += ", \"number\": " + std::to_string(q.number) + ", \"arrival\": " + std::to_string(q.arrival);
@@ -717,8 +724,8 @@ std::string TimePoints::checkInvariants() const {
     size_t held = 0;
     for (size_t k = 0; k < p.places.size(); ++k) {
       const TpPlace& q = p.places[k];
-      const std::string where = what + " place " + std::to_string(q.x) + "," + std::to_string(q.y) + "," +
-                                std::to_string(q.level);
+      const std::string where =
+          what + " place " + std::to_string(q.x) + "," + std::to_string(q.y) + "," + std::to_string(q.level);
       size_t pi, pk;
       if (!locate(q.x, q.y, q.level, pi, pk) || pi != i || pk != k) return where + ": not found by its position";
       if (!inGridRange(q.x, q.y, q.level) || !isTimePointCell(world_.grid.symbol(q.x, q.y, q.level)))

@@ -28,24 +28,24 @@ class TimeText;
 
 // Flags of a time point.
 enum : uint32_t {
-  kTpPassHalt = 0x0001,        // a train that is not held halts as at a stop, no close-up
-  kTpNoMissedEvent = 0x0004,   // no status event 13 for missed departures
-  kTpNoEvent26 = 0x0008,       // a train taking a queued slot reports no event 26
+  kTpPassHalt = 0x0001,       // a train that is not held halts as at a stop, no close-up
+  kTpNoMissedEvent = 0x0004,  // no status event 13 for missed departures
+  kTpNoEvent26 = 0x0008,      // a train taking a queued slot reports no event 26
   kTpHasLimit = 0x0010,
   kTpPassCloseUp = 0x0020,     // ... halts with close-up behind halted trains
   kTpPassCloseUpAll = 0x0040,  // ... halts with close-up also behind closed-up trains
   kTpQueuedPass = 0x0080,      // a train taking a queued slot passes without halting
   kTpDwellFromArrival = 0x0100,
-  kTpMarkReleased = 0x0200,    // released trains get train flag 0x80000; depot runs answered 66
+  kTpMarkReleased = 0x0200,  // released trains get train flag 0x80000; depot runs answered 66
 };
 
 // Bits of the arrival answer word.
 enum : uint32_t {
   kTpAnswerHeld = 1,
-  kTpAnswerHalt = 2,           // halt as at a stop (3 and 4: with close-up)
-  kTpAnswerQueued = 0x10,      // a queued slot was taken
+  kTpAnswerHalt = 2,       // halt as at a stop (3 and 4: with close-up)
+  kTpAnswerQueued = 0x10,  // a queued slot was taken
   kTpAnswerEvent26 = 0x20,
-  kTpAnswerMark = 0x40,        // set train flag 0x80000
+  kTpAnswerMark = 0x40,  // set train flag 0x80000
 };
 
 constexpr size_t kMaxTimePoints = 20000;
@@ -63,11 +63,11 @@ struct TpPlace {
   uint32_t form = 0;
   // The held train as it arrived, before the rule's actions changed it:
   // the rule check matches these values.
-  uint32_t line = 0;        // effective line
+  uint32_t line = 0;  // effective line
   uint32_t number = 0;
   uint32_t category = 0, categoryGroup = 0, flags2 = 0, flags = 0;
-  uint32_t arrival = 0;     // (day << 24) | (hour << 16) | (minute << 8) | second
-  uint32_t order = 0;       // 1 = waited longest; 0 = no train held here
+  uint32_t arrival = 0;  // (day << 24) | (hour << 16) | (minute << 8) | second
+  uint32_t order = 0;    // 1 = waited longest; 0 = no train held here
   uint32_t departureSignal = 0;
   bool holds() const { return order != 0; }
   TrainFilter heldFilter() const;
@@ -78,11 +78,11 @@ struct TimePoint {
   uint32_t number = 0;
   uint32_t flags = 0;
   std::u16string name;
-  int32_t limit = 0;          // with kTpHasLimit: 1 .. 600000
+  int32_t limit = 0;  // with kTpHasLimit: 1 .. 600000
   RuleWords rules;
-  ScheduleBytes schedule;     // empty = never
-  uint32_t nextRelease = 0;   // time word of the next scheduled time, 0 none
-  int nextSort = 0;           // its sort, 1 or 2
+  ScheduleBytes schedule;       // empty = never
+  uint32_t nextRelease = 0;     // time word of the next scheduled time, 0 none
+  int nextSort = 0;             // its sort, 1 or 2
   std::vector<uint32_t> queue;  // missed departures: second of day | kTpSecondSort
   uint16_t capacity = 0;
   std::array<uint32_t, kTpResets> resets{};  // time words, 0 = none

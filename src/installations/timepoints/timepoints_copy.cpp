@@ -35,9 +35,12 @@ bool readFields(std::u16string_view line, std::string_view kinds, std::vector<in
     while (i < line.size()) {
       const char16_t c = line[i];
       int d = -1;
-      if (c >= u'0' && c <= u'9') d = c - u'0';
-      else if (hex && c >= u'a' && c <= u'f') d = c - u'a' + 10;
-      else if (hex && c >= u'A' && c <= u'F') d = c - u'A' + 10;
+      if (c >= u'0' && c <= u'9')
+        d = c - u'0';
+      else if (hex && c >= u'a' && c <= u'f')
+        d = c - u'a' + 10;
+      else if (hex && c >= u'A' && c <= u'F')
+        d = c - u'A' + 10;
       if (d < 0) break;
       v = v * (hex ? 16 : 10) + d;
       if (++digits > 10 || v > 0xFFFFFFFFll) return false;
@@ -153,7 +156,8 @@ int TimePoints::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const 
   if (!in.next(line) || line != u"TP_E") return result | 4;
   // A point that exists under the marker keeps its queue (a later place of
   // the same copy): the capacity is not lowered below it.
-  if (const TimePoint* p = find(v.name)) v.capacity = std::max<uint16_t>(v.capacity, static_cast<uint16_t>(p->queue.size()));
+  if (const TimePoint* p = find(v.name))
+    v.capacity = std::max<uint16_t>(v.capacity, static_cast<uint16_t>(p->queue.size()));
   if (!in.place(v.x, v.y, v.level)) {
     result |= 1;
   } else if (createPlace(v) != 0) {
@@ -215,8 +219,10 @@ bool readTimePointSettingsLine(std::u16string_view line, TpPlaceValues& v, std::
   v.capacity = static_cast<uint16_t>(f[2]);
   for (size_t k = 0; k < kTpResets; ++k) v.resets[k] = static_cast<uint32_t>(f[3 + k]);
   v.limit = f[9] > 0 ? static_cast<int32_t>(std::min<int64_t>(f[9], kMaxTpLimit)) : 0;
-  if (v.limit > 0) v.flags |= kTpHasLimit;
-  else v.flags &= ~kTpHasLimit;
+  if (v.limit > 0)
+    v.flags |= kTpHasLimit;
+  else
+    v.flags &= ~kTpHasLimit;
   signal = std::u16string(line.substr(quote + 1, line.size() - quote - 2));
   return true;
 }

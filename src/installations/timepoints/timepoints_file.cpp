@@ -160,8 +160,8 @@ int TimePoints::afterLoad(int /*version*/) {
       TpPlace& q = p.places[k];
       // A cell under a train whose word the train module does not give yet
       // keeps its place.
-      const bool underTrain = isTrainMark(world_.grid.get(q.x, q.y, q.level)) &&
-                              world_.grid.symbol(q.x, q.y, q.level) == kCellEmpty;
+      const bool underTrain =
+          isTrainMark(world_.grid.get(q.x, q.y, q.level)) && world_.grid.symbol(q.x, q.y, q.level) == kCellEmpty;
       if (!underTrain && !isTimePointCell(world_.grid.symbol(q.x, q.y, q.level))) {
         hooks_.traced("time point " + u8(p.name) + " place " + std::to_string(q.x) + "," + std::to_string(q.y) + "," +
                       std::to_string(q.level) + " dropped: no time-point cell");

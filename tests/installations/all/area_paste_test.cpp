@@ -51,7 +51,8 @@ struct Loop : Attach {
 
 std::string issuesOf(const PasteReport& r) {
   std::string out;
-  for (const PasteIssue& i : r.issues) out += std::to_string(i.message) + " " + u8(i.block) + ":" + std::to_string(i.line) + " " + u8(i.detail) + "\n";
+  for (const PasteIssue& i : r.issues)
+    out += std::to_string(i.message) + " " + u8(i.block) + ":" + std::to_string(i.line) + " " + u8(i.detail) + "\n";
   return out;
 }
 
@@ -184,7 +185,7 @@ TEST(AreaPaste, DamagedBlocksAreReportedAndNothingIsWritten) {
   struct Case {
     const char* what;
     std::vector<std::pair<size_t, std::u16string>> inserts;  // before line index, text
-    std::vector<std::u16string> blocks;                       // the damaged blocks reported
+    std::vector<std::u16string> blocks;                      // the damaged blocks reported
   };
   const std::vector<Case> cases = {
       {"bad switch line", {{after(u"WEI_A"), u"zz,1,0"}}, {u"WEI"}},
@@ -247,8 +248,8 @@ TEST(AreaPaste, NoObjectOutsideThePastedBoxIsMadeOrChanged) {
   EXPECT_EQ(logPoints.at(px, py, 0)->flags, uint32_t(kLogPointEnter));
   EXPECT_EQ(r.bytes(), before);
   // Inside the box the same lines paste.
-  const std::u16string inside = textOf({copyHeader(u'N'), u"100,100,0,100,100,0", u"c000", u"LOG_A",
-                                        u"64,64,0,ff,1,\"Here\"", u"LOG_E", u""});
+  const std::u16string inside =
+      textOf({copyHeader(u'N'), u"100,100,0,100,100,0", u"c000", u"LOG_A", u"64,64,0,ff,1,\"Here\"", u"LOG_E", u""});
   EXPECT_EQ(pasteAreaText(r.log, &r.trains, inside, 200, 200, 0).code, kPasteOk);
   ASSERT_NE(logPoints.at(200, 200, 0), nullptr);
   EXPECT_EQ(logPoints.at(200, 200, 0)->name, u"Here");
@@ -292,13 +293,14 @@ TEST(AreaPaste, MissingLinesAreAskedAboutFirst) {
 
 // The report text lists every issue and ends with "nothing was pasted".
 TEST(AreaPaste, TheReportTextListsEveryIssue) {
-  test::MapTexts texts{{20060, u"Damaged:"}, {20061, u"Refused:"}, {20064, u"Nothing was pasted."},
-                       {20065, u"... and %d more."}};
+  test::MapTexts texts{
+      {20060, u"Damaged:"}, {20061, u"Refused:"}, {20064, u"Nothing was pasted."}, {20065, u"... and %d more."}};
   PasteReport r;
   r.code = kPasteRefused;
   r.issues = {{926, u"WEI", 12, u"zz"}, {927, u"HST", 20, u"16380,16378,0"}, {927, u"HST", 22, u"x"}};
-  EXPECT_EQ(pasteIssuesText(texts, r), u"Damaged: WEI_A (12): zz\nRefused: HST_A (20): 16380,16378,0\n"
-                                       u"Refused: HST_A (22): x\nNothing was pasted.");
+  EXPECT_EQ(pasteIssuesText(texts, r),
+            u"Damaged: WEI_A (12): zz\nRefused: HST_A (20): 16380,16378,0\n"
+            u"Refused: HST_A (22): x\nNothing was pasted.");
   EXPECT_EQ(pasteIssuesText(texts, r, 1), u"Damaged: WEI_A (12): zz\n... and 2 more.\nNothing was pasted.");
 }
 

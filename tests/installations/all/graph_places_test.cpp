@@ -5,12 +5,12 @@
 // user gave; a log point is a passage without a stay. Missed slots of a
 // time point reach the punctuality table whatever the message settings.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "../../trains/sim_fixture.h"
@@ -162,7 +162,8 @@ TEST(GraphPlaces, StopTimePointAndLogPointsAreRowsByTheirNames) {
 
 TEST(GraphPlaces, MissedSlotsAreRecordedWhateverTheMessageSettings) {
   // (time point reports missed departures, dispatcher records kind 13)
-  for (const auto& [pointReports, kindRecorded] : {std::pair{false, uint8_t{0}}, {true, uint8_t{1}}, {true, uint8_t{0}}}) {
+  for (const auto& [pointReports, kindRecorded] :
+       {std::pair{false, uint8_t{0}}, {true, uint8_t{1}}, {true, uint8_t{0}}}) {
     SCOPED_TRACE(std::to_string(pointReports) + " " + std::to_string(kindRecorded));
     std::unique_ptr<Loop> loop(Loop::make(pointReports));
     loop->s.trains.dispatcher.settings[13] = kindRecorded;
@@ -274,7 +275,8 @@ TEST(GraphPlaces, CliTakesThePlacesByName) {
     std::fclose(f);
   }
   testing::internal::CaptureStdout();
-  EXPECT_EQ(cliGraph({dir + "loop.nt3", "--seconds", "3600", "--places", "Birch, cedar,ALDER", "--out", dir + "p.svg"}), 0);
+  EXPECT_EQ(cliGraph({dir + "loop.nt3", "--seconds", "3600", "--places", "Birch, cedar,ALDER", "--out", dir + "p.svg"}),
+            0);
   EXPECT_EQ(cliGraph({dir + "loop.nt3", "--seconds", "3600", "--line", "L1", "--out", dir + "l.svg"}), 0);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("\"places\":3,\"trains\":1"), std::string::npos) << out;

@@ -2,13 +2,13 @@
 // at, learned in the order they pass them with the track distances, and
 // the chart drawn from the passages.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "base/utf.h"
@@ -176,7 +176,8 @@ TEST(GraphicTimetable, CliDrawsTheStartExampleAndRefusesBadInput) {
   EXPECT_EQ(cliGraph({dir + "ex.nt3", "--seconds", "600", "--line", "X9", "--out", dir + "x.svg"}), 1);
   EXPECT_EQ(cliGraph({dir + "ex.nt3", "--seconds", "600", "--places", "Nowhere", "--out", dir + "x.svg"}), 1);
   EXPECT_EQ(cliGraph({dir + "ex.nt3", "--seconds", "600", "--from", "25:00", "--out", dir + "x.svg"}), 2);
-  EXPECT_EQ(cliGraph({dir + "ex.nt3", "--seconds", "600", "--line", "S1", "--places", "Halt", "--out", dir + "x.svg"}), 2);
+  EXPECT_EQ(cliGraph({dir + "ex.nt3", "--seconds", "600", "--line", "S1", "--places", "Halt", "--out", dir + "x.svg"}),
+            2);
   EXPECT_EQ(cliGraph({dir + "ex.nt3", "--seconds", "600", "--out", dir + "x.gif"}), 2);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("X9"), std::string::npos) << err;

@@ -1,6 +1,9 @@
 // The installations of a layout together: the start example's file round
 // trip, building and undo, block copies and deletes with their objects.
+#include "installations/installations.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -8,21 +11,18 @@
 #include <fstream>
 #include <set>
 #include <sstream>
-#include <unistd.h>
 
+#include "base/format.h"
 #include "base/utf.h"
 #include "edit/area.h"
 #include "edit/area_building.h"
 #include "edit/building.h"
 #include "edit/edit_log.h"
-#include "installations/installations.h"
-#include "interchange/vxa_import.h"
 #include "installations/railway_example.h"
+#include "interchange/vxa_import.h"
 #include "layout/forms.h"
 #include "layout/layout_file.h"
 #include "sim/clock.h"
-#include "base/format.h"
-#include "base/utf.h"
 #include "test_texts.h"
 #include "trains/train_system.h"
 
@@ -160,8 +160,8 @@ TEST(TimedSignal, OpensOnTimeFromTheCommandLine) {
   fs::create_directories(dir);
   const std::string file = (dir / "timed.nt3").string(), events = (dir / "ev.csv").string(),
                     trace = (dir / "tr.csv").string();
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   testing::internal::CaptureStdout();
   ASSERT_EQ(cliSimulate({file, "--seconds", "700", "--events", events, "--trace", trace}), 0);
   testing::internal::GetCapturedStdout();
@@ -243,8 +243,8 @@ TEST(TimePointMessages, ALateDepartureReplacesTheMissedOneAtAnyPlace) {
     d.clear();
     ASSERT_EQ(d.post(13, x0, y, 7 * 3600, 0, 0, 0, 0), 0) << c.what;
     ASSERT_EQ(d.post(26, c.lateX, y, c.lateKey, 1, 0, 0, 0), 0) << c.what;
-    const bool stays = std::any_of(d.messages().begin(), d.messages().end(),
-                                   [](const DispatcherMessage& m) { return m.kind == 13; });
+    const bool stays =
+        std::any_of(d.messages().begin(), d.messages().end(), [](const DispatcherMessage& m) { return m.kind == 13; });
     EXPECT_EQ(stays, c.missedStays) << c.what;
   }
 }
@@ -277,9 +277,8 @@ TEST(DispatcherTexts, MessagesNameTheirInstallation) {
   const int cx = kGridCentre, cy = kGridCentre + 20;
   r.world.grid.set(cx, cy, 0, 200);
   ASSERT_EQ(r.inst.changers.create(cx, cy, 0, 0, 0xFF, u"Swap"), 0);
-  test::MapTexts texts{{4501, u"Full"},         {4502, u"Empty"},  {4508, u"Manual switch: "},
-                       {4513, u"Missed at "},   {4526, u"Late: "}, {4527, u"Queue full at "},
-                       {4528, u"No number: "},  {4529, u"Taken: "}};
+  test::MapTexts texts{{4501, u"Full"},   {4502, u"Empty"},          {4508, u"Manual switch: "}, {4513, u"Missed at "},
+                       {4526, u"Late: "}, {4527, u"Queue full at "}, {4528, u"No number: "},     {4529, u"Taken: "}};
   struct Case {
     int kind, x, y, level;
     int32_t key;

@@ -5,8 +5,8 @@
 // chosen.
 #include <gtest/gtest.h>
 
-#include "app/platform/headless/headless_platform.h"
 #include "base/utf.h"
+#include "frame/platform/headless/headless_platform.h"
 #include "installations/installations.h"
 #include "installations/signals/element_list.h"
 #include "installations/switches/switch_list.h"
@@ -31,12 +31,18 @@ struct Lists : ::testing::Test {
     wctx.changed = [this] { ++changes; };
   }
 
-  test::MapTexts texts{{14140, u"ICMDKX"}, {14091, u"-"}, {14092, u"Contact"}, {14093, u"Crossing"},
-                       {14094, u"Main"},   {14095, u"Distant"}, {14096, u"Combined"}, {22093, u"go"},
-                       {22094, u"caution"}, {22095, u"stop"}, {15051, u"manual\r\n"}, {15061, u"counting\r\n"},
-                       {15081, u"two-way\r\n"}, {15082, u"crossing part\r\n"}, {15084, u"three-way\r\n"},
-                       {19800, u"up"}, {19801, u"down"}, {19802, u"left"}, {19803, u"right"},
-                       {19804, u"down-right"}, {19805, u"up-left"}, {19806, u"down-left"}, {19807, u"up-right"}};
+  test::MapTexts texts{{14140, u"ICMDKX"},        {14091, u"-"},
+                       {14092, u"Contact"},       {14093, u"Crossing"},
+                       {14094, u"Main"},          {14095, u"Distant"},
+                       {14096, u"Combined"},      {22093, u"go"},
+                       {22094, u"caution"},       {22095, u"stop"},
+                       {15051, u"manual\r\n"},    {15061, u"counting\r\n"},
+                       {15081, u"two-way\r\n"},   {15082, u"crossing part\r\n"},
+                       {15084, u"three-way\r\n"}, {19800, u"up"},
+                       {19801, u"down"},          {19802, u"left"},
+                       {19803, u"right"},         {19804, u"down-right"},
+                       {19805, u"up-left"},       {19806, u"down-left"},
+                       {19807, u"up-right"}};
   World world{texts};
   InstallationHooks hooks;
   Signals sig{world, hooks};
@@ -108,9 +114,9 @@ TEST_F(Lists, ElementListGoesToTheChosenElementAndFollowsItThroughAnEdit) {
   element(u"Beta", 20, 20, kMainGo, -2);
   // Beta is renamed to Zulu in the element dialog and moves to the end of
   // the list; Go to still takes Zulu.
-  platform.script().answerDialog([](DialogControls& c) { EXPECT_EQ(c.entryCount(kCtlElemListRows), 3); },
-                                 {A::select(kCtlElemListRows, 1), A::press(kCtlElemListEdit),
-                                  A::press(kCtlElemListGoTo)});
+  platform.script().answerDialog(
+      [](DialogControls& c) { EXPECT_EQ(c.entryCount(kCtlElemListRows), 3); },
+      {A::select(kCtlElemListRows, 1), A::press(kCtlElemListEdit), A::press(kCtlElemListGoTo)});
   platform.script().answerDialog({A::setText(kCtlElemName, u"Zulu"), A::press(1)});
   element(u"Mike", 30, 30, kMainGo);
   EXPECT_TRUE(runSignalElementList(sctx, goTo)) << platform.script().describe();
@@ -147,11 +153,11 @@ TEST_F(Lists, ElementSearchWalksLevelsRowsAndCellsAndFiltersByNameAndKind) {
     std::optional<CellPosition> hit;
   };
   const std::vector<Case> cases = {
-      {{u"EXIT", 0, false}, std::nullopt, CellPosition{10, 10, 0}},               // case ignored
-      {{u"exit", 0, true}, CellPosition{10, 10, 0}, CellPosition{30, 10, 0}},     // strictly after
+      {{u"EXIT", 0, false}, std::nullopt, CellPosition{10, 10, 0}},            // case ignored
+      {{u"exit", 0, true}, CellPosition{10, 10, 0}, CellPosition{30, 10, 0}},  // strictly after
       {{u"exit", kSignalMain, true}, CellPosition{10, 10, 0}, CellPosition{50, 10, 0}},
-      {{u"exit", 0, true}, CellPosition{50, 10, 0}, CellPosition{5, 5, -1}},      // level 0 before -1
-      {{u"", kSignalContact, false}, std::nullopt, CellPosition{30, 10, 0}},      // any name
+      {{u"exit", 0, true}, CellPosition{50, 10, 0}, CellPosition{5, 5, -1}},  // level 0 before -1
+      {{u"", kSignalContact, false}, std::nullopt, CellPosition{30, 10, 0}},  // any name
       {{u"exit", 0, true}, CellPosition{5, 5, -1}, std::nullopt},
       {{u"nothing", 0, false}, std::nullopt, std::nullopt},
   };
@@ -251,8 +257,8 @@ TEST_F(Lists, SwitchTypeSearchFindsTheNextSwitchOfTheTypeAndWraps) {
   platform.script().answerBox(kYes);
   EXPECT_EQ(runSwitchTypeSearch(wctx, s, {5, 5, -3}), (CellPosition{40, 10, 0}));
   // A type no switch has: from the beginning, only the warning.
-  platform.script().answerDialog({A::select(kCtlSwFindType, 5), A::check(kCtlSwFindFromStart), A::uncheck(kCtlSwFindFromCursor),
-                                  A::press(1)});
+  platform.script().answerDialog(
+      {A::select(kCtlSwFindType, 5), A::check(kCtlSwFindFromStart), A::uncheck(kCtlSwFindFromCursor), A::press(1)});
   platform.script().shown.clear();
   EXPECT_EQ(runSwitchTypeSearch(wctx, s, {0, 0, 0}), std::nullopt);
   EXPECT_EQ(platform.script().findMessage(374), nullptr);

@@ -1,10 +1,11 @@
 // Punctuality at the start example's time point "Halt", which holds the
 // trains of S1 until the next full two minutes: every departure is on a
 // slot of two minutes and on time, and the table and its CSV say so.
+#include "trains/punctuality.h"
+
 #include <gtest/gtest.h>
 
 #include "example_railway.h"
-#include "trains/punctuality.h"
 
 namespace velk {
 namespace {

@@ -102,7 +102,8 @@ TEST(RailwayExample, HasEveryPartItPromises) {
   }
   EXPECT_GE(kinds.size(), 6u);
   EXPECT_GE(withSound.size(), 3u);
-  for (uint16_t w : {55590, 55592, 55594}) EXPECT_TRUE(kinds.count(w)) << w << " (windmill, crossing light, clock tower)";
+  for (uint16_t w : {55590, 55592, 55594})
+    EXPECT_TRUE(kinds.count(w)) << w << " (windmill, crossing light, clock tower)";
 
   // Texts name the places.
   std::set<std::u16string> names;
@@ -163,7 +164,8 @@ TEST(RailwayExample, EachLineRunsItsRoute) {
   }
   const Cell corners[] = {{at.left, at.top}, {at.right, at.top}, {at.right, at.bottom}, {at.left, at.bottom}};
   for (int k = 0; k < 2; ++k) {
-    for (const Cell& c : corners) EXPECT_TRUE(seen[k].count(c)) << "S1 " << k + 1 << " at " << c.first << "," << c.second;
+    for (const Cell& c : corners)
+      EXPECT_TRUE(seen[k].count(c)) << "S1 " << k + 1 << " at " << c.first << "," << c.second;
     EXPECT_FALSE(seen[k].count({at.wye.x, at.wye.y})) << "S1 " << k + 1 << " went into the wye";
     EXPECT_FALSE(seen[k].count({at.brookEnd.x, at.brookEnd.y}));
   }
@@ -185,7 +187,8 @@ TEST(RailwayExample, EachLineRunsItsRoute) {
       if (e.text.rfind(prefix, 0) != 0) continue;
       const size_t arrow = e.text.find("->");
       ASSERT_NE(arrow, std::string::npos) << e.text;
-      const AspectClass from = aspectOfGroup(signalGroup(static_cast<uint16_t>(std::stoi(e.text.substr(prefix.size())))));
+      const AspectClass from =
+          aspectOfGroup(signalGroup(static_cast<uint16_t>(std::stoi(e.text.substr(prefix.size())))));
       const AspectClass to = aspectOfGroup(signalGroup(static_cast<uint16_t>(std::stoi(e.text.substr(arrow + 2)))));
       if (from == AspectClass::Go && to == AspectClass::Stop) ++closed;
       if (from == AspectClass::Stop && to == AspectClass::Go) ++opened;

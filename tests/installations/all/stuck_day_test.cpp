@@ -19,8 +19,8 @@ TEST(StuckTrains, TheStartExampleRunsADayWithNothingReported) {
   r.trains.recordStuck = true;
   // With the default long wait of ten minutes.
   ASSERT_EQ(r.trains.dispatcher.longWaitSeconds, 600);
-  int waited = 0;   // seconds a train waited, summed over the trains
-  int longest = 0;  // the longest wait seen, in seconds
+  int waited = 0;                       // seconds a train waited, summed over the trains
+  int longest = 0;                      // the longest wait seen, in seconds
   std::map<const Train*, int> waiting;  // seconds each train has waited so far
   for (int s = 0; s < 86400; ++s) {
     r.seconds(1);
@@ -44,8 +44,8 @@ TEST(StuckTrains, TheStartExampleRunsADayWithNothingReported) {
   EXPECT_GT(waited, 0);
   EXPECT_LT(longest, 600);
   RecordProperty("longest_wait_s", longest);
-  EXPECT_TRUE(r.trains.stuckFindings.empty()) << r.trains.stuckFindings.size() << " findings, the first at "
-                                              << r.trains.stuckFindings.front().second << " s";
+  EXPECT_TRUE(r.trains.stuckFindings.empty())
+      << r.trains.stuckFindings.size() << " findings, the first at " << r.trains.stuckFindings.front().second << " s";
   for (const DispatcherMessage& m : r.trains.dispatcher.messages())
     ADD_FAILURE() << "message of kind " << m.kind << " at " << m.x << "," << m.y << " on day " << m.dayCount << " "
                   << int(m.hour) << ":" << int(m.minute) << ":" << int(m.second) << ", train " << m.number;

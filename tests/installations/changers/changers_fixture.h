@@ -7,9 +7,9 @@
 
 #include "../../trains/sim_fixture.h"
 #include "installations/changers/changers.h"
+#include "installations/reversing/reversing.h"
 #include "sim/time_text.h"
 #include "trains/lines.h"
-#include "installations/reversing/reversing.h"
 
 namespace velk::test {
 
@@ -27,7 +27,8 @@ struct ChangerPort : InstallationPort {
 };
 
 // Rule words: the line keys, the flags and the parts in their order.
-inline RuleWords rule(std::initializer_list<uint32_t> keys, uint32_t flags, std::initializer_list<uint32_t> parts = {}) {
+inline RuleWords rule(std::initializer_list<uint32_t> keys, uint32_t flags,
+                      std::initializer_list<uint32_t> parts = {}) {
   RuleWords w{static_cast<uint32_t>(keys.size())};
   w.insert(w.end(), keys);
   w.push_back(flags);
@@ -43,8 +44,14 @@ inline RuleWords rules(std::initializer_list<RuleWords> list) {
 
 // The rule text forms in pastes (no messages).
 struct RulesTexts {
-  MapTexts texts{{21700, u"TLHKUVABXYDRMOEZNPWGCS"}, {21701, u"RBW"}, {21702, u"-"}, {21703, u"NYM"},
-                 {21704, u"NYM"}, {21705, u"next"}, {21706, u"last"}, {21707, u"/DRU"}};
+  MapTexts texts{{21700, u"TLHKUVABXYDRMOEZNPWGCS"},
+                 {21701, u"RBW"},
+                 {21702, u"-"},
+                 {21703, u"NYM"},
+                 {21704, u"NYM"},
+                 {21705, u"next"},
+                 {21706, u"last"},
+                 {21707, u"/DRU"}};
   TimeText time{texts};
   RuleTextContext context(const LineTable& lines) { return RuleTextContext{texts, time, lines, nullptr, nullptr, {}}; }
 };
@@ -70,7 +77,9 @@ struct Track : ::testing::Test {
     s.trains.setInstallations(&port);
     changers.actions.nextFreeNumber = [this](uint32_t l, int32_t from) { return s.trains.nextFreeNumber(l, from); };
     changers.actions.lastFreeNumber = [this](uint32_t l, int32_t from) { return s.trains.lastFreeNumber(l, from); };
-    changers.actions.depotTrackExists = [this](uint16_t d, uint16_t t) { return s.trains.depots.track(d, t) != nullptr; };
+    changers.actions.depotTrackExists = [this](uint16_t d, uint16_t t) {
+      return s.trains.depots.track(d, t) != nullptr;
+    };
   }
   Train* start(int number = 1, int vehicles = 1) {
     Train* t = s.train(line, number, depot, 1, vehicles);

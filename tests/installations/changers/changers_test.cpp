@@ -3,12 +3,12 @@
 // mask, the file section with its checks and the clipboard block.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "changers_fixture.h"
 #include "layout/file_io.h"
 #include "layout/grid_file.h"
 #include "layout/layout_file.h"
-
-#include <cstdio>
 
 namespace velk {
 namespace {
@@ -27,9 +27,9 @@ TEST_F(Track, AChangerTurnsLine3IntoLine4AndOnlyTheFirstRuleApplies) {
   s.put(kAt, kY, straight(20));
   ASSERT_TRUE(isChangerCell(straight(20)));
   ASSERT_EQ(changers.create(kAt, kY, 0, 0, 0xFF, u"W1"), 0);
-  ASSERT_EQ(changers.setRules(kAt, kY, 0,
-                              rules({rule({line}, kRuleNewLine | kRuleMaxSpeed, {l4, 50000}),
-                                     rule({line}, kRuleNewLine, {l5})})),
+  ASSERT_EQ(changers.setRules(
+                kAt, kY, 0,
+                rules({rule({line}, kRuleNewLine | kRuleMaxSpeed, {l4, 50000}), rule({line}, kRuleNewLine, {l5})})),
             0);
   Train* t = start();
   ASSERT_TRUE(until([&] { return t->cells[0].x > kAt; }));

@@ -2,9 +2,9 @@
 // tables of both.
 #include <gtest/gtest.h>
 
-#include "app/platform/headless/headless_platform.h"
 #include "base/format.h"
 #include "base/utf.h"
+#include "frame/platform/headless/headless_platform.h"
 #include "installations/changers/changer_dialog.h"
 #include "installations/reversing/reversing_dialog.h"
 #include "layout/grid.h"
@@ -39,14 +39,41 @@ struct Dialogs : ::testing::Test {
     };
   }
 
-  test::MapTexts texts{{21700, u"TLHKUVABXYDRMOEZNPWGCS"}, {21701, u"RBW"}, {21702, u"-"}, {21703, u"NYM"},
-                       {21704, u"NYM"}, {21705, u"next"}, {21706, u"last"}, {21707, u"/DRU"}, {21110, u"*"},
-                       {19000, u"!"}, {19803, u"right"}, {19802, u"left"}, {9600, u"CHANGERS: %u\r\n"},
-                       {9520, u"Changer "}, {9521, u"\r\nAt:"}, {9523, u"Rules: "}, {9524, u"Rules: none\r\n"},
-                       {15680, u"POINTS: %u\r\n"}, {15640, u"Point"}, {15650, u"Split %i"}, {15651, u" front\r\n"},
-                       {15652, u" rear\r\n"}, {15653, u"Park\r\n"}, {15654, u"Reverse\r\n"}, {15657, u"T31\r\n"},
-                       {15658, u"T32\r\n"}, {15660, u"Rev"}, {15661, u"F/R"}, {15662, u"Park"}, {15663, u"s\r\n"},
-                       {15641, u"L1 "}, {15642, u"L2 "}, {15645, u"none\r\n"}, {15646, u"L3 "}, {15648, u"L4 "}};
+  test::MapTexts texts{{21700, u"TLHKUVABXYDRMOEZNPWGCS"},
+                       {21701, u"RBW"},
+                       {21702, u"-"},
+                       {21703, u"NYM"},
+                       {21704, u"NYM"},
+                       {21705, u"next"},
+                       {21706, u"last"},
+                       {21707, u"/DRU"},
+                       {21110, u"*"},
+                       {19000, u"!"},
+                       {19803, u"right"},
+                       {19802, u"left"},
+                       {9600, u"CHANGERS: %u\r\n"},
+                       {9520, u"Changer "},
+                       {9521, u"\r\nAt:"},
+                       {9523, u"Rules: "},
+                       {9524, u"Rules: none\r\n"},
+                       {15680, u"POINTS: %u\r\n"},
+                       {15640, u"Point"},
+                       {15650, u"Split %i"},
+                       {15651, u" front\r\n"},
+                       {15652, u" rear\r\n"},
+                       {15653, u"Park\r\n"},
+                       {15654, u"Reverse\r\n"},
+                       {15657, u"T31\r\n"},
+                       {15658, u"T32\r\n"},
+                       {15660, u"Rev"},
+                       {15661, u"F/R"},
+                       {15662, u"Park"},
+                       {15663, u"s\r\n"},
+                       {15641, u"L1 "},
+                       {15642, u"L2 "},
+                       {15645, u"none\r\n"},
+                       {15646, u"L3 "},
+                       {15648, u"L4 "}};
   HeadlessPlatform platform;
   Messages messages{platform, texts};
   TimeText time{texts, &messages};
@@ -137,8 +164,8 @@ TEST_F(Dialogs, ChangerDialogCreatesAndEdits) {
         EXPECT_EQ(u8(c.text(kCtlChangerDirFirst)), "right");
         EXPECT_TRUE(c.checked(kCtlChangerDirSecond));
       },
-      {A::setText(kCtlChangerName, u" Wende "), A::uncheck(kCtlChangerDirSecond), A::setText(kCtlChangerRules, u"S1(L=S2)"),
-       A::press(1)});
+      {A::setText(kCtlChangerName, u" Wende "), A::uncheck(kCtlChangerDirSecond),
+       A::setText(kCtlChangerRules, u"S1(L=S2)"), A::press(1)});
   ASSERT_TRUE(runChangerDialog(changerCtx, kX, kY, 0)) << platform.script().describe();
   const TrainChanger* w = changers.at(kX, kY, 0);
   ASSERT_NE(w, nullptr);
@@ -211,7 +238,8 @@ TEST_F(Dialogs, ListTables) {
   p.selected = {1, s1, 0};
   ASSERT_EQ(points.setValues(p), 0);
   const std::u16string sep = u"\r\n" + std::u16string(60, u'-') + u"\r\n";
-  EXPECT_EQ(changers.listTable(texts, &rc, {}), u"CHANGERS: 1\r\n" + sep + u"Changer W\r\nAt: 16384,16384,+0\r\nRules: none\r\n" + sep);
+  EXPECT_EQ(changers.listTable(texts, &rc, {}),
+            u"CHANGERS: 1\r\n" + sep + u"Changer W\r\nAt: 16384,16384,+0\r\nRules: none\r\n" + sep);
   EXPECT_EQ(points.listTable(texts, &rc, &depotTexts, [](int, int, int) { return std::u16string(); }),
             u"POINTS: 1\r\n" + sep + u"Point 16384,16385,+0\r\nSplit 1 rear\r\nT32\r\nRev   0 s\r\nF/R  15/ 15 s\r\n" +
                 u"L1 none\r\nL2 S1\r\nL3 none\r\nL4 none\r\n" + sep);

@@ -4,8 +4,8 @@
 // the settings copy.
 #include <gtest/gtest.h>
 
-#include "changers_fixture.h"
 #include "base/format.h"
+#include "changers_fixture.h"
 #include "layout/file_io.h"
 #include "layout/grid_file.h"
 
@@ -147,7 +147,8 @@ TEST_F(Reversing, ManualConfirmationAndPause) {
   choice = ReversingChoice::ActKeepConsist;
   EXPECT_EQ(points.reversingPoint(kAt, kY, 0, 0x08, filter(line, 0x0200), v), 0x301u);
   // A train without manual switching is not asked.
-  EXPECT_EQ(points.reversingPoint(kAt, kY, 0, 0x08, filter(line), v), kReversingSplit | kReversingPark | kReversingActs);
+  EXPECT_EQ(points.reversingPoint(kAt, kY, 0, 0x08, filter(line), v),
+            kReversingSplit | kReversingPark | kReversingActs);
   EXPECT_EQ(asked, 3);
 }
 

@@ -1,9 +1,10 @@
 // The log file writer: options checks, the fourteen-column line, the free
 // file name, the encodings and the failures of writing.
+#include "installations/logpoints/log_file.h"
+
 #include <gtest/gtest.h>
 
 #include "base/utf.h"
-#include "installations/logpoints/log_file.h"
 #include "log_fixture.h"
 
 namespace velk {
@@ -21,15 +22,15 @@ TEST(LogOptionsCheck, RefusesWhatWouldBreakTheFile) {
     char16_t sep, comment;
     int result;
   };
-  for (const Case& c : {Case{0x01, u',', u';', 0}, Case{0x12, u'|', u'#', 0}, Case{0x01 | 0x08, u'\u00A6', u';', 0},
-                        Case{0x20, u',', u';', 1},          // an encoding alone logs nothing
-                        Case{0x00, u',', u';', 1},          // nothing at all
-                        Case{0x01 | 0x04 | 0x08, u',', u';', 1},  // two encodings
-                        Case{0x01 | 0x40, u',', u';', 1},   // a bit no option uses
-                        Case{0x01, u'\t', u';', 2}, Case{0x01, u' ', u';', 2}, Case{0x01, u':', u';', 2},
-                        Case{0x01, u'5', u';', 2}, Case{0x01, u'-', u';', 2},
-                        Case{0x01, u';', u';', 2},          // separator = comment character
-                        Case{0x01, u',', u'\n', 3}}) {
+  for (const Case& c :
+       {Case{0x01, u',', u';', 0}, Case{0x12, u'|', u'#', 0}, Case{0x01 | 0x08, u'\u00A6', u';', 0},
+        Case{0x20, u',', u';', 1},                // an encoding alone logs nothing
+        Case{0x00, u',', u';', 1},                // nothing at all
+        Case{0x01 | 0x04 | 0x08, u',', u';', 1},  // two encodings
+        Case{0x01 | 0x40, u',', u';', 1},         // a bit no option uses
+        Case{0x01, u'\t', u';', 2}, Case{0x01, u' ', u';', 2}, Case{0x01, u':', u';', 2}, Case{0x01, u'5', u';', 2},
+        Case{0x01, u'-', u';', 2}, Case{0x01, u';', u';', 2},  // separator = comment character
+        Case{0x01, u',', u'\n', 3}}) {
     EXPECT_EQ(checkLogOptions(LogOptions{c.word, c.sep, c.comment}), c.result)
         << c.word << " '" << u8(std::u16string(1, c.sep)) << "'";
   }
@@ -40,9 +41,9 @@ TEST(LogOptionsCheck, OptionsFileForms) {
   ASSERT_TRUE(readLogOptionsText(u"19", u"\"|\"", u"\"#\"", o));
   EXPECT_EQ(o, (LogOptions{19, u'|', u'#'}));
   EXPECT_EQ(quotedLogCharacter(u'|'), u"\"|\"");
-  for (auto [w, s, c] : {std::tuple{u"", u"\",\"", u"\";\""}, std::tuple{u"256", u"\",\"", u"\";\""},
-                         std::tuple{u"1", u",", u"\";\""}, std::tuple{u"1", u"\",,\"", u"\";\""},
-                         std::tuple{u"x", u"\",\"", u"\";\""}})
+  for (auto [w, s, c] :
+       {std::tuple{u"", u"\",\"", u"\";\""}, std::tuple{u"256", u"\",\"", u"\";\""}, std::tuple{u"1", u",", u"\";\""},
+        std::tuple{u"1", u"\",,\"", u"\";\""}, std::tuple{u"x", u"\",\"", u"\";\""}})
     EXPECT_FALSE(readLogOptionsText(w, s, c, o)) << u8(w) << " " << u8(s);
 }
 
@@ -125,7 +126,9 @@ TEST(LogFileWriting, Encodings) {
   };
   const std::u16string text = u"A\u00e9\u20ac";
   for (const Case& c : {Case{0x01, "A\xc3\xa9\xe2\x82\xac\r\n"}, Case{0x21, "A\xc3\xa9\xe2\x82\xac\r\n"},
-                        Case{0x09, std::string("\xff\xfe" "A\0\xe9\0\xac\x20\r\0\n\0", 12)},
+                        Case{0x09, std::string("\xff\xfe"
+                                               "A\0\xe9\0\xac\x20\r\0\n\0",
+                                               12)},
                         Case{0x05, "A\xe9\x80\r\n"}}) {
     const fs::path p = d.path / ("enc" + std::to_string(c.word) + ".log");
     LogFile f;

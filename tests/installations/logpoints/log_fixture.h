@@ -3,6 +3,7 @@
 // trains, installations and log points that reads the program's texts.
 #pragma once
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -10,11 +11,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
-#include "app/texts/texts.h"
 #include "base/utf.h"
+#include "frame/texts/texts.h"
 #include "installations/installations.h"
 #include "installations/logpoints/log_points.h"
 #include "sim/clock.h"
@@ -27,8 +27,10 @@ namespace fs = std::filesystem;
 inline std::vector<std::u16string> columns(const std::u16string& line, char16_t sep) {
   std::vector<std::u16string> out(1);
   for (char16_t c : line) {
-    if (c == sep) out.emplace_back();
-    else out.back() += c;
+    if (c == sep)
+      out.emplace_back();
+    else
+      out.back() += c;
   }
   return out;
 }

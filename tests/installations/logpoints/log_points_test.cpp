@@ -5,8 +5,8 @@
 
 #include <tuple>
 
-#include "app/platform/headless/headless_platform.h"
 #include "base/format.h"
+#include "frame/platform/headless/headless_platform.h"
 #include "installations/logpoints/log_dialogs.h"
 #include "installations/texts/texts.h"
 #include "layout/file_io.h"
@@ -150,13 +150,13 @@ TEST_F(Points, DamagedSectionsAreRefused) {
     std::vector<uint8_t> bytes;
     int version, result;
   };
-  for (const Case& c : {Case{badTag, kCurrentFileVersion, 3}, Case{badReserved, kCurrentFileVersion, 3},
-                        Case{twice, kCurrentFileVersion, 4},
-                        Case{std::vector<uint8_t>(good.begin(), good.end() - 3), kCurrentFileVersion, 1},
-                        Case{oldSection(true, 1, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefg"), 14350, 3},
-                        Case{oldSection(true, 1, "Gare", 0x4142), 14350, 3},
-                        Case{oldSection(true, 1, "Gare", 0x415A, 0x100), 14350, 0},
-                        Case{oldSection(false, 1, "Early"), 14100, 3}}) {
+  for (const Case& c :
+       {Case{badTag, kCurrentFileVersion, 3}, Case{badReserved, kCurrentFileVersion, 3},
+        Case{twice, kCurrentFileVersion, 4},
+        Case{std::vector<uint8_t>(good.begin(), good.end() - 3), kCurrentFileVersion, 1},
+        Case{oldSection(true, 1, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefg"), 14350, 3},
+        Case{oldSection(true, 1, "Gare", 0x4142), 14350, 3}, Case{oldSection(true, 1, "Gare", 0x415A, 0x100), 14350, 0},
+        Case{oldSection(false, 1, "Early"), 14100, 3}}) {
     EXPECT_EQ(readBytes(log, c.bytes, c.version), c.result) << c.version;
     if (c.result) {
       EXPECT_EQ(log.size(), 0u);
@@ -188,13 +188,13 @@ TEST_F(Points, CopyBlockAndPaste) {
     std::vector<std::u16string> lines;
     int result;
   };
-  for (const Case& c : {Case{{u"LOG_A", u"4000,4010,0,ff,1,\"\"", u"LOG_E"}, 1},
-                        Case{{u"LOG_A", u"4000,4010,0,ff,1,\"" + std::u16string(33, u'x') + u"\"", u"LOG_E"}, 1},
-                        Case{{u"LOG_A", u"7fff,4010,0,ff,1,\"Edge\"", u"LOG_E"}, 0},
-                        Case{{u"LOG_A", u"4000,4010,0,0,1,\"NoDir\"", u"LOG_E"}, 1},
-                        Case{{u"LOG_A", u"4000,4010,0,ff,1,Bare", u"LOG_E"}, 100},
-                        Case{{u"LOG_A", u"4000,zz,0,ff,1,\"X\"", u"LOG_E"}, 100},
-                        Case{{u"LOG_A", u"4000,4010,0,ff,1,\"X\""}, 100}}) {
+  for (const Case& c :
+       {Case{{u"LOG_A", u"4000,4010,0,ff,1,\"\"", u"LOG_E"}, 1},
+        Case{{u"LOG_A", u"4000,4010,0,ff,1,\"" + std::u16string(33, u'x') + u"\"", u"LOG_E"}, 1},
+        Case{{u"LOG_A", u"7fff,4010,0,ff,1,\"Edge\"", u"LOG_E"}, 0},
+        Case{{u"LOG_A", u"4000,4010,0,0,1,\"NoDir\"", u"LOG_E"}, 1},
+        Case{{u"LOG_A", u"4000,4010,0,ff,1,Bare", u"LOG_E"}, 100},
+        Case{{u"LOG_A", u"4000,zz,0,ff,1,\"X\"", u"LOG_E"}, 100}, Case{{u"LOG_A", u"4000,4010,0,ff,1,\"X\""}, 100}}) {
     PasteLines in{c.lines};
     EXPECT_EQ(log.readAreaBlock(u"LOG", in, 0, 0, 0), c.result) << u8(c.lines[1]);
   }
@@ -230,9 +230,9 @@ struct LogDialogs : test::LogWorld, ::testing::Test {
 };
 
 TEST_F(LogDialogs, PointDialogCreatesEditsAndDeletes) {
-  platform.script().answerDialog([](DialogControls& c) { EXPECT_TRUE(c.checked(kCtlLogDirFirst + 7)); },
-                                 {A::setText(kCtlLogName, u"Gate"), A::uncheck(kCtlLogDirFirst + 2),
-                                  A::check(kCtlLogEnter + 3), A::press(1)});
+  platform.script().answerDialog(
+      [](DialogControls& c) { EXPECT_TRUE(c.checked(kCtlLogDirFirst + 7)); },
+      {A::setText(kCtlLogName, u"Gate"), A::uncheck(kCtlLogDirFirst + 2), A::check(kCtlLogEnter + 3), A::press(1)});
   ASSERT_TRUE(runLogPointDialog(ctx, kX, kY, 0)) << platform.script().describe();
   const LogPoint* p = log.at(kX, kY, 0);
   ASSERT_NE(p, nullptr);
@@ -259,11 +259,10 @@ TEST_F(LogDialogs, PointDialogRefusals) {
   std::vector<DialogAction> noDirections;
   for (int i = 0; i < 8; ++i) noDirections.push_back(A::uncheck(kCtlLogDirFirst + i));
   noDirections.push_back(A::setText(kCtlLogName, u"A"));
-  for (const Case& c : {Case{{A::setText(kCtlLogName, u"A;B")}, 362, 18002, u";"},
-                        Case{{A::setText(kCtlLogName, std::u16string(33, u'a'))}, 362, 18002, u""},
-                        Case{noDirections, 360, 18040, u""},
-                        Case{{A::setText(kCtlLogName, u"A"), A::uncheck(kCtlLogEnter), A::check(kCtlLogEnter + 4)}, 365,
-                             18010, u""}}) {
+  for (const Case& c :
+       {Case{{A::setText(kCtlLogName, u"A;B")}, 362, 18002, u";"},
+        Case{{A::setText(kCtlLogName, std::u16string(33, u'a'))}, 362, 18002, u""}, Case{noDirections, 360, 18040, u""},
+        Case{{A::setText(kCtlLogName, u"A"), A::uncheck(kCtlLogEnter), A::check(kCtlLogEnter + 4)}, 365, 18010, u""}}) {
     std::vector<DialogAction> actions = c.actions;
     actions.push_back(A::press(1));
     actions.push_back(A::press(2));

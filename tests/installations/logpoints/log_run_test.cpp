@@ -27,7 +27,9 @@ struct Recorder : TrainObserver {
   explicit Recorder(const Clock& c) : clock(c) {}
   std::map<std::tuple<int, int, int>, int> entries;
   std::map<std::tuple<int, int, int>, std::vector<std::u16string>> enteredAt;
-  std::u16string now() const { return format(u"%02u:%02u:%02u", unsigned(clock.hours), unsigned(clock.minutes), unsigned(clock.seconds)); }
+  std::u16string now() const {
+    return format(u"%02u:%02u:%02u", unsigned(clock.hours), unsigned(clock.minutes), unsigned(clock.seconds));
+  }
   void cellEntered(const Train&, const CellPos&, const CellPos& to, unsigned) override {
     ++entries[{to.x, to.y, to.level}];
     enteredAt[{to.x, to.y, to.level}].push_back(now());
@@ -59,7 +61,8 @@ struct Run : test::LogWorld, ::testing::Test {
     for (const std::u16string& l : lines) {
       if (l.empty() || l[0] == comment) continue;
       auto c = columns(l, sep);
-      if (c.size() == 14 && c[9] == format(u"%5d", p.x) && c[10] == format(u"%5d", p.y) && c[11] == format(u"%+d", p.level))
+      if (c.size() == 14 && c[9] == format(u"%5d", p.x) && c[10] == format(u"%5d", p.y) &&
+          c[11] == format(u"%+d", p.level))
         out.push_back(c);
     }
     return out;
@@ -173,7 +176,8 @@ TEST_F(Run, FailuresEndTheLog) {
   // A folder that does not exist: 681.
   EXPECT_EQ(log.startLog(other.folder() + "missing/"), kLogNotCreated);
   EXPECT_EQ(failures.back(), (std::pair<int, int>{681, 6001}));
-  EXPECT_EQ(u8(log.lastFailure()), "message 681: The log file could not be created: \"" + other.folder() + "missing/velk_00.log\"");
+  EXPECT_EQ(u8(log.lastFailure()),
+            "message 681: The log file could not be created: \"" + other.folder() + "missing/velk_00.log\"");
   // A write that fails ends the log with its message; the lines before stay.
   const Stop& s = inst.stops.stops().front();
   LogPoint p;

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "../../commands/started_program.h"
-#include "app/dialogs/dialog_fields.h"
-#include "app/commands/menu_model.h"
+#include "frame/dialogs/dialog_fields.h"
 #include "installations/logpoints/log_dialogs.h"
 #include "log_fixture.h"
+#include "program/commands/menu_model.h"
 
 namespace velk {
 namespace {
@@ -46,8 +46,8 @@ TEST_F(ProgramLogging, LogPointCommandsAndUndo) {
 TEST_F(ProgramLogging, OptionsAndStartEnd) {
   test::TempDir dir;
   program.paths.logs = u16(dir.folder());
-  platform.script().answerDialog({A::check(kCtlLogOptStatus), A::setText(kCtlLogOptSeparator, u"|"),
-                                  A::press(kCtlDialogOk)});
+  platform.script().answerDialog(
+      {A::check(kCtlLogOptStatus), A::setText(kCtlLogOptSeparator, u"|"), A::press(kCtlDialogOk)});
   ASSERT_TRUE(program.command(396));
   EXPECT_EQ(program.options.raw("Log_Opt"), u"35");  // 0x01 | 0x02 | 0x20
   EXPECT_EQ(program.options.raw("Log_Sep"), u"\"|\"");

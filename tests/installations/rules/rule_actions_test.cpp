@@ -41,7 +41,9 @@ RuleActionContext context() {
   RuleActionContext c;
   c.nextFreeNumber = [](uint32_t line, int32_t from) { return line == 3 ? from + 100 : 0; };
   c.lastFreeNumber = [](uint32_t line, int32_t from) { return line == 3 ? from - 100 : 0; };
-  c.depotTrackExists = [](uint16_t depot, uint16_t track) { return (depot == 2 && track == 4) || (depot == 5 && track == 1); };
+  c.depotTrackExists = [](uint16_t depot, uint16_t track) {
+    return (depot == 2 && track == 4) || (depot == 5 && track == 1);
+  };
   return c;
 }
 
@@ -84,8 +86,9 @@ TEST(RuleActions, WritesEachAction) {
          EXPECT_EQ(a.category, 9u);
        }},
       {"vehicle class, speeds, lead vehicle, wait limit",
-       rule({3}, kRuleVehicleClass | kRuleAcceleration | kRuleDeceleration | kRuleMaxSpeed | kRuleLeadVehicle |
-                     kRuleWaitLimit,
+       rule({3},
+            kRuleVehicleClass | kRuleAcceleration | kRuleDeceleration | kRuleMaxSpeed | kRuleLeadVehicle |
+                kRuleWaitLimit,
             {4, 120, 80, 90000, 0xFFFFFFFEu, 600}),
        [](const TrainAttrs& a) {
          EXPECT_EQ(a.vehicleClass, 4);
@@ -106,7 +109,8 @@ TEST(RuleActions, WritesEachAction) {
       {"flag words 1 and 0", rule({3}, kRuleFlagWordA | kRuleFlagWordB, {1, 0}),
        [](const TrainAttrs& a) { EXPECT_EQ(a.flags2, 0u); }},
       {"departure entry set, call cleared, bad index ignored",
-       rule({3}, kRuleDepartures | kRuleCalls, {2, depart | 0x3F, 5, 0x8001, 2, depart, 5, 1, 7, 1, 24u << 16, 0, 0, 1}),
+       rule({3}, kRuleDepartures | kRuleCalls,
+            {2, depart | 0x3F, 5, 0x8001, 2, depart, 5, 1, 7, 1, 24u << 16, 0, 0, 1}),
        [](const TrainAttrs& a) {
          EXPECT_EQ(a.departures[1].time, makeTime(0x7F, 6, 30));  // the low byte is not part of the time
          EXPECT_EQ(a.departures[1].depot, 5);
@@ -214,13 +218,13 @@ TEST(RuleMaintenance, DepotsDeletedAndRenumbered) {
 
   RuleWords wholeDepot = words;
   removeRuleDepot(wholeDepot, 5, 0);  // every track of depot 5
-  EXPECT_EQ(wholeDepot, list({rule({1}, kRuleDepartures, {1, t, 6, 1, 2}), rule({2}, 0), rule({3}, kRuleDepotAction, {1})}));
+  EXPECT_EQ(wholeDepot,
+            list({rule({1}, kRuleDepartures, {1, t, 6, 1, 2}), rule({2}, 0), rule({3}, kRuleDepotAction, {1})}));
 
   RuleWords renumbered = words;
   renumberRuleDepot(renumbered, 5, 2, 9);
-  EXPECT_EQ(renumbered,
-            list({rule({1}, kRuleDepartures | kRuleCalls, {2, t, 5, 1, 1, t, 6, 1, 2, 1, t, 5, 0x8009, 3}),
-                  rule({2}, kRuleDepotAction, {5, 5, 1}), rule({3}, kRuleDepotAction, {1})}));
+  EXPECT_EQ(renumbered, list({rule({1}, kRuleDepartures | kRuleCalls, {2, t, 5, 1, 1, t, 6, 1, 2, 1, t, 5, 0x8009, 3}),
+                              rule({2}, kRuleDepotAction, {5, 5, 1}), rule({3}, kRuleDepotAction, {1})}));
   renumberRuleDepot(renumbered, 5, 1, 3);
   EXPECT_EQ(renumbered[6], 3u);  // the first departure's track
 }

@@ -41,7 +41,8 @@ TEST_F(RuleText, EveryItemWrittenAndReadBack) {
       {rule({0}, 0), u"*"},
       {rule({s1, s2}, 0), u"S1+S2"},
       {rule({s1}, kRuleWindows | kRuleNumbers,
-            {2, at(0x7F, 8, 0), at(0x7F, 9, 0), 0, at(kMonday, 22, 0), at(kTuesday, 6, 0, 30), 0, 4, 5, 0xFFFFFFFFu, 9, 12}),
+            {2, at(0x7F, 8, 0), at(0x7F, 9, 0), 0, at(kMonday, 22, 0), at(kTuesday, 6, 0, 30), 0, 4, 5, 0xFFFFFFFFu, 9,
+             12}),
        u"S1(T=8:00-9:00 +Mo:22:00-Tu:6:00:30,N=5-9+12)"},
       {rule({s1}, kRuleWindows, {1, at(0x7F, 6, 0), at(0x7F, 9, 0), (1200u << 16) | 300}), u"S1(T=6:00-9:00(20, 5))"},
       // Periods and lengths of files that are no whole minutes keep their seconds.
@@ -259,8 +260,9 @@ TEST_F(RuleText, CountLimits) {
   EXPECT_EQ(out.size(), 42u);
 
   std::u16string windows = u"S1(T=";
-  for (int i = 0; i <= 40; ++i) windows += (i ? u" +" : u"") + u16(std::to_string(i / 2) + ":" + (i % 2 ? "30" : "00")) +
-                                          u"-" + u16(std::to_string(i / 2) + ":" + (i % 2 ? "40" : "10"));
+  for (int i = 0; i <= 40; ++i)
+    windows += (i ? u" +" : u"") + u16(std::to_string(i / 2) + ":" + (i % 2 ? "30" : "00")) + u"-" +
+               u16(std::to_string(i / 2) + ":" + (i % 2 ? "40" : "10"));
   EXPECT_EQ(readRulesText(windows + u")", kRulesCondition, dialog(), out), 763);
   EXPECT_EQ(readRulesText(windows.substr(0, windows.rfind(u" +")) + u")", kRulesCondition, dialog(), out), 0);
   EXPECT_EQ(out[3], 40u);

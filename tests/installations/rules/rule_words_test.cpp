@@ -81,7 +81,8 @@ TEST(RuleWalker, AcceptsOnlyListsWhoseCountsStayInside) {
 }
 
 TEST(RuleWalker, ConvertsOldWindowPairsToTriples) {
-  RuleWords old = list({rule({2}, kRuleWindows | kRuleNumbers, {2, 10, 20, 30, 40, 1, 5}), rule({0}, kRuleNewLine, {3})});
+  RuleWords old =
+      list({rule({2}, kRuleWindows | kRuleNumbers, {2, 10, 20, 30, 40, 1, 5}), rule({0}, kRuleNewLine, {3})});
   ASSERT_TRUE(convertOldRuleWords(old));
   EXPECT_EQ(old, list({rule({2}, kRuleWindows | kRuleNumbers, {2, 10, 20, 0, 30, 40, 0, 1, 5}),
                        rule({0}, kRuleNewLine, {3})}));
@@ -181,9 +182,8 @@ TEST(RuleMatch, Conditions) {
 }
 
 TEST(RuleMatch, WindowEndIsThatOfTheWindowThatHolds) {
-  const RuleWords words =
-      rule({0}, kRuleWindows,
-           {2, at(0x7F, 6, 0), at(0x7F, 7, 0), 0, at(0x7F, 8, 0), at(0x7F, 10, 0), repeatOf(1200, 300)});
+  const RuleWords words = rule(
+      {0}, kRuleWindows, {2, at(0x7F, 6, 0), at(0x7F, 7, 0), 0, at(0x7F, 8, 0), at(0x7F, 10, 0), repeatOf(1200, 300)});
   EXPECT_EQ(matchRules(words, train(1), at(kMonday, 6, 30)).windowEnd, at(0x7F, 7, 0));
   // The short window 08:20 .. 08:25 of Wednesday.
   EXPECT_EQ(matchRules(words, train(1), at(kWednesday, 8, 21)).windowEnd, at(kWednesday, 8, 25));

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/dialogs/messages.h"
-#include "app/platform/headless/headless_platform.h"
+#include "frame/dialogs/messages.h"
+#include "frame/platform/headless/headless_platform.h"
 #include "installations/rules/rule_list.h"
 #include "sim/time_text.h"
 #include "test_texts.h"
@@ -58,12 +58,29 @@ struct RulesFixture : ::testing::Test {
       {21707, u"/DRU"},
       {21110, u"*"},
       {19000, u"!"},
-      {17021, u"Mo"}, {17022, u"Tu"}, {17023, u"We"}, {17024, u"Th"}, {17025, u"Fr"}, {17026, u"Sa"}, {17027, u"Su"},
+      {17021, u"Mo"},
+      {17022, u"Tu"},
+      {17023, u"We"},
+      {17024, u"Th"},
+      {17025, u"Fr"},
+      {17026, u"Sa"},
+      {17027, u"Su"},
       {17028, u"Daily"},
-      {19600, u"A - High-speed"}, {19601, u"B - Express"}, {19602, u"C"}, {19603, u"D"}, {19604, u"E"},
-      {19605, u"F"}, {19606, u"G"}, {19607, u"H"}, {19608, u"I"}, {19609, u"J - Special"},
-      {19615, u"P - Passenger"}, {19616, u"G - Goods"}, {19617, u"E - Empty run"},
-      {21001, u"Schedule, hour"}, {8006, u"Please enter a valid number."},
+      {19600, u"A - High-speed"},
+      {19601, u"B - Express"},
+      {19602, u"C"},
+      {19603, u"D"},
+      {19604, u"E"},
+      {19605, u"F"},
+      {19606, u"G"},
+      {19607, u"H"},
+      {19608, u"I"},
+      {19609, u"J - Special"},
+      {19615, u"P - Passenger"},
+      {19616, u"G - Goods"},
+      {19617, u"E - Empty run"},
+      {21001, u"Schedule, hour"},
+      {8006, u"Please enter a valid number."},
   };
   HeadlessPlatform platform;
   Messages messages{platform, texts};

@@ -20,8 +20,8 @@ TEST(ScheduleBytes, Validation) {
   const Case cases[] = {
       {"empty schedule", emptySchedule(), true},
       {"no day block", {0x00}, true},
-      {"two blocks, range and seconds", {0x01, 8, 15, 0xFE, 9, 0x8B, 0, 0x80, 0x9E | 0x40, 30 | 0x40, 0xFE, 0xFF,
-                                         0x06, 0, 0, 0xFE, 0xFF, 0x00},
+      {"two blocks, range and seconds",
+       {0x01, 8, 15, 0xFE, 9, 0x8B, 0, 0x80, 0x9E | 0x40, 30 | 0x40, 0xFE, 0xFF, 0x06, 0, 0, 0xFE, 0xFF, 0x00},
        true},
       {"nothing", {}, false},
       {"end of schedule missing", {0x7F, 0xFF}, false},
@@ -46,17 +46,17 @@ TEST(ScheduleBytes, Validation) {
 TEST(ScheduleBytes, Scheduled) {
   // Monday: 08:15, 08:40 of the second sort; 10..12 at :05:00 and :05:30 (second sort).
   // Monday and Tuesday: 09:00 in a later block, which Monday never reaches.
-  const ScheduleBytes s = {0x01, 8, 15, 40 | 0x40, 0xFE, 10, 0x8C, 5, 0x80, 0x80 | 0x40 | 30, 0xFE, 0xFF,
-                           0x03, 9, 0, 0xFE, 0xFF, 0x00};
+  const ScheduleBytes s = {0x01, 8,    15,   40 | 0x40, 0xFE, 10,   0x8C, 5,   0x80, 0x80 | 0x40 | 30,
+                           0xFE, 0xFF, 0x03, 9,         0,    0xFE, 0xFF, 0x00};
   ASSERT_TRUE(validSchedule(s));
   struct Case {
     uint32_t time;
     int expected;
   } cases[] = {
-      {makeTime(kMonday, 8, 15), 1},       {makeTime(kMonday, 8, 15, 30), 0}, {makeTime(kMonday, 8, 40), 2},
-      {makeTime(kMonday, 11, 5), 1},       {makeTime(kMonday, 12, 5, 30), 2}, {makeTime(kMonday, 12, 5, 15), 0},
-      {makeTime(kMonday, 9, 0), 0},        {makeTime(kTuesday, 9, 0), 1},     {makeTime(kTuesday, 8, 15), 0},
-      {makeTime(kWednesday, 8, 15), 0},    {makeTime(kMonday, 13, 5), 0},
+      {makeTime(kMonday, 8, 15), 1},    {makeTime(kMonday, 8, 15, 30), 0}, {makeTime(kMonday, 8, 40), 2},
+      {makeTime(kMonday, 11, 5), 1},    {makeTime(kMonday, 12, 5, 30), 2}, {makeTime(kMonday, 12, 5, 15), 0},
+      {makeTime(kMonday, 9, 0), 0},     {makeTime(kTuesday, 9, 0), 1},     {makeTime(kTuesday, 8, 15), 0},
+      {makeTime(kWednesday, 8, 15), 0}, {makeTime(kMonday, 13, 5), 0},
   };
   for (const auto& c : cases) EXPECT_EQ(scheduled(s, c.time), c.expected) << std::hex << c.time;
   EXPECT_EQ(scheduled({0x7F, 8, 15}, makeTime(kMonday, 8, 15)), 0);  // damaged bytes schedule nothing
@@ -120,8 +120,8 @@ TEST_F(ScheduleText, RepeatsMergeAndOtherDaysStay) {
   // Monday now equals Tuesday: one block for both, the two hours as a range.
   EXPECT_EQ(s, (ScheduleBytes{0x03, 6, 0x87, 0, 30, 0xFE, 0xFF, 0x00}));
   ASSERT_EQ(readScheduleDay(s, 1, day({{6, u"10"}, {7, u"20"}, {8, u"#"}, {9, u"*"}}), false, dialog()), 0);
-  EXPECT_EQ(s, (ScheduleBytes{0x01, 6, 10, 0xFE, 7, 20, 0xFE, 8, 0x89, 10, 0xFE, 0xFF, 0x02, 6, 0x87, 0, 30, 0xFE, 0xFF,
-                             0x00}));
+  EXPECT_EQ(s, (ScheduleBytes{0x01, 6,    10,   0xFE, 7,    20, 0xFE, 8,    0x89, 10,
+                              0xFE, 0xFF, 0x02, 6,    0x87, 0,  30,   0xFE, 0xFF, 0x00}));
   ASSERT_EQ(readScheduleDay(s, 2, day({}), false, dialog()), 0);
   ASSERT_EQ(readScheduleDay(s, 1, day({}), false, dialog()), 0);
   EXPECT_EQ(s, emptySchedule());

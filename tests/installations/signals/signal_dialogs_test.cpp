@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/platform/headless/headless_platform.h"
-#include "app/platform/message_box.h"
 #include "base/utf.h"
+#include "frame/platform/headless/headless_platform.h"
+#include "frame/platform/message_box.h"
 #include "signal_fixture.h"
 #include "sim/time_text.h"
 #include "trains/lines.h"
@@ -42,11 +42,11 @@ struct SignalDialogs : SignalFixture {
 };
 
 TEST_F(SignalDialogs, NewInstallationRefusesBadValuesAndStaysOpen) {
-  platform.script().answerDialog({A::setText(kCtlSigName, u" Block "), A::setText(kCtlSigCapacity, u"0"),
-                                  A::press(1), A::setText(kCtlSigCapacity, u"3"), A::setText(kCtlSigThreshold, u"4"),
-                                  A::press(1), A::setText(kCtlSigThreshold, u"x"), A::press(1),
-                                  A::setText(kCtlSigThreshold, u"2"), A::setText(kCtlSigCount, u"5"), A::press(1),
-                                  A::setText(kCtlSigCount, u"2"), A::press(1)});
+  platform.script().answerDialog({A::setText(kCtlSigName, u" Block "), A::setText(kCtlSigCapacity, u"0"), A::press(1),
+                                  A::setText(kCtlSigCapacity, u"3"), A::setText(kCtlSigThreshold, u"4"), A::press(1),
+                                  A::setText(kCtlSigThreshold, u"x"), A::press(1), A::setText(kCtlSigThreshold, u"2"),
+                                  A::setText(kCtlSigCount, u"5"), A::press(1), A::setText(kCtlSigCount, u"2"),
+                                  A::press(1)});
   uint32_t made = 0;
   ASSERT_TRUE(runSignalInstallation(ctx, 0, &made)) << platform.script().describe();
   EXPECT_TRUE(platform.script().wasShown(963, 22012));
@@ -89,8 +89,8 @@ TEST_F(SignalDialogs, TimerScheduleIsEditedByDayAndCopied) {
   ASSERT_EQ(clipboard.size(), 3u + 168 + 1);
   EXPECT_EQ(clipboard[2], u"   60");
   // A second installation takes the timer from the clipboard.
-  platform.script().answerDialog({A::setText(kCtlSigName, u"Copy"), A::check(kCtlSigTimer),
-                                  A::press(kCtlSigPaste), A::press(1)});
+  platform.script().answerDialog(
+      {A::setText(kCtlSigName, u"Copy"), A::check(kCtlSigTimer), A::press(kCtlSigPaste), A::press(1)});
   ASSERT_TRUE(runSignalInstallation(ctx, 0, &made)) << platform.script().describe();
   EXPECT_EQ(sig->installation(made)->duration, 60u);
   EXPECT_EQ(sig->installation(made)->schedule, i.schedule);
@@ -101,13 +101,12 @@ TEST_F(SignalDialogs, ElementDialogReadsNamesAndCreatesMissingInstallations) {
   const uint32_t main = element(3, 3, 56);
   element(4, 3, 53);
   const std::u16string mainName = sig->element(main)->name;
-  platform.script().answerDialog({A::setText(kCtlElemName, u"Block"), A::press(1), A::setText(kCtlElemName, u"Home"),
-                                  A::setText(kCtlElemExpression, u"Block&(Next"),
-                                  A::setText(kCtlElemListA, u"Block+,Block"), A::press(1),
-                                  A::setText(kCtlElemExpression, u"Block&!Next"), A::press(1),
-                                  A::setText(kCtlElemListA, u"Block+"), A::check(kCtlElemDelays),
-                                  A::setText(kCtlElemDelayA, u"20"), A::setText(kCtlElemDelayB, u"30"),
-                                  A::check(kCtlElemLimitOn), A::setText(kCtlElemLimit, u"700"), A::press(1)});
+  platform.script().answerDialog(
+      {A::setText(kCtlElemName, u"Block"), A::press(1), A::setText(kCtlElemName, u"Home"),
+       A::setText(kCtlElemExpression, u"Block&(Next"), A::setText(kCtlElemListA, u"Block+,Block"), A::press(1),
+       A::setText(kCtlElemExpression, u"Block&!Next"), A::press(1), A::setText(kCtlElemListA, u"Block+"),
+       A::check(kCtlElemDelays), A::setText(kCtlElemDelayA, u"20"), A::setText(kCtlElemDelayB, u"30"),
+       A::check(kCtlElemLimitOn), A::setText(kCtlElemLimit, u"700"), A::press(1)});
   platform.script().answerBox(kBoxOk);   // the name of an installation
   platform.script().answerBox(kBoxYes);  // create "Next"
   ASSERT_TRUE(runSignalElement(ctx, 3, 3, 0)) << platform.script().describe();
@@ -128,9 +127,9 @@ TEST_F(SignalDialogs, ElementDialogReadsNamesAndCreatesMissingInstallations) {
   // The distant signal links to it by name; a contact name is refused.
   const uint32_t contact = element(5, 3, 49);
   platform.script().answerDialog({A::setText(kCtlElemLink, sig->element(contact)->name), A::press(1),
-                                  A::setText(kCtlElemLink, u"Nobody"), A::press(1),
-                                  A::setText(kCtlElemLink, u"Home"), A::setText(kCtlElemCaution, u"601"), A::press(1),
-                                  A::setText(kCtlElemCaution, u"40"), A::press(1)});
+                                  A::setText(kCtlElemLink, u"Nobody"), A::press(1), A::setText(kCtlElemLink, u"Home"),
+                                  A::setText(kCtlElemCaution, u"601"), A::press(1), A::setText(kCtlElemCaution, u"40"),
+                                  A::press(1)});
   ASSERT_TRUE(runSignalElement(ctx, 4, 3, 0)) << platform.script().describe();
   EXPECT_TRUE(platform.script().findMessage(979));
   EXPECT_TRUE(platform.script().findMessage(978));
@@ -145,10 +144,9 @@ TEST_F(SignalDialogs, ListDeletesOnlyUnusedInstallationsAndSetsCounts) {
   installation(u"Free");
   element(3, 3, 56, expr({used}));
   // Rows in name order: Free, Used.
-  platform.script().answerDialog(
-      [](DialogControls& c) { EXPECT_EQ(c.entryCount(kCtlSigList), 2); },
-      {A::select(kCtlSigList, 1), A::press(kCtlSigDelete), A::press(kCtlSigFill), A::select(kCtlSigList, 0),
-       A::press(kCtlSigDelete), A::press(2)});
+  platform.script().answerDialog([](DialogControls& c) { EXPECT_EQ(c.entryCount(kCtlSigList), 2); },
+                                 {A::select(kCtlSigList, 1), A::press(kCtlSigDelete), A::press(kCtlSigFill),
+                                  A::select(kCtlSigList, 0), A::press(kCtlSigDelete), A::press(2)});
   runSignalInstallationList(ctx);
   EXPECT_TRUE(platform.script().findMessage(943)) << platform.script().describe();
   EXPECT_EQ(count(used), 4u);

@@ -8,10 +8,10 @@
 #include <tuple>
 #include <vector>
 
+#include "base/utf.h"
 #include "installations/signals/signals.h"
 #include "layout/world.h"
 #include "sim/time_word.h"
-#include "base/utf.h"
 #include "test_texts.h"
 
 namespace velk::test {
@@ -44,8 +44,7 @@ struct SignalFixture : ::testing::Test {
   static uint16_t cell(int group, int dir = 0) { return static_cast<uint16_t>(group * 8 + dir); }
   int groupAt(int x, int y, int level = 0) const { return signalGroup(world.grid.get(x, y, level)); }
 
-  uint32_t installation(const std::u16string& name, uint32_t capacity = 1, uint32_t threshold = 1,
-                        uint32_t count = 0) {
+  uint32_t installation(const std::u16string& name, uint32_t capacity = 1, uint32_t threshold = 1, uint32_t count = 0) {
     InstallationData d;
     d.name = name;
     d.capacity = capacity;

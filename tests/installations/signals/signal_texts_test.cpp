@@ -1,8 +1,9 @@
+#include "installations/signals/signal_texts.h"
+
 #include <gtest/gtest.h>
 
 #include "base/format.h"
 #include "base/utf.h"
-#include "installations/signals/signal_texts.h"
 #include "interchange/list_export.h"
 #include "signal_fixture.h"
 #include "sim/time_text.h"
@@ -181,7 +182,7 @@ TEST_F(SignalTexts, ElementBlockPastesWithNewNamesAndLinks) {
   ASSERT_EQ(sig->createElement(4, 33, 0, 0), 0);
   PasteLines fail{mainOnly};
   EXPECT_EQ(readSignalElementBlock(*sig, fail, 1, 30, 0, ctx, counter), 4);  // (4, 33) holds an element already
-  EXPECT_EQ(world.grid.get(4, 33, 0), cell(55, 2));  // the element there keeps its cell
+  EXPECT_EQ(world.grid.get(4, 33, 0), cell(55, 2));                          // the element there keeps its cell
   ASSERT_EQ(sig->deleteElement(4, 33, 0), 0);
   world.grid.set(4, 33, 0, 100);
   PasteLines fail2{mainOnly};
@@ -292,8 +293,7 @@ TEST_F(SignalTexts, TimerSettingsCopyRoundTrip) {
   ScheduleBytes pasted;
   ASSERT_EQ(pasteTimerLines('A', copy, duration, pasted, rc), 0);
   EXPECT_EQ(duration, 75u);
-  for (int day = 1; day <= 7; ++day)
-    EXPECT_EQ(scheduleDayLines(pasted, day, rc), scheduleDayLines(schedule, day, rc));
+  for (int day = 1; day <= 7; ++day) EXPECT_EQ(scheduleDayLines(pasted, day, rc), scheduleDayLines(schedule, day, rc));
   EXPECT_EQ(scheduled(pasted, makeTime(dayBit(3), 8, 30, 0)), 1);
   // A bad duration refuses the paste and leaves both values.
   std::vector<std::u16string> bad = copy;
@@ -346,11 +346,11 @@ TEST_F(SignalTexts, ListExportTables) {
   element(4, 3, 53, dist);
   SignalListContext ctx{texts, {}, false, {}, {}};
   const std::u16string sep = u"\r\n" + std::u16string(60, u'-') + u"\r\n";
-  EXPECT_EQ(signalListTables(*sig, kListSignals, ctx),
-            u"INSTALLATIONS: 1\r\n" + sep + u"Installation: Block|dep   2|A   1|B   0|2/1|count 1 false|no timer" + sep);
+  EXPECT_EQ(
+      signalListTables(*sig, kListSignals, ctx),
+      u"INSTALLATIONS: 1\r\n" + sep + u"Installation: Block|dep   2|A   1|B   0|2/1|count 1 false|no timer" + sep);
   EXPECT_EQ(signalListTables(*sig, kListSignalElements, ctx),
-            u"ELEMENTS: 2\r\n" + sep +
-                u"Element: Ahead\r\nAt:     4,    3,+0\r\nDistant\r\nLink: Home\r\n" + sep +
+            u"ELEMENTS: 2\r\n" + sep + u"Element: Ahead\r\nAt:     4,    3,+0\r\nDistant\r\nLink: Home\r\n" + sep +
                 u"Element: Home\r\nAt:     3,    3,+0\r\nMain+limit\r\nonce\r\nno rules|no depots|" + sep);
 }
 

@@ -185,7 +185,11 @@ TEST_F(SignalFile, BadCountsAndLengthsAreRefused) {
   };
   const Case cases[] = {
       {"capacity 0", with([](Spoil& x) { x.capacity = 0; }), 3},
-      {"capacity 501", with([](Spoil& x) { x.capacity = 501; x.threshold = 1; }), 3},
+      {"capacity 501", with([](Spoil& x) {
+         x.capacity = 501;
+         x.threshold = 1;
+       }),
+       3},
       {"threshold above capacity", with([](Spoil& x) { x.threshold = 2; }), 3},
       {"count above capacity", with([](Spoil& x) { x.count = 2; }), 3},
       {"name of 21 characters", with([](Spoil& x) { x.nameUnits = 21; }), 3},
@@ -194,9 +198,21 @@ TEST_F(SignalFile, BadCountsAndLengthsAreRefused) {
       {"101 tokens", with([](Spoil& x) { x.tokens = 101; }), 3},
       {"51 references in list A", with([](Spoil& x) { x.listA = 51; }), 3},
       {"51 references in list B", with([](Spoil& x) { x.listB = 51; }), 3},
-      {"rule list running past its words", with([](Spoil& x) { x.flags = kElemRules; x.ruleWords = 1; }), 3},
-      {"rule list too long", with([](Spoil& x) { x.flags = kElemRules; x.ruleWords = 100000; }), 3},
-      {"odd depot list", with([](Spoil& x) { x.flags = kElemDepots; x.depotWords = 3; }), 3},
+      {"rule list running past its words", with([](Spoil& x) {
+         x.flags = kElemRules;
+         x.ruleWords = 1;
+       }),
+       3},
+      {"rule list too long", with([](Spoil& x) {
+         x.flags = kElemRules;
+         x.ruleWords = 100000;
+       }),
+       3},
+      {"odd depot list", with([](Spoil& x) {
+         x.flags = kElemDepots;
+         x.depotWords = 3;
+       }),
+       3},
       {"wrong element tag", with([](Spoil& x) { x.elementTag = false; }), 3},
       {"number shared", with([](Spoil& x) { x.number = 1; }), 4},
       {"number out of range", with([](Spoil& x) { x.number = kMaxSignalNumber + 1; }), 3},

@@ -25,16 +25,16 @@ TEST(SignalExpression, EvaluatesByPrecedenceAndRefusesMalformedInput) {
       {{1, A, 3}, kSignalTrue},
       {{N, L, 1, A, 3, R}, kSignalFalse},  // false only when both are true
       {{N, L, 1, A, 2, R}, kSignalTrue},
-      {{1, O, 2, A, 2}, kSignalTrue},      // "&" binds tighter than "|"
+      {{1, O, 2, A, 2}, kSignalTrue},  // "&" binds tighter than "|"
       {{L, 1, O, 2, R, A, 2}, kSignalFalse},
       {{N, 2}, kSignalTrue},
-      {{N, N, 1}, 0},                      // one "!" per operand
+      {{N, N, 1}, 0},  // one "!" per operand
       {{L, 1}, 0},
-      {{1, R}, 0},                         // not consumed completely
+      {{1, R}, 0},  // not consumed completely
       {{1, 3}, 0},
       {{O}, 0},
       {{1, O}, 0},
-      {{1, O, 99}, 0},                     // any part 0 makes the whole 0
+      {{1, O, 99}, 0},  // any part 0 makes the whole 0
       {{L, R}, 0},
   };
   for (const Case& c : cases) {
@@ -144,11 +144,8 @@ TEST_F(Signals_, AspectGroupsFollowTheExpressionsPerKind) {
     bool mFull, sFull;
     int main, distant, combined, crossing;
   } steps[] = {
-      {false, false, 55, 53, 50, 57},
-      {true, false, 56, 54, 51, 57},
-      {true, true, 56, 54, 52, 58},
-      {false, true, 55, 53, 52, 58},
-      {false, false, 55, 53, 50, 57},
+      {false, false, 55, 53, 50, 57}, {true, false, 56, 54, 51, 57},  {true, true, 56, 54, 52, 58},
+      {false, true, 55, 53, 52, 58},  {false, false, 55, 53, 50, 57},
   };
   for (const Step& st : steps) {
     st.mFull ? sig->setInstallations(m, 1) : sig->setInstallations(m, 0);
@@ -225,7 +222,7 @@ TEST_F(Signals_, ContactCountsAndTakesBackAfterItsDelay) {
   EXPECT_EQ(count(s), 2u);
   tick(29);  // 39 s after the first train, 29 after the second
   EXPECT_EQ(count(s), 2u);
-  tick(1);   // 30 s after the later one: both are taken back
+  tick(1);  // 30 s after the later one: both are taken back
   EXPECT_EQ(count(s), 0u);
   EXPECT_FALSE(sig->element(sig->contactAt(10, 10, 0)->number)->pendingA.active());
   // List B (against the element) is empty: nothing changes.

@@ -3,8 +3,8 @@
 // dialog shows what the point holds.
 #include <gtest/gtest.h>
 
-#include "app/platform/headless/headless_platform.h"
 #include "base/utf.h"
+#include "frame/platform/headless/headless_platform.h"
 #include "installations/soundpoints/soundpoint_dialog.h"
 #include "layout/grid.h"
 #include "sim/time_text.h"
@@ -26,9 +26,17 @@ struct SoundPointDialogTest : ::testing::Test {
     world.grid.set(kX, kY, 0, kPointWord);
     ctx.changed = [this] { ++changes; };
   }
-  test::MapTexts texts{{21700, u"TLHKUVABXYDRMOEZNPWGCS"}, {21701, u"RBW"}, {21702, u"-"}, {21703, u"NYM"},
-                       {21704, u"NYM"}, {21705, u"next"}, {21706, u"last"}, {21707, u"/DRU"}, {21110, u"*"},
-                       {19803, u"right"}, {19802, u"left"}};
+  test::MapTexts texts{{21700, u"TLHKUVABXYDRMOEZNPWGCS"},
+                       {21701, u"RBW"},
+                       {21702, u"-"},
+                       {21703, u"NYM"},
+                       {21704, u"NYM"},
+                       {21705, u"next"},
+                       {21706, u"last"},
+                       {21707, u"/DRU"},
+                       {21110, u"*"},
+                       {19803, u"right"},
+                       {19802, u"left"}};
   HeadlessPlatform platform;
   Messages messages{platform, texts};
   TimeText time{texts, &messages};
@@ -51,9 +59,9 @@ TEST_F(SoundPointDialogTest, MakesAPointFromTheChoicesAndShowsItAgain) {
         EXPECT_TRUE(c.checked(kCtlSoundDirSecond));
         EXPECT_EQ(u8(c.text(kCtlSoundDirFirst)), "right");
       },
-      {A::uncheck(kCtlSoundHorn + 1), A::check(kCtlSoundHorn + 2), A::uncheck(kCtlSoundBell), A::check(kCtlSoundBell + 3),
-       A::uncheck(kCtlSoundDirSecond), A::uncheck(kCtlSoundTrains), A::check(kCtlSoundTrains + 1),
-       A::setText(kCtlSoundRules, u"S1"), A::press(1)});
+      {A::uncheck(kCtlSoundHorn + 1), A::check(kCtlSoundHorn + 2), A::uncheck(kCtlSoundBell),
+       A::check(kCtlSoundBell + 3), A::uncheck(kCtlSoundDirSecond), A::uncheck(kCtlSoundTrains),
+       A::check(kCtlSoundTrains + 1), A::setText(kCtlSoundRules, u"S1"), A::press(1)});
   ASSERT_TRUE(runSoundPointDialog(ctx, kX, kY, 0)) << platform.script().describe();
   const SoundPoint* p = points.at(kX, kY, 0);
   ASSERT_NE(p, nullptr);

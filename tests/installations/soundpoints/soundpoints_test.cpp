@@ -42,10 +42,11 @@ struct SoundTrack : Attach, ::testing::Test {
 
   void SetUp() override {
     std::vector<SoundListProblem> problems;
-    sounds.list.read("nr=12,900ms,\"horn\",\"horn_far\"\nnr=20,3000ms,\"bell\",\"bell_far\"\n"
-                     "nr=40,2000ms,\"whistle\"\nnr=50,700ms,\"brakes\"\nnr=0,0ms,\n"
-                     "THN,12\nTBL,20\nEND\n",
-                     nullptr, problems);
+    sounds.list.read(
+        "nr=12,900ms,\"horn\",\"horn_far\"\nnr=20,3000ms,\"bell\",\"bell_far\"\n"
+        "nr=40,2000ms,\"whistle\"\nnr=50,700ms,\"brakes\"\nnr=0,0ms,\n"
+        "THN,12\nTBL,20\nEND\n",
+        nullptr, problems);
     ASSERT_TRUE(problems.empty());
     sounds.setPlayer(&recorder);
     sounds.groups = kSoundTrainsAll;
@@ -95,8 +96,15 @@ TEST(SoundPointCells, CodesFormsAndFlags) {
     uint16_t word;
     bool point;
   };
-  for (Word w : std::vector<Word>{{128, true}, {135, true}, {127, false}, {136, false}, {128 | 0x4000, true},
-                                  {7168 + 130, true}, {12800 + 128, false}, {30984, false}, {512 + 133, true}})
+  for (Word w : std::vector<Word>{{128, true},
+                                  {135, true},
+                                  {127, false},
+                                  {136, false},
+                                  {128 | 0x4000, true},
+                                  {7168 + 130, true},
+                                  {12800 + 128, false},
+                                  {30984, false},
+                                  {512 + 133, true}})
     EXPECT_EQ(isSoundPointCell(w.word), w.point) << w.word;
   EXPECT_EQ(soundPointFormMax(7168 + 128), 5u);
   EXPECT_EQ(soundPointFormMax(128), 13u);
@@ -104,9 +112,21 @@ TEST(SoundPointCells, CodesFormsAndFlags) {
     uint32_t flags;
     bool valid;
   };
-  for (Flags f : std::vector<Flags>{{0x01, true}, {0x03, true}, {0x04, true}, {0x08, true}, {0x10, true},
-                                   {0x05, true}, {0x81, true}, {0x101, true}, {0x00, false}, {0x02, false},
-                                   {0x0C, false}, {0x14, false}, {0x181, false}, {0x21, false}, {0x80, false}})
+  for (Flags f : std::vector<Flags>{{0x01, true},
+                                    {0x03, true},
+                                    {0x04, true},
+                                    {0x08, true},
+                                    {0x10, true},
+                                    {0x05, true},
+                                    {0x81, true},
+                                    {0x101, true},
+                                    {0x00, false},
+                                    {0x02, false},
+                                    {0x0C, false},
+                                    {0x14, false},
+                                    {0x181, false},
+                                    {0x21, false},
+                                    {0x80, false}})
     EXPECT_EQ(validSoundPointFlags(f.flags), f.valid) << f.flags;
 }
 
@@ -118,7 +138,8 @@ TEST_F(SoundTrack, AHornPointSoundsOnceNearFarOrNotAtAll) {
     std::vector<std::string> lines;
   };
   int number = 1;
-  for (const Case& c : std::vector<Case>{{1, {"play nr=12 file=horn"}}, {2, {"play nr=12 file=horn_far far"}}, {0, {}}}) {
+  for (const Case& c :
+       std::vector<Case>{{1, {"play nr=12 file=horn"}}, {2, {"play nr=12 file=horn_far far"}}, {0, {}}}) {
     grade = c.grade;
     recorder.lines.clear();
     Train* t = start(number++);
@@ -247,9 +268,16 @@ TEST(Audibility, InNearOrOutside) {
   struct Case {
     int x, y, level, grade;
   };
-  for (Case c : std::vector<Case>{{100, 100, 0, 1}, {139, 119, 0, 1}, {140, 119, 0, 2}, {80, 90, 0, 2},
-                                  {79, 100, 0, 0}, {159, 129, 0, 2}, {160, 100, 0, 0}, {505, 505, 0, 0},
-                                  {505, 505, -1, 1}, {496, 500, -1, 2}})
+  for (Case c : std::vector<Case>{{100, 100, 0, 1},
+                                  {139, 119, 0, 1},
+                                  {140, 119, 0, 2},
+                                  {80, 90, 0, 2},
+                                  {79, 100, 0, 0},
+                                  {159, 129, 0, 2},
+                                  {160, 100, 0, 0},
+                                  {505, 505, 0, 0},
+                                  {505, 505, -1, 1},
+                                  {496, 500, -1, 2}})
     EXPECT_EQ(audibility(views, c.x, c.y, c.level), c.grade) << c.x << "," << c.y << "," << c.level;
 }
 
@@ -277,9 +305,10 @@ TEST(StopSounds, ArrivalDepartureAndStart) {
   clock.forceRunning(true);
   Sounds sounds;
   std::vector<SoundListProblem> problems;
-  sounds.list.read("nr=30,1000ms,\"run\"\nnr=40,2000ms,\"whistle\"\nnr=50,700ms,\"brakes\"\nnr=0,0ms,\n"
-                   "TST,30\nTPS,40\nTAR,50\nEND\n",
-                   nullptr, problems);
+  sounds.list.read(
+      "nr=30,1000ms,\"run\"\nnr=40,2000ms,\"whistle\"\nnr=50,700ms,\"brakes\"\nnr=0,0ms,\n"
+      "TST,30\nTPS,40\nTAR,50\nEND\n",
+      nullptr, problems);
   ASSERT_TRUE(problems.empty());
   struct Timed : SoundRecorder {
     TrainSystem* trains = nullptr;
@@ -328,8 +357,9 @@ TEST(EventSounds, DispatcherMessagesRingTheirSlots) {
   Installations& inst = *installationsOf(world);
   Sounds sounds;
   std::vector<SoundListProblem> problems;
-  sounds.list.read("nr=2,600ms,\"chime1\"\nnr=3,700ms,\"chime2\"\nnr=4,900ms,\"chime3\"\nnr=0,0ms,\nDP1,2\nDP2,3\nDP3,4\nEND\n",
-                   nullptr, problems);
+  sounds.list.read(
+      "nr=2,600ms,\"chime1\"\nnr=3,700ms,\"chime2\"\nnr=4,900ms,\"chime3\"\nnr=0,0ms,\nDP1,2\nDP2,3\nDP3,4\nEND\n",
+      nullptr, problems);
   ASSERT_TRUE(problems.empty());
   SoundRecorder recorder;
   sounds.setPlayer(&recorder);
@@ -344,7 +374,7 @@ TEST(EventSounds, DispatcherMessagesRingTheirSlots) {
   trains.dispatcher.markRead();
   ASSERT_EQ(trains.dispatcher.post(3, 102, 100, 0, 1, 0, 0, 0), 0);
   EXPECT_EQ(recorder.lines, (std::vector<std::string>{"play slot=1 nr=2 file=chime1", "play slot=2 nr=3 file=chime2",
-                                                       "play slot=1 nr=2 file=chime1"}));
+                                                      "play slot=1 nr=2 file=chime1"}));
   sounds.groups = kSoundUserAction;  // messages without their sound
   ASSERT_EQ(trains.dispatcher.post(3, 103, 100, 0, 1, 0, 0, 0), 0);
   EXPECT_EQ(recorder.lines.size(), 3u);

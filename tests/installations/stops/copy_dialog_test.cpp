@@ -2,8 +2,8 @@
 // stops and speed limits, and the three dialogs run headless.
 #include <gtest/gtest.h>
 
-#include "app/platform/headless/headless_platform.h"
 #include "base/utf.h"
+#include "frame/platform/headless/headless_platform.h"
 #include "installations/speed/speed_dialogs.h"
 #include "installations/stops/stop_dialog.h"
 #include "layout/grid.h"
@@ -48,20 +48,58 @@ struct Fixture : ::testing::Test {
     return out;
   }
 
-  test::MapTexts texts{
-      {21700, u"TLHKUVABXYDRMOEZNPWGCS"}, {21701, u"RBW"}, {21702, u"-"}, {21703, u"NYM"}, {21704, u"NYM"},
-      {21705, u"next"}, {21706, u"last"}, {21707, u"/DRU"}, {21110, u"*"}, {19000, u"!"}, {17180, u"s"},
-      {3400, u"STOPS\r\n"}, {3401, u"Stops: %u\r\n"}, {3402, u"None: %u\r\n"}, {3403, u"Halted: %u\r\n"},
-      {3404, u"All: %u\r\n"}, {3405, u"Limit: %u\r\n"}, {3406, u"Dwells: %u\r\n"}, {3407, u"Hidden: %u\r\n"},
-      {3440, u"Stop\r\n"}, {3441, u"At:"}, {3442, u" (hidden)"}, {3445, u"Only: "}, {3446, u"Not: "},
-      {3447, u"All trains\r\n"}, {3451, u"CU none\r\n"}, {3452, u"CU halted\r\n"}, {3453, u"CU all\r\n"},
-      {3454, u"Limit:"}, {3455, u" none\r\n"}, {3456, u" km/h\r\n"}, {3457, u"Own dwell\r\n"},
-      {3458, u"Dwell list\r\n"}, {3820, u"Info: "},
-      {7400, u"LIMITS\r\n"}, {7401, u"Limits: %u\r\n"}, {7402, u"Same: %u\r\n"}, {7403, u"Zero: %u\r\n"},
-      {7404, u"Other: %u\r\n"}, {7407, u"Hidden: %u\r\n"}, {7440, u"Limit\r\n"}, {7441, u"At:"},
-      {7442, u" (hidden)"}, {7445, u"Only: "}, {7446, u"Not: "}, {7447, u"All trains\r\n"},
-      {7451, u"No limit\r\n"}, {7452, u"Speeds:"}, {7453, u" by category\r\n"}, {7454, u" km/h\r\n"},
-      {19803, u"right"}, {19802, u"left"}};
+  test::MapTexts texts{{21700, u"TLHKUVABXYDRMOEZNPWGCS"},
+                       {21701, u"RBW"},
+                       {21702, u"-"},
+                       {21703, u"NYM"},
+                       {21704, u"NYM"},
+                       {21705, u"next"},
+                       {21706, u"last"},
+                       {21707, u"/DRU"},
+                       {21110, u"*"},
+                       {19000, u"!"},
+                       {17180, u"s"},
+                       {3400, u"STOPS\r\n"},
+                       {3401, u"Stops: %u\r\n"},
+                       {3402, u"None: %u\r\n"},
+                       {3403, u"Halted: %u\r\n"},
+                       {3404, u"All: %u\r\n"},
+                       {3405, u"Limit: %u\r\n"},
+                       {3406, u"Dwells: %u\r\n"},
+                       {3407, u"Hidden: %u\r\n"},
+                       {3440, u"Stop\r\n"},
+                       {3441, u"At:"},
+                       {3442, u" (hidden)"},
+                       {3445, u"Only: "},
+                       {3446, u"Not: "},
+                       {3447, u"All trains\r\n"},
+                       {3451, u"CU none\r\n"},
+                       {3452, u"CU halted\r\n"},
+                       {3453, u"CU all\r\n"},
+                       {3454, u"Limit:"},
+                       {3455, u" none\r\n"},
+                       {3456, u" km/h\r\n"},
+                       {3457, u"Own dwell\r\n"},
+                       {3458, u"Dwell list\r\n"},
+                       {3820, u"Info: "},
+                       {7400, u"LIMITS\r\n"},
+                       {7401, u"Limits: %u\r\n"},
+                       {7402, u"Same: %u\r\n"},
+                       {7403, u"Zero: %u\r\n"},
+                       {7404, u"Other: %u\r\n"},
+                       {7407, u"Hidden: %u\r\n"},
+                       {7440, u"Limit\r\n"},
+                       {7441, u"At:"},
+                       {7442, u" (hidden)"},
+                       {7445, u"Only: "},
+                       {7446, u"Not: "},
+                       {7447, u"All trains\r\n"},
+                       {7451, u"No limit\r\n"},
+                       {7452, u"Speeds:"},
+                       {7453, u" by category\r\n"},
+                       {7454, u" km/h\r\n"},
+                       {19803, u"right"},
+                       {19802, u"left"}};
   HeadlessPlatform platform;
   Messages messages{platform, texts};
   TimeText time{texts, &messages};
@@ -91,9 +129,8 @@ TEST_F(Fixture, StopBlockLinesAndPaste) {
   ASSERT_EQ(stops.create(stop(kX + 50, kY)), 0);  // outside the box
   std::vector<std::u16string> out;
   stops.writeCopyBlock(CopyBox{kX, kY, 0, kX + 1, kY, 0}, paste(), out);
-  const std::vector<std::u16string> expected = {u"HST_A", u"4000,4000,0,3ff,131,c,9c40,5", u"S1", u"2", u"1e,1",
-                                                u"3c,3", u"4001,4000,0,3ff,0,c,0,0",
-                                                u"HST_E"};
+  const std::vector<std::u16string> expected = {u"HST_A", u"4000,4000,0,3ff,131,c,9c40,5", u"S1",   u"2", u"1e,1",
+                                                u"3c,3",  u"4001,4000,0,3ff,0,c,0,0",      u"HST_E"};
   EXPECT_EQ(out, expected);
 
   // Pasted 100 cells down: the same stops, without the departure signal.
@@ -116,7 +153,8 @@ TEST_F(Fixture, StopBlockFailures) {
   // symbol, are refused (result 1, each noted); the cell stays as it is
   // (the area paste writes nothing when a block refuses an object).
   world.grid.set(kX + 1, kY, 0, 100);
-  std::vector<std::u16string> lines = {u"HST_A", u"4000,4000,0,3ff,80,c,0,0", u"((", u"4001,4000,0,3ff,0,c,0,0", u"HST_E"};
+  std::vector<std::u16string> lines = {u"HST_A", u"4000,4000,0,3ff,80,c,0,0", u"((", u"4001,4000,0,3ff,0,c,0,0",
+                                       u"HST_E"};
   std::vector<PasteIssue> issues;
   PasteLines in{lines, 0, nullptr, &issues};
   EXPECT_EQ(stops.readCopyBlock(in, 0, 0, 0, paste()), 1);
@@ -166,8 +204,9 @@ TEST_F(Fixture, SpeedAndBufferBlocks) {
   limits.writeCopyBlock(box, paste(), out);
   buffers.writeCopyBlock(box, out);
   ASSERT_EQ(out.size(), 7u);
-  EXPECT_EQ(out[1], u"4000,4000,-1,c,c,3 3e8,3e8,3e8 7d0,7d0,7d0 bb8,bb8,bb8 fa0,fa0,fa0 1388,1388,1388 1770,1770,1770 "
-                    u"1b58,1b58,1b58 1f40,1f40,1f40 2328,2328,2328 2710,2710,927c0");
+  EXPECT_EQ(out[1],
+            u"4000,4000,-1,c,c,3 3e8,3e8,3e8 7d0,7d0,7d0 bb8,bb8,bb8 fa0,fa0,fa0 1388,1388,1388 1770,1770,1770 "
+            u"1b58,1b58,1b58 1f40,1f40,1f40 2328,2328,2328 2710,2710,927c0");
   EXPECT_EQ(out[2], u"S2");
   EXPECT_EQ(out[5], u"4001,4000,0,2d,2");
 
@@ -213,7 +252,8 @@ TEST_F(Fixture, ListTables) {
   EXPECT_EQ(stops.listTable(texts, &rc, info),
             u"STOPS\r\nStops: 2\r\nNone: 0\r\nHalted: 1\r\nAll: 1\r\nLimit: 1\r\nDwells: 1\r\nHidden: 1\r\n" + sep +
                 u"Stop\r\nAt: 16384,16384,+0 (hidden)\r\nOnly: S1\r\nCU all\r\nLimit: 60 km/h\r\nOwn dwell\r\n" + sep +
-                u"Stop\r\nAt: 16385,16384,+0\r\nAll trains\r\nCU halted\r\nLimit: none\r\nDwell list\r\nInfo: Platform 2\r\n" +
+                u"Stop\r\nAt: 16385,16384,+0\r\nAll trains\r\nCU halted\r\nLimit: none\r\nDwell list\r\nInfo: Platform "
+                u"2\r\n" +
                 sep);
 
   SpeedLimit s;
@@ -258,8 +298,9 @@ TEST_F(Dialogs, NewStopTakesTheValues) {
       },
       {A::check(kCtlStopCategory + 1), A::check(kCtlStopCategory + 9), A::check(kCtlStopOtherGroups),
        A::uncheck(kCtlStopDirSecond), A::uncheck(kCtlStopCloseNone), A::check(kCtlStopCloseAll),
-       A::setText(kCtlStopLimit, u" 60 "), A::setText(kCtlStopSignal, u"S12"), A::setText(kCtlStopDwells, u"30s:1,60s:3"),
-       A::uncheck(kCtlStopRulesNone), A::check(kCtlStopRulesNot), A::setText(kCtlStopRules, u"S2"), A::press(1)});
+       A::setText(kCtlStopLimit, u" 60 "), A::setText(kCtlStopSignal, u"S12"),
+       A::setText(kCtlStopDwells, u"30s:1,60s:3"), A::uncheck(kCtlStopRulesNone), A::check(kCtlStopRulesNot),
+       A::setText(kCtlStopRules, u"S2"), A::press(1)});
   ASSERT_TRUE(runStopDialog(ctx, kX, kY, 0)) << platform.script().describe();
   const Stop* s = stops.at(kX, kY, 0);
   ASSERT_NE(s, nullptr);
@@ -286,7 +327,8 @@ TEST_F(Dialogs, NewStopTakesTheValues) {
       {A::press(2)});
   EXPECT_FALSE(runStopDialog(ctx, kX + 1, kY, 0));
   ctx.storeLast = false;
-  platform.script().answerDialog([](DialogControls& c) { EXPECT_FALSE(c.checked(kCtlStopCategory + 9)); }, {A::press(2)});
+  platform.script().answerDialog([](DialogControls& c) { EXPECT_FALSE(c.checked(kCtlStopCategory + 9)); },
+                                 {A::press(2)});
   EXPECT_FALSE(runStopDialog(ctx, kX + 1, kY, 0));
 
   // Editing shows the stop and keeps what the dialog does not show.
@@ -372,9 +414,9 @@ TEST_F(Dialogs, SpeedLimitTableAndBufferTime) {
   for (const auto& g : limits.at(kX, kY + 1, 0)->speeds)
     for (uint32_t v : g) EXPECT_EQ(v, 50000u);
 
-  platform.script().answerDialog([](DialogControls& c) { EXPECT_EQ(u8(c.text(kCtlBufferTime)), "0"); },
-                                 {A::setText(kCtlBufferTime, u"961"), A::press(1), A::setText(kCtlBufferTime, u""),
-                                  A::press(1)});
+  platform.script().answerDialog(
+      [](DialogControls& c) { EXPECT_EQ(u8(c.text(kCtlBufferTime)), "0"); },
+      {A::setText(kCtlBufferTime, u"961"), A::press(1), A::setText(kCtlBufferTime, u""), A::press(1)});
   ASSERT_TRUE(runBufferStopDialog(sc, kX, kY + 2, 0));
   EXPECT_TRUE(platform.script().wasShown(385, 18003));
   EXPECT_EQ(buffers.bufferStop(kX, kY + 2, 0), 0);

@@ -2,10 +2,10 @@
 // category, the answers movement takes as "no change", display states,
 // editing, and the "LFST" and "PRLB" sections with their older forms.
 #include "installations/speed/speed.h"
-#include "installations/speed/speed_dialogs.h"
 
 #include <gtest/gtest.h>
 
+#include "installations/speed/speed_dialogs.h"
 #include "layout/grid.h"
 #include "layout/grid_file.h"
 #include "test_texts.h"
@@ -13,9 +13,9 @@
 namespace velk {
 namespace {
 
-constexpr uint16_t kLimitWord = 176;          // forms 0..17
-constexpr uint16_t kLimitWordMid = 4096 + 177;  // forms 4..17
-constexpr uint16_t kBufferWord = 168;         // forms 0..3
+constexpr uint16_t kLimitWord = 176;             // forms 0..17
+constexpr uint16_t kLimitWordMid = 4096 + 177;   // forms 4..17
+constexpr uint16_t kBufferWord = 168;            // forms 0..3
 constexpr uint16_t kBufferWordMid = 4096 + 170;  // forms 0..11
 constexpr int kX = 16384, kY = 16384;
 constexpr unsigned kEast = 1u << 3, kWest = 1u << 2;

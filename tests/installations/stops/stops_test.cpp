@@ -2,12 +2,12 @@
 // draw, the departure query, the display state, editing, and the "HSTP"
 // section with its checks.
 #include "installations/stops/stops.h"
-#include "installations/stops/stop_dialog.h"
 
 #include <gtest/gtest.h>
 
 #include "base/format.h"
 #include "base/utf.h"
+#include "installations/stops/stop_dialog.h"
 #include "layout/grid.h"
 #include "layout/layout_file.h"
 #include "test_texts.h"
@@ -15,7 +15,7 @@
 namespace velk {
 namespace {
 
-constexpr uint16_t kStopWord = 264;      // a stop cell, forms 0..16
+constexpr uint16_t kStopWord = 264;             // a stop cell, forms 0..16
 constexpr uint16_t kStopWordBand = 6144 + 266;  // a stop cell whose only form is 2
 constexpr int kX = 16384, kY = 16384;
 
@@ -27,8 +27,8 @@ struct StopsFixture : ::testing::Test {
   World world{texts};
   InstallationHooks hooks;
   Stops stops{world, hooks};
-  uint32_t drawn = 0;        // the value the random hook returns
-  uint32_t lastRange = 0;    // the range it was asked for
+  uint32_t drawn = 0;      // the value the random hook returns
+  uint32_t lastRange = 0;  // the range it was asked for
   std::vector<std::string> traces;
 
   StopsFixture() {
@@ -514,9 +514,8 @@ TEST(DwellText, TypedListsAndTheirRefusals) {
     const char16_t* text;
     int message;
   };
-  const Case cases[] = {{u"30s", 351},     {u"30s:x", 351},    {u"-5:1", 351},       {u"30:1,", 351},
-                        {u"961s:1", 352},  {u"30s:0", 353},    {u"30s:101", 353},    {u"30s:1,30s:2", 354},
-                        {u"30m:1", 351}};
+  const Case cases[] = {{u"30s", 351},   {u"30s:x", 351},   {u"-5:1", 351},        {u"30:1,", 351}, {u"961s:1", 352},
+                        {u"30s:0", 353}, {u"30s:101", 353}, {u"30s:1,30s:2", 354}, {u"30m:1", 351}};
   for (const Case& c : cases) EXPECT_EQ(readDwellText(c.text, texts, out, bad), c.message) << u8(c.text);
   EXPECT_EQ(readDwellText(u"30s:1,30s:2", texts, out, bad), 354);
   EXPECT_EQ(bad, 30);

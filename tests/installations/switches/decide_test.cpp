@@ -143,11 +143,11 @@ TEST(SwitchDecide, CategoryTable) {
   // and depot runs marked; exit 3: category 5 of group 1 and trains after a
   // depot departure.
   const Case cases[] = {
-      {1, 1, 0, 1}, {2, 1, 0, 1}, {5, 1, 0, 3}, {3, 2, 0, 2}, {5, 2, 0, 2},
-      {1, 1, 0x0001 | 0x8000, 2},  // depot run, marked: state bit 2
-      {1, 1, 0x0400, 3},           // after a depot departure, not marked: state bit 4
-      {0, 1, 0, 0},                // category 0 matches no mask
-      {11, 1, 0, 0},               // nor does 11
+      {1, 1, 0, 1},      {2, 1, 0, 1}, {5, 1, 0, 3},
+      {3, 2, 0, 2},      {5, 2, 0, 2}, {1, 1, 0x0001 | 0x8000, 2},  // depot run, marked: state bit 2
+      {1, 1, 0x0400, 3},                                            // after a depot departure, not marked: state bit 4
+      {0, 1, 0, 0},                                                 // category 0 matches no mask
+      {11, 1, 0, 0},                                                // nor does 11
       {4, 1, 0, 0},
   };
   for (bool threeWay : {true, false}) {
@@ -174,8 +174,10 @@ TEST(SwitchDecide, CategoryTable) {
         EXPECT_EQ(seen[0], 0);
         EXPECT_GT(seen[1], 0);
         EXPECT_GT(seen[2], 0);
-        if (threeWay) EXPECT_GT(seen[3], 0);
-        else EXPECT_EQ(seen[3], 0) << "a two-way switch chooses between exits 1 and 2 only";
+        if (threeWay)
+          EXPECT_GT(seen[3], 0);
+        else
+          EXPECT_EQ(seen[3], 0) << "a two-way switch chooses between exits 1 and 2 only";
         EXPECT_TRUE(f.sw.lookAheadFacing(t, 5, 5, 0, false, limit) & kSwitchWait) << "a random pick is not final";
       }
     }

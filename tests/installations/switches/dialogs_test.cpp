@@ -1,12 +1,11 @@
 // The switch dialogs run headless: the decision for a train under manual
 // switching, a new switch, renumbering, and the settings of each type with
 // their refusals.
-#include "installations/switches/switch_dialogs.h"
-
 #include <gtest/gtest.h>
 
-#include "app/platform/headless/headless_platform.h"
 #include "base/utf.h"
+#include "frame/platform/headless/headless_platform.h"
+#include "installations/switches/switch_dialogs.h"
 #include "sim/time_word.h"
 #include "switch_fixture.h"
 #include "trains/depots.h"
@@ -114,7 +113,8 @@ TEST_F(SwitchDialogs, NewSwitchAndRenumber) {
   EXPECT_EQ(x->number, 2);
   // Renumbering to a number of another cell is refused, then done.
   platform.script().shown.clear();
-  platform.script().answerDialog({A::setText(kCtlSwNumber, u"1"), A::press(1), A::setText(kCtlSwNumber, u"40"), A::press(1)});
+  platform.script().answerDialog(
+      {A::setText(kCtlSwNumber, u"1"), A::press(1), A::setText(kCtlSwNumber, u"40"), A::press(1)});
   EXPECT_TRUE(runRenumberSwitch(ctx, 7, 3, 0));
   EXPECT_TRUE(shownMessage(839));
   EXPECT_EQ(f.sw.find(7, 3, 0, 2)->number, 40);
@@ -127,15 +127,14 @@ TEST_F(SwitchDialogs, CountingRefusals) {
     int message;
   };
   const Case cases[] = {
-      {u"x", u"1", u"0", u"", u"", 836},     {u"100", u"1", u"0", u"", u"", 837},
-      {u"3", u"0", u"0", u"", u"", 837},     {u"2", u"1", u"3", u"", u"", 873},
-      {u"2", u"1", u"0", u"6:30", u"3", 874},
+      {u"x", u"1", u"0", u"", u"", 836}, {u"100", u"1", u"0", u"", u"", 837},    {u"3", u"0", u"0", u"", u"", 837},
+      {u"2", u"1", u"3", u"", u"", 873}, {u"2", u"1", u"0", u"6:30", u"3", 874},
   };
   for (const Case& c : cases) {
     platform.script().shown.clear();
     platform.script().answerDialog({A::setText(kCtlSwWeight1, c.w1), A::setText(kCtlSwWeight1 + 1, c.w2),
-                                     A::setText(kCtlSwPassed, c.passed), A::setText(kCtlSwResetTime1, c.resetTime),
-                                     A::setText(kCtlSwResetPassed1, c.resetCounted), A::press(1)});
+                                    A::setText(kCtlSwPassed, c.passed), A::setText(kCtlSwResetTime1, c.resetTime),
+                                    A::setText(kCtlSwResetPassed1, c.resetCounted), A::press(1)});
     EXPECT_FALSE(runSwitchSettings(ctx, 5, 5, 0, 0)) << c.message;
     EXPECT_TRUE(shownMessage(c.message)) << c.message << "\n" << platform.script().describe();
   }
@@ -165,7 +164,8 @@ TEST_F(SwitchDialogs, RandomCategoryAndRules) {
   f.texts.texts[19600] = u"A - High-speed";
   f.texts.texts[19601] = u"B - Express";
   ASSERT_EQ(f.place(3, 1, kThreeWay, kSwitchCategory, 2), 0);
-  platform.script().answerDialog({A::setText(kCtlSwCategory + 8 + 1, u"ba"), A::check(kCtlSwCategory + 16 + 4), A::press(1)});
+  platform.script().answerDialog(
+      {A::setText(kCtlSwCategory + 8 + 1, u"ba"), A::check(kCtlSwCategory + 16 + 4), A::press(1)});
   ASSERT_TRUE(runSwitchSettings(ctx, 3, 1, 0, 0));
   const SwitchElement* g = f.sw.find(3, 1, 0, 0);
   EXPECT_EQ(g->groups[1][1], 3u) << "exit 2, group 2: categories A and B";
@@ -175,7 +175,8 @@ TEST_F(SwitchDialogs, RandomCategoryAndRules) {
   EXPECT_TRUE(shownMessage(831));
 
   ASSERT_EQ(f.place(5, 1, kThreeWay, kSwitchRules1, 3), 0);
-  platform.script().answerDialog({A::setText(kCtlSwList1 + 1, u"S1"), A::setText(kCtlSwList1 + 5, u"Nord:2"), A::press(1)});
+  platform.script().answerDialog(
+      {A::setText(kCtlSwList1 + 1, u"S1"), A::setText(kCtlSwList1 + 5, u"Nord:2"), A::press(1)});
   ASSERT_TRUE(runSwitchSettings(ctx, 5, 1, 0, 0));
   const SwitchElement* r = f.sw.find(5, 1, 0, 0);
   EXPECT_EQ(r->rules[1], (RuleWords{1, s1, 0}));

@@ -104,7 +104,8 @@ TEST(SwitchEdit, MaintenanceAndUsage) {
   ASSERT_EQ(f.place(3, 1, kThreeWay, kSwitchRules2, 2), 0);
   ASSERT_EQ(f.place(5, 1, kTwoWay, kSwitchSignalState, 3), 0);
   ASSERT_EQ(f.sw.setRuleLists(1, 1, 0, 0, {RuleWords{1, 5, 0}, RuleWords{2, 5, 6, 0}, {}},
-                              {std::vector<uint32_t>{3, 1, 4, 0}, {}, {3, 2}}), 0);
+                              {std::vector<uint32_t>{3, 1, 4, 0}, {}, {3, 2}}),
+            0);
   ASSERT_EQ(f.sw.setRuleLists(3, 1, 0, 0, {RuleWords{1, 6, 0}, {}, {}}, {}), 0);
   ASSERT_EQ(f.sw.setSignalState(5, 1, 0, 0, {std::vector<uint32_t>{7, 0x1000002, 8}, {}, {}}, 0), 0);
   EXPECT_EQ(f.sw.countUsingLine(5), 1);

@@ -74,8 +74,9 @@ void fillEveryType(SwitchFixture& f) {
   next(kTwoWay, kSwitchManual);
   next(kThreeWay, kSwitchFixed3);
   int c = next(kThreeWay, kSwitchCounting);
-  EXPECT_EQ(f.sw.setCounting(c, 4, 0, 0, {3, 2, 1}, {makeTime(dayBit(3), 7, 15, 30), 0, makeTime(0x7F, 22, 0)},
-                             {4, 0, 6}, 1), 0);
+  EXPECT_EQ(
+      f.sw.setCounting(c, 4, 0, 0, {3, 2, 1}, {makeTime(dayBit(3), 7, 15, 30), 0, makeTime(0x7F, 22, 0)}, {4, 0, 6}, 1),
+      0);
   EXPECT_EQ(f.sw.setLimits(c, 4, 0, 0, {40000, 0, 30000}, {0, 60000, 20000}), 0);
   int r = next(kTwoWay, kSwitchRandom);
   EXPECT_EQ(f.sw.setRandom(r, 4, 0, 0, {5, 7, 0}), 0);
@@ -85,7 +86,8 @@ void fillEveryType(SwitchFixture& f) {
   EXPECT_EQ(f.sw.setSignalState(s, 4, 0, 0, {std::vector<uint32_t>{7, 0x1000001, 8}, {}, {9}}, 0x25), 0);
   int l = next(kThreeWay, kSwitchRules2);
   EXPECT_EQ(f.sw.setRuleLists(l, 4, 0, 0, {RuleWords{1, 5, 0}, {}, RuleWords{2, 6, 7, 0}},
-                              {std::vector<uint32_t>{3, 0}, {}, {4, 2, 5, 0}}), 0);
+                              {std::vector<uint32_t>{3, 0}, {}, {4, 2, 5, 0}}),
+            0);
   int32_t limit;
   TrainFilter t;
   EXPECT_EQ(f.sw.lookAheadFacing(t, l, 4, 0, true, limit) & 0xFF, 32u) << "a remembered decision is saved";
@@ -156,8 +158,18 @@ TEST(SwitchFile, BadContentIsRefused) {
     int result;
   };
   const Case cases[] = {
-      {"one weight", [](SectionBytes& b) { b.head(1, 1, 1, kSwitchCounting, {4, 8, 16, 0}); b.counting(3, 0, 0, 1); }, 3},
-      {"weight 100", [](SectionBytes& b) { b.head(1, 1, 1, kSwitchRandom, {4, 8, 16, 0}); b.counting(100, 1, 0, 0); }, 3},
+      {"one weight",
+       [](SectionBytes& b) {
+         b.head(1, 1, 1, kSwitchCounting, {4, 8, 16, 0});
+         b.counting(3, 0, 0, 1);
+       },
+       3},
+      {"weight 100",
+       [](SectionBytes& b) {
+         b.head(1, 1, 1, kSwitchRandom, {4, 8, 16, 0});
+         b.counting(100, 1, 0, 0);
+       },
+       3},
       {"101 tokens",
        [](SectionBytes& b) {
          b.head(1, 1, 1, kSwitchSignalState, {4, 8, 16, 0});
@@ -184,13 +196,33 @@ TEST(SwitchFile, BadContentIsRefused) {
          b.w.writeU32(0);
        },
        3},
-      {"index 5", [](SectionBytes& b) { b.head(1, 1, 1, kSwitchManual, {4, 8, 16, 0}, 0, 5); }, 3},
-      {"two bits in a leg", [](SectionBytes& b) { b.head(1, 1, 1, kSwitchManual, {4, 8 | 16, 16, 0}); }, 3},
-      {"number too high", [](SectionBytes& b) { b.head(1, 1, 0x40000, kSwitchManual, {4, 8, 16, 0}); }, 3},
-      {"unknown type", [](SectionBytes& b) { b.head(1, 1, 1, 13, {4, 8, 16, 0}); }, 4},
+      {"index 5",
+       [](SectionBytes& b) {
+         b.head(1, 1, 1, kSwitchManual, {4, 8, 16, 0}, 0, 5);
+       },
+       3},
+      {"two bits in a leg",
+       [](SectionBytes& b) {
+         b.head(1, 1, 1, kSwitchManual, {4, 8 | 16, 16, 0});
+       },
+       3},
+      {"number too high",
+       [](SectionBytes& b) {
+         b.head(1, 1, 0x40000, kSwitchManual, {4, 8, 16, 0});
+       },
+       3},
+      {"unknown type",
+       [](SectionBytes& b) {
+         b.head(1, 1, 1, 13, {4, 8, 16, 0});
+       },
+       4},
       // What the switches' own consistency check rejects: a train would
       // wait for ever before such a switch.
-      {"fixed third exit on a two-way switch", [](SectionBytes& b) { b.head(1, 1, 1, kSwitchFixed3, {4, 8, 16, 0}); }, 3},
+      {"fixed third exit on a two-way switch",
+       [](SectionBytes& b) {
+         b.head(1, 1, 1, kSwitchFixed3, {4, 8, 16, 0});
+       },
+       3},
       {"third weight on a two-way switch",
        [](SectionBytes& b) {
          b.head(1, 1, 1, kSwitchCounting, {4, 8, 16, 0});
@@ -288,9 +320,9 @@ TEST(SwitchFile, OldestFormsTakeLegsFromTheSymbolAndNumbersFromOne) {
   w.writeU16(0x4557);
   w.writeU16(2);
   oldPosition(w, 1, 1, 0);
-  w.writeU16(0);  // no number yet
-  w.writeU8(6);   // old counting code
-  w.writeU8(0);   // one leg byte
+  w.writeU16(0);                                // no number yet
+  w.writeU8(6);                                 // old counting code
+  w.writeU8(0);                                 // one leg byte
   for (uint8_t v : {2, 1, 1, 0}) w.writeU8(v);  // weights 2, 1; a = 1: counter 1 + 1
   oldPosition(w, 3, 1, 0);
   w.writeU16(1);

@@ -29,7 +29,9 @@ struct SwitchFixture {
       seed = seed * 1103515245u + 12345u;
       return (seed >> 16) % n;
     };
-    hooks.post = [this](int kind, int x, int y, int level, const TrainFilter*, int32_t) { events.push_back({kind, x, y, level}); };
+    hooks.post = [this](int kind, int x, int y, int level, const TrainFilter*, int32_t) {
+      events.push_back({kind, x, y, level});
+    };
     hooks.trace = [this](const std::string& e) { traces.push_back(e); };
   }
 

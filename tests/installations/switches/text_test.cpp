@@ -19,12 +19,24 @@ constexpr uint16_t kThreeWay = 72;
 // Lines, depots and the text forms the blocks use. Expressions are written
 // as their numbers joined by "," (the signals module gives the real form).
 struct TextWorld {
-  MapTexts texts{{15000, u"SWITCHES: %u\n"}, {15004, u"Counting: %u\n"}, {15011, u"Two-way: %u\n"},
-                 {15016, u"Total: %u\n"},    {15041, u"Switch "},          {15049, u"at"},
-                 {15061, u"counting\n"},     {15085, u"Weights: %u, %u\n"}, {15087, u"counted:"},
-                 {15089, u"resets:"},        {15090, u"at"},               {15091, u"to"},
-                 {15088, u"no resets"},      {15042, u"R1: "},             {15043, u"R2: "},
-                 {15045, u"none\n"},         {15046, u"D1: "},             {15047, u"D2: "}};
+  MapTexts texts{{15000, u"SWITCHES: %u\n"},
+                 {15004, u"Counting: %u\n"},
+                 {15011, u"Two-way: %u\n"},
+                 {15016, u"Total: %u\n"},
+                 {15041, u"Switch "},
+                 {15049, u"at"},
+                 {15061, u"counting\n"},
+                 {15085, u"Weights: %u, %u\n"},
+                 {15087, u"counted:"},
+                 {15089, u"resets:"},
+                 {15090, u"at"},
+                 {15091, u"to"},
+                 {15088, u"no resets"},
+                 {15042, u"R1: "},
+                 {15043, u"R2: "},
+                 {15045, u"none\n"},
+                 {15046, u"D1: "},
+                 {15047, u"D2: "}};
   TimeText time{texts};
   LineTable lines;
   Depots depots;
@@ -86,7 +98,8 @@ void fill(SwitchFixture& f, TextWorld& w) {
   EXPECT_EQ(f.sw.setSignalState(s, 4, 0, 0, {std::vector<uint32_t>{7, 8}, {}, {9}}, 0x25), 0);
   int l = next(kThreeWay, kSwitchRules2);
   EXPECT_EQ(f.sw.setRuleLists(l, 4, 0, 0, {RuleWords{1, w.s1, 0}, {}, RuleWords{2, w.s1, w.s2, 0}},
-                              {std::vector<uint32_t>{w.depot, 0}, {}, {w.depot, 3}}), 0);
+                              {std::vector<uint32_t>{w.depot, 0}, {}, {w.depot, 3}}),
+            0);
 }
 
 std::vector<std::u16string> copied(const Switches& s, const TextWorld& w, const CopyBox& box) {
@@ -147,7 +160,7 @@ TEST(SwitchCopyBlock, PasteResults) {
       {{u"WEI_A", u"1,1,0,0,1,4,8,10,0,0,0,0,0,0,0,0", u"WEI_E"}, 0, 1},
       {{u"WEI_A", u"1,1,0,0,1,4,8,10,0,0,0,0,0,0,0", u"WEI_E"}, 4, 0},  // 15 fields
       {{u"WEI_A", u"DEP_A"}, 4, 0},
-      {{u"WEI_A", u"1,1,0,0,1,4,8,10,0,0,0,0,0,0,0,0"}, 4, 1},          // no end
+      {{u"WEI_A", u"1,1,0,0,1,4,8,10,0,0,0,0,0,0,0,0"}, 4, 1},            // no end
       {{u"WEI_A", u"3,1,0,0,1,4,8,10,0,0,0,0,0,0,0,0", u"WEI_E"}, 1, 0},  // no switch symbol
       // One weight: refused before the element is made.
       {{u"WEI_A", u"1,1,0,0,11,4,8,10,0,0,0,0,0,0,0,0", u"3,0,0,0,0,0,0,0,0", u"WEI_E"}, 1, 0},
@@ -195,7 +208,8 @@ TEST(SwitchSettingsCopy, SevenLinesAndPositionalPaste) {
   SwitchFixture f;
   ASSERT_EQ(f.place(1, 1, kThreeWay, kSwitchRules3, 1), 0);
   ASSERT_EQ(f.sw.setRuleLists(1, 1, 0, 0, {RuleWords{1, w.s1, 0}, {}, RuleWords{1, w.s2, 0}},
-                              {std::vector<uint32_t>{}, {w.depot, 2}, {}}), 0);
+                              {std::vector<uint32_t>{}, {w.depot, 2}, {}}),
+            0);
   const auto lines = f.sw.settingsLines(*f.sw.find(1, 1, 0, 0), w.ctx);
   EXPECT_EQ(lines, (std::vector<std::u16string>{u"S1", u"", u"S2", u"", u"Nord:2", u"", u"23"}));
   ASSERT_EQ(f.place(3, 1, kThreeWay, kSwitchRules1, 2), 0);
@@ -233,12 +247,12 @@ TEST(SwitchListExport, RuleListRows) {
   TextWorld w;
   SwitchFixture f;
   ASSERT_EQ(f.place(1, 1, kTwoWay, kSwitchRules1, 2), 0);
-  ASSERT_EQ(f.sw.setRuleLists(1, 1, 0, 0, {RuleWords{1, w.s1, 0}, {}, {}}, {std::vector<uint32_t>{w.depot, 0}, {}, {}}), 0);
+  ASSERT_EQ(f.sw.setRuleLists(1, 1, 0, 0, {RuleWords{1, w.s1, 0}, {}, {}}, {std::vector<uint32_t>{w.depot, 0}, {}, {}}),
+            0);
   const std::u16string t = f.sw.listTable(w.texts, w.ctx, true, [](int, int, int) { return std::u16string(u"info"); });
   EXPECT_NE(t.find(u"R1: S1\r\nR2: none\nD1: Nord\r\nD2: none\n"), std::u16string::npos) << u8(t);
   EXPECT_NE(t.find(u"info\r\n"), std::u16string::npos);
 }
-
 
 TEST(SwitchListExport, CategoryAndSignalRows) {
   TextWorld w;

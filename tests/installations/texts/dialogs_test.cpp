@@ -2,8 +2,8 @@
 // dialog, and the info texts in the installation tables of the list export.
 #include <gtest/gtest.h>
 
-#include "app/platform/headless/headless_platform.h"
 #include "base/utf.h"
+#include "frame/platform/headless/headless_platform.h"
 #include "installations/installations.h"
 #include "installations/texts/text_dialogs.h"
 #include "test_texts.h"
@@ -67,8 +67,7 @@ TEST_F(NoteDialogs, TheTextDialogWritesReadsAndEmptiesTheTail) {
 TEST_F(NoteDialogs, TheLeftButtonMovesTheStartOneCellLeft) {
   layoutTexts.writeFrom(kX, kY, 0, u"Halt", 0, 0xFF, kTextColourDefault);
   platform.script().answerDialog({A::press(kCtlTextLeft)});
-  platform.script().answerDialog(
-      [](DialogControls& c) { EXPECT_EQ(c.text(kCtlTextText), u"Halt"); }, {A::press(1)});
+  platform.script().answerDialog([](DialogControls& c) { EXPECT_EQ(c.text(kCtlTextText), u"Halt"); }, {A::press(1)});
   ASSERT_TRUE(runTextDialog(ctx, kX, kY, 0)) << platform.script().describe();
   const TextRun* r = layoutTexts.runAt(kX - 1, kY, 0);
   ASSERT_NE(r, nullptr);
@@ -80,8 +79,8 @@ TEST_F(NoteDialogs, TheLeftButtonMovesTheStartOneCellLeft) {
 TEST_F(NoteDialogs, RefusalsAndTheRightEdge) {
   // A colour that is not six hexadecimal digits: 371, the dialog stays.
   for (const char16_t* bad : {u"12345", u"GG0000", u"1234567"}) {
-    platform.script().answerDialog({A::setText(kCtlTextText, u"x"), A::setText(kCtlTextBack, bad), A::press(1),
-                                    A::press(2)});
+    platform.script().answerDialog(
+        {A::setText(kCtlTextText, u"x"), A::setText(kCtlTextBack, bad), A::press(1), A::press(2)});
     EXPECT_FALSE(runTextDialog(ctx, kX, kY, 0));
     EXPECT_TRUE(platform.script().wasShown(371, 23211)) << u8(bad);
     platform.script().shown.clear();
@@ -103,7 +102,7 @@ TEST_F(NoteDialogs, CopyAndPasteCarryTheColours) {
     bool colours;
   } cases[] = {
       {{kHeader, u"a\\005cb", u"40ff0000,80000001"}, u"a\\b", true},
-      {{u"plain \\005c text"}, u"plain \\005c text", false},     // plain text is not unescaped
+      {{u"plain \\005c text"}, u"plain \\005c text", false},  // plain text is not unescaped
       {{u"plain", u"ff,12"}, u"plain", true},
       {{u"plain", u"no colours"}, u"plain", false},
       {{u"KXVELK_COPY v=3861-0000 dtyp=N", u"1,1"}, std::nullopt, false},  // an area copy
@@ -133,7 +132,8 @@ TEST_F(NoteDialogs, CopyAndPasteCarryTheColours) {
 }
 
 TEST_F(NoteDialogs, TheInfoDialogCreatesEditsAndDeletes) {
-  platform.script().answerDialog({A::setText(kCtlInfoText, u"Points to the harbour\r\nclosed on Sundays"), A::press(1)});
+  platform.script().answerDialog(
+      {A::setText(kCtlInfoText, u"Points to the harbour\r\nclosed on Sundays"), A::press(1)});
   ASSERT_TRUE(runInfoDialog(ictx, kX, kY, -1)) << platform.script().describe();
   ASSERT_NE(info.at(kX, kY, -1), nullptr);
   EXPECT_EQ(info.at(kX, kY, -1)->text, u"Points to the harbour\r\nclosed on Sundays");
@@ -157,7 +157,10 @@ TEST_F(NoteDialogs, TheInfoDialogCreatesEditsAndDeletes) {
 // the info text of its cell.
 TEST(NoteLists, InstallationTablesShowTheInfoTextOfTheCell) {
   attachInstallationsToEveryWorld();
-  test::MapTexts texts{{3820, u"Info: "}, {9520, u"Changer "}, {9521, u"\r\nAt:"}, {9524, u"Rules: none\r\n"},
+  test::MapTexts texts{{3820, u"Info: "},
+                       {9520, u"Changer "},
+                       {9521, u"\r\nAt:"},
+                       {9524, u"Rules: none\r\n"},
                        {9600, u"CHANGERS: %u\r\n"}};
   World world{texts};
   Installations& inst = *installationsOf(world);

@@ -1,6 +1,8 @@
 // Layout texts and info points: runs joining and splitting, the text
 // command, the file sections with their checks, the clipboard blocks, and
 // the info point shown to a manually driven train.
+#include "installations/texts/texts.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,7 +10,6 @@
 #include "../../trains/sim_fixture.h"
 #include "base/text_lines.h"
 #include "base/utf.h"
-#include "installations/texts/texts.h"
 #include "layout/file_io.h"
 #include "layout/grid_file.h"
 #include "layout/layout_file.h"
@@ -71,16 +72,15 @@ TEST_F(Notes, CellsJoinIntoRunsAndSplitWhenBlanked) {
     int result;
     const char* row;
   } steps[] = {
-      {0, u"abcd", 1, "0:abcd"},
-      {2, u"ijkl", 1, "0:abcd 2:ijkl"},
-      {1, u"efgh", 1, "0:abcdefghijkl"},      // between two runs: all three join
-      {1, u"EF", 0, "0:abcdEF  ijkl"},        // inside a run: replaced, padded with blanks
-      {1, u"    ", 0, "0:abcd 2:ijkl"},       // four blanks split the run
-      {0, u"    ", 0, "2:ijkl"},              // the last cell of a run removes it
-      {3, u"mn\0pq"sv, 1, "2:ijklmn  "},        // characters after a 0 become blanks
-      {1, u"ab", 1, "1:ab  ijklmn  "},        // joins a run on its right
-      {3, u"    ", 0, "1:ab  ijkl"},          // the last cell goes
-      {5, u"    ", 0, "1:ab  ijkl"},          // blanking an empty cell changes nothing
+      {0, u"abcd", 1, "0:abcd"},         {2, u"ijkl", 1, "0:abcd 2:ijkl"},
+      {1, u"efgh", 1, "0:abcdefghijkl"},  // between two runs: all three join
+      {1, u"EF", 0, "0:abcdEF  ijkl"},    // inside a run: replaced, padded with blanks
+      {1, u"    ", 0, "0:abcd 2:ijkl"},   // four blanks split the run
+      {0, u"    ", 0, "2:ijkl"},          // the last cell of a run removes it
+      {3, u"mn\0pq"sv, 1, "2:ijklmn  "},  // characters after a 0 become blanks
+      {1, u"ab", 1, "1:ab  ijklmn  "},    // joins a run on its right
+      {3, u"    ", 0, "1:ab  ijkl"},      // the last cell goes
+      {5, u"    ", 0, "1:ab  ijkl"},      // blanking an empty cell changes nothing
   };
   for (const Step& st : steps) {
     SCOPED_TRACE(st.row);
@@ -161,9 +161,14 @@ TEST_F(Notes, CopyBlocksEscapeAndPasteAtAnOffset) {
   texts.set(kX + 1, kY, 0, u"x  y", kRed, kTextColourDefault);
   info.set(kX, kY, 0, u"line 1\r\nline 2");
   const std::vector<std::u16string> lines = copy(CopyBox{kX, kY, 0, kX + 3, kY, 0});
-  const std::vector<std::u16string> expected = {
-      u"INFO_A", u"3e80,4000,0,f", u"line 1\\000d\\000aline 2", u"INFO_E", u"STRING_A",
-      u"3e80,4000,0,ff0000,80000001,a,\\44,b,\\92", u"3e81,4000,0,ff0000,80000001,x,\\32,\\32,y", u"STRING_E"};
+  const std::vector<std::u16string> expected = {u"INFO_A",
+                                                u"3e80,4000,0,f",
+                                                u"line 1\\000d\\000aline 2",
+                                                u"INFO_E",
+                                                u"STRING_A",
+                                                u"3e80,4000,0,ff0000,80000001,a,\\44,b,\\92",
+                                                u"3e81,4000,0,ff0000,80000001,x,\\32,\\32,y",
+                                                u"STRING_E"};
   EXPECT_EQ(lines, expected);
   EXPECT_EQ(paste(lines, 10), 0);
   EXPECT_EQ(row(), "0:a,b\\x  y 10:a,b\\x  y");
@@ -195,15 +200,15 @@ TEST_F(Notes, ALongInfoTextIsCutAndTheNextBlockStillReads) {
 
 TEST_F(Notes, MalformedCopyLinesEndThePaste) {
   const std::vector<std::vector<std::u16string>> cases = {
-      {u"STRING_A", u"3e80,4000,0,0,0,a,b,c", u"STRING_E"},        // three characters
-      {u"STRING_A", u"3e80,4000,0,0,0,a,b,c,d,e", u"STRING_E"},    // five
-      {u"STRING_A", u"3e80,4000,0,0,0,a,b,c,\\x", u"STRING_E"},    // a code that is no number
+      {u"STRING_A", u"3e80,4000,0,0,0,a,b,c", u"STRING_E"},          // three characters
+      {u"STRING_A", u"3e80,4000,0,0,0,a,b,c,d,e", u"STRING_E"},      // five
+      {u"STRING_A", u"3e80,4000,0,0,0,a,b,c,\\x", u"STRING_E"},      // a code that is no number
       {u"STRING_A", u"3e80,4000,0,0,0,a,b,c,\\70000", u"STRING_E"},  // beyond 16 bits
-      {u"STRING_A", u"3e80,4000"},                                  // no end
-      {u"INFO_A", u"3e80,4000,0,5", u"ab", u"INFO_E"},              // fewer characters than announced
-      {u"INFO_A", u"3e80,4000,0,3", u"abcd", u"INFO_E"},            // more
-      {u"INFO_A", u"3e80,4000,0,3", u"a\\00zz", u"INFO_E"},         // a broken escape
-      {u"INFO_A", u"3e80,4000,0,0", u"INFO_E"},                     // no room for the 0
+      {u"STRING_A", u"3e80,4000"},                                   // no end
+      {u"INFO_A", u"3e80,4000,0,5", u"ab", u"INFO_E"},               // fewer characters than announced
+      {u"INFO_A", u"3e80,4000,0,3", u"abcd", u"INFO_E"},             // more
+      {u"INFO_A", u"3e80,4000,0,3", u"a\\00zz", u"INFO_E"},          // a broken escape
+      {u"INFO_A", u"3e80,4000,0,0", u"INFO_E"},                      // no room for the 0
       {u"INFO_A", u"3e80,4000,0,ffffffff", u"INFO_E"},
       {u"INFO_A", u"3e80,4000,0,d4", std::u16string(211, u'a'), u"INFO_E"},  // a line beyond 210
   };
@@ -284,7 +289,7 @@ TEST_F(Sections, DamagedLengthsAreRefused) {
   const std::vector<uint16_t> eight(8, 'a');
   EXPECT_EQ(readTexts(handSection("ZKTN", kX, 8, eight, true)), 0);
   EXPECT_EQ(texts.size(), 1u);
-  EXPECT_EQ(readTexts(handSection("ZKTN", kX, 6, eight, true)), 3);           // not a multiple of 4
+  EXPECT_EQ(readTexts(handSection("ZKTN", kX, 6, eight, true)), 3);  // not a multiple of 4
   EXPECT_EQ(texts.size(), 0u);
   EXPECT_EQ(readTexts(handSection("ZKTN", kX, 0, {}, true)), 3);              // empty
   EXPECT_EQ(readTexts(handSection("ZKTN", kGridMax, 8, eight, true)), 3);     // past x 32767

@@ -118,10 +118,20 @@ TEST_F(TpCopy, SettingsCopyAndListTable) {
   EXPECT_EQ(s[2], format(u"10,1,4,%x,0,0,0,0,0,50000,\"S9\"", makeTime(dayBit(3), 6, 30)));
   EXPECT_EQ(s.back(), u"");
 
-  test::MapTexts texts{{9000, u"POINTS %u\n"}, {9020, u"P "}, {9021, u"at"}, {9027, u"Places %u\n"},
-                       {9028, u"Place %u "}, {9029, u"Queue %u of %u"}, {9030, u"Resets"}, {9031, u"No resets\n"},
-                       {9023, u"Rules "}, {9024, u"No rules\n"}, {9025, u"No schedule\n"}, {9026, u"Schedule\n"},
-                       {21110, u"*"}, {21720, u"none\r\n"}};
+  test::MapTexts texts{{9000, u"POINTS %u\n"},
+                       {9020, u"P "},
+                       {9021, u"at"},
+                       {9027, u"Places %u\n"},
+                       {9028, u"Place %u "},
+                       {9029, u"Queue %u of %u"},
+                       {9030, u"Resets"},
+                       {9031, u"No resets\n"},
+                       {9023, u"Rules "},
+                       {9024, u"No rules\n"},
+                       {9025, u"No schedule\n"},
+                       {9026, u"Schedule\n"},
+                       {21110, u"*"},
+                       {21720, u"none\r\n"}};
   TimeText tt(texts);
   RuleTextContext ctx{texts, tt, w.s.trains.lines, nullptr, nullptr, {}};
   const std::u16string table = w.tp.listTable(texts, &ctx, nullptr);

@@ -1,13 +1,12 @@
 // The time-point dialog run headless: a new place with its values, the
 // field refusals, and renaming all places or only one place.
-#include "installations/timepoints/timepoint_dialog.h"
-
 #include <gtest/gtest.h>
 
-#include "app/dialogs/dialog_fields.h"
-#include "app/platform/headless/headless_platform.h"
-#include "app/platform/message_box.h"
 #include "base/utf.h"
+#include "frame/dialogs/dialog_fields.h"
+#include "frame/platform/headless/headless_platform.h"
+#include "frame/platform/message_box.h"
+#include "installations/timepoints/timepoint_dialog.h"
 #include "sim/time_text.h"
 #include "tp_fixture.h"
 
@@ -43,9 +42,9 @@ struct TpDialog : ::testing::Test {
 };
 
 TEST_F(TpDialog, NewPlaceTakesTheValues) {
-  ASSERT_TRUE(open(0, {A::setText(kCtlTpName, u" Hub "), A::setText(kCtlTpCapacity, u"4"),
-                       A::setText(kCtlTpLimit, u"50"), A::setText(kCtlTpSignal, u"S7"), A::check(kCtlTpPass + 2),
-                       A::check(kCtlTpMark), A::press(kCtlDialogOk)}))
+  ASSERT_TRUE(open(
+      0, {A::setText(kCtlTpName, u" Hub "), A::setText(kCtlTpCapacity, u"4"), A::setText(kCtlTpLimit, u"50"),
+          A::setText(kCtlTpSignal, u"S7"), A::check(kCtlTpPass + 2), A::check(kCtlTpMark), A::press(kCtlDialogOk)}))
       << platform.script().describe();
   const TimePoint* p = w.tp.find(u"Hub");
   ASSERT_NE(p, nullptr);
@@ -74,9 +73,9 @@ TEST_F(TpDialog, FieldRefusals) {
     const char16_t* text;
     int message, textNumber;
   } cases[] = {
-      {kCtlTpName, u"", 882, 21040},           {kCtlTpName, u"12345678901234567", 884, 21042},
-      {kCtlTpCapacity, u"61", 878, 21061},     {kCtlTpCapacity, u"x", 878, 21061},
-      {kCtlTpLimit, u"601", 786, 18038},       {kCtlTpLimit, u"0", 786, 18038},
+      {kCtlTpName, u"", 882, 21040},       {kCtlTpName, u"12345678901234567", 884, 21042},
+      {kCtlTpCapacity, u"61", 878, 21061}, {kCtlTpCapacity, u"x", 878, 21061},
+      {kCtlTpLimit, u"601", 786, 18038},   {kCtlTpLimit, u"0", 786, 18038},
       {kCtlTpSignal, u"Nope", 881, 21039},
   };
   for (const Case& c : cases) {
@@ -160,10 +159,9 @@ TEST_F(TpDialog, SettingsCopyPasteAndQueueLength) {
   };
   std::u16string monday;
   for (int h = 0; h < 24; ++h) monday += (h ? u"\r\n" : u"") + std::u16string(h == 7 ? u"0,20,40" : u"");
-  ASSERT_TRUE(open(0, {A::setText(kCtlTpName, u"Hub"), A::setText(kCtlTpCapacity, u"3"),
-                       A::setText(kCtlTpLimit, u"40"), A::setText(kCtlTpReset, u"6:30"), A::check(kCtlTpPass + 1),
-                       A::check(kCtlTpNoLate), A::setText(kCtlTpSchedule, monday), A::press(kCtlTpCopy),
-                       A::press(kCtlDialogOk)}))
+  ASSERT_TRUE(open(0, {A::setText(kCtlTpName, u"Hub"), A::setText(kCtlTpCapacity, u"3"), A::setText(kCtlTpLimit, u"40"),
+                       A::setText(kCtlTpReset, u"6:30"), A::check(kCtlTpPass + 1), A::check(kCtlTpNoLate),
+                       A::setText(kCtlTpSchedule, monday), A::press(kCtlTpCopy), A::press(kCtlDialogOk)}))
       << platform.script().describe();
   ASSERT_EQ(clipType, u'T');
   ASSERT_EQ(clip.size(), 3u + 7 * 24 + 1);
@@ -195,8 +193,8 @@ TEST_F(TpDialog, SettingsCopyPasteAndQueueLength) {
   ASSERT_EQ(w.tp.find(u"Hub")->queue.size(), 3u);
   const uint32_t first = w.tp.find(u"Hub")->queue.front();
   // A capacity below the kept length is refused.
-  EXPECT_FALSE(open(0, {A::setText(kCtlTpQueueLength, u"2"), A::setText(kCtlTpCapacity, u"1"),
-                        A::press(kCtlDialogOk)}));
+  EXPECT_FALSE(
+      open(0, {A::setText(kCtlTpQueueLength, u"2"), A::setText(kCtlTpCapacity, u"1"), A::press(kCtlDialogOk)}));
   EXPECT_TRUE(platform.script().findMessage(877)) << platform.script().describe();
   ASSERT_TRUE(open(0, {A::setText(kCtlTpQueueLength, u"1"), A::setText(kCtlTpCapacity, u"1"), A::press(kCtlDialogOk)}))
       << platform.script().describe();

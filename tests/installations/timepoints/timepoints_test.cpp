@@ -234,7 +234,7 @@ TEST(TimePointRelease, Event13NamesTheLineOfTheOnlyApplyingRule) {
   TpPlaceValues v = w.place(0);
   // Line 4 from 07:00 to 07:30 on day 1, line 6 from 08:00 to 09:00.
   v.rules = {1, 4, kRuleWindows, 1, makeTime(dayBit(1), 7, 0), makeTime(dayBit(1), 7, 30), 0,
-             1, 6, kRuleWindows, 1, makeTime(dayBit(1), 8, 0), makeTime(dayBit(1), 9, 0), 0};
+             1, 6, kRuleWindows, 1, makeTime(dayBit(1), 8, 0), makeTime(dayBit(1), 9, 0),  0};
   ASSERT_TRUE(validRuleWords(v.rules));
   ASSERT_EQ(w.tp.createPlace(v), 0);
   w.runTo(makeTime(dayBit(1), 7, 40, 0));
@@ -306,9 +306,23 @@ TEST(TimePointEdit, CreateResults) {
       {"name too long", [](TpPlaceValues& v) { v.name = u"12345678901234567"; }, 3},
       {"capacity 61", [](TpPlaceValues& v) { v.capacity = 61; }, 7},
       {"reset 23:60", [](TpPlaceValues& v) { v.resets[2] = makeTime(1, 23, 60); }, 6},
-      {"limit 0", [](TpPlaceValues& v) { v.flags = kTpHasLimit; v.limit = 0; }, 8},
-      {"limit 600001", [](TpPlaceValues& v) { v.flags = kTpHasLimit; v.limit = 600001; }, 8},
-      {"bad schedule", [](TpPlaceValues& v) { v.schedule = {0x7F, 24, 0xFE, 0xFF, 0}; }, 13},
+      {"limit 0",
+       [](TpPlaceValues& v) {
+         v.flags = kTpHasLimit;
+         v.limit = 0;
+       },
+       8},
+      {"limit 600001",
+       [](TpPlaceValues& v) {
+         v.flags = kTpHasLimit;
+         v.limit = 600001;
+       },
+       8},
+      {"bad schedule",
+       [](TpPlaceValues& v) {
+         v.schedule = {0x7F, 24, 0xFE, 0xFF, 0};
+       },
+       13},
   };
   for (const Case& c : cases) {
     TpPlaceValues v = w.place(0);
