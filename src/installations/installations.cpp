@@ -57,7 +57,7 @@ Installations::Installations(World& w)
   };
   wireModules();
   installSections();
-  if (trains_) trains_->setInstallations(this);
+  if (trains_) trains_->setInstallations(answers());
 }
 
 Installations::~Installations() = default;
@@ -591,31 +591,20 @@ int Installations::readAreaBlock(std::u16string_view tag, PasteLines& in, int dx
 
 // ---- the answers to train movement ----
 
-int32_t Installations::switchTrailing(int x, int y, int level, unsigned dirBit, const TrainFilter&) {
-  return switches.trailingLimit(x, y, level, dirBit);
+InstallationAnswers Installations::answers() {
+  InstallationAnswers a;
+  a.switches = &switches;
+  a.signalling = &signals;
+  a.stops = this;
+  a.timePoints = this;
+  a.bufferStops = &bufferStops;
+  a.speedLimits = &speedLimits;
+  a.reversing = &points;
+  a.changers = &changers;
+  a.places = this;
+  a.clock = this;
+  return a;
 }
-
-uint32_t Installations::switchFacing(int x, int y, int level, int kind, unsigned dirBit, const TrainFilter& f,
-                                     int32_t& limit) {
-  limit = 0;
-  if (kind == 5) return switches.decideCrossing(f, x, y, level, dirBit, limit);
-  return switches.decideFacing(f, x, y, level, limit);
-}
-
-uint32_t Installations::switchLookAhead(int x, int y, int level, int kind, unsigned dirBit, const TrainFilter& f,
-                                        bool remember, int32_t& limit) {
-  limit = 0;
-  if (kind == 5) return switches.lookAheadCrossing(f, x, y, level, dirBit, remember, limit);
-  return switches.lookAheadFacing(f, x, y, level, remember, limit);
-}
-
-void Installations::forgetRoute(int x, int y, int level) { switches.forgetAt(x, y, level); }
-
-int Installations::contact(int x, int y, int level, unsigned code, int amount, const TrainFilter& f) {
-  return signals.contact(x, y, level, code, amount, f);
-}
-
-int Installations::conditionValue(const std::vector<uint32_t>& tokens) { return signals.evaluate(tokens); }
 
 bool Installations::stop(int x, int y, int level, unsigned dirBit, const TrainFilter& f, int32_t& dwell,
                          int32_t& limit) {
@@ -637,27 +626,6 @@ int Installations::timePointLeft(int x, int y, int level) { return timePoints.de
 bool Installations::closeUp(int x, int y, int level, bool behindClosedUp) {
   if (stops.at(x, y, level)) return stops.closeUp(x, y, level, behindClosedUp);
   return timePoints.closeUp(x, y, level, behindClosedUp);
-}
-
-int Installations::trainChanger(int x, int y, int level, unsigned dirBit, TrainAttrs& values) {
-  return changers.pass(x, y, level, dirBit, values);
-}
-
-uint32_t Installations::reversingPoint(int x, int y, int level, unsigned dirBit, const TrainFilter& f,
-                                       ReversingValues& values) {
-  return points.reversingPoint(x, y, level, dirBit, f, values);
-}
-
-int Installations::signalPass(int x, int y, int level, unsigned dirBit, const TrainFilter& f) {
-  return signals.signalPass(x, y, level, dirBit, f);
-}
-
-int Installations::mainAspect(int x, int y, int level, unsigned dirBit, const TrainFilter& f, int32_t& speed) {
-  return signals.mainAspect(x, y, level, dirBit, f, speed);
-}
-
-void Installations::signalHolders(int x, int y, int level, std::vector<TrainFilter>& out) {
-  signals.signalHolders(x, y, level, out);
 }
 
 namespace {
@@ -728,16 +696,6 @@ void Installations::timePointSlots(int x, int y, int level, uint32_t now, int32_
     if (d > horizon || (!ahead.empty() && d <= ahead.back())) break;
     ahead.push_back(static_cast<int32_t>(d));
   }
-}
-
-int32_t Installations::caution(int x, int y, int level, int kind, unsigned dirBit, const TrainFilter& f) {
-  return signals.caution(x, y, level, kind, dirBit, f);
-}
-
-int32_t Installations::bufferStop(int x, int y, int level) { return bufferStops.bufferStop(x, y, level); }
-
-int32_t Installations::speedLimit(int x, int y, int level, unsigned dirBit, const TrainFilter& f) {
-  return speedLimits.speedLimit(x, y, level, dirBit, f);
 }
 
 // ---- module maker ----

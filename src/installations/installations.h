@@ -42,7 +42,11 @@ struct InstallationEvent {
   std::string text;
 };
 
-class Installations : public WorldModule, public InstallationPort {
+class Installations : public WorldModule,
+                      public StopAnswers,
+                      public TimePointAnswers,
+                      public PlaceAnswers,
+                      public InstallationClock {
  public:
   explicit Installations(World& world);
   ~Installations() override;
@@ -118,34 +122,21 @@ class Installations : public WorldModule, public InstallationPort {
                      std::u16string& why) const override;
   int readAreaBlock(std::u16string_view tag, PasteLines& in, int dx, int dy, int dlevel) override;
 
-  // --- InstallationPort ---
+  // --- the answers to trains ---
+  // The table the trains ask through: each kind answers for its cells;
+  // the questions that stops and time points share, the time points' and
+  // the names of places are answered here.
+  InstallationAnswers answers();
   void attachClock(Clock& clock) override;
-  int32_t switchTrailing(int x, int y, int level, unsigned dirBit, const TrainFilter& f) override;
-  uint32_t switchFacing(int x, int y, int level, int kind, unsigned dirBit, const TrainFilter& f,
-                        int32_t& limit) override;
-  uint32_t switchLookAhead(int x, int y, int level, int kind, unsigned dirBit, const TrainFilter& f, bool remember,
-                           int32_t& limit) override;
-  void forgetRoute(int x, int y, int level) override;
-  int contact(int x, int y, int level, unsigned code, int amount, const TrainFilter& f) override;
-  int conditionValue(const std::vector<uint32_t>& tokens) override;
   bool stop(int x, int y, int level, unsigned dirBit, const TrainFilter& f, int32_t& dwell, int32_t& limit) override;
   int departure(int x, int y, int level, unsigned dirBit, const TrainFilter& f, int32_t& speed) override;
   bool closeUp(int x, int y, int level, bool behindClosedUp) override;
-  int trainChanger(int x, int y, int level, unsigned dirBit, TrainAttrs& values) override;
   uint32_t timePointArrival(int x, int y, int level, bool lookAhead, unsigned dirBit, TrainAttrs& a, int32_t& limit,
                             uint32_t& slot) override;
   int timePointLeft(int x, int y, int level) override;
-  uint32_t reversingPoint(int x, int y, int level, unsigned dirBit, const TrainFilter& f,
-                          ReversingValues& values) override;
-  int signalPass(int x, int y, int level, unsigned dirBit, const TrainFilter& f) override;
-  int mainAspect(int x, int y, int level, unsigned dirBit, const TrainFilter& f, int32_t& speed) override;
-  void signalHolders(int x, int y, int level, std::vector<TrainFilter>& out) override;
+  void timePointSlots(int x, int y, int level, uint32_t now, int32_t horizon, std::vector<int32_t>& ahead) override;
   std::u16string placeName(int x, int y, int level) override;
   bool logPointAt(int x, int y, int level) override;
-  void timePointSlots(int x, int y, int level, uint32_t now, int32_t horizon, std::vector<int32_t>& ahead) override;
-  int32_t caution(int x, int y, int level, int kind, unsigned dirBit, const TrainFilter& f) override;
-  int32_t bufferStop(int x, int y, int level) override;
-  int32_t speedLimit(int x, int y, int level, unsigned dirBit, const TrainFilter& f) override;
 
  private:
   void installSections();

@@ -217,7 +217,7 @@ void TrainSystem::releaseReservation(Train& t) {
       w = static_cast<uint16_t>(w & ~kReservationMark);
       world.grid.set(k.x, k.y, k.level, w);
     }
-    if (isSwitchCell(w)) port_->forgetRoute(k.x, k.y, k.level);
+    if (isSwitchCell(w)) ask_.switches->forgetRoute(k.x, k.y, k.level);
   }
   // Keep the capacity for the next reservation.
   cells.clear();
@@ -312,7 +312,7 @@ bool TrainSystem::pathCheck(Train& t, bool allowBufferStop) {
     if (kind == 17 || kind == 18) break;
     if (kind == 4 || kind == 5) {
       int32_t limit = 0;
-      uint32_t bit = port_->switchLookAhead(x, y, level, kind, directionBit(dir), f, true, limit);
+      uint32_t bit = ask_.switches->switchLookAhead(x, y, level, kind, directionBit(dir), f, true, limit);
       remembered.push_back({x, y, level});
       // No switch, no exit now or a pause: the train waits before the way.
       // An answer that is not final is followed; should the switch decide
@@ -327,7 +327,7 @@ bool TrainSystem::pathCheck(Train& t, bool allowBufferStop) {
     if (exit == kExitNone) break;
     if (kind == 21) {
       int32_t speed = 0;
-      int r = port_->mainAspect(x, y, level, directionBit(dir), f, speed);
+      int r = ask_.signalling->mainAspect(x, y, level, directionBit(dir), f, speed);
       if (r != 1 && r != 2 && r != 11) {
         block(kBlockSignal, x, y, level);
         break;
@@ -359,7 +359,7 @@ bool TrainSystem::pathCheck(Train& t, bool allowBufferStop) {
   }
   bool reserved = ok && walked.size() >= 2 && reserve(t, walked);
   if (!reserved) {
-    for (const GridKey& k : remembered) port_->forgetRoute(k.x, k.y, k.level);
+    for (const GridKey& k : remembered) ask_.switches->forgetRoute(k.x, k.y, k.level);
   }
   if (!ok) {
     if (overrun && ++t.overrunCount % 100 == 0) post(11, &t, head.x, head.y, head.level);
@@ -442,7 +442,7 @@ void TrainSystem::subStep(Train& t) {
   exitFor(t, h.saved, dir, exit, kind, check);
   if (kind == 6 || kind == 7) {
     int32_t dwell = 0, limit = -1;
-    if (port_->stop(h.x, h.y, h.level, directionBit(dir), filterOf(t), dwell, limit)) {
+    if (ask_.stops->stop(h.x, h.y, h.level, directionBit(dir), filterOf(t), dwell, limit)) {
       if (limit >= 0) {
         t.limitTrack = limit;
         t.updateTargetSpeed();
@@ -612,7 +612,7 @@ void TrainSystem::passMarks(Train& t) {
     int dir = directionCodeOf(std::clamp(e.x - b.x, -1, 1), std::clamp(e.y - b.y, -1, 1));
     if (dir < 0) dir = t.directionCode();
     code |= dir == (w & 7) ? 0x10 : 0x08;
-    int r = port_->contact(e.x, e.y, e.level, code, e.flags & 7, f);
+    int r = ask_.signalling->contact(e.x, e.y, e.level, code, e.flags & 7, f);
     if (!(r & 0xFF00)) e.flags &= 0x7F;
   }
 }
@@ -623,7 +623,7 @@ void TrainSystem::depotContact(Train& t, uint16_t depot, int track, unsigned cod
   TrainFilter f = filterOf(t);
   f.targetDepot = depot;
   f.targetTrack = static_cast<uint16_t>(track);
-  port_->contact(dt->x, dt->y, dt->level, code, t.vehicleCount(), f);
+  ask_.signalling->contact(dt->x, dt->y, dt->level, code, t.vehicleCount(), f);
 }
 
 // A train put on the layout at a depot exit starts covering its head cell
@@ -647,7 +647,7 @@ int TrainSystem::attachAtExit(Train& t) {
   int track;
   if (depots.at(h.x, h.y, h.level, depot, track)) {
     const DepotTrack* dt = depots.track(depot, track);
-    int value = dt && !dt->condition.empty() ? port_->conditionValue(dt->condition) : 3;
+    int value = dt && !dt->condition.empty() ? ask_.signalling->conditionValue(dt->condition) : 3;
     if (value == 2) {
       block(kBlockExit, h.x, h.y, h.level);
       return 0;
@@ -844,8 +844,8 @@ int TrainSystem::lookAhead(Train& t, CellEntry& nh) {
         if (k != 6 && k != 7) continue;
         // Asked before the stop draws its dwell, so a stop that does not
         // let trains close up draws nothing.
-        if (!port_->closeUp(c.x, c.y, c.level, (o->flags & kTrainCloseUp) != 0)) continue;
-        if (!port_->stop(c.x, c.y, c.level, directionBit(dir), f, dwell, limit) || dwell == 0) continue;
+        if (!ask_.stops->closeUp(c.x, c.y, c.level, (o->flags & kTrainCloseUp) != 0)) continue;
+        if (!ask_.stops->stop(c.x, c.y, c.level, directionBit(dir), f, dwell, limit) || dwell == 0) continue;
         if (limit >= 0) {
           t.limitTrack = limit;
           t.updateTargetSpeed();
@@ -913,14 +913,14 @@ int TrainSystem::lookAhead(Train& t, CellEntry& nh) {
   unsigned bit = directionBit(dir);
   switch (kind) {
     case 2: {
-      t.limitTrack = port_->switchTrailing(nx, ny, nl, bit, f);
+      t.limitTrack = ask_.switches->switchTrailing(nx, ny, nl, bit, f);
       limitsChanged = true;
       break;
     }
     case 4:
     case 5: {
       int32_t limit = 0;
-      uint32_t answer = port_->switchFacing(nx, ny, nl, kind, bit, f, limit);
+      uint32_t answer = ask_.switches->switchFacing(nx, ny, nl, kind, bit, f, limit);
       if (answer & 0x10000) return 3;
       if (answer == 0) {
         post(6, &t, nx, ny, nl);
@@ -938,7 +938,7 @@ int TrainSystem::lookAhead(Train& t, CellEntry& nh) {
       break;
     }
     case 10:
-      if (port_->signalPass(nx, ny, nl, bit, f) != 1) {
+      if (ask_.signalling->signalPass(nx, ny, nl, bit, f) != 1) {
         t.limitSignal = t.limitSignal2 = 0;
         limitsChanged = true;
       }
@@ -950,7 +950,7 @@ int TrainSystem::lookAhead(Train& t, CellEntry& nh) {
       break;
     case 19: {
       ReversingValues v;
-      uint32_t action = port_->reversingPoint(nx, ny, nl, bit, f, v);
+      uint32_t action = ask_.reversing->reversingPoint(nx, ny, nl, bit, f, v);
       if (action == 0) break;
       if (action & 0x10000) return 3;
       int r = reversingPointAction(t, action, v);
@@ -966,7 +966,7 @@ int TrainSystem::lookAhead(Train& t, CellEntry& nh) {
     case 20: {
       // A train changer: the train takes over the values it hands back.
       TrainAttrs c = attrsOf(t);
-      if (port_->trainChanger(nx, ny, nl, bit, c) != 0) break;
+      if (ask_.changers->trainChanger(nx, ny, nl, bit, c) != 0) break;
       Train v = t;
       if (c.line == 0 || lines.exists(c.line)) v.line = c.line;
       if (c.number == -1) {
@@ -1020,7 +1020,7 @@ int TrainSystem::lookAhead(Train& t, CellEntry& nh) {
         post(6, &t, nx, ny, nl);
         return 0;
       }
-      int32_t wait = port_->bufferStop(nx, ny, nl);
+      int32_t wait = ask_.bufferStops->bufferStop(nx, ny, nl);
       if (wait < 1) {
         toRunning(t);
       } else {
@@ -1034,7 +1034,7 @@ int TrainSystem::lookAhead(Train& t, CellEntry& nh) {
       return 3;
     }
     case 15: {
-      int32_t limit = port_->speedLimit(nx, ny, nl, bit, f);
+      int32_t limit = ask_.speedLimits->speedLimit(nx, ny, nl, bit, f);
       if (limit >= 0) {
         t.limitTrack = limit;
         limitsChanged = true;
@@ -1057,7 +1057,7 @@ int TrainSystem::lookAhead(Train& t, CellEntry& nh) {
     case 18: exit = kExitNone; break;
     case 21: {
       int32_t speed = 0;
-      int r = port_->mainAspect(nx, ny, nl, bit, f, speed);
+      int r = ask_.signalling->mainAspect(nx, ny, nl, bit, f, speed);
       // A signal cell without its element does not hold trains.
       if (r == 11) r = 1;
       if (r != 1) {
@@ -1078,7 +1078,7 @@ int TrainSystem::lookAhead(Train& t, CellEntry& nh) {
     case 22:
     case 23:
     case 24: {
-      int32_t a = port_->caution(nx, ny, nl, kind, bit, f);
+      int32_t a = ask_.signalling->caution(nx, ny, nl, kind, bit, f);
       if (a != -1) {
         t.limitSignal = kind == 22 ? 0 : a;
         limitsChanged = true;
@@ -1128,7 +1128,7 @@ bool TrainSystem::timePointWouldHold(const Train& t, int x, int y, int level, in
   TrainAttrs a = attrsOf(t);
   int32_t limit = -1;
   uint32_t slot = 0;
-  uint32_t answer = port_->timePointArrival(x, y, level, true, directionBit(dir), a, limit, slot);
+  uint32_t answer = ask_.timePoints->timePointArrival(x, y, level, true, directionBit(dir), a, limit, slot);
   return (answer & ~0x70u) == 1;
 }
 
@@ -1144,7 +1144,7 @@ void TrainSystem::timePointArrival(Train& t) {
   TrainAttrs a = attrsOf(t);
   int32_t limit = -1;
   uint32_t slot = 0;
-  const uint32_t answer = port_->timePointArrival(x, y, level, false, directionBit(dir), a, limit, slot);
+  const uint32_t answer = ask_.timePoints->timePointArrival(x, y, level, false, directionBit(dir), a, limit, slot);
   applyTimePointValues(t, a, x, y, level);
   if (limit >= 0) {
     t.limitTrack = limit;
@@ -1188,9 +1188,10 @@ bool TrainSystem::closeUpAtTimePoint(Train& t, const Train& ahead, const CellEnt
   TrainAttrs a = attrsOf(t);
   int32_t limit = -1;
   uint32_t slot = 0;
-  const uint32_t answer = port_->timePointArrival(c.x, c.y, c.level, true, directionBit(dir), a, limit, slot) & ~0x70u;
+  const uint32_t answer =
+      ask_.timePoints->timePointArrival(c.x, c.y, c.level, true, directionBit(dir), a, limit, slot) & ~0x70u;
   if (answer != 3 && answer != 4) return false;
-  if (!port_->closeUp(c.x, c.y, c.level, (ahead.flags & kTrainCloseUp) != 0)) return false;
+  if (!ask_.stops->closeUp(c.x, c.y, c.level, (ahead.flags & kTrainCloseUp) != 0)) return false;
   t.flags |= kTrainCloseUp;
   halt(t, 0, false, 2);
   return true;
@@ -1272,7 +1273,7 @@ int TrainSystem::releaseHeld(int x, int y, int level, int32_t elapsed, bool mark
   int32_t speed = 0;
   int answer = 11;
   if (wait <= 0)
-    answer = port_->departure(x, y, level, directionBit(std::max(t->directionCode(), 0)), filterOf(*t), speed);
+    answer = ask_.stops->departure(x, y, level, directionBit(std::max(t->directionCode(), 0)), filterOf(*t), speed);
   if (wait > 0 || answer == 5) {
     // It cannot leave yet: it waits in the halt queue, whose service asks
     // the departure signal.

@@ -42,7 +42,7 @@ void TrainSystem::waitTargets(const Train& t, std::vector<Train*>& out) const {
     }
     case kBlockSignal: {
       std::vector<TrainFilter> holders;
-      port_->signalHolders(c.x, c.y, c.level, holders);
+      ask_.signalling->signalHolders(c.x, c.y, c.level, holders);
       for (const TrainFilter& f : holders) {
         for (const auto& o : trains_) {
           if (o.get() != &t && o->number == f.number && (o->line ? o->line : o->homeLine) == f.line &&
@@ -58,7 +58,7 @@ void TrainSystem::waitTargets(const Train& t, std::vector<Train*>& out) const {
 
 std::vector<int32_t> TrainSystem::slotsAhead(int x, int y, int level, int32_t horizon) const {
   std::vector<int32_t> out;
-  if (clock_) port_->timePointSlots(x, y, level, clock_->now(), horizon, out);
+  if (clock_) ask_.timePoints->timePointSlots(x, y, level, clock_->now(), horizon, out);
   return out;
 }
 

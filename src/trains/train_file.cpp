@@ -860,14 +860,14 @@ TrainSystem::~TrainSystem() {
   std::erase_if(world.runState, [](const RunStateBlock& b) { return b.tag == "ZUGX"; });
 }
 
-void TrainSystem::setInstallations(InstallationPort* port) {
-  port_ = port ? port : &noElements_;
-  if (clock_) port_->attachClock(*clock_);
+void TrainSystem::setInstallations(const InstallationAnswers& answers) {
+  ask_ = answers.filled();
+  if (clock_) ask_.clock->attachClock(*clock_);
 }
 
 void TrainSystem::attachClock(Clock& clock) {
   clock_ = &clock;
-  port_->attachClock(clock);
+  ask_.clock->attachClock(clock);
   ClockSchedule& s = clock.schedule;
   s.add(ClockStep::DepartureQueue, std::function<void()>([this] { departureQueueStep(); }));
   s.add(ClockStep::HaltQueue, std::function<void()>([this] { haltQueueStep(); }));

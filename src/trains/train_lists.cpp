@@ -196,7 +196,8 @@ void TrainSystem::serveQueue(Collection c) {
         // The departure signal of the stop at the head decides.
         const CellEntry& h = t->cells[0];
         int32_t speed = 0;
-        int r = port_->departure(h.x, h.y, h.level, directionBit(std::max(t->directionCode(), 0)), filterOf(*t), speed);
+        int r = ask_.stops->departure(h.x, h.y, h.level, directionBit(std::max(t->directionCode(), 0)), filterOf(*t),
+                                      speed);
         if (r == 5) {
           // Asked again ten seconds later.
           if (t->waitLimit > 0 && t->waitCount >= t->waitLimit) post(17, t, h.x, h.y, h.level, t->waitCount);
@@ -701,7 +702,7 @@ bool TrainSystem::leaveTimePoint(Train& t) {
   if (!(t.flags & kTrainHeld)) return false;
   t.flags &= ~kTrainHeld;
   const CellEntry& h = t.cells[0];
-  const bool mark = port_->timePointLeft(h.x, h.y, h.level) == 1;
+  const bool mark = ask_.timePoints->timePointLeft(h.x, h.y, h.level) == 1;
   trainEvent(t, h.x, h.y, h.level, kEventLeavesPlace);
   return mark;
 }

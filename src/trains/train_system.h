@@ -83,9 +83,12 @@ class TrainSystem : public WorldModule {
   // in area copies (the signals provide them; null: not carried).
   const InstallationTexts* installationTexts = nullptr;
 
-  // The installations' answers; the defaults answer "no element".
-  // They join the clock the trains are attached to.
-  void setInstallations(InstallationPort* port);
+  // The installations' answers, one answerer per kind; an empty entry
+  // answers "no element". They join the clock the trains are attached to.
+  void setInstallations(const InstallationAnswers& answers);
+  // One object answering everything (null: no installations).
+  void setInstallations(InstallationPort* port) { setInstallations(port ? port->answers() : InstallationAnswers()); }
+  const InstallationAnswers& installationAnswers() const { return ask_; }
 
   // --- the clock ---
   // Registers the train steps in the clock's schedule and takes its time
@@ -272,8 +275,8 @@ class TrainSystem : public WorldModule {
 
   // --- places (the graphic timetable) ---
   // The installations' name for the place on a cell, empty when none.
-  std::u16string placeName(int x, int y, int level) const { return port_->placeName(x, y, level); }
-  bool logPointAt(int x, int y, int level) const { return port_->logPointAt(x, y, level); }
+  std::u16string placeName(int x, int y, int level) const { return ask_.places->placeName(x, y, level); }
+  bool logPointAt(int x, int y, int level) const { return ask_.places->logPointAt(x, y, level); }
   // The time point's scheduled times on a cell within `horizon` seconds
   // from the clock's time, as seconds ahead.
   std::vector<int32_t> slotsAhead(int x, int y, int level, int32_t horizon) const;
@@ -414,8 +417,7 @@ class TrainSystem : public WorldModule {
   int64_t stuckEpoch_ = 0;
   std::vector<std::vector<uint64_t>> activeCycles_;
   std::vector<TrainObserver*> observers_;
-  InstallationPort noElements_;
-  InstallationPort* port_ = &noElements_;
+  InstallationAnswers ask_ = InstallationAnswers().filled();
   Clock* clock_ = nullptr;
   uint64_t ticks_ = 0;
 

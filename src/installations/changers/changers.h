@@ -48,7 +48,7 @@ uint32_t changerFormMax(uint16_t word);
 // from files go through this besides validRuleWords.
 bool plausibleRuleValues(const RuleWords& words);
 
-class TrainChangers : public CellObjects {
+class TrainChangers : public CellObjects, public ChangerAnswers {
  public:
   TrainChangers(World& world, const InstallationHooks& hooks);
 
@@ -78,6 +78,9 @@ class TrainChangers : public CellObjects {
   // were written into `values` (number: 0 keep, -1 the rule asked for a
   // free number and the line has none).
   int pass(int x, int y, int level, unsigned dirBit, TrainAttrs& values) const;
+  int trainChanger(int x, int y, int level, unsigned dirBit, TrainAttrs& values) override {
+    return pass(x, y, level, dirBit, values);
+  }
 
   // ---- display ----
   // The changer's form, 0 when the cell has none.

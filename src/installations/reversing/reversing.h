@@ -87,7 +87,7 @@ struct DepotListTexts {
   std::function<bool(std::u16string_view, DepotPairs&)> read;
 };
 
-class ReversingPoints : public CellObjects {
+class ReversingPoints : public CellObjects, public ReversingAnswers {
  public:
   ReversingPoints(World& world, const InstallationHooks& hooks);
 
@@ -119,7 +119,8 @@ class ReversingPoints : public CellObjects {
   // 0 the train passes (no point, another direction, or the point does not
   // act); else the action word with kReversingActs, and the values;
   // kReversingPause when the user paused the simulation.
-  uint32_t reversingPoint(int x, int y, int level, unsigned dirBit, const TrainFilter& train, ReversingValues& v);
+  uint32_t reversingPoint(int x, int y, int level, unsigned dirBit, const TrainFilter& train,
+                          ReversingValues& v) override;
   // The decision alone (steps 1-5), consuming a one-time decision: true acts.
   bool decide(ReversingPoint& p, const TrainFilter& train, ReversingValues& v) const;
 

@@ -203,7 +203,7 @@ enum : unsigned {
   kContactDepotExit = 0x20,  // depot variant: the exit list, else the entry list
 };
 
-class Signals : public InstallationPort, public CellObjects {
+class Signals : public SignalAnswers, public CellObjects {
  public:
   Signals(World& world, const InstallationHooks& hooks);
   ~Signals() override;
@@ -276,9 +276,11 @@ class Signals : public InstallationPort, public CellObjects {
   // units; the results kContact* (256 added with count-units). Without the
   // index bits the train's target depot and track name the depot track
   // whose exit (kContactDepotExit) or entry list is triggered.
-  int contact(int x, int y, int level, unsigned code, int amount, const TrainFilter& train);
+  int contact(int x, int y, int level, unsigned code, int amount, const TrainFilter& train) override;
+  // A depot track's exit condition (3 true, 2 false, 0 cannot be evaluated).
+  int conditionValue(const std::vector<uint32_t>& tokens) override { return evaluate(tokens); }
 
-  // InstallationPort (kind 21 stop aspect, kind 10 pass, kinds 22..24 caution).
+  // The answers to trains: kind 21 stop aspect, kind 10 pass, kinds 22..24 caution.
   int mainAspect(int x, int y, int level, unsigned dirBit, const TrainFilter& train, int32_t& speed) override;
   // The trains that hold the counts of the false installations in the
   // expression of the signal on this cell (for the stuck-train check).

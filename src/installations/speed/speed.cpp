@@ -137,7 +137,7 @@ int32_t SpeedLimits::speed(int x, int y, int level, unsigned dirBit, const Train
   return static_cast<int32_t>(std::min(s->speeds[group - 1][t.category - 1], kMaxSpeedValue));
 }
 
-int32_t SpeedLimits::speedLimit(int x, int y, int level, unsigned dirBit, const TrainFilter& t) const {
+int32_t SpeedLimits::speedLimit(int x, int y, int level, unsigned dirBit, const TrainFilter& t) {
   const int32_t v = speed(x, y, level, dirBit, t);
   return v >= 0 ? v : -1;
 }
@@ -408,7 +408,7 @@ void BufferStops::add(BufferStop b) {
   index_.add(list_, list_.size() - 1);
 }
 
-int32_t BufferStops::bufferStop(int x, int y, int level) const {
+int32_t BufferStops::bufferStop(int x, int y, int level) {
   const BufferStop* b = at(x, y, level);
   return b ? b->time : -1;
 }

@@ -65,7 +65,7 @@ void bufferStopFormRange(uint16_t word, uint32_t& lo, uint32_t& hi);
 // Answers of the speed query besides a speed.
 enum : int32_t { kSpeedNone = -1, kSpeedWrongDirection = -2, kSpeedExcluded = -3 };
 
-class SpeedLimits : public CellObjects {
+class SpeedLimits : public CellObjects, public SpeedLimitAnswers {
  public:
   SpeedLimits(World& world, const InstallationHooks& hooks);
 
@@ -88,7 +88,7 @@ class SpeedLimits : public CellObjects {
   // or group out of range.
   int32_t speed(int x, int y, int level, unsigned dirBit, const TrainFilter& train) const;
   // What train movement takes: a speed, or -1 for "no change".
-  int32_t speedLimit(int x, int y, int level, unsigned dirBit, const TrainFilter& train) const;
+  int32_t speedLimit(int x, int y, int level, unsigned dirBit, const TrainFilter& train) override;
 
   // The form; 0 without an installation; hidden 100 + (form & 1) unless
   // settings.showHidden.
@@ -138,7 +138,7 @@ class SpeedLimits : public CellObjects {
   CellIndex<SpeedLimit, 256> index_;
 };
 
-class BufferStops : public CellObjects {
+class BufferStops : public CellObjects, public BufferStopAnswers {
  public:
   BufferStops(World& world, const InstallationHooks& hooks);
 
@@ -155,7 +155,7 @@ class BufferStops : public CellObjects {
 
   // The turn-around time, -1 when the cell has no buffer stop (the train
   // is turned at once then, as with a time of 0).
-  int32_t bufferStop(int x, int y, int level) const;
+  int32_t bufferStop(int x, int y, int level) override;
 
   // The form; 0 without a buffer stop.
   int displayState(int x, int y, int level) const;

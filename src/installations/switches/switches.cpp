@@ -1034,4 +1034,24 @@ std::string Switches::checkInvariants() const {
   return out;
 }
 
+// ---- the answers to trains ----
+
+int32_t Switches::switchTrailing(int x, int y, int level, unsigned dirBit, const TrainFilter&) {
+  return trailingLimit(x, y, level, dirBit);
+}
+
+uint32_t Switches::switchFacing(int x, int y, int level, int kind, unsigned dirBit, const TrainFilter& f,
+                                int32_t& limit) {
+  limit = 0;
+  if (kind == 5) return decideCrossing(f, x, y, level, dirBit, limit);
+  return decideFacing(f, x, y, level, limit);
+}
+
+uint32_t Switches::switchLookAhead(int x, int y, int level, int kind, unsigned dirBit, const TrainFilter& f,
+                                   bool remember, int32_t& limit) {
+  limit = 0;
+  if (kind == 5) return lookAheadCrossing(f, x, y, level, dirBit, remember, limit);
+  return lookAheadFacing(f, x, y, level, remember, limit);
+}
+
 }  // namespace velk

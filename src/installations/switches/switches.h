@@ -18,6 +18,7 @@
 #include "installations/rules/rule_list.h"
 #include "layout/world.h"
 #include "trains/copy_blocks.h"
+#include "trains/installation_port.h"
 
 namespace velk {
 
@@ -125,7 +126,7 @@ struct SwitchTextContext {
 std::u16string switchDepotTargetsText(const std::vector<uint32_t>& pairs, const Depots* depots);
 bool readSwitchDepotTargets(std::u16string_view text, const Depots* depots, std::vector<uint32_t>& out);
 
-class Switches : public CellObjects {
+class Switches : public CellObjects, public SwitchAnswers {
  public:
   Switches(World& world, const InstallationHooks& hooks);
   ~Switches() override;
@@ -178,6 +179,14 @@ class Switches : public CellObjects {
   void minuteStep(uint32_t now);
   // A train gave up its route through the cell: remembered decisions go.
   void forgetAt(int x, int y, int level);
+
+  // ---- the answers to trains (cell kinds 2, 4 and 5) ----
+  int32_t switchTrailing(int x, int y, int level, unsigned dirBit, const TrainFilter& f) override;
+  uint32_t switchFacing(int x, int y, int level, int kind, unsigned dirBit, const TrainFilter& f,
+                        int32_t& limit) override;
+  uint32_t switchLookAhead(int x, int y, int level, int kind, unsigned dirBit, const TrainFilter& f, bool remember,
+                           int32_t& limit) override;
+  void forgetRoute(int x, int y, int level) override { forgetAt(x, y, level); }
 
   // ---- editing (0 = done) ----
   int create(int x, int y, int level, int form, const SwitchLegs& legs, int32_t number, int type, int index);
