@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   const int span = velk::kCurrentFileVersion - velk::kOldestFileVersion + 1;
   const int version = velk::kOldestFileVersion + (data[0] | data[1] << 8) % span;
-  velk::LayoutSection& section = world->sections[data[2] % world->sections.size()];
+  const velk::LayoutSection& section = world->sections()[data[2] % world->sections().size()];
   const bool compressed = data[3] & 1;
   world->clearSections();
   velk::ReadSlot r;

@@ -459,7 +459,7 @@ void Display::loadCell(CellGfx& c, int x, int y, int level, bool landscape) cons
   if (word >= kFirstDrawnOnly && !landscape) return;
   c.look = lookOf(x, y, level, word);
   auto first = [](const GraphicVariant* v) { return v && !v->sub.empty() ? &v->sub[0] : nullptr; };
-  if (word < 12800) {
+  if (isTrackForm(word)) {
     c.base = first(graphics_.base(word));
     c.object = first(graphics_.object(word, c.look.variant));
     if (c.look.overlay) c.overlay = first(graphics_.overlay(c.look.overlay));
@@ -571,9 +571,9 @@ void Display::drawFallback(const CellGfx& c) {
   const int z = cv.zoom;
   std::string text;
   const uint16_t w = c.word;
-  const bool signal = w < 12800 && (w & 0x1FF) >= 400 && (w & 0x1FF) <= 455;
-  if (w >= 12800 && w < kFirstDrawnOnly) {
-    text = std::to_string((w - 12800) / 90) + "." + std::to_string((w - 12800) % 90);
+  const bool signal = isTrackForm(w) && trackForm(w) >= 400 && trackForm(w) <= 455;
+  if (!isTrackForm(w) && w < kFirstDrawnOnly) {
+    text = std::to_string(librarySymbolPage(w)) + "." + std::to_string(librarySymbolIndex(w));
   } else if (signal) {
     text = std::to_string(c.look.state >= 0 ? c.look.state : 0);
   } else {
@@ -687,7 +687,7 @@ void Display::composeLevel(const View& v, int x, int y, int level, bool landscap
   const CellGfx& below = n.at(0, 1);
   const uint32_t background = settings.colours[level == 0 ? 131 : 177];
   const uint16_t w = self.word;
-  if (w >= 12800) {
+  if (!isTrackForm(w)) {
     if (lowest || !emptyWord(w)) cv.fill(background);
     layBackground(x, y);
     drawPass(below, 0, 1, 1, kAll);
@@ -912,12 +912,12 @@ int Display::overviewColourNumber(uint16_t raw, int level, bool landscape, bool 
   const int empty = level == 0 ? 132 : 178;
   if (raw <= kTrackMax) {
     const bool reserved = raw & kReservationMark;
-    const int w = reserved ? (raw & 0x3FFF) : raw;
-    const int cls = (w < 4096 || w >= 12800) ? 0 : w < 6144 ? 1 : w < 8192 ? 2 : 3;
+    const uint16_t w = raw & ~kReservationMark;
+    const int cls = (w < 4096 || !isTrackForm(w)) ? 0 : w < 6144 ? 1 : w < 8192 ? 2 : 3;
     static const int kPlain[4] = {48, 66, 67, 68}, kReserved[4] = {56, 69, 70, 71};
     if (landscape && cls != 1) {
-      const int s = raw & ~kReservationMark;
-      if (s >= 12800) return 96;
+      const uint16_t s = raw & ~kReservationMark;
+      if (!isTrackForm(s)) return 96;
       if (s >= 12288) return 95;
       if (s >= 6144 && s < 8192) return 90;
       return 92;
@@ -942,7 +942,7 @@ void Display::drawOverviewCell(View& v, int x, int y) {
   const uint32_t colour = opaque(settings.colours[number]);
   uint32_t square[16 * 16];
   unsigned sides = 0;
-  if (raw <= kTrackMax && uint16_t(raw & ~kReservationMark) < 12800)
+  if (raw <= kTrackMax && isTrackForm(uint16_t(raw & ~kReservationMark)))
     sides = trackSides(uint16_t(raw & ~kReservationMark));
   if (sides && size > 2) {
     std::fill(square, square + size * size, empty);
@@ -989,7 +989,7 @@ uint32_t Display::mapBlockColour(int x0, int y0, int level, int zoom, bool lands
       if (isTrainMark(w))
         rank = 3;
       else if (w <= kTrackMax)
-        rank = (w & kReservationMark) && (w & 0x3FFF) < 12800 ? 4 : (w & 0x3FFF) < 12800 ? 3 : 2;
+        rank = !isTrackForm(uint16_t(w & ~kReservationMark)) ? 2 : (w & kReservationMark) ? 4 : 3;
       else if (landscape && w >= kInfoMark)
         rank = 1;
       best = std::max(best, rank);
@@ -1156,7 +1156,7 @@ int Display::DrawSymbolToDevice(int pseudoView, uint16_t word, int state, uint16
   CellLook look;
   look.state = state;
   // Signal forms show their state's aspect: three states per variant.
-  const int type = word < 12800 ? (word & 0x1FF) : -1;
+  const int type = isTrackForm(word) ? trackForm(word) : -1;
   if (state > 0 && type >= 400 && type <= 471) look.variant = state / 3;
   beginRequest(0, 0, -1, -1);  // the words come from the symbol, none from a cache
   symbolLook_ = &look;

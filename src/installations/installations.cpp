@@ -168,7 +168,7 @@ void Installations::wireModules() {
   }
 }
 
-// The module's sections replace the placeholders; after a load each
+// The kinds register their sections; after a load each
 // resolves its references once all sections are in. What a kind's own
 // consistency check rejects is refused as invalid content of its section:
 // the program would otherwise run a layout it cannot keep consistent (a
@@ -179,7 +179,7 @@ void Installations::installSections() {
       if (int e = kind.afterLoad(version)) return e;
       return kind.checkInvariants().empty() ? 0 : 3;
     };
-    if (LayoutSection* old = world.section(s.tag)) *old = std::move(s);
+    world.registerSection(std::move(s));
   };
   put(switches.section(), switches);
   put(signals.section(), signals);

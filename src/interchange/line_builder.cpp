@@ -76,9 +76,9 @@ int buildLine(EditLog& log, int x0, int y0, int x1, int y1, int level, int modeC
         cells.push_back({int(x), int(y), straight});
         continue;
       }
-      const bool track = raw < 12800;
+      const bool track = isTrackForm(raw);
       if (!track) return kLineRefusedHere;  // a symbol, a train, reserved track
-      if ((raw & 511) == straightWord(sx, sy) && FormIndex(raw) == FormIndex(straightWord(sx, sy))) continue;
+      if (trackForm(raw) == straightWord(sx, sy) && FormIndex(raw) == FormIndex(straightWord(sx, sy))) continue;
       if (i != 0) return kLineRefusedHere;
       // The first cell joins the line drawn before; a curve connects the two
       // directions when one exists for them.

@@ -5,6 +5,7 @@
 
 #include "base/png_writer.h"
 #include "interchange/export_file.h"
+#include "layout/forms.h"
 #include "layout/general.h"
 #include "layout/grid.h"
 
@@ -110,7 +111,7 @@ PicturePixels samplePicture(const TrackGrid& grid, const PictureArea& area, int 
           } else if (w <= kTrackMax) {
             // Track (with or without the reservation mark, whose colour
             // 100 counts as 99) or a symbol of the library.
-            rank = (w & 0x3FFF) < 12800 ? 3 : 2;
+            rank = isTrackForm(uint16_t(w & ~kReservationMark)) ? 3 : 2;
           } else if (landscape && w >= kFirstGraphic) {
             rank = 1;
           }

@@ -491,8 +491,8 @@ void Importer::symbol(std::u16string_view arg) {
       // symbols. Words that are no symbol (above 16 bits, train codes,
       // reserved track, the empty code) are refused.
       const uint16_t w = uint16_t(n);
-      const bool reserved = w < 30984 && (w & kReservationMark) && (w & ~kReservationMark) < 12800;
-      if (n > 0xFFFF || isTrainMark(w) || reserved || w == kCellEmpty || (w < 12800 && FormIndex(w) == 0)) {
+      const bool reserved = w < 30984 && (w & kReservationMark) && isTrackForm(uint16_t(w & ~kReservationMark));
+      if (n > 0xFFFF || isTrainMark(w) || reserved || w == kCellEmpty || (isTrackForm(w) && FormIndex(w) == 0)) {
         warn(kTNumber);
         return;
       }

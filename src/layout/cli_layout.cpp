@@ -199,7 +199,7 @@ int cliDump(const std::vector<std::string>& args) {
   o += "  \"cell_count\": " + std::to_string(nonEmpty) + ",\n";
   o += "  \"sections\": {";
   first = true;
-  for (const LayoutSection& s : world.sections) {
+  for (const LayoutSection& s : world.sections()) {
     if (s.tag.empty() || !s.count) continue;
     o += std::string(first ? "" : ", ") + "\"" + s.tag + "\": " + std::to_string(s.count(world));
     first = false;

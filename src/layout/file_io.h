@@ -85,6 +85,20 @@ enum : unsigned {
 // Status codes of the primitives.
 enum : int { kFileOk = 0, kFileEnd = 1, kFileError = 2, kFileInvalid = 3 };
 
+// What reading a section (or a run-state block) gives: the layout reader
+// reports a failure as the section's error base plus this code. The train
+// section may also give a negative number: the count of trains it had to
+// change (the load reports them and goes on).
+enum SectionRead : int {
+  kSectionOk = 0,
+  kSectionEnd = 1,        // the file ended inside the section
+  kSectionReadError = 2,  // the file could not be read
+  kSectionInvalid = 3,    // the content breaks the format or the module's rules
+  kSectionNoMemory = 4,
+};
+// A primitive's failure as a section reports it (the codes agree).
+inline SectionRead asSectionRead(int fileCode) { return static_cast<SectionRead>(fileCode); }
+
 // Decoder of the pair-run compression layer, fed by a byte source.
 class RunDecoder {
  public:

@@ -1,5 +1,7 @@
 #include "layout/forms.h"
 
+#include "layout/grid.h"
+
 namespace velk {
 
 namespace {
@@ -280,9 +282,9 @@ constexpr DirectionStep kSteps[8] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}, {1, 1}, {
 DirectionStep directionStep(int code) { return kSteps[code & 7]; }
 
 int FormIndex(uint16_t word) {
-  word = static_cast<uint16_t>(word & ~0x4000);
-  if (word >= 12800) return 0;
-  const int v = word & 0x1FF;
+  word = static_cast<uint16_t>(word & ~kReservationMark);
+  if (!isTrackForm(word)) return 0;
+  const int v = trackForm(word);
   if (v <= 3) return v + 1;
   if (v <= 11) return v - 3;
   if (v <= 23) return v + 140;

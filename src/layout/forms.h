@@ -12,6 +12,26 @@ constexpr int kFormCount = 260;
 // Exit codes besides the directions 0..7.
 enum : int { kExitKeep = 8, kExitNone = 9 };
 
+// Cell words below 12800 (with the reservation mark removed) are track
+// forms: the low nine bits are the form, whose low three bits are the
+// orientation; the bits above are the variant (the track kind). From 12800
+// on come the symbols of the symbol library, in pages of 90.
+constexpr uint16_t kLibrarySymbolFirst = 12800;
+constexpr int kLibraryPageSize = 90;
+inline bool isTrackForm(uint32_t word) { return word < kLibrarySymbolFirst; }
+inline int trackForm(uint32_t word) { return static_cast<int>(word & 0x1FF); }
+inline int trackVariant(uint32_t word) { return static_cast<int>(word >> 9); }
+// The same word with another form (its variant kept).
+inline uint16_t withTrackForm(uint16_t word, int form) {
+  return static_cast<uint16_t>((word & ~0x1FF) | (form & 0x1FF));
+}
+// Page and place of a library symbol's word, and back.
+inline int librarySymbolPage(uint32_t word) { return static_cast<int>(word - kLibrarySymbolFirst) / kLibraryPageSize; }
+inline int librarySymbolIndex(uint32_t word) { return static_cast<int>(word - kLibrarySymbolFirst) % kLibraryPageSize; }
+inline uint16_t librarySymbolWord(int page, int index) {
+  return static_cast<uint16_t>(kLibrarySymbolFirst + kLibraryPageSize * page + index);
+}
+
 struct DirectionStep {
   int dx, dy;
 };
@@ -28,8 +48,8 @@ struct ExitInfo {
   bool operator==(const ExitInfo&) const = default;
 };
 
-// Form index 0..259 of a track word below 12800 (the reservation mark is
-// removed first); 0 means no track.
+// Form index 0..259 of a track form word (the reservation mark is removed
+// first); 0 means no track.
 int FormIndex(uint16_t word);
 // The raw 16-bit table word: bits 0..7 exit, 8..14 kind, 15 check flag.
 uint16_t exitWord(int formIndex, int incoming);

@@ -232,7 +232,7 @@ int writeGeneralSection(WriteSlot& w, const GeneralSettings& g) {
   return w.failed() ? 2 : 0;
 }
 
-int readGeneralSection(ReadSlot& r, int v, GeneralSettings& g, const TextSource& texts, LayoutRandom& random) {
+SectionRead readGeneralSection(ReadSlot& r, int v, GeneralSettings& g, const TextSource& texts, LayoutRandom& random) {
   Reader in{r, v};
   // Tag.
   if (v < 14389) {
@@ -242,7 +242,7 @@ int readGeneralSection(ReadSlot& r, int v, GeneralSettings& g, const TextSource&
       if (in.u8() != static_cast<uint8_t>(*t)) in.invalid();
     }
   }
-  if (in.e) return in.e;
+  if (in.e) return asSectionRead(in.e);
   g.viewOriginX = v < 14389 ? in.u16() : in.u32();
   g.viewOriginY = v < 14389 ? in.u16() : in.u32();
   g.viewCursor = in.pos();
@@ -272,7 +272,7 @@ int readGeneralSection(ReadSlot& r, int v, GeneralSettings& g, const TextSource&
     }
     if (!in.e) g.positions[i] = p;
   }
-  if (in.e) return in.e;
+  if (in.e) return asSectionRead(in.e);
 
   g.position200 = v < 13574 ? GridPos{1024, 1024, 0} : in.pos();
   if (v >= 13576) {
@@ -337,10 +337,10 @@ int readGeneralSection(ReadSlot& r, int v, GeneralSettings& g, const TextSource&
     in.u32();
   }
   g.flags = v < 14389 ? in.u16() : in.u32();
-  if (in.e) return in.e;
+  if (in.e) return asSectionRead(in.e);
   int32_t seed = 0;
   if (v >= 14384 && (g.flags & kFlagFixedSeed)) seed = static_cast<int32_t>(in.u32());
-  if (in.e) return in.e;
+  if (in.e) return asSectionRead(in.e);
   if (seed >= 1) {
     g.randomSeed = static_cast<uint32_t>(seed);
     random.seedFixed(g.randomSeed);
@@ -365,7 +365,7 @@ int readGeneralSection(ReadSlot& r, int v, GeneralSettings& g, const TextSource&
     g.nightBegins = static_cast<uint16_t>(in.u16());
     g.dawnBegins = static_cast<uint16_t>(in.u16());
   }
-  if (in.e) return in.e;
+  if (in.e) return asSectionRead(in.e);
 
   if (v > 13572) {
     for (auto& s : g.vehicleGraphics) s.clear();
@@ -397,28 +397,28 @@ int readGeneralSection(ReadSlot& r, int v, GeneralSettings& g, const TextSource&
       in.list(&g.pictureFiles, v <= 14388 ? in.u16() : in.u32(), 100);
     }
   }
-  if (in.e) return in.e;
+  if (in.e) return asSectionRead(in.e);
 
   bool wide = v > 14388;
   g.title = in.scrambled(wide);
   g.author = in.scrambled(wide);
-  if (in.e) return in.e;
+  if (in.e) return asSectionRead(in.e);
   uint32_t n = wide ? in.u32() : in.u16();
-  if (in.e) return in.e;
+  if (in.e) return asSectionRead(in.e);
   if (static_cast<int32_t>(n) < 1) {
     g.description = texts.text(11061);
   } else if (n > kMaxDescription) {
-    return 3;
+    return kSectionInvalid;
   } else {
     std::u16string d;
     d.reserve(n);
     for (uint32_t i = 0; i < n && !in.e; ++i) d.push_back(static_cast<char16_t>(wide ? in.u16() : in.u8()));
-    if (in.e) return in.e;
+    if (in.e) return asSectionRead(in.e);
     size_t end = d.find(u'\0');
     if (end != std::u16string::npos) d.resize(end);
     g.description = d;
   }
-  return 0;
+  return kSectionOk;
 }
 
 }  // namespace velk

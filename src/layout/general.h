@@ -121,7 +121,7 @@ uint16_t scrambleAmount(size_t i);
 
 int writeGeneralSection(WriteSlot& w, const GeneralSettings& g);
 // Reads into g (values read before a failure stay); seeds `random`.
-// 0, 1 end of file, 2 read error, 3 invalid content.
-int readGeneralSection(ReadSlot& r, int version, GeneralSettings& g, const TextSource& texts, LayoutRandom& random);
+SectionRead readGeneralSection(ReadSlot& r, int version, GeneralSettings& g, const TextSource& texts,
+                               LayoutRandom& random);
 
 }  // namespace velk

@@ -286,7 +286,7 @@ int writeGridSection(WriteSlot& w, const TrackGrid& grid) {
   return w.failed() ? 2 : 0;
 }
 
-int readGridSection(ReadSlot& r, int version, TrackGrid& grid) {
+SectionRead readGridSection(ReadSlot& r, int version, TrackGrid& grid) {
   grid.clearAll();
   int e;
   if (version >= 14389) {
@@ -313,7 +313,7 @@ int readGridSection(ReadSlot& r, int version, TrackGrid& grid) {
   }
   grid.setChanged();
   grid.recomputeExtent();
-  return e;
+  return asSectionRead(e);
 }
 
 }  // namespace velk

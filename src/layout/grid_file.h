@@ -21,9 +21,8 @@ uint16_t upgradeSymbol(uint16_t word, int version);
 // Section "NETZ", current form (QU32 with run coding). Train marks are
 // written as the words the trains saved (grid.savedWord).
 int writeGridSection(WriteSlot& w, const TrackGrid& grid);
-// Reads the section of file version v into a cleared grid: 0, 1 end of
-// file, 2 read error, 3 invalid content, 4 out of memory. Sets the changed
+// Reads the section of file version v into a cleared grid. Sets the changed
 // mark and recomputes the extent.
-int readGridSection(ReadSlot& r, int version, TrackGrid& grid);
+SectionRead readGridSection(ReadSlot& r, int version, TrackGrid& grid);
 
 }  // namespace velk

@@ -17,68 +17,68 @@ namespace velk {
 
 namespace {
 
-// ---- sections of modules that keep no objects yet ----
+// ---- the format's sections ----
 //
-// Each writes the current form of its section for a layout without such
-// objects and reads that form back. The full readers and writers replace
-// these entries when their modules arrive:
-//   ZUGD trains (src/trains), WEIN switches and RNGP reversing points,
-//   DEPO depots, TKTP time points, DWXP train changers, SIGS/SIGE signals,
-//   ZKTN texts, HSTP stops, LFST speed limits, PRLB buffer stops, LOGP log
-//   points, INFO info points, SNDP sound points (src/installations/<kind>),
-//   LIND lines and DEPO depots (src/trains), ZG vehicles (src/vehicles).
+// The layout's own sections, and the empty form of every section a module
+// owns: it writes the section of a layout without such objects and reads
+// that form back. A world whose module registered a section uses the
+// module's reader and writer instead:
+//   ZUGD trains, DEPO depots, LIND lines, ZG vehicles (src/trains), WEIN
+//   switches, RNGP reversing points, TKTP time points, DWXP train changers,
+//   SIGS/SIGE signals, HSTP stops, LFST speed limits, PRLB buffer stops,
+//   SNDP sound points (src/installations), ZKTN texts and INFO info points
+//   (src/installations/texts), LOGP log points (src/installations/logpoints).
 
 void writeTag(WriteSlot& w, const char* tag) {
   for (const char* t = tag; *t; ++t) w.writeU8(static_cast<uint8_t>(*t));
 }
 
-int readTag(ReadSlot& r, const char* tag) {
+SectionRead readTag(ReadSlot& r, const char* tag) {
   for (const char* t = tag; *t; ++t) {
     uint8_t b;
-    if (int e = r.readU8(b)) return e;
-    if (b != static_cast<uint8_t>(*t)) return 3;
+    if (int e = r.readU8(b)) return asSectionRead(e);
+    if (b != static_cast<uint8_t>(*t)) return kSectionInvalid;
   }
-  return 0;
+  return kSectionOk;
 }
 
-int readZeroCount(ReadSlot& r) {
+SectionRead readZeroCount(ReadSlot& r) {
   uint32_t n;
-  if (int e = r.readU32(n)) return e;
-  return n == 0 ? 0 : 3;  // objects of a module that cannot hold them yet
+  if (int e = r.readU32(n)) return asSectionRead(e);
+  return n == 0 ? kSectionOk : kSectionInvalid;  // objects of a module that is not attached
 }
 
-// A section "TAG" + u32 count 0 (+ extra zero words). presentFrom: files
-// older than this have no such section.
-LayoutSection emptyCountSection(const char* tag, int base, int presentFrom, int extraZeros = 0) {
+// A section "TAG" + u32 count 0 (+ extra zero words).
+LayoutSection emptyCountSection(const SectionPlace& place, int extraZeros = 0) {
   LayoutSection s;
-  s.tag = tag;
-  s.errorBase = base;
-  std::string t = tag;
+  s.tag = place.tag;
+  s.errorBase = place.errorBase;
+  std::string t = place.tag;
   s.write = [t, extraZeros](WriteSlot& w, World&) {
     writeTag(w, t.c_str());
     w.writeU32(0);
     for (int i = 0; i < extraZeros; ++i) w.writeU32(0);
     return 0;
   };
-  s.read = [t, presentFrom, extraZeros](ReadSlot& r, int v, World&) {
-    if (v < presentFrom) return 0;
-    if (v <= 14388) return 3;  // the older 16-bit forms are read by the full module
-    if (int e = readTag(r, t.c_str())) return e;
-    if (int e = readZeroCount(r)) return e;
+  s.read = [t, since = place.since, extraZeros](ReadSlot& r, int v, World&) {
+    if (v < since) return kSectionOk;
+    if (v <= 14388) return kSectionInvalid;  // the older 16-bit forms are read by the full module
+    if (SectionRead e = readTag(r, t.c_str())) return e;
+    if (SectionRead e = readZeroCount(r)) return e;
     for (int i = 0; i < extraZeros; ++i) {
       uint32_t z;
-      if (int e = r.readU32(z)) return e;
-      if (z & 0xFF) return 3;
+      if (int e = r.readU32(z)) return asSectionRead(e);
+      if (z & 0xFF) return kSectionInvalid;
     }
-    return 0;
+    return kSectionOk;
   };
   s.clear = [](World&) {};
   s.count = [](const World&) -> size_t { return 0; };
   return s;
 }
 
-LayoutSection signalsSection() {
-  LayoutSection s = emptyCountSection("SIGS", 80, 0);
+LayoutSection signalsSection(const SectionPlace& place) {
+  LayoutSection s = emptyCountSection(place);
   s.write = [](WriteSlot& w, World&) {
     writeTag(w, "SIGS");
     w.writeU32(0);
@@ -87,10 +87,10 @@ LayoutSection signalsSection() {
     return 0;
   };
   s.read = [](ReadSlot& r, int v, World&) {
-    if (v <= 14389) return 3;  // elements inside installations: full module
-    if (int e = readTag(r, "SIGS")) return e;
-    if (int e = readZeroCount(r)) return e;
-    if (int e = readTag(r, "SIGE")) return e;
+    if (v <= 14389) return kSectionInvalid;  // elements inside installations: full module
+    if (SectionRead e = readTag(r, "SIGS")) return e;
+    if (SectionRead e = readZeroCount(r)) return e;
+    if (SectionRead e = readTag(r, "SIGE")) return e;
     return readZeroCount(r);
   };
   return s;
@@ -98,8 +98,8 @@ LayoutSection signalsSection() {
 
 // Vehicles ("ZG"): the vehicle list of the trains and the background picture
 // placement and name.
-LayoutSection vehiclesSection() {
-  LayoutSection s = emptyCountSection("ZG", 130, 0);
+LayoutSection vehiclesSection(const SectionPlace& place) {
+  LayoutSection s = emptyCountSection(place);
   s.write = [](WriteSlot& w, World& world) {
     writeTag(w, "ZG");
     w.writeU32(0);  // no vehicles
@@ -111,38 +111,38 @@ LayoutSection vehiclesSection() {
     return 0;
   };
   s.read = [](ReadSlot& r, int v, World& world) {
-    if (v < 0x3821) return 3;  // 16-bit vehicle lists: full module
-    if (int e = readTag(r, "ZG")) return e;
-    if (int e = readZeroCount(r)) return e;
-    if (v < 0x3839) return 0;
+    if (v < 0x3821) return kSectionInvalid;  // 16-bit vehicle lists: full module
+    if (SectionRead e = readTag(r, "ZG")) return e;
+    if (SectionRead e = readZeroCount(r)) return e;
+    if (v < 0x3839) return kSectionOk;
     uint32_t sub, ignored, p[4];
-    if (int e = r.readU32(sub)) return e;
-    if (sub != 1) return 3;
-    if (int e = r.readU32(ignored)) return e;
+    if (int e = r.readU32(sub)) return asSectionRead(e);
+    if (sub != 1) return kSectionInvalid;
+    if (int e = r.readU32(ignored)) return asSectionRead(e);
     for (uint32_t& x : p) {
-      if (int e = r.readU32(x)) return e;
+      if (int e = r.readU32(x)) return asSectionRead(e);
     }
-    if (static_cast<int32_t>(p[2]) <= 0 || static_cast<int32_t>(p[3]) <= 0) return 3;
+    if (static_cast<int32_t>(p[2]) <= 0 || static_cast<int32_t>(p[3]) <= 0) return kSectionInvalid;
     std::u16string name;
     for (;;) {
       uint16_t c;
-      if (int e = r.readU16(c)) return e;
+      if (int e = r.readU16(c)) return asSectionRead(e);
       if (c == 0) break;
-      if (name.size() >= 260) return 3;
+      if (name.size() >= 260) return kSectionInvalid;
       name.push_back(static_cast<char16_t>(c));
     }
     for (int i = 0; i < 4; ++i) world.general.background[i] = p[i];
     world.backgroundPicture = name;
-    return 0;
+    return kSectionOk;
   };
   s.clear = [](World& world) { world.backgroundPicture.clear(); };
   return s;
 }
 
-LayoutSection reservedSection() {
+LayoutSection reservedSection(const SectionPlace& place) {
   LayoutSection s;
-  s.tag = "MA";
-  s.errorBase = 140;
+  s.tag = place.tag;
+  s.errorBase = place.errorBase;
   s.write = [](WriteSlot& w, World&) {
     w.writeU16(0x414D);
     w.writeU16(0);
@@ -150,9 +150,9 @@ LayoutSection reservedSection() {
   };
   s.read = [](ReadSlot& r, int, World&) {
     uint16_t a, b;
-    if (int e = r.readU16(a)) return e;
-    if (int e = r.readU16(b)) return e;
-    return a == 0x414D && b == 0 ? 0 : 3;
+    if (int e = r.readU16(a)) return asSectionRead(e);
+    if (int e = r.readU16(b)) return asSectionRead(e);
+    return a == 0x414D && b == 0 ? kSectionOk : kSectionInvalid;
   };
   s.clear = [](World&) {};
   s.count = [](const World&) -> size_t { return 0; };
@@ -170,11 +170,12 @@ int codeIndex(char16_t c) {
   return -1;
 }
 
-// Piece of the code covering positions first..last.
-LayoutSection codePiece(int first, int last, bool final = false) {
+// Piece of the code covering positions first..last; the last piece
+// rebuilds the code.
+LayoutSection codePiece(const SectionPlace& place, bool final) {
   LayoutSection s;
-  s.errorBase = 180;
-  s.write = [first, last](WriteSlot& w, World& world) {
+  s.errorBase = place.errorBase;
+  s.write = [first = place.first, last = place.last](WriteSlot& w, World& world) {
     if (world.file.protectionCode.empty()) return 0;
     for (int i = first; i <= last; ++i) {
       size_t k = static_cast<size_t>(i);
@@ -182,38 +183,38 @@ LayoutSection codePiece(int first, int last, bool final = false) {
     }
     return 0;
   };
-  s.read = [first, last, final](ReadSlot& r, int, World& world) {
-    if (!(world.general.flags & kFlagProtected)) return 0;
+  s.read = [first = place.first, last = place.last, final](ReadSlot& r, int, World& world) {
+    if (!(world.general.flags & kFlagProtected)) return kSectionOk;
     std::u16string& code = world.file.protectionCode;
     if (code.size() < kCodeMax + 1) code.resize(kCodeMax + 1, 0);
     for (int i = first; i <= last; ++i) {
       uint8_t b;
-      if (int e = r.readU8(b)) return e;
+      if (int e = r.readU8(b)) return asSectionRead(e);
       code[static_cast<size_t>(i)] = b;
     }
-    if (final) {  // the last piece: rebuild the code
+    if (final) {
       size_t n = code.find(u'\0');
       code.resize(n == std::u16string::npos ? code.size() : n);
-      if (code.size() < 8 || code.size() > kCodeMax) return 3;
+      if (code.size() < 8 || code.size() > kCodeMax) return kSectionInvalid;
       for (char16_t c : code) {
-        if (codeIndex(c) < 0) return 3;
+        if (codeIndex(c) < 0) return kSectionInvalid;
       }
     }
-    return 0;
+    return kSectionOk;
   };
   s.clear = [](World&) {};
   s.count = [](const World&) -> size_t { return 0; };
   return s;
 }
 
-LayoutSection generalSection() {
+LayoutSection generalSection(const SectionPlace& place) {
   LayoutSection s;
-  s.tag = "GENL";
-  s.errorBase = 20;
+  s.tag = place.tag;
+  s.errorBase = place.errorBase;
   s.write = [](WriteSlot& w, World& world) { return writeGeneralSection(w, world.general); };
   s.read = [](ReadSlot& r, int v, World& world) {
-    int e = readGeneralSection(r, v, world.general, world.texts(), world.random);
-    if (e == 0) {
+    SectionRead e = readGeneralSection(r, v, world.general, world.texts(), world.random);
+    if (e == kSectionOk) {
       world.owners().applyClock(world.general);
       world.owners().applyViews(world.general);
       world.owners().applyMarkedArea(world.general);
@@ -225,10 +226,10 @@ LayoutSection generalSection() {
   return s;
 }
 
-LayoutSection gridSection() {
+LayoutSection gridSection(const SectionPlace& place) {
   LayoutSection s;
-  s.tag = "NETZ";
-  s.errorBase = 30;
+  s.tag = place.tag;
+  s.errorBase = place.errorBase;
   s.write = [](WriteSlot& w, World& world) { return writeGridSection(w, world.grid); };
   s.read = [](ReadSlot& r, int v, World& world) { return readGridSection(r, v, world.grid); };
   s.clear = [](World& world) { world.grid.clearAll(); };
@@ -238,6 +239,7 @@ LayoutSection gridSection() {
 
 // ---- embedded files ----
 
+constexpr int kEmbeddedErrorBase = 220;  // "ADDF" reports 220 + its code
 constexpr uint32_t kMaxEmbeddedSize = 64u << 20;
 constexpr uint64_t kMaxEmbeddedTotal = 256u << 20;
 
@@ -452,30 +454,30 @@ int readRunState(ReadSlot& r, World& world) {
     const int base = world.runState[k].errorBase;
     uint32_t n;
     if (int e = r.readU32(n)) return base + e;
-    if (n > kMaxRunStateBlock || present[k]) return base + 3;
+    if (n > kMaxRunStateBlock || present[k]) return base + kSectionInvalid;
     content[k].resize(n);
     if (r.readBytes(content[k].data(), n) != n) {
       uint8_t b;
-      return base + (r.isOpen() && r.readU8(b) == kFileEnd ? 1 : 2);
+      return base + (r.isOpen() && r.readU8(b) == kFileEnd ? kSectionEnd : kSectionReadError);
     }
     present[k] = true;
   }
   for (size_t k = 0; k < world.runState.size(); ++k) {
     RunStateBlock& b = world.runState[k];
     if (!b.read) continue;
-    int e;
+    SectionRead e;
     if (present[k]) {
       ReadSlot in;
-      if (in.openMemory(content[k].data(), content[k].size(), 0) != 0) return b.errorBase + 2;
+      if (in.openMemory(content[k].data(), content[k].size(), 0) != 0) return b.errorBase + kSectionReadError;
       e = b.read(&in, world);
       // A block must be read to its end; what is left over is damage.
       uint8_t extra;
-      if (e == 0 && in.readU8(extra) == 0) e = 3;
+      if (e == kSectionOk && in.readU8(extra) == 0) e = kSectionInvalid;
       in.close();
     } else {
       e = b.read(nullptr, world);
     }
-    if (e) return b.errorBase + e;
+    if (e != kSectionOk) return b.errorBase + e;
   }
   return 0;
 }
@@ -541,13 +543,13 @@ int readBody(World& world, ReadSlot& r, int v, LayoutIo* io, LoadReport& report)
   };
   if (v >= 13568) r.setCompressed();
   clearForLoad(world);
-  for (const LayoutSection& s : world.sections) {
-    int e = s.read(r, v, world);
-    if (e < 0) {
+  for (const LayoutSection& s : world.sections()) {
+    SectionRead e = s.read(r, v, world);
+    if (e < 0) {  // the train section's count of trains it changed
       report.trainsChanged = -e;
-      e = 0;
+      e = kSectionOk;
     }
-    if (e) return fail(s.errorBase + e);
+    if (e != kSectionOk) return fail(sectionError(s, e));
     if (s.tag == "NETZ" && v <= 14395) {
       int n = io && io->levelConversion ? io->levelConversion(world) : 0;
       if (n < 0) return fail(14);
@@ -557,14 +559,14 @@ int readBody(World& world, ReadSlot& r, int v, LayoutIo* io, LoadReport& report)
   }
   // References into sections read later (signals named by switches and
   // stops) are resolved once every section is in.
-  for (const LayoutSection& s : world.sections) {
+  for (const LayoutSection& s : world.sections()) {
     if (!s.afterLoad) continue;
-    if (int e = s.afterLoad(world, v)) return fail(s.errorBase + e);
+    if (SectionRead e = s.afterLoad(world, v)) return fail(sectionError(s, e));
   }
   uint8_t trailer[16];
   if (r.readBytes(trailer, 16) != 16) return fail(11);
   if (world.general.flags & kFlagEmbedFiles) {
-    if (int e = readEmbedded(r, io, report, world.file.embedded)) return fail(220 + e);
+    if (int e = readEmbedded(r, io, report, world.file.embedded)) return fail(kEmbeddedErrorBase + e);
   }
   if (int e = readRunState(r, world)) return fail(e);
   if (r.close() != 0) return 12;
@@ -635,7 +637,7 @@ int writeBody(World& world, WriteSlot& w, LayoutIo* io) {
   w.writeBytes(kLayoutMagic, 4);
   w.writeU8(static_cast<uint8_t>(kCurrentFileVersion & 0xFF));
   w.setCompressed();
-  for (const LayoutSection& s : world.sections) {
+  for (const LayoutSection& s : world.sections()) {
     if (int e = s.write(w, world)) return e;
   }
   for (int i = 0; i < 16; ++i) w.writeU8(0);
@@ -701,36 +703,65 @@ std::string safeEmbeddedPath(const std::u16string& name) {
   return folder + "/" + u8(file);
 }
 
-void registerDefaultSections(World& world) {
-  auto& s = world.sections;
-  s.clear();
-  s.push_back(generalSection());
-  s.push_back(gridSection());
-  s.push_back(codePiece(0, 2));
-  s.push_back(emptyCountSection("ZUGD", 40, 0));
-  s.push_back(codePiece(2, 5));
-  s.push_back(emptyCountSection("WEIN", 50, 0));
-  s.push_back(emptyCountSection("RNGP", 200, 13571));
-  s.push_back(codePiece(4, 7));
-  s.push_back(emptyCountSection("DEPO", 60, 0));
-  s.push_back(codePiece(7, 9));
-  s.push_back(emptyCountSection("TKTP", 70, 0));
-  s.push_back(emptyCountSection("DWXP", 190, 14171));
-  s.push_back(codePiece(8, 11));
-  s.push_back(signalsSection());
-  s.push_back(codePiece(10, 14));
-  s.push_back(emptyCountSection("ZKTN", 90, 0));
-  s.push_back(codePiece(13, 16));
-  s.push_back(emptyCountSection("HSTP", 100, 0));
-  s.push_back(codePiece(15, 16, true));
-  s.push_back(emptyCountSection("LFST", 110, 0));
-  s.push_back(emptyCountSection("LIND", 120, 0));
-  s.push_back(vehiclesSection());
-  s.push_back(reservedSection());
-  s.push_back(emptyCountSection("LOGP", 150, 0, 1));
-  s.push_back(emptyCountSection("PRLB", 170, 14166));
-  s.push_back(emptyCountSection("INFO", 160, 0));
-  s.push_back(emptyCountSection("SNDP", 210, 14401));
+const std::vector<SectionPlace>& sectionOrder() {
+  auto piece = [](int first, int last) { return SectionPlace{"", 180, true, 0, first, last}; };
+  static const std::vector<SectionPlace> order = {
+      {"GENL", 20, true},
+      {"NETZ", 30, true},
+      piece(0, 2),
+      {"ZUGD", 40},
+      piece(2, 5),
+      {"WEIN", 50},
+      {"RNGP", 200, false, 13571},
+      piece(4, 7),
+      {"DEPO", 60},
+      piece(7, 9),
+      {"TKTP", 70},
+      {"DWXP", 190, false, 14171},
+      piece(8, 11),
+      {"SIGS", 80},
+      piece(10, 14),
+      {"ZKTN", 90},
+      piece(13, 16),
+      {"HSTP", 100},
+      piece(15, 16),
+      {"LFST", 110},
+      {"LIND", 120},
+      {"ZG", 130},
+      {"MA", 140, true},
+      {"LOGP", 150},
+      {"PRLB", 170, false, 14166},
+      {"INFO", 160},
+      {"SNDP", 210, false, 14401},
+  };
+  return order;
+}
+
+int sectionPlace(const std::string& tag) {
+  if (tag.empty()) return -1;
+  const std::vector<SectionPlace>& order = sectionOrder();
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (tag == order[i].tag) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+LayoutSection formatSection(size_t place) {
+  const std::vector<SectionPlace>& order = sectionOrder();
+  const SectionPlace& p = order.at(place);
+  const std::string tag = p.tag;
+  if (tag.empty()) {
+    // The last piece rebuilds the code.
+    bool last = true;
+    for (size_t i = place + 1; i < order.size(); ++i) last = last && order[i].tag[0] != '\0';
+    return codePiece(p, last);
+  }
+  if (tag == "GENL") return generalSection(p);
+  if (tag == "NETZ") return gridSection(p);
+  if (tag == "MA") return reservedSection(p);
+  if (tag == "SIGS") return signalsSection(p);
+  if (tag == "ZG") return vehiclesSection(p);
+  return emptyCountSection(p, tag == "LOGP" ? 1 : 0);
 }
 
 namespace {

@@ -68,11 +68,30 @@ struct LoadReport {
   int refused = 0;        // embedded files not written (unsafe name, exists)
 };
 
-// Puts the sections of the current format into world.sections.
-void registerDefaultSections(World& world);
+// The sections of the format in file order. The layout owns its own
+// (general settings, grid, protection-code pieces, the reserved "MA");
+// modules register the others (World::registerSection).
+struct SectionPlace {
+  const char* tag;          // "" for a protection-code piece
+  int errorBase;            // reading failures report errorBase + code
+  bool layout = false;      // one of the layout's own sections
+  int since = 0;            // files older than this version have no such section
+  int first = 0, last = 0;  // a piece: the code positions it carries
+};
+const std::vector<SectionPlace>& sectionOrder();
+// The place of `tag` in the order, or -1.
+int sectionPlace(const std::string& tag);
+// The section at `place` as a layout has it without a module: the layout's
+// own sections in full; the others in their empty form, which writes the
+// section of a layout without such objects and reads only that back.
+LayoutSection formatSection(size_t place);
+
+// The read result a layout reports for a section that failed: its error
+// base plus its code.
+inline int sectionError(const LayoutSection& s, SectionRead e) { return s.errorBase + e; }
 
 // Reads the layout at `path`: 0, 6 (loaded with warnings) or an error
-// number (1..5, 11..18, section base + code).
+// number (1..5, 11..18, a section's error base + its SectionRead).
 int readLayout(World& world, LayoutIo& io, const std::string& path, LoadReport& report);
 // Reads a layout from memory (no embedded files are extracted).
 int readLayoutMemory(World& world, const uint8_t* data, size_t size, LoadReport& report);

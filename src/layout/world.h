@@ -1,13 +1,14 @@
 // The layout in memory: one object owns the grid, the general settings, the
 // file state and the registry of file sections. Modules of trains,
-// installations, lines, depots and vehicles add their members here and put
-// their section readers and writers into the registry.
+// installations, lines, depots and vehicles attach themselves here and
+// register their section readers and writers.
 #pragma once
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -22,10 +23,15 @@ class World;
 struct PasteLines;
 
 // A module that keeps layout objects outside this class (trains, lines,
-// depots) and attaches itself to a World: it replaces its file sections
-// and lives as long as the World.
+// depots) and attaches itself to a World: it registers its file sections
+// and takes them back when it goes.
 struct WorldModule {
   virtual ~WorldModule() = default;
+  // The layout is cleared (a new layout, or before another is loaded):
+  // called once by World::clearSections() before any section forgets its
+  // objects, so the module still sees the layout it had (the clock, the
+  // trains). Undo, which puts back single sections, does not call it.
+  virtual void layoutReset() {}
   // For `velk-cli dump`: the member name and the JSON value of what the
   // module holds; no name when it has nothing to show.
   virtual const char* dumpName() const { return nullptr; }
@@ -77,20 +83,36 @@ struct WorldModule {
   }
 };
 
-// One section of the layout file, in file order.
+// A reader as a module gives it: its callable may return a SectionRead or
+// the same codes as a plain int.
+template <class... Args>
+class SectionReadFunction {
+ public:
+  SectionReadFunction() = default;
+  // Any callable that gives an int, except this type itself (copies stay
+  // copies).
+  template <class F, class = std::enable_if_t<!std::is_same_v<F, SectionReadFunction> &&
+                                              std::is_invocable_r_v<int, F&, Args...>>>
+  SectionReadFunction(F f) : f_([f = std::move(f)](Args... a) mutable { return static_cast<SectionRead>(f(a...)); }) {}
+  SectionRead operator()(Args... a) const { return f_(a...); }
+  explicit operator bool() const { return static_cast<bool>(f_); }
+
+ private:
+  std::function<SectionRead(Args...)> f_;
+};
+
+// One section of the layout file. Its place in the file and its error
+// base come from the format's order (layout_file.h).
 struct LayoutSection {
-  std::string tag;    // "GENL", "NETZ", ...; "" for protection pieces and the fixed bytes
+  std::string tag;    // "GENL", "NETZ", ...; "" for protection pieces
   int errorBase = 0;  // reading failures report errorBase + code
   // Writes the section's current form. Returns 0 or a write error.
   std::function<int(WriteSlot&, World&)> write;
-  // Reads the section of file version v: 0, 1 end of file, 2 read error,
-  // 3 invalid content, 4 out of memory. The train section may return a
-  // negative count of trains it had to change.
-  std::function<int(ReadSlot&, int, World&)> read;
+  // Reads the section of file version v.
+  SectionReadFunction<ReadSlot&, int, World&> read;
   // Run after every section was read (file version v): resolves references
-  // into other sections. 0, or an error code as `read` returns them. May be
-  // empty.
-  std::function<int(World&, int)> afterLoad;
+  // into other sections. May be empty.
+  SectionReadFunction<World&, int> afterLoad;
   // Forgets the module's objects (before loading, new layout).
   std::function<void(World&)> clear;
   // Number of objects, for reports.
@@ -109,8 +131,8 @@ struct RunStateBlock {
   // Writes the block's content; false when there is nothing to keep.
   std::function<bool(WriteSlot&, World&)> write;
   // Runs once every section was read: `in` holds the block's content, or is
-  // null when the file has none. 0 or an error code as sections return them.
-  std::function<int(ReadSlot* in, World&)> read;
+  // null when the file has none.
+  SectionReadFunction<ReadSlot*, World&> read;
   // Forgets the state (before loading, new layout). May be empty.
   std::function<void(World&)> clear;
 };
@@ -177,14 +199,31 @@ class World {
   // points), registered by their modules.
   std::vector<std::function<bool(GridExtent&)>> objectExtents;
 
-  // File sections in file order (see layout_file.h for the default set).
-  std::vector<LayoutSection> sections;
+  // The file sections in file order: at every place of the format's order
+  // (layout_file.h) the section its owner registered, or the format's
+  // empty form where no owner did.
+  const std::vector<LayoutSection>& sections() const { return sections_; }
+  // Registers a module's section at its tag's place in the format's order,
+  // which gives its error base too. A tag the format does not have, one
+  // that is registered already (the layout's own sections always are) or
+  // an error base other than the format's is a programming error: throws
+  // std::logic_error.
+  void registerSection(LayoutSection section);
+  // The owner of the section goes away: its tag gets the format's empty
+  // form back. Tags that are not registered by a module are left alone.
+  void withdrawSection(const std::string& tag);
+  bool sectionRegistered(const std::string& tag) const;
+  // The section of `tag`, or null. The mutable form is for putting one
+  // section back from its bytes (undo) and for tests that swap a reader or
+  // a writer; modules register theirs.
+  const LayoutSection* section(const std::string& tag) const;
+  LayoutSection* section(const std::string& tag);
+
   // The attached modules (destroyed before everything else), and the
   // makers that attach them to every World when it is made.
   std::vector<std::unique_ptr<WorldModule>> modules;
   using ModuleMaker = std::unique_ptr<WorldModule> (*)(World&);
   static void addModuleMaker(ModuleMaker make);
-  LayoutSection* section(const std::string& tag);
   // Blocks of the run state, written after the end of the format.
   std::vector<RunStateBlock> runState;
   RunStateBlock* runStateBlock(const std::string& tag);
@@ -196,11 +235,15 @@ class World {
   // general settings take their defaults, the file state is that of an
   // unnamed layout.
   void reset();
-  // Clears the objects of every section (before loading).
+  // Clears the layout (before loading, and for reset): tells every attached
+  // module of the reset, then clears the objects of every section in file order
+  // and the run state.
   void clearSections();
 
  private:
   const TextSource& texts_;
+  std::vector<LayoutSection> sections_;
+  std::vector<bool> registered_;  // per place: an owner's section (not the empty form)
   GeneralOwners defaultOwners_;
   GeneralOwners* owners_ = &defaultOwners_;
 };

@@ -279,30 +279,30 @@ int Depots::write(WriteSlot& w) const {
 // train or installation silently loses its depot.
 namespace {
 
-int readOldDepots(ReadSlot& r, int version) {
+SectionRead readOldDepots(ReadSlot& r, int version) {
   if (version < 13568) {
     for (int i = 0; i < 100 * 4; ++i) {
       uint8_t b;
-      if (int e = r.readU8(b)) return e;
-      if (b != 0 && b != ' ') return 3;
+      if (int e = r.readU8(b)) return asSectionRead(e);
+      if (b != 0 && b != ' ') return kSectionInvalid;
     }
-    return 0;
+    return kSectionOk;
   }
   uint16_t tag, n;
-  if (int e = r.readU16(tag)) return e;
-  if (tag != 17986) return 3;
+  if (int e = r.readU16(tag)) return asSectionRead(e);
+  if (tag != 17986) return kSectionInvalid;
   if (version < 13575) {
     uint16_t w;
-    if (int e = r.readU16(w)) return e;
-    if (w != 99) return 3;
+    if (int e = r.readU16(w)) return asSectionRead(e);
+    if (w != 99) return kSectionInvalid;
   }
-  if (int e = r.readU16(n)) return e;
-  return n == 0 ? 0 : 3;
+  if (int e = r.readU16(n)) return asSectionRead(e);
+  return n == 0 ? kSectionOk : kSectionInvalid;
 }
 
 }  // namespace
 
-int Depots::read(ReadSlot& r, int version) {
+SectionRead Depots::read(ReadSlot& r, int version) {
   clear();
   // Up to 14404 a track names one installation, which becomes its exit
   // condition; 14389 and 14390 add a flags word per depot (after the short
@@ -310,57 +310,57 @@ int Depots::read(ReadSlot& r, int version) {
   if (version <= 14388) return readOldDepots(r, version);
   for (char c : {'D', 'E', 'P', 'O'}) {
     uint8_t b;
-    if (int e = r.readU8(b)) return e;
-    if (b != static_cast<uint8_t>(c)) return 3;
+    if (int e = r.readU8(b)) return asSectionRead(e);
+    if (b != static_cast<uint8_t>(c)) return kSectionInvalid;
   }
   uint32_t n;
-  if (int e = r.readU32(n)) return e;
-  if (n > kMaxDepots) return 3;
+  if (int e = r.readU32(n)) return asSectionRead(e);
+  if (n > kMaxDepots) return kSectionInvalid;
   std::vector<Depot> read;
   std::set<uint16_t> ids;
   std::set<uint64_t> cells;
   for (uint32_t k = 0; k < n; ++k) {
     Depot d;
     uint32_t id;
-    if (int e = r.readU32(id)) return e;
-    if (id < 1 || id > kMaxDepots || !ids.insert(static_cast<uint16_t>(id)).second) return 3;
+    if (int e = r.readU32(id)) return asSectionRead(e);
+    if (id < 1 || id > kMaxDepots || !ids.insert(static_cast<uint16_t>(id)).second) return kSectionInvalid;
     d.id = static_cast<uint16_t>(id);
-    if (int e = readName(r, kDepotNameMax + 1, d.name)) return e;
-    if (int e = readName(r, kDepotShortMax + 1, d.shortName)) return e;
-    if (checkName(d.name, kDepotNameMax) != 0 || checkName(d.shortName, kDepotShortMax) != 0) return 3;
+    if (int e = readName(r, kDepotNameMax + 1, d.name)) return asSectionRead(e);
+    if (int e = readName(r, kDepotShortMax + 1, d.shortName)) return asSectionRead(e);
+    if (checkName(d.name, kDepotNameMax) != 0 || checkName(d.shortName, kDepotShortMax) != 0) return kSectionInvalid;
     for (const Depot& o : read) {
-      if (sameName(o.name, d.name) || sameName(o.shortName, d.shortName)) return 3;
+      if (sameName(o.name, d.name) || sameName(o.shortName, d.shortName)) return kSectionInvalid;
     }
     uint32_t depotFlags = 0;
     if (version <= 14390) {
-      if (int e = r.readU32(depotFlags)) return e;
+      if (int e = r.readU32(depotFlags)) return asSectionRead(e);
     }
     uint32_t tracks;
-    if (int e = r.readU32(tracks)) return e;
-    if (tracks < 1 || tracks > kMaxDepotTracks) return 3;
+    if (int e = r.readU32(tracks)) return asSectionRead(e);
+    if (tracks < 1 || tracks > kMaxDepotTracks) return kSectionInvalid;
     for (uint32_t j = 0; j < tracks; ++j) {
       DepotTrack t;
-      if (int e = readGridPosition(r, version, t.x, t.y, t.level)) return e;
-      if (!inGridRange(t.x, t.y, t.level) || !cells.insert(gridKey(t.x, t.y, t.level)).second) return 3;
+      if (int e = readGridPosition(r, version, t.x, t.y, t.level)) return asSectionRead(e);
+      if (!inGridRange(t.x, t.y, t.level) || !cells.insert(gridKey(t.x, t.y, t.level)).second) return kSectionInvalid;
       uint32_t number, speed;
-      if (int e = r.readU32(number)) return e;
-      if (int e = r.readU32(t.direction)) return e;
-      if (number < 1 || number > kMaxDepotTracks || d.track(static_cast<int>(number))) return 3;
-      if (t.direction != 0 && !singleDirectionBit(t.direction)) return 3;
+      if (int e = r.readU32(number)) return asSectionRead(e);
+      if (int e = r.readU32(t.direction)) return asSectionRead(e);
+      if (number < 1 || number > kMaxDepotTracks || d.track(static_cast<int>(number))) return kSectionInvalid;
+      if (t.direction != 0 && !singleDirectionBit(t.direction)) return kSectionInvalid;
       t.number = static_cast<int32_t>(number);
       if (version > 14404) {
-        if (int e = readList(r, 100, t.condition)) return e;
-        if (int e = readList(r, 50, t.exitList)) return e;
-        if (int e = readList(r, 50, t.entryList)) return e;
+        if (int e = readList(r, 100, t.condition)) return asSectionRead(e);
+        if (int e = readList(r, 50, t.exitList)) return asSectionRead(e);
+        if (int e = readList(r, 50, t.entryList)) return asSectionRead(e);
       } else {
         uint32_t installation;
-        if (int e = r.readU32(installation)) return e;
+        if (int e = r.readU32(installation)) return asSectionRead(e);
         if (installation) t.condition.push_back(installation);
       }
-      if (int e = r.readU32(speed)) return e;
-      if (int e = r.readU32(t.options)) return e;
+      if (int e = r.readU32(speed)) return asSectionRead(e);
+      if (int e = r.readU32(t.options)) return asSectionRead(e);
       t.options |= depotFlags;
-      if (speed > static_cast<uint32_t>(kMaxSpeed)) return 3;
+      if (speed > static_cast<uint32_t>(kMaxSpeed)) return kSectionInvalid;
       t.speed = static_cast<int32_t>(speed);
       d.tracks.push_back(std::move(t));
     }
@@ -371,7 +371,7 @@ int Depots::read(ReadSlot& r, int version) {
   depots_ = std::move(read);
   sortDepots();
   rebuildIndex();
-  return 0;
+  return kSectionOk;
 }
 
 }  // namespace velk

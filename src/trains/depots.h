@@ -79,8 +79,7 @@ class Depots {
   void clear();
 
   int write(WriteSlot& w) const;
-  // 0, 1 end of file, 2 read error, 3 invalid content.
-  int read(ReadSlot& r, int version);
+  SectionRead read(ReadSlot& r, int version);
 
  private:
   std::u16string makeShortName(std::u16string_view name) const;

@@ -161,12 +161,12 @@ int LineTable::write(WriteSlot& w) const {
 // id; no text.
 namespace {
 
-int readOldLines(ReadSlot& r, int version, std::vector<Line>& out) {
+SectionRead readOldLines(ReadSlot& r, int version, std::vector<Line>& out) {
   uint16_t tag, n;
-  if (int e = r.readU16(tag)) return e;
-  if (tag != 18764) return 3;
-  if (int e = r.readU16(n)) return e;
-  if (n > kMaxLines) return 3;
+  if (int e = r.readU16(tag)) return asSectionRead(e);
+  if (tag != 18764) return kSectionInvalid;
+  if (int e = r.readU16(n)) return asSectionRead(e);
+  if (n > kMaxLines) return kSectionInvalid;
   const int nameBytes = version < 13573 ? 6 : 12;
   std::vector<Line> read;
   std::set<uint32_t> ids;
@@ -174,38 +174,38 @@ int readOldLines(ReadSlot& r, int version, std::vector<Line>& out) {
     Line l;
     uint8_t b[12];
     for (int i = 0; i < 4 + nameBytes; ++i) {
-      if (int e = r.readU8(b[i < 4 ? 0 : i - 4])) return e;
+      if (int e = r.readU8(b[i < 4 ? 0 : i - 4])) return asSectionRead(e);
     }
     for (int i = 0; i < nameBytes && b[i] != 0; ++i) l.name.push_back(static_cast<char16_t>(b[i]));
     while (!l.name.empty() && l.name.back() == u' ') l.name.pop_back();
     l.name = std::u16string(nameCore(l.name));
     uint16_t id;
-    if (int e = r.readU16(id)) return e;
+    if (int e = r.readU16(id)) return asSectionRead(e);
     l.id = id;
-    if (checkName(l.name, kLineNameMax) != 0) return 3;
-    if (l.id < 1 || l.id > kMaxLineId || !ids.insert(l.id).second) return 3;
+    if (checkName(l.name, kLineNameMax) != 0) return kSectionInvalid;
+    if (l.id < 1 || l.id > kMaxLineId || !ids.insert(l.id).second) return kSectionInvalid;
     for (const Line& o : read) {
-      if (sameName(o.name, l.name)) return 3;
+      if (sameName(o.name, l.name)) return kSectionInvalid;
     }
     read.push_back(std::move(l));
   }
   out = std::move(read);
-  return 0;
+  return kSectionOk;
 }
 
 }  // namespace
 
-int LineTable::read(ReadSlot& r, int version) {
+SectionRead LineTable::read(ReadSlot& r, int version) {
   clear();
   if (version <= 14388) return readOldLines(r, version, lines_);
   for (char c : {'L', 'I', 'N', 'D'}) {
     uint8_t b;
-    if (int e = r.readU8(b)) return e;
-    if (b != static_cast<uint8_t>(c)) return 3;
+    if (int e = r.readU8(b)) return asSectionRead(e);
+    if (b != static_cast<uint8_t>(c)) return kSectionInvalid;
   }
   uint32_t n;
-  if (int e = r.readU32(n)) return e;
-  if (n > kMaxLines) return 3;
+  if (int e = r.readU32(n)) return asSectionRead(e);
+  if (n > kMaxLines) return kSectionInvalid;
   std::vector<Line> read;
   std::set<uint32_t> ids;
   for (uint32_t k = 0; k < n; ++k) {
@@ -213,26 +213,26 @@ int LineTable::read(ReadSlot& r, int version) {
     bool ended = false;
     for (int u = 0; u < 13; ++u) {
       uint16_t c;
-      if (int e = r.readU16(c)) return e;
+      if (int e = r.readU16(c)) return asSectionRead(e);
       if (c == 0) {
         ended = true;
         break;
       }
       l.name.push_back(static_cast<char16_t>(c));
     }
-    if (!ended || checkName(l.name, kLineNameMax) != 0) return 3;
-    if (int e = r.readU32(l.id)) return e;
-    if (l.id < 1 || l.id > kMaxLineId || !ids.insert(l.id).second) return 3;
+    if (!ended || checkName(l.name, kLineNameMax) != 0) return kSectionInvalid;
+    if (int e = r.readU32(l.id)) return asSectionRead(e);
+    if (l.id < 1 || l.id > kMaxLineId || !ids.insert(l.id).second) return kSectionInvalid;
     for (const Line& o : read) {
-      if (sameName(o.name, l.name)) return 3;
+      if (sameName(o.name, l.name)) return kSectionInvalid;
     }
     if (version >= 14393) {
       uint32_t t;
-      if (int e = r.readU32(t)) return e;
-      if (t > kMaxLineTextUnits) return 3;
+      if (int e = r.readU32(t)) return asSectionRead(e);
+      if (t > kMaxLineTextUnits) return kSectionInvalid;
       for (uint32_t i = 0; i < t; ++i) {
         uint16_t c;
-        if (int e = r.readU16(c)) return e;
+        if (int e = r.readU16(c)) return asSectionRead(e);
         if (i + 1 < t) l.text.push_back(static_cast<char16_t>(c));
       }
       // The text keeps only what comes before a terminator.
@@ -241,7 +241,7 @@ int LineTable::read(ReadSlot& r, int version) {
     read.push_back(std::move(l));
   }
   lines_ = std::move(read);
-  return 0;
+  return kSectionOk;
 }
 
 }  // namespace velk

@@ -52,8 +52,7 @@ class LineTable {
   uint32_t idCounter() const { return counter_; }
 
   int write(WriteSlot& w) const;
-  // 0 or 1 end of file, 2 read error, 3 invalid content, 4 out of memory.
-  int read(ReadSlot& r, int version);
+  SectionRead read(ReadSlot& r, int version);
 
  private:
   std::vector<Line> lines_;

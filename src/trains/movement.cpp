@@ -65,7 +65,7 @@ const std::array<bool, 512>& switchForms() {
 
 bool isSwitchCell(uint16_t w) {
   uint16_t b = static_cast<uint16_t>(w & ~kReservationMark);
-  return w <= kTrackMax && b < 12800 && switchForms()[b & 511];
+  return w <= kTrackMax && isTrackForm(b) && switchForms()[trackForm(b)];
 }
 
 int exitCodeOfBit(uint32_t bit) {
@@ -100,11 +100,11 @@ uint32_t TrainSystem::compatibility(const Train& t, uint16_t c) const {
   if (t.vehicleClass & 0x2) return b >= 7168 && b <= 8191 ? 1 : 0;
   if (t.vehicleClass & 0x1) {
     if (b > 6143) return 0;
-    int g = c % 512;
+    int g = trackForm(c);
     return g >= 472 && g <= 495 ? 2 : 1;
   }
   if (t.vehicleClass & 0x4) {
-    if (b >= 8192 && b <= 12799) return 3;
+    if (b >= 8192 && isTrackForm(b)) return 3;
     return b <= 4095 ? 4 : 0;
   }
   return 0;
@@ -114,7 +114,7 @@ uint32_t TrainSystem::compatibility(const Train& t, uint16_t c) const {
 // the compatibility correction. False when the word is no track form.
 bool TrainSystem::exitFor(const Train& t, uint16_t word, int dirCode, int& exit, int& kind, bool& check) const {
   uint16_t b = static_cast<uint16_t>(word & ~kReservationMark);
-  if (!isTrackWord(word) || b >= 12800 || dirCode < 0) {
+  if (!isTrackWord(word) || !isTrackForm(b) || dirCode < 0) {
     // Symbols of the symbol library answer their exits themselves; none is
     // loaded here, so they lead nowhere.
     exit = kExitNone;
@@ -430,12 +430,12 @@ void TrainSystem::subStep(Train& t) {
   freeRear(t);
   if (t.substep != 0) return;
   const CellEntry& h = t.cells[0];
-  if (!h.covers() || h.saved >= 12800) return;
-  if (timePointForms()[h.saved & 511]) {
+  if (!h.covers() || !isTrackForm(h.saved)) return;
+  if (timePointForms()[trackForm(h.saved)]) {
     timePointArrival(t);
     return;
   }
-  if (!stopForms()[h.saved & 511]) return;
+  if (!stopForms()[trackForm(h.saved)]) return;
   int exit, kind;
   bool check;
   int dir = t.directionCode();
@@ -607,7 +607,7 @@ void TrainSystem::passMarks(Train& t) {
     // The element's class by its cell (contacts apart from signals), and
     // whether the train passed along the element's direction: the step
     // into this cell came from the entry behind it.
-    unsigned code = (w <= kTrackMax && (w & 511) >= 392 && (w & 511) <= 399) ? 0x04 : 0x02;
+    unsigned code = (w <= kTrackMax && trackForm(w) >= 392 && trackForm(w) <= 399) ? 0x04 : 0x02;
     const CellEntry& b = t.cells[static_cast<size_t>(i + 1)];
     int dir = directionCodeOf(std::clamp(e.x - b.x, -1, 1), std::clamp(e.y - b.y, -1, 1));
     if (dir < 0) dir = t.directionCode();
@@ -834,9 +834,9 @@ int TrainSystem::lookAhead(Train& t, CellEntry& nh) {
         o->dy == t.dy) {
       TrainFilter f = filterOf(t);
       for (const CellEntry& c : o->cells) {
-        if (!c.covers() || c.saved >= 12800) continue;
-        if (timePointForms()[c.saved & 511] && closeUpAtTimePoint(t, *o, c, dir)) return 3;
-        if (!stopForms()[c.saved & 511]) continue;
+        if (!c.covers() || !isTrackForm(c.saved)) continue;
+        if (timePointForms()[trackForm(c.saved)] && closeUpAtTimePoint(t, *o, c, dir)) return 3;
+        if (!stopForms()[trackForm(c.saved)]) continue;
         int32_t dwell = 0, limit = -1;
         int e, k;
         bool ch;

@@ -50,9 +50,9 @@ bool consistentFlags(uint32_t f) {
 
 struct TrainSystem::FileAccess {
   static int writeTrains(TrainSystem& s, WriteSlot& w);
-  static int readTrains(TrainSystem& s, ReadSlot& r, int version);
+  static SectionRead readTrains(TrainSystem& s, ReadSlot& r, int version);
   static bool writeRunState(TrainSystem& s, WriteSlot& w);
-  static int readRunState(TrainSystem& s, ReadSlot* r);
+  static SectionRead readRunState(TrainSystem& s, ReadSlot* r);
 };
 
 int TrainSystem::FileAccess::writeTrains(TrainSystem& s, WriteSlot& w) {
@@ -193,7 +193,7 @@ bool oldCategory(uint32_t bits, uint32_t& category, uint32_t& group) {
 
 }  // namespace
 
-int TrainSystem::FileAccess::readTrains(TrainSystem& s, ReadSlot& r, int version) {
+SectionRead TrainSystem::FileAccess::readTrains(TrainSystem& s, ReadSlot& r, int version) {
   s.clearAll();
   const bool to14388 = version <= 14388, to14342 = version <= 14342, to14393 = version <= 14393,
              to14395 = version <= 14395, to14340 = version <= 14340;
@@ -214,14 +214,14 @@ int TrainSystem::FileAccess::readTrains(TrainSystem& s, ReadSlot& r, int version
   auto u32 = [&](uint32_t& v) { return r.readU32(v); };
   if (to14388) {
     uint16_t tag;
-    if (int e = r.readU16(tag)) return e;
-    if (tag != 21850) return 3;
+    if (int e = r.readU16(tag)) return asSectionRead(e);
+    if (tag != 21850) return kSectionInvalid;
   } else if (int e = readTag(r, "ZUGD")) {
-    return e;
+    return asSectionRead(e);
   }
   uint32_t count;
-  if (int e = num(to14342 ? 2 : 4, count)) return e;
-  if (count > 100000) return 3;
+  if (int e = num(to14342 ? 2 : 4, count)) return asSectionRead(e);
+  if (count > 100000) return kSectionInvalid;
   std::set<std::pair<uint32_t, int32_t>> keys;
   // A cell is covered by at most one train entry: two would leave a train
   // without its mark, stuck before its own cell.
@@ -231,33 +231,33 @@ int TrainSystem::FileAccess::readTrains(TrainSystem& s, ReadSlot& r, int version
       auto tp = std::make_unique<Train>();
       Train& t = *tp;
       uint32_t seq, number, n, lead, m, hd, ht, flags;
-      if (int e = num(to14342 ? 2 : 4, seq)) return e;
-      if (seq != k) return 3;
+      if (int e = num(to14342 ? 2 : 4, seq)) return asSectionRead(e);
+      if (seq != k) return kSectionInvalid;
       const int idWidth = to14388 ? 2 : 4, countWidth = to14393 ? 1 : 4;
-      if (int e = num(idWidth, t.homeLine)) return e;
-      if (int e = num(idWidth, t.line)) return e;
-      if (int e = num(idWidth, number)) return e;
-      if (int e = num(countWidth, n)) return e;
-      if (int e = num(countWidth, lead)) return e;
-      if (int e = num(countWidth, m)) return e;
-      if (int e = num(idWidth, hd)) return e;
+      if (int e = num(idWidth, t.homeLine)) return asSectionRead(e);
+      if (int e = num(idWidth, t.line)) return asSectionRead(e);
+      if (int e = num(idWidth, number)) return asSectionRead(e);
+      if (int e = num(countWidth, n)) return asSectionRead(e);
+      if (int e = num(countWidth, lead)) return asSectionRead(e);
+      if (int e = num(countWidth, m)) return asSectionRead(e);
+      if (int e = num(idWidth, hd)) return asSectionRead(e);
       if (to14388) {
         ht = hd != 0 ? 1 : 0;
       } else if (int e = u32(ht)) {
-        return e;
+        return asSectionRead(e);
       }
-      if (int e = u32(flags)) return e;
+      if (int e = u32(flags)) return asSectionRead(e);
       uint32_t oldBits = 0;
       if (to14388) {
         oldBits = flags & (kOldCategoryBits | kOldProperties);
         flags &= ~(kOldCategoryBits | kOldProperties);
       }
-      if (t.homeLine < 1 || t.homeLine > kMaxLineId || t.line > kMaxLineId) return 3;
+      if (t.homeLine < 1 || t.homeLine > kMaxLineId || t.line > kMaxLineId) return kSectionInvalid;
       if (number < 1 || number > kMaxTrainNumber || !keys.insert({t.homeLine, static_cast<int32_t>(number)}).second)
-        return 3;
-      if (n < 1 || n > kMaxTrainCells || m < 1 || m > kMaxTrainVehicles || lead >= m) return 3;
-      if (hd > kMaxDepots || ht > kMaxDepotTracks || (hd != 0 && ht == 0)) return 3;
-      if (!consistentFlags(flags)) return 3;
+        return kSectionInvalid;
+      if (n < 1 || n > kMaxTrainCells || m < 1 || m > kMaxTrainVehicles || lead >= m) return kSectionInvalid;
+      if (hd > kMaxDepots || ht > kMaxDepotTracks || (hd != 0 && ht == 0)) return kSectionInvalid;
+      if (!consistentFlags(flags)) return kSectionInvalid;
       if (version <= 14416) flags &= ~kTrainDeparting;
       t.number = static_cast<int32_t>(number);
       t.leadVehicle = static_cast<int32_t>(lead);
@@ -266,12 +266,12 @@ int TrainSystem::FileAccess::readTrains(TrainSystem& s, ReadSlot& r, int version
       t.flags = flags;
       uint32_t targetCall = 0;
       if (to14393) {
-        if (int e = num(idWidth, targetCall)) return e;
+        if (int e = num(idWidth, targetCall)) return asSectionRead(e);
       } else if (flags & kTrainTarget) {
         uint32_t td, tt;
-        if (int e = u32(td)) return e;
-        if (int e = u32(tt)) return e;
-        if (td < 1 || td > kMaxDepots || (tt & 0x7FFF) > kMaxDepotTracks || tt > 0xFFFF) return 3;
+        if (int e = u32(td)) return asSectionRead(e);
+        if (int e = u32(tt)) return asSectionRead(e);
+        if (td < 1 || td > kMaxDepots || (tt & 0x7FFF) > kMaxDepotTracks || tt > 0xFFFF) return kSectionInvalid;
         t.targetDepot = static_cast<uint16_t>(td);
         t.targetTrack = static_cast<uint16_t>(tt);
       }
@@ -281,10 +281,10 @@ int TrainSystem::FileAccess::readTrains(TrainSystem& s, ReadSlot& r, int version
           for (TimetableEntry* e : {&t.calls[i], &t.departures[i]}) {
             uint8_t minute, hour;
             uint16_t d;
-            if (int x = r.readU8(minute)) return x;
-            if (int x = r.readU8(hour)) return x;
-            if (int x = r.readU16(d)) return x;
-            if (d > kMaxDepots || (hour != 255 && (hour > 23 || minute > 59))) return 3;
+            if (int x = r.readU8(minute)) return asSectionRead(x);
+            if (int x = r.readU8(hour)) return asSectionRead(x);
+            if (int x = r.readU16(d)) return asSectionRead(x);
+            if (d > kMaxDepots || (hour != 255 && (hour > 23 || minute > 59))) return kSectionInvalid;
             *e = hour != 255 && d != 0 ? TimetableEntry{makeTime(kEveryDay, hour, minute), d, 1} : TimetableEntry();
           }
         }
@@ -292,10 +292,11 @@ int TrainSystem::FileAccess::readTrains(TrainSystem& s, ReadSlot& r, int version
         for (size_t i = 0; i < 6; ++i) {
           for (TimetableEntry* e : {&t.calls[i], &t.departures[i]}) {
             uint32_t tm, d, tr;
-            if (int x = u32(tm)) return x;
-            if (int x = u32(d)) return x;
-            if (int x = u32(tr)) return x;
-            if (!validTime(tm) || d > kMaxDepots || (tr & 0x7FFF) > kMaxDepotTracks || tr > 0xFFFF) return 3;
+            if (int x = u32(tm)) return asSectionRead(x);
+            if (int x = u32(d)) return asSectionRead(x);
+            if (int x = u32(tr)) return asSectionRead(x);
+            if (!validTime(tm) || d > kMaxDepots || (tr & 0x7FFF) > kMaxDepotTracks || tr > 0xFFFF)
+              return kSectionInvalid;
             *e = TimetableEntry{tm, static_cast<uint16_t>(d), static_cast<uint16_t>(tr)};
           }
         }
@@ -303,7 +304,7 @@ int TrainSystem::FileAccess::readTrains(TrainSystem& s, ReadSlot& r, int version
       if (to14393 && (flags & kTrainTarget)) {
         // The target is the depot of the named call; a call without a depot
         // leaves the train without a target.
-        if (targetCall >= (to14388 ? 3u : 6u)) return 3;
+        if (targetCall >= (to14388 ? 3u : 6u)) return kSectionInvalid;
         const TimetableEntry& call = t.calls[targetCall];
         if (call.depot != 0) {
           t.targetDepot = call.depot;
@@ -314,24 +315,24 @@ int TrainSystem::FileAccess::readTrains(TrainSystem& s, ReadSlot& r, int version
       }
       uint32_t v[10];
       for (int i = 0; i < 10; ++i) {
-        if (int e = num(to14342 && i < 6 ? 2 : 4, v[i])) return e;
+        if (int e = num(to14342 && i < 6 ? 2 : 4, v[i])) return asSectionRead(e);
       }
       if (to14342) {
         // Whole km/h; a limit of 10000 is no limit.
         for (int i = 0; i < 6; ++i) v[i] = i >= 3 && v[i] == 10000 ? 0 : v[i] * 1000;
-        if (v[7] % 1024 != 0) return 3;
+        if (v[7] % 1024 != 0) return kSectionInvalid;
         v[7] /= 1024;
         uint32_t unused;
-        if (int e = u32(unused)) return e;
+        if (int e = u32(unused)) return asSectionRead(e);
       }
       for (int i = 0; i < 6; ++i) {
-        if (v[i] > static_cast<uint32_t>(kMaxSpeed)) return 3;
+        if (v[i] > static_cast<uint32_t>(kMaxSpeed)) return kSectionInvalid;
       }
-      if (v[0] < 1) return 3;
+      if (v[0] < 1) return kSectionInvalid;
       int32_t countdown = static_cast<int32_t>(v[6]);
-      if (countdown < -100 || countdown > 250000000) return 3;
-      if (v[7] != 7 && v[7] != 10) return 3;
-      if (v[8] > 300 || v[9] > 300) return 3;
+      if (countdown < -100 || countdown > 250000000) return kSectionInvalid;
+      if (v[7] != 7 && v[7] != 10) return kSectionInvalid;
+      if (v[8] > 300 || v[9] > 300) return kSectionInvalid;
       t.maxSpeed = static_cast<int32_t>(v[0]);
       t.speed = static_cast<int32_t>(v[1]);
       t.targetSpeed = static_cast<int32_t>(v[2]);
@@ -342,32 +343,33 @@ int TrainSystem::FileAccess::readTrains(TrainSystem& s, ReadSlot& r, int version
       t.countdownStep = static_cast<int32_t>(v[7]);
       t.setAccelerations(static_cast<int32_t>(v[8]), static_cast<int32_t>(v[9]));
       uint32_t dmin, dmax, delay, logId;
-      if (int e = num(idWidth, dmin)) return e;
-      if (int e = num(idWidth, dmax)) return e;
-      if (dmin > 960 || dmax > 960 || dmin > dmax) return 3;
+      if (int e = num(idWidth, dmin)) return asSectionRead(e);
+      if (int e = num(idWidth, dmax)) return asSectionRead(e);
+      if (dmin > 960 || dmax > 960 || dmin > dmax) return kSectionInvalid;
       t.dwellMin = static_cast<uint16_t>(dmin);
       t.dwellMax = static_cast<uint16_t>(dmax);
-      if (int e = num(idWidth, delay)) return e;
-      if (delay > 7u * 86400u) return 3;
+      if (int e = num(idWidth, delay)) return asSectionRead(e);
+      if (delay > 7u * 86400u) return kSectionInvalid;
       t.delay = static_cast<int32_t>(delay);
-      if (int e = u32(logId)) return e;
+      if (int e = u32(logId)) return asSectionRead(e);
       t.logId = static_cast<int32_t>(logId);
-      if (t.logId < -1) return 3;
+      if (t.logId < -1) return kSectionInvalid;
       uint32_t c[6];
       if (to14388) {
-        if (!oldCategory((oldBits & kOldCategoryBits) >> kOldCategoryShift, c[0], c[2])) return 3;
+        if (!oldCategory((oldBits & kOldCategoryBits) >> kOldCategoryShift, c[0], c[2])) return kSectionInvalid;
         c[1] = c[0];
         c[3] = c[2];
         c[4] = ((oldBits & 0x200) ? 0x4u : 0u) | ((oldBits & 0x400) ? 0x8u : 0u);
         c[5] = 1;  // rail vehicles
       } else {
         for (uint32_t& x : c) {
-          if (int e = u32(x)) return e;
+          if (int e = u32(x)) return asSectionRead(e);
         }
       }
-      if (c[0] < 1 || c[0] > 10 || c[1] < 1 || c[1] > 10 || c[2] < 1 || c[2] > 3 || c[3] < 1 || c[3] > 3) return 3;
-      if (c[4] & ~0xCu) return 3;
-      if (c[5] < 1 || c[5] > 7) return 3;
+      if (c[0] < 1 || c[0] > 10 || c[1] < 1 || c[1] > 10 || c[2] < 1 || c[2] > 3 || c[3] < 1 || c[3] > 3)
+        return kSectionInvalid;
+      if (c[4] & ~0xCu) return kSectionInvalid;
+      if (c[5] < 1 || c[5] > 7) return kSectionInvalid;
       t.category = c[0];
       t.categoryDefault = c[1];
       t.categoryGroup = c[2];
@@ -375,56 +377,56 @@ int TrainSystem::FileAccess::readTrains(TrainSystem& s, ReadSlot& r, int version
       t.flags2 = c[4];
       t.vehicleClass = static_cast<int32_t>(c[5]);
       if (flags & kTrainReserving) {
-        if (int e = u32(t.reservedCells)) return e;
-        if (t.reservedCells > 10000) return 3;
+        if (int e = u32(t.reservedCells)) return asSectionRead(e);
+        if (t.reservedCells > 10000) return kSectionInvalid;
       }
       uint32_t sub, length, dx, dy, dz, textLength, waitLimit;
-      if (int e = u32(sub)) return e;
-      if (int e = u32(length)) return e;
-      if (sub > 28 || sub % 4 != 0) return 3;
+      if (int e = u32(sub)) return asSectionRead(e);
+      if (int e = u32(length)) return asSectionRead(e);
+      if (sub > 28 || sub % 4 != 0) return kSectionInvalid;
       if (length < 1 || length > static_cast<uint32_t>(kMaxTrainLength) ||
           static_cast<uint32_t>(Train::cellsFor(static_cast<int32_t>(length))) != n) {
-        return 3;
+        return kSectionInvalid;
       }
       t.substep = static_cast<int32_t>(sub);
       t.length = static_cast<int32_t>(length);
       if (!to14395) {
-        if (int e = u32(dx)) return e;
-        if (int e = u32(dy)) return e;
-        if (int e = u32(dz)) return e;
+        if (int e = u32(dx)) return asSectionRead(e);
+        if (int e = u32(dy)) return asSectionRead(e);
+        if (int e = u32(dz)) return asSectionRead(e);
         t.dx = static_cast<int32_t>(dx);
         t.dy = static_cast<int32_t>(dy);
         t.dz = static_cast<int32_t>(dz);
         // A train stored in a depot has no direction yet: it takes the
         // depot track's when it leaves.
-        if (t.dx < -1 || t.dx > 1 || t.dy < -1 || t.dy > 1 || (t.dz != 0 && t.dz != -1)) return 3;
-        if (t.dx == 0 && t.dy == 0 && !(flags & kTrainStored)) return 3;
+        if (t.dx < -1 || t.dx > 1 || t.dy < -1 || t.dy > 1 || (t.dz != 0 && t.dz != -1)) return kSectionInvalid;
+        if (t.dx == 0 && t.dy == 0 && !(flags & kTrainStored)) return kSectionInvalid;
       }
-      if (int e = u32(textLength)) return e;
-      if (textLength > kMaxTrainText) return 3;
+      if (int e = u32(textLength)) return asSectionRead(e);
+      if (textLength > kMaxTrainText) return kSectionInvalid;
       for (uint32_t i = 0; i < textLength; ++i) {
         uint16_t ch;
-        if (int e = r.readU16(ch)) return e;
+        if (int e = r.readU16(ch)) return asSectionRead(e);
         t.text.push_back(static_cast<char16_t>(ch));
       }
       waitLimit = 0;  // files of 14396 have none
       if (version > 14396) {
-        if (int e = u32(waitLimit)) return e;
+        if (int e = u32(waitLimit)) return asSectionRead(e);
       }
-      if (waitLimit > 86400) return 3;
+      if (waitLimit > 86400) return kSectionInvalid;
       t.waitLimit = static_cast<int32_t>(waitLimit);
       uint32_t waitFlags =
           version <= 14422 ? (kTrainAtExit | kTrainBlocked) : (kTrainAtExit | kTrainBlocked | kTrainHalted);
       if (t.waitLimit > 0 && (flags & waitFlags)) {
         uint32_t wc;
-        if (int e = u32(wc)) return e;
-        if (wc > 10000000) return 3;
+        if (int e = u32(wc)) return asSectionRead(e);
+        if (wc > 10000000) return kSectionInvalid;
         t.waitCount = static_cast<int32_t>(wc);
       }
       uint32_t soundCountdown = 0, nextSound = 0xFFFFFFFFu;
       if (version > 14404) {
-        if (int e = u32(soundCountdown)) return e;
-        if (int e = u32(nextSound)) return e;
+        if (int e = u32(soundCountdown)) return asSectionRead(e);
+        if (int e = u32(nextSound)) return asSectionRead(e);
       }
       t.soundCountdown = static_cast<int32_t>(soundCountdown);
       t.nextSound = nextSound == 0xFFFFFFFFu ? -1 : 1;
@@ -432,24 +434,24 @@ int TrainSystem::FileAccess::readTrains(TrainSystem& s, ReadSlot& r, int version
       t.lastCell = static_cast<int32_t>(n);
       for (uint32_t i = 0; i <= n; ++i) {
         CellEntry& e = t.cells[i];
-        if (int x = readGridPosition(r, version, e.x, e.y, e.level)) return x;
-        if (!inGridRange(e.x, e.y, e.level)) return 3;
+        if (int x = readGridPosition(r, version, e.x, e.y, e.level)) return asSectionRead(x);
+        if (!inGridRange(e.x, e.y, e.level)) return kSectionInvalid;
         uint16_t covered, fl = 0;
-        if (int x = r.readU16(covered)) return x;
-        if (covered != 1 && covered != 0xFFFF) return 3;
+        if (int x = r.readU16(covered)) return asSectionRead(x);
+        if (covered != 1 && covered != 0xFFFF) return kSectionInvalid;
         if (i < n) {
-          if (int x = r.readU16(fl)) return x;
-          if (fl > 0xFF) return 3;
+          if (int x = r.readU16(fl)) return asSectionRead(x);
+          if (fl > 0xFF) return kSectionInvalid;
         }
         if (to14395) {
           // The direction pair; the head's is the train's direction.
           uint16_t px, py;
-          if (int x = r.readU16(px)) return x;
-          if (int x = r.readU16(py)) return x;
+          if (int x = r.readU16(px)) return asSectionRead(x);
+          if (int x = r.readU16(py)) return asSectionRead(x);
           const int32_t sx = static_cast<int16_t>(px), sy = static_cast<int16_t>(py);
-          if (sx < -1 || sx > 1 || sy < -1 || sy > 1) return 3;
+          if (sx < -1 || sx > 1 || sy < -1 || sy > 1) return kSectionInvalid;
           if (i == 0) {
-            if (sx == 0 && sy == 0 && !(flags & kTrainStored)) return 3;
+            if (sx == 0 && sy == 0 && !(flags & kTrainStored)) return kSectionInvalid;
             t.dx = sx;
             t.dy = sy;
             t.dz = 0;
@@ -458,7 +460,7 @@ int TrainSystem::FileAccess::readTrains(TrainSystem& s, ReadSlot& r, int version
         if (to14388) {
           for (int b = 0; b < 5; ++b) {
             uint8_t unused;
-            if (int x = r.readU8(unused)) return x;
+            if (int x = r.readU8(unused)) return asSectionRead(x);
           }
         }
         e.flags = static_cast<uint8_t>(fl);
@@ -466,11 +468,12 @@ int TrainSystem::FileAccess::readTrains(TrainSystem& s, ReadSlot& r, int version
         e.saved = covered == 1 ? static_cast<uint16_t>(0) : kCellEmpty;
         if (covered == 1 && !(flags & (kTrainStored | kTrainAtExit)) &&
             !coveredCells.insert(gridKey(e.x, e.y, e.level)).second) {
-          return 3;
+          return kSectionInvalid;
         }
         if (i > 0) {
           const CellEntry& p = t.cells[i - 1];
-          if (std::abs(p.x - e.x) > 1 || std::abs(p.y - e.y) > 1 || std::abs(p.level - e.level) > 1) return 3;
+          if (std::abs(p.x - e.x) > 1 || std::abs(p.y - e.y) > 1 || std::abs(p.level - e.level) > 1)
+            return kSectionInvalid;
         }
       }
       int32_t sum = 0;
@@ -479,14 +482,14 @@ int TrainSystem::FileAccess::readTrains(TrainSystem& s, ReadSlot& r, int version
         uint32_t ref, variant, rev, vl;
         if (to14340) {
           // 16 bits; from 64000 on a vehicle of an extra library.
-          if (int e = num(2, ref)) return e;
+          if (int e = num(2, ref)) return asSectionRead(e);
           if (ref >= 64000) ref = 0x80000000u | ((ref - 64000) & ~0x8u);
         } else if (int e = u32(ref)) {
-          return e;
+          return asSectionRead(e);
         }
         if (version > 14404) {
-          if (int e = u32(variant)) return e;
-          if (variant > 15) return 3;
+          if (int e = u32(variant)) return asSectionRead(e);
+          if (variant > 15) return kSectionInvalid;
         } else {
           // One word: the number shifted left by four and the variant.
           variant = ref & 0xF;
@@ -494,22 +497,22 @@ int TrainSystem::FileAccess::readTrains(TrainSystem& s, ReadSlot& r, int version
         }
         for (int units = 0;; ++units) {
           uint16_t ch;
-          if (int e = r.readU16(ch)) return e;
+          if (int e = r.readU16(ch)) return asSectionRead(e);
           if (ch == 0) break;
-          if (units >= 260) return 3;
+          if (units >= 260) return kSectionInvalid;
         }
-        if (int e = u32(rev)) return e;
-        if (int e = u32(vl)) return e;
-        if (vl < 1 || vl > 256 || (rev & ~0x8000u)) return 3;
+        if (int e = u32(rev)) return asSectionRead(e);
+        if (int e = u32(vl)) return asSectionRead(e);
+        if (vl < 1 || vl > 256 || (rev & ~0x8000u)) return kSectionInvalid;
         ve.ref = (ref & 0x80000000u) | ((ref & 0x07FFFFFFu) << 4) | variant;
         ve.flags = rev;
         ve.length = static_cast<int32_t>(vl);
         sum += ve.length;
       }
-      if (sum != t.length) return 3;
+      if (sum != t.length) return kSectionInvalid;
       if (to14388) {
         uint8_t unused;
-        if (int e = r.readU8(unused)) return e;
+        if (int e = r.readU8(unused)) return asSectionRead(e);
       }
       if (flags & (kTrainStored | kTrainAtExit)) {
         for (CellEntry& e : t.cells) e.saved = kCellEmpty;
@@ -517,9 +520,9 @@ int TrainSystem::FileAccess::readTrains(TrainSystem& s, ReadSlot& r, int version
       s.trains_.push_back(std::move(tp));
     }
   } catch (const std::bad_alloc&) {
-    return 4;
+    return kSectionNoMemory;
   }
-  return 0;
+  return kSectionOk;
 }
 
 // The run state that the train section does not carry: the simulation's
@@ -557,33 +560,33 @@ bool TrainSystem::FileAccess::writeRunState(TrainSystem& s, WriteSlot& w) {
 
 // Without the block (a file of another program or an older one) the run
 // starts from the layout's seed and the state the train records give.
-int TrainSystem::FileAccess::readRunState(TrainSystem& s, ReadSlot* in) {
+SectionRead TrainSystem::FileAccess::readRunState(TrainSystem& s, ReadSlot* in) {
   if (!in) {
     s.random.seed(s.world.general.randomSeed);
-    if (int e = s.afterLoad()) return e;
+    if (int e = s.afterLoad()) return asSectionRead(e);
     // Trains the invariant check rejects are invalid content: a run with
     // them would break as soon as it starts.
-    return s.checkInvariants().empty() ? 0 : 3;
+    return s.checkInvariants().empty() ? kSectionOk : kSectionInvalid;
   }
   ReadSlot& r = *in;
   uint32_t form, lo, hi, bucket, code, count;
   for (uint32_t* p : {&form, &lo, &hi, &bucket, &code, &count}) {
-    if (int e = r.readU32(*p)) return e;
+    if (int e = r.readU32(*p)) return asSectionRead(e);
   }
-  if (form != 1 || bucket > 9 || code > 255 || count != s.trains_.size()) return 3;
+  if (form != 1 || bucket > 9 || code > 255 || count != s.trains_.size()) return kSectionInvalid;
   s.random.setState(static_cast<uint64_t>(hi) << 32 | lo);
   std::vector<uint32_t> codes(count);
   std::vector<std::vector<GridKey>> reservations(count);
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t n;
-    if (int e = r.readU32(codes[i])) return e;
-    if (codes[i] != 0 && !isTrainMark(static_cast<uint16_t>(codes[i]))) return 3;
-    if (int e = r.readU32(n)) return e;
-    if (n > 10000) return 3;
+    if (int e = r.readU32(codes[i])) return asSectionRead(e);
+    if (codes[i] != 0 && !isTrainMark(static_cast<uint16_t>(codes[i]))) return kSectionInvalid;
+    if (int e = r.readU32(n)) return asSectionRead(e);
+    if (n > 10000) return kSectionInvalid;
     for (uint32_t j = 0; j < n; ++j) {
       GridKey k;
-      if (int e = readGridPosition(r, 14432, k.x, k.y, k.level)) return e;
-      if (!inGridRange(k.x, k.y, k.level)) return 3;
+      if (int e = readGridPosition(r, 14432, k.x, k.y, k.level)) return asSectionRead(e);
+      if (!inGridRange(k.x, k.y, k.level)) return kSectionInvalid;
       reservations[i].push_back(k);
     }
   }
@@ -592,12 +595,12 @@ int TrainSystem::FileAccess::readRunState(TrainSystem& s, ReadSlot* in) {
   std::vector<int> seen(count, 0);
   for (auto& c : chains) {
     uint32_t n;
-    if (int e = r.readU32(n)) return e;
-    if (n > count) return 3;
+    if (int e = r.readU32(n)) return asSectionRead(e);
+    if (n > count) return kSectionInvalid;
     c.resize(n);
     for (uint32_t& i : c) {
-      if (int e = r.readU32(i)) return e;
-      if (i >= count || seen[i]++) return 3;
+      if (int e = r.readU32(i)) return asSectionRead(e);
+      if (i >= count || seen[i]++) return kSectionInvalid;
     }
   }
   // The trains were read in file order, which is the master order of the
@@ -610,7 +613,7 @@ int TrainSystem::FileAccess::readRunState(TrainSystem& s, ReadSlot* in) {
     wasReserving[i] = (t->flags & kTrainReserving) ? std::max<uint32_t>(t->reservedCells, 1) : 0;
     if (codes[i] && !(t->flags & (kTrainStored | kTrainAtExit))) s.setCode(*t, static_cast<uint16_t>(codes[i]));
   }
-  if (int e = s.afterLoad()) return e;
+  if (int e = s.afterLoad()) return asSectionRead(e);
   // Undo the placement by flags and restore the saved order (leaving a
   // queue leaves the absolute delay in the train).
   for (Train* t : byIndex) s.leave(*t);
@@ -642,7 +645,7 @@ int TrainSystem::FileAccess::readRunState(TrainSystem& s, ReadSlot* in) {
   restore(chains[12], Collection::Held, 0);
   if (!restoreQueue(chains[13], Collection::HaltQueue) || !restoreQueue(chains[14], Collection::DepartureQueue) ||
       !restoreQueue(chains[15], Collection::BufferQueue)) {
-    return 3;
+    return kSectionInvalid;
   }
   // Each train must be where its flags say.
   for (uint32_t i = 0; i < count; ++i) {
@@ -663,7 +666,7 @@ int TrainSystem::FileAccess::readRunState(TrainSystem& s, ReadSlot* in) {
       want = Collection::BufferQueue;
     else if (f & (kTrainAtExit | kTrainBlocked))
       want = Collection::Bucket;
-    if (t->in != want) return 3;
+    if (t->in != want) return kSectionInvalid;
   }
   s.lastBucket_ = static_cast<int>(bucket);
   s.lastCode_ = static_cast<int>(code);
@@ -674,7 +677,7 @@ int TrainSystem::FileAccess::readRunState(TrainSystem& s, ReadSlot* in) {
     if (t->flags & (kTrainParked | kTrainStored | kTrainAtExit)) continue;
     if (s.reserve(*t, reservations[i])) t->reservedCells = std::min<uint32_t>(wasReserving[i], t->reservedCells);
   }
-  return s.checkInvariants().empty() ? 0 : 3;
+  return s.checkInvariants().empty() ? kSectionOk : kSectionInvalid;
 }
 
 // After all train sections were read: references checked, the list sorted
@@ -803,28 +806,20 @@ TrainSystem::TrainSystem(World& w) : world(w) {
     if (lines.name(static_cast<uint32_t>(p.line ? p.line : p.homeLine), name) != 0) name = u"?";
     return name + u" " + u16(std::to_string(p.number));
   };
-  auto replace = [&](const std::string& tag, LayoutSection s) {
-    LayoutSection* old = world.section(tag);
-    if (old) {
-      replaced_.push_back(*old);
-      s.errorBase = old->errorBase;
-      *old = std::move(s);
-    }
-  };
   LayoutSection zugd;
   zugd.tag = "ZUGD";
   zugd.write = [this](WriteSlot& out, World&) { return FileAccess::writeTrains(*this, out); };
   zugd.read = [this](ReadSlot& in, int v, World&) { return FileAccess::readTrains(*this, in, v); };
   zugd.clear = [this](World&) { clearAll(); };
   zugd.count = [this](const World&) -> size_t { return trains_.size(); };
-  replace("ZUGD", std::move(zugd));
+  world.registerSection(std::move(zugd));
   LayoutSection depo;
   depo.tag = "DEPO";
   depo.write = [this](WriteSlot& out, World&) { return depots.write(out); };
   depo.read = [this](ReadSlot& in, int v, World&) { return depots.read(in, v); };
   depo.clear = [this](World&) { depots.clear(); };
   depo.count = [this](const World&) -> size_t { return static_cast<size_t>(depots.count()); };
-  replace("DEPO", std::move(depo));
+  world.registerSection(std::move(depo));
   LayoutSection lind;
   lind.tag = "LIND";
   lind.write = [this](WriteSlot& out, World&) { return lines.write(out); };
@@ -834,7 +829,7 @@ TrainSystem::TrainSystem(World& w) : world(w) {
     dispatcher.clear();
   };
   lind.count = [this](const World&) -> size_t { return static_cast<size_t>(lines.count()); };
-  replace("LIND", std::move(lind));
+  world.registerSection(std::move(lind));
   RunStateBlock zugx;
   zugx.tag = "ZUGX";
   zugx.errorBase = 230;
@@ -846,7 +841,7 @@ TrainSystem::TrainSystem(World& w) : world(w) {
     random.seed(0);
   };
   world.runState.push_back(std::move(zugx));
-  installVehicleListSection();
+  registerVehicleListSection();
   world.grid.savedWord = [this](int x, int y, int level) { return symbolUnderTrain(x, y, level); };
   random.seed(0);
 }
@@ -854,9 +849,7 @@ TrainSystem::TrainSystem(World& w) : world(w) {
 TrainSystem::~TrainSystem() {
   clearAll();
   world.grid.savedWord = nullptr;
-  for (LayoutSection& old : replaced_) {
-    if (LayoutSection* s = world.section(old.tag)) *s = old;
-  }
+  for (const char* tag : {"ZUGD", "DEPO", "LIND", "ZG"}) world.withdrawSection(tag);
   std::erase_if(world.runState, [](const RunStateBlock& b) { return b.tag == "ZUGX"; });
 }
 

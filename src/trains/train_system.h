@@ -25,6 +25,7 @@ namespace velk {
 
 class Clock;
 class VehicleLibrary;
+struct FzgSection;
 
 // The simulation's own random generator (drawing, animation and sound
 // never use it): a 64-bit linear congruential generator, saved with the
@@ -181,6 +182,14 @@ class TrainSystem : public WorldModule {
   // The distinct vehicle numbers the trains use (the vehicle section lists
   // them).
   std::vector<uint32_t> vehicleNumbers() const;
+  // The program's vehicle library: the vehicle section then keeps the list
+  // it reads in `pending` (checked against the library once the layout is
+  // read) and a cleared layout unloads the library's vehicles. Without it
+  // the list is read and dropped.
+  void attachVehicleLibrary(VehicleLibrary* library, FzgSection* pending) {
+    vehicleLibrary_ = library;
+    pendingVehicles_ = pending;
+  }
   // 0 done; 1 stored; 2 cannot reverse here.
   int reverseCommand(Train& t);
   // 0 done; 2 stored or parked; 3 not fully on the layout.
@@ -395,8 +404,9 @@ class TrainSystem : public WorldModule {
   bool exitFor(const Train& t, uint16_t word, int dirCode, int& exit, int& kind, bool& check) const;
   void sortTrains();
   int afterLoad();
-  // The vehicle section with the vehicles the trains use (vehicle_list_section.cpp).
-  void installVehicleListSection();
+  // Registers the vehicle section with the vehicles the trains use
+  // (vehicle_list_section.cpp).
+  void registerVehicleListSection();
   std::unique_ptr<Train> takeOut(Train& t);
   // A held train leaves its time point by a command: the point empties the
   // place; true when the point marks the trains it lets go (flag 0x200).
@@ -438,7 +448,8 @@ class TrainSystem : public WorldModule {
   std::unordered_map<uint64_t, Train*> reserved_;  // cell -> reserving train
   // The path check's walk, kept to spare allocations.
   std::vector<GridKey> walked_, remembered_;
-  std::vector<LayoutSection> replaced_;
+  VehicleLibrary* vehicleLibrary_ = nullptr;
+  FzgSection* pendingVehicles_ = nullptr;
 };
 
 // The clock's time from the general settings of a loaded layout, and back

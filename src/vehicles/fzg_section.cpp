@@ -28,40 +28,41 @@ void put32(std::vector<uint8_t>& o, uint32_t v) {
 }
 }  // namespace
 
-int readFzgSection(SectionReader& in, uint32_t version, FzgSection& out) {
+SectionRead readFzgSection(SectionReader& in, uint32_t version, FzgSection& out) {
   uint32_t tag, count;
-  if (!readU16(in, tag)) return 2;
-  if (tag != kFzgTag) return 3;
+  if (!readU16(in, tag)) return kSectionReadError;
+  if (tag != kFzgTag) return kSectionInvalid;
   bool wide = version >= 0x3821;
-  if (!(wide ? readU32(in, count) : readU16(in, count))) return 2;
+  if (!(wide ? readU32(in, count) : readU16(in, count))) return kSectionReadError;
   try {
     out.vehicles.clear();
     out.vehicles.reserve(count < 1000000 ? count : 0);
     for (uint32_t i = 0; i < count; ++i) {
       uint32_t v;
-      if (!(wide ? readU32(in, v) : readU16(in, v))) return 2;
+      if (!(wide ? readU32(in, v) : readU16(in, v))) return kSectionReadError;
       out.vehicles.push_back(v);
     }
   } catch (const std::bad_alloc&) {
-    return 4;
+    return kSectionNoMemory;
   }
   if (version >= 0x3839) {
     uint32_t sub, ignored, c, r, w, h;
-    if (!readU32(in, sub)) return 2;
-    if (sub != 1) return 3;
-    if (!readU32(in, ignored) || !readU32(in, c) || !readU32(in, r) || !readU32(in, w) || !readU32(in, h)) return 2;
-    if (int32_t(w) <= 0 || int32_t(h) <= 0) return 3;
+    if (!readU32(in, sub)) return kSectionReadError;
+    if (sub != 1) return kSectionInvalid;
+    if (!readU32(in, ignored) || !readU32(in, c) || !readU32(in, r) || !readU32(in, w) || !readU32(in, h))
+      return kSectionReadError;
+    if (int32_t(w) <= 0 || int32_t(h) <= 0) return kSectionInvalid;
     std::u16string name;
     for (;;) {
       uint32_t ch;
-      if (!readU16(in, ch)) return 2;
+      if (!readU16(in, ch)) return kSectionReadError;
       if (ch == 0) break;
-      if (name.size() >= 259) return 3;
+      if (name.size() >= 259) return kSectionInvalid;
       name.push_back(char16_t(ch));
     }
     out.background = {c, r, w, h, name};
   }
-  return 0;
+  return kSectionOk;
 }
 
 bool writeFzgSection(SectionWriter& out, const std::vector<uint32_t>& vehicles, const BackgroundPlacement& bg) {

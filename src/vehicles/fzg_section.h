@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "layout/file_io.h"
+
 namespace velk {
 
 class VehicleLibrary;
@@ -37,10 +39,9 @@ struct FzgSection {
 
 constexpr uint16_t kFzgTag = 0x475A;  // the bytes "ZG"
 
-// Reads the section of a layout of `version`. 0 on success, 2 read error,
-// 3 invalid content (tag, sub-version, empty placement, name too long),
-// 4 out of memory.
-int readFzgSection(SectionReader& in, uint32_t version, FzgSection& out);
+// Reads the section of a layout of `version`; invalid content: the tag,
+// the sub-version, an empty placement, a name too long.
+SectionRead readFzgSection(SectionReader& in, uint32_t version, FzgSection& out);
 // Writes the current form (32-bit counts, sub-version 1, placement, name).
 // `vehicles` are the vehicle numbers the trains use (each once).
 bool writeFzgSection(SectionWriter& out, const std::vector<uint32_t>& vehicles, const BackgroundPlacement& bg);

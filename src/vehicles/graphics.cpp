@@ -5,26 +5,27 @@
 #include <new>
 
 #include "base/utf.h"
+#include "layout/forms.h"
 #include "vehicles/picture.h"
 
 namespace velk {
 
 int baseSlot(uint32_t word) {
-  if (word >= 12800) return -1;
-  int t = int(word & 0x1FF);
+  if (!isTrackForm(word)) return -1;
+  int t = trackForm(word);
   return t < 96 ? kSlotBaseLow + t : kSlotBaseHigh + (t - 96);
 }
 
 int objectSlot(uint32_t word) {
-  if (word >= 12800) return -1;
-  int t = int(word & 0x1FF);
-  int page = int((word >> 9) & 0x1F);
+  if (!isTrackForm(word)) return -1;
+  int t = trackForm(word);
+  int page = trackVariant(word);
   if (page > 3) return -1;
   return kSlotObject + t + 512 * page;
 }
 
 int symbolSlot(uint32_t word) {
-  if (word >= 12800 && word <= 14599) return int(word) - 8768;
+  if (word >= kLibrarySymbolFirst && word <= 14599) return int(word) - 8768;
   if (word >= 0xC000 && word <= 0xFFFF) return kSlotDrawn + int(word - 0xC000);
   return -1;
 }
@@ -44,12 +45,12 @@ size_t GraphicSetTable::setCount() const {
 
 const GraphicVariant* GraphicSetTable::base(uint32_t word) const {
   const GraphicSet* s = at(baseSlot(word));
-  return s ? s->variant(int(word >> 9) & 0x1F) : nullptr;
+  return s ? s->variant(trackVariant(word)) : nullptr;
 }
 
 const GraphicVariant* GraphicSetTable::object(uint32_t word, int variant) const {
   const GraphicSet* s = at(objectSlot(word));
-  if (!s && word < 12800) s = at(objectSlot(word & 0x1FF));
+  if (!s && isTrackForm(word)) s = at(objectSlot(trackForm(word)));
   if (!s) return nullptr;
   const GraphicVariant* v = s->variant(variant);
   return v ? v : s->variant(0);
@@ -235,11 +236,11 @@ bool packSymbolWord(PackKind kind, int k, int32_t n, int32_t trackClass, uint32_
   switch (kind) {
     case PackKind::Main:
       word = uint32_t(n);
-      if (word < 12800) word += kClassOffset[trackClass];
+      if (isTrackForm(word)) word += kClassOffset[trackClass];
       return word <= 0xFFFF;
     case PackKind::Symbols:
       if (k < 1 || k > 20 || n >= 90) return false;
-      word = 12800 + 90 * (k - 1) + n;
+      word = librarySymbolWord(k - 1, n);
       return true;
     case PackKind::Landscape:
       if (k < 1 || k > 110 || n >= 90) return false;
@@ -265,9 +266,9 @@ void storeRecord(GraphicSetTable& table, uint32_t word, GfxLayer layer, int vari
   int slot = -1;
   switch (layer) {
     case GfxLayer::Base:
-      if (word < 12800) {
+      if (isTrackForm(word)) {
         slot = baseSlot(word);
-        variant = int(word >> 9) & 0x1F;
+        variant = trackVariant(word);
       } else {
         slot = symbolSlot(word);
       }
@@ -418,7 +419,7 @@ bool parseSingleFileName(const std::string& name, SingleFileName& f) {
   if (i != s.size()) return false;
   switch (kind) {
     case 0:
-      if (a >= 12800) return false;
+      if (!isTrackForm(uint32_t(a))) return false;
       f.word = uint32_t(a);
       f.layer = hasSecond ? GfxLayer::Object : GfxLayer::Base;
       f.variant = b;
@@ -429,7 +430,7 @@ bool parseSingleFileName(const std::string& name, SingleFileName& f) {
       return true;
     case 'p':
       if (!hasSecond || a > 19 || b >= 90) return false;
-      f.word = 12800 + 90 * a + b;
+      f.word = librarySymbolWord(a, b);
       return true;
     case 'l':
       if (!hasSecond || a < 1 || a > 110 || b >= 90) return false;
@@ -447,11 +448,11 @@ std::string singleFileName(const SingleFileName& f) {
   std::string s = f.mSeries ? "m" : "";
   if (f.layer == GfxLayer::Overlay) {
     s += "a" + std::to_string(f.word & 7);
-  } else if (f.word < 12800) {
+  } else if (isTrackForm(f.word)) {
     s += std::to_string(f.word);
     if (f.layer == GfxLayer::Object) s += "-" + std::to_string(f.variant);
   } else if (f.word <= 14599) {
-    s += "p" + std::to_string((f.word - 12800) / 90) + "-" + std::to_string((f.word - 12800) % 90);
+    s += "p" + std::to_string(librarySymbolPage(f.word)) + "-" + std::to_string(librarySymbolIndex(f.word));
   } else if (f.word >= 0xD900) {
     char pos[8];
     std::snprintf(pos, sizeof pos, "%02u", (f.word - 0xD900) % 90);
@@ -476,7 +477,7 @@ int loadSingleGraphicFile(const std::string& path, const SingleFileName& f, Grap
   }
   if (rc) return rc;
   int variant = f.variant;
-  if (f.word < 12800 && f.layer == GfxLayer::Base) variant = int(f.word >> 9);
+  if (isTrackForm(f.word) && f.layer == GfxLayer::Base) variant = trackVariant(f.word);
   // A single file replaces the pack's set of that symbol and variant.
   storeRecord(table, f.word, f.layer, variant, f.zoom, gv, name);
   return 0;

@@ -111,9 +111,9 @@ class GraphicSetTable {
   size_t setCount() const;
 
   // What the drawing asks. Each returns nullptr when nothing is loaded.
-  // The track bed of a word below 12800 (variant = word >> 9).
+  // The track bed of a track form word (in the word's variant).
   const GraphicVariant* base(uint32_t word) const;
-  // The installation of a word below 12800 in the given variant; object
+  // The installation of a track form word in the given variant; object
   // graphics of pages above 3 fall back to page 0, a missing variant to 0.
   const GraphicVariant* object(uint32_t word, int variant) const;
   // Graphic symbols, marks and landscape (variant = animation frame,

@@ -60,7 +60,7 @@ TEST(FuzzCorpus, SectionSeedsReplayCleanly) {
     ASSERT_GE(data.size(), 4u) << entry.path();
     const int version = kOldestFileVersion + (data[0] | data[1] << 8) % span;
     versions.insert(version);
-    for (LayoutSection& section : world.sections) {
+    for (const LayoutSection& section : world.sections()) {
       world.clearSections();
       ReadSlot r;
       ASSERT_EQ(r.openMemory(data.data() + 4, data.size() - 4, 0), 0);

@@ -176,7 +176,7 @@ TEST_F(Fixture, SectionErrorsCarryTheirBase) {
     World x(texts);
     EXPECT_EQ(load(x, b), c.want) << c.tag;
   }
-  EXPECT_EQ(w.sections.size(), 27u);
+  EXPECT_EQ(w.sections().size(), 27u);
 }
 
 TEST_F(Fixture, ProtectionPiecesSpreadTheCode) {

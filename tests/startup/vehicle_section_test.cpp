@@ -8,6 +8,7 @@
 #include "layout/layout_file.h"
 #include "layout/world.h"
 #include "test_texts.h"
+#include "trains/train_system.h"
 #include "vehicles/vehicle_data.h"
 
 namespace velk {
@@ -16,7 +17,8 @@ namespace {
 struct VehicleSection : ::testing::Test {
   void SetUp() override {
     for (World* w : {&first, &second}) {
-      registerDefaultSections(*w);
+      // The train module owns the section; a world without one gets it here.
+      if (!trainsOf(*w)) ownTrains.push_back(std::make_unique<TrainSystem>(*w));
       installVehicleSection(*w, io, vehicles);
     }
   }
@@ -27,6 +29,7 @@ struct VehicleSection : ::testing::Test {
   LayoutIo io{slots, dirs, settings};
   VehicleData vehicles{VELK_PROGRAM_DIR "/"};
   World first{texts}, second{texts};
+  std::vector<std::unique_ptr<TrainSystem>> ownTrains;
 };
 
 TEST_F(VehicleSection, BackgroundPlacementAndNameSurviveARoundTrip) {
@@ -54,8 +57,8 @@ TEST_F(VehicleSection, AZeroWidthIsStoredAsOneCell) {
 
 TEST_F(VehicleSection, ListedVehiclesAreCheckedAgainstTheLibraryAfterLoading) {
   // A layout whose trains use one vehicle the library does not have.
-  for (LayoutSection& s : first.sections) {
-    if (s.tag != "ZG") continue;
+  {
+    LayoutSection& s = *first.section("ZG");
     s.write = [](WriteSlot& w, World&) {
       w.writeU16(0x475A);  // "ZG"
       w.writeU32(1);

@@ -49,7 +49,7 @@ Bytes pack(const Unpacked& u) {
 // section as its writer gives it, in file order, then the 16 trailing bytes.
 Bytes formatOnly(World& w) {
   Bytes out;
-  for (const LayoutSection& s : w.sections) {
+  for (const LayoutSection& s : w.sections()) {
     WriteSlot slot;
     EXPECT_EQ(slot.openMemory(0), 0);
     EXPECT_EQ(s.write(slot, w), 0) << s.tag;

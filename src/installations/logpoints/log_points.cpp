@@ -54,18 +54,7 @@ std::u16string clockText(int second) {
 LogPoints::LogPoints(World& world) : world_(world) {
   trains_ = trainsOf(world);
   if (trains_) trains_->addObserver(this);
-  if (LayoutSection* s = world_.section("LOGP")) *s = section();
-  // A layout cleared or replaced by another ends the log. The grid is
-  // cleared only then (undo puts back the sections of single modules, and
-  // must not end the log).
-  if (LayoutSection* grid = world_.section("NETZ")) {
-    auto previous = grid->clear;
-    grid->clear = [this, previous](World& w) {
-      if (previous) previous(w);
-      if (logging()) endLog();
-      manualMetres_.clear();
-    };
-  }
+  world_.registerSection(section());
   world_.objectExtents.push_back([this](GridExtent& e) {
     e = GridExtent{};
     for (const LogPoint& p : list_) e.include(p.x, p.y, p.level);
@@ -81,6 +70,14 @@ LogPoints::~LogPoints() {
   onFailure = nullptr;
   clock = nullptr;
   if (logging()) endLog();
+  world_.withdrawSection("LOGP");
+}
+
+// A layout cleared or replaced by another ends the log, with the time the
+// clock showed for the layout that goes.
+void LogPoints::layoutReset() {
+  if (logging()) endLog();
+  manualMetres_.clear();
 }
 
 // ---- the points ----
@@ -287,7 +284,6 @@ int LogPoints::readRecords(ReadSlot& r, int version) {
 LayoutSection LogPoints::section() {
   LayoutSection s;
   s.tag = "LOGP";
-  s.errorBase = 150;
   s.write = [this](WriteSlot& w, World&) { return writeSection(w); };
   s.read = [this](ReadSlot& r, int v, World&) { return readSection(r, v); };
   // What the module's own check rejects is refused as invalid content.

@@ -114,6 +114,7 @@ class LogPoints : public WorldModule, public CellObjects, public TrainObserver {
   const char* dumpName() const override { return "log_points"; }
   std::string dumpJson() const override;
   std::vector<std::string> editSections() const override { return {"LOGP"}; }
+  void layoutReset() override;
   std::string checkInvariants() const override;
   std::u16string listTables(uint32_t bits, const TextSource& texts) const override;
   void deleteAreaObjects(const int* box) override;

@@ -379,15 +379,18 @@ std::string InfoPoints::checkInvariants() const {
 // ---- the module ----
 
 LayoutNotes::LayoutNotes(World& w) : world(w), texts(w), info(w) {
-  if (LayoutSection* s = world.section("ZKTN")) *s = texts.section();
-  if (LayoutSection* s = world.section("INFO")) *s = info.section();
+  world.registerSection(texts.section());
+  world.registerSection(info.section());
   world.objectExtents.push_back([this](GridExtent& e) { return texts.extent(e); });
   world.objectExtents.push_back([this](GridExtent& e) { return info.extent(e); });
   // The trains are attached before this module and go before it.
   if (TrainSystem* t = trainsOf(world)) t->addObserver(this);
 }
 
-LayoutNotes::~LayoutNotes() = default;
+LayoutNotes::~LayoutNotes() {
+  world.withdrawSection("ZKTN");
+  world.withdrawSection("INFO");
+}
 
 std::string LayoutNotes::dumpJson() const {
   return "{\"texts\": " + texts.dumpJson() + ", \"info_points\": " + info.dumpJson() + "}";

@@ -180,7 +180,6 @@ int LayoutTexts::readSection(ReadSlot& r, int version) {
 LayoutSection LayoutTexts::section() {
   LayoutSection s;
   s.tag = "ZKTN";
-  s.errorBase = 90;
   s.write = [this](WriteSlot& w, World&) { return writeSection(w); };
   s.read = [this](ReadSlot& r, int v, World&) { return readSection(r, v); };
   // What the module's own check rejects is refused as invalid content.
@@ -239,7 +238,6 @@ int InfoPoints::readSection(ReadSlot& r, int version) {
 LayoutSection InfoPoints::section() {
   LayoutSection s;
   s.tag = "INFO";
-  s.errorBase = 160;
   s.write = [this](WriteSlot& w, World&) { return writeSection(w); };
   s.read = [this](ReadSlot& r, int v, World&) { return readSection(r, v); };
   // What the module's own check rejects is refused as invalid content.

@@ -132,7 +132,7 @@ std::vector<std::u16string> statusInformationLines(const Program& p) {
                      : format(u"%d, %d, %d  -  %d, %d, %d", e.minX, e.minY, e.minLevel, e.maxX, e.maxY, e.maxLevel)));
   out.push_back(t.text(kTextBlocks) + u"\t" + format(u"%u", unsigned(p.world.grid.blockCount())));
   // Objects of every section of the layout that counts them.
-  for (const LayoutSection& s : p.world.sections) {
+  for (const LayoutSection& s : p.world.sections()) {
     if (!s.count || s.tag.empty() || s.tag == "NETZ") continue;
     out.push_back(format(u"%s %s\t%u", t.text(kTextObjects), u16(s.tag), unsigned(s.count(p.world))));
   }

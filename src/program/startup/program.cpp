@@ -289,9 +289,9 @@ int Program::loadData() {
     return 20 + e;
 
   // The world's sections are in place since it was made (the modules of
-  // trains and installations replaced theirs then); the vehicles section
+  // trains and installations registered theirs then); the vehicles section
   // needs the library.
-  installVehicleSection(world, layoutIo, *vehicles, [this] { return trains().vehicleNumbers(); });
+  installVehicleSection(world, layoutIo, *vehicles);
   installTrains();
   options.resetToDefaults(&texts);  // hot-key letters come from texts 920 and 921
   const bool firstStart = optionsFile.locateAndRead(secondInstance) == 1;  // no options file yet

@@ -3,37 +3,17 @@
 #include "layout/file_io.h"
 #include "layout/layout_file.h"
 #include "layout/world.h"
+#include "trains/train_system.h"
 #include "vehicles/embedded_files.h"
 #include "vehicles/fzg_section.h"
-#include "vehicles/fzg_slots.h"
 #include "vehicles/vehicle_data.h"
 
 namespace velk {
 
-void installVehicleSection(World& world, LayoutIo& io, VehicleData& vehicles,
-                           std::function<std::vector<uint32_t>()> usedVehicles) {
-  for (LayoutSection& s : world.sections) {
-    if (s.tag != "ZG") continue;
-    s.write = [usedVehicles](WriteSlot& w, World& world) {
-      SlotSectionWriter out(w);
-      // The vehicles the trains use.
-      return writeFzgSection(out, usedVehicles ? usedVehicles() : std::vector<uint32_t>{}, placementOf(world)) ? 0 : 2;
-    };
-    s.read = [&vehicles](ReadSlot& r, int version, World& world) {
-      SlotSectionReader in(r);
-      FzgSection section;
-      section.background = placementOf(world);
-      int e = readFzgSection(in, static_cast<uint32_t>(version), section);
-      if (e) return e;
-      setPlacement(world, section.background);
-      vehicles.section.vehicles = std::move(section.vehicles);
-      return 0;
-    };
-    s.clear = [&vehicles](World& world) {
-      world.backgroundPicture.clear();
-      clearVehicles(vehicles.library, vehicles.section);
-    };
-  }
+void installVehicleSection(World& world, LayoutIo& io, VehicleData& vehicles) {
+  // The train module owns the section (its trains use the vehicles); the
+  // library keeps what the section lists for the check after a load.
+  if (TrainSystem* trains = trainsOf(world)) trains->attachVehicleLibrary(&vehicles.library, &vehicles.section);
   // Saving with embedding on carries the layout's own graphics along.
   io.embeddedFiles = [&vehicles, &io](const World& world) {
     std::string dir = io.dirs.dirs[kPathProgram];

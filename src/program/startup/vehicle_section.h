@@ -12,11 +12,9 @@ class World;
 struct LayoutIo;
 class VehicleData;
 
-// Replaces the vehicle section of world.sections by the vehicle module's
-// reader and writer, and installs the vehicle check into the layout's load.
-// `usedVehicles` lists the vehicle numbers the trains use (written with the
-// section); empty when there are no trains.
-void installVehicleSection(World& world, LayoutIo& io, VehicleData& vehicles,
-                           std::function<std::vector<uint32_t>()> usedVehicles = {});
+// Attaches the vehicle library to the vehicle section of the world's train
+// module, and installs the vehicle check into the layout's load and the
+// layout's own graphics into what a save embeds.
+void installVehicleSection(World& world, LayoutIo& io, VehicleData& vehicles);
 
 }  // namespace velk

@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "base/format.h"
+#include "base/utf.h"
 #include "log_fixture.h"
 #include "trains/dispatcher.h"
 #include "trains/start_example.h"
@@ -209,6 +210,25 @@ TEST_F(Run, ClearedLayoutOrNewOptionsEndTheLog) {
   ASSERT_GT(bytes.size(), 4u);
   EXPECT_EQ(bytes.substr(0, 4), std::string("\xff\xfe;\0", 4));
   EXPECT_EQ(bytes.substr(bytes.size() - 4), std::string("\r\0\n\0", 4));
+}
+
+// The clock takes a new layout's time as the program's clock owner does:
+// the log of the layout that goes must end with that layout's time.
+TEST_F(Run, ALogEndsWithTheTimeOfTheLayoutThatGoes) {
+  struct ClockOwner : GeneralOwners {
+    Clock& c;
+    explicit ClockOwner(Clock& clock) : c(clock) {}
+    void applyClock(const GeneralSettings& g) override { clockFromGeneral(c, g); }
+  } owner{clock};
+  world.setOwners(&owner);
+  ASSERT_EQ(log.startLog(dir.folder()), 0);
+  seconds(75);
+  const std::u16string before = rec.now();
+  world.reset();
+  world.setOwners(nullptr);
+  EXPECT_NE(rec.now(), before);  // the new layout's clock
+  const std::u16string footer = readLines(dir.path / "velk_00.log").back();
+  EXPECT_EQ(footer.substr(footer.size() - before.size()), before) << u8(footer);
 }
 
 }  // namespace
