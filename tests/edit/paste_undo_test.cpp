@@ -3,6 +3,8 @@
 // steps before the paste stay undoable.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "../trains/sim_fixture.h"
 #include "base/utf.h"
 #include "edit/area.h"
@@ -148,9 +150,9 @@ TEST(PasteUndo, APastedTrainThatRanOnIsTakenAwayWhereItStands) {
 }
 
 // Undo is refused while a train the paste did not make runs as a pasted
-// line, and redo while a line of a pasted name exists again; neither
-// changes anything, and each goes through once the way is clear.
-TEST(PasteUndo, UndoAndRedoAreRefusedWholeWhileTheObjectsCannotGoOrCome) {
+// line; it changes nothing, and goes through once the train runs as its
+// own line again.
+TEST(PasteUndo, UndoIsRefusedWholeWhileAnotherTrainUsesAPastedLine) {
   const std::u16string text = loopCopy();
   Sim b;
   const uint16_t ash = depotTrack(b, 100, 100, u"Ash", 1);
@@ -161,31 +163,59 @@ TEST(PasteUndo, UndoAndRedoAreRefusedWholeWhileTheObjectsCannotGoOrCome) {
   const std::vector<uint8_t> before = b.save();
   ASSERT_EQ(pasteAreaText(log, &b.trains, text, kToX, kToY, 0).code, kPasteOk);
   EXPECT_EQ(changes, 1);
-  const uint32_t s1 = static_cast<uint32_t>(b.trains.lines.find(u"S1"));
 
   Train values = *own;
-  values.line = s1;
+  values.line = static_cast<uint32_t>(b.trains.lines.find(u"S1"));
   ASSERT_EQ(b.trains.applyTrainValues(*own, values), 0);
   const std::vector<uint8_t> used = b.save();
   EXPECT_EQ(log.undo(), 3);
   EXPECT_EQ(b.save(), used);
   EXPECT_EQ(log.undoCount(), 1u);
-  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(changes, 1) << "the menus stay as they are";
   values.line = 0;
   ASSERT_EQ(b.trains.applyTrainValues(*own, values), 0);
   ASSERT_EQ(log.undo(), 0);
   EXPECT_EQ(b.save(), before);
+  EXPECT_EQ(changes, 2);
+}
 
-  const uint32_t other = b.line(u"S1");
-  const std::vector<uint8_t> taken = b.save();
-  EXPECT_EQ(log.redo(), 3);
-  EXPECT_EQ(b.save(), taken);
-  EXPECT_TRUE(log.canRedo());
-  ASSERT_EQ(b.trains.deleteLine(other), 0);
-  ASSERT_EQ(log.redo(), 0);
-  EXPECT_EQ(b.trains.trainCount(), 3);
-  EXPECT_EQ(b.trains.lines.find(u"S1"), static_cast<int32_t>(s1));
-  EXPECT_EQ(b.trains.checkInvariants(), "");
+// Redo is refused while a name and number the pasted objects need are
+// taken again (made outside the edits, as the line and depot dialogs do);
+// it changes nothing, and makes the objects with their own ids once the
+// way is clear.
+TEST(PasteUndo, RedoIsRefusedWholeWhileANameOrNumberIsTaken) {
+  const std::u16string text = loopCopy();
+  struct Case {
+    const char* name;
+    std::function<void(Sim&)> take, free;
+  };
+  const Case cases[] = {
+      {"a line of the pasted name", [](Sim& b) { b.line(u"S1"); },
+       [](Sim& b) { ASSERT_EQ(b.trains.deleteLine(static_cast<uint32_t>(b.trains.lines.find(u"S1"))), 0); }},
+      {"a depot of the pasted name with its track", [](Sim& b) { depotTrack(b, 100, 130, u"Yard", 1); },
+       [](Sim& b) {
+         ASSERT_EQ(b.trains.deleteDepotTrack(static_cast<uint16_t>(b.trains.depots.find(u"Yard", 1)), 1), 0);
+         b.world.grid.clear(100, 130, 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sim b;
+    depotTrack(b, 100, 100, u"Ash", 1);
+    EditLog log(b.world, &b.trains);
+    ASSERT_EQ(pasteAreaText(log, &b.trains, text, kToX, kToY, 0).code, kPasteOk);
+    const std::vector<uint8_t> after = b.save();
+    ASSERT_EQ(log.undo(), 0);
+    c.take(b);
+    const std::vector<uint8_t> taken = b.save();
+    EXPECT_EQ(log.redo(), 3);
+    EXPECT_EQ(b.save(), taken);
+    EXPECT_TRUE(log.canRedo());
+    c.free(b);
+    ASSERT_EQ(log.redo(), 0);
+    EXPECT_EQ(b.save(), after);
+    EXPECT_EQ(b.trains.checkInvariants(), "");
+  }
 }
 
 }  // namespace
