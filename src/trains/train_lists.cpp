@@ -465,7 +465,13 @@ int TrainSystem::remakeTrain(const Train& record, uint16_t placeDepot, int place
   Train* raw = t.get();
   if (const int r = createTrain(std::move(t), placeDepot, placeTrack); r != 0) return r;
   raw->flags |= record.flags & (kTrainTarget | kTrainMarker | kTrainReversed);
+  // A depot deleted since then is no longer named, as after a load.
   if ((raw->flags & kTrainTarget) && !depots.byId(raw->targetDepot)) raw->flags &= ~(kTrainTarget | kTrainMarker);
+  for (auto* table : {&raw->calls, &raw->departures}) {
+    for (TimetableEntry& e : *table) {
+      if (e.depot != 0 && !depots.byId(e.depot)) e = TimetableEntry();
+    }
+  }
   raw->serial = record.serial;
   return 0;
 }

@@ -20,14 +20,14 @@ constexpr int kTextUndoFailed = 20056;
 // The lines, depot tracks or trains an edit made are used by another train
 // (undo) or their names and numbers are taken (redo).
 constexpr int kTextUndoObjects = 20067;
+constexpr int kMessageClipboardFailed = 572;  // the clipboard did not take the text
+constexpr int kTextClipboardFailed = 20057;
 
 // The refusal of an undo or redo (EditLog::undo's results).
 void undoRedoMessage(Messages& messages, int result) {
   if (result == 2) messages.error(kMessageUndoFailed, kTextUndoFailed);
   if (result == 3) messages.error(kMessageUndoFailed, kTextUndoObjects);
 }
-constexpr int kMessageClipboardFailed = 572;  // the clipboard did not take the text
-constexpr int kTextClipboardFailed = 20057;
 
 }  // namespace
 
