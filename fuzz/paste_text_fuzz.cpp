@@ -1,9 +1,8 @@
 // libFuzzer target for pasting clipboard text: any byte string (read as
 // UTF-8) is pasted into a layout holding the start example with its
 // trains. The paste must never crash or hang; a refused paste must leave
-// every cell as it was, and an accepted one must be undone by its step
-// (unless it made lines, depots or trains, which start the undo history
-// anew).
+// every cell as it was, and an accepted one must be undone by its step,
+// the lines, depot tracks and trains it made included, and redone.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -54,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (velk::buildStartExample(*trains) != 0) std::abort();
   velk::EditLog log(world, trains);
   const std::vector<uint32_t> before = cells(world);
+  const std::string objectsBefore = trains->dumpJson();
   const std::u16string text = velk::utf8ToUtf16(std::string(reinterpret_cast<const char*>(data), size));
   const velk::PasteReport r = velk::pasteAreaText(log, trains, text, 16370, 16300, 0);
   const std::vector<uint32_t> after = cells(world);
@@ -61,6 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (after != before) std::abort();
     return 0;
   }
-  if (!r.objectsMade && after != before && (log.undo() != 0 || cells(world) != before)) std::abort();
+  if (!log.canUndo()) {
+    if (after != before || trains->dumpJson() != objectsBefore) std::abort();
+    return 0;
+  }
+  const std::string objectsAfter = trains->dumpJson();
+  if (log.undo() != 0 || cells(world) != before || trains->dumpJson() != objectsBefore) std::abort();
+  if (log.redo() != 0 || cells(world) != after || trains->dumpJson() != objectsAfter) std::abort();
+  if (!trains->checkInvariants().empty()) std::abort();
   return 0;
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <set>
 #include <utility>
 
 #include "base/format.h"
@@ -387,17 +386,10 @@ PasteReport pasteAreaText(EditLog& log, TrainSystem* trains, std::u16string_view
   }
 
   // Write, then read every block into the layout within one step; what the
-  // trains module made is remembered so that a refusal can take it away.
+  // trains module made is recorded with the step, so that undo and a
+  // refusal take it away.
   PasteReport rep;
-  std::set<uint32_t> linesBefore;
-  std::set<std::pair<uint16_t, int>> tracksBefore;
-  std::set<std::pair<uint32_t, int32_t>> trainsBefore;
-  if (trains) {
-    for (const Line& l : trains->lines.lines()) linesBefore.insert(l.id);
-    for (const Depot& d : trains->depots.depots())
-      for (const DepotTrack& t : d.tracks) tracksBefore.insert({d.id, t.number});
-    for (const auto& t : trains->trains()) trainsBefore.insert({t->homeLine, t->number});
-  }
+  const MadeObjects::Before objectsBefore = trains ? MadeObjects::before(*trains) : MadeObjects::Before();
   const bool modifiedBefore = log.world().file.modified;
   log.beginStep();
   for (const Run& r : runs) {
@@ -416,8 +408,7 @@ PasteReport pasteAreaText(EditLog& log, TrainSystem* trains, std::u16string_view
 
   // The module blocks, in their order. The objects of installation
   // modules are one undo step with the cells (their sections are
-  // recorded); lines, depots and trains cannot be replayed, so making them
-  // clears the history.
+  // recorded), and so are the lines, depot tracks and trains made.
   for (const auto& m : log.world().modules) {
     for (const std::string& tag : m->editSections()) log.recordSection(tag);
   }
@@ -487,29 +478,15 @@ PasteReport pasteAreaText(EditLog& log, TrainSystem* trains, std::u16string_view
     }
   }
   for (const auto& m : log.world().modules) m->pasteFinished();
+  if (trains) log.recordMade(MadeObjects::since(*trains, objectsBefore));
 
   const bool anyRefused = std::any_of(rep.issues.begin(), rep.issues.end(),
                                       [](const PasteIssue& i) { return i.message != kPasteIssueVehicles; });
   if (anyRefused) {
-    // Nothing of a refused paste stays: the cells and the installation
-    // sections go back with the step, the lines, depot tracks and trains
-    // it made are deleted again.
+    // Nothing of a refused paste stays: the lines, depot tracks and trains
+    // it made, the cells and the installation sections go back with the
+    // step.
     log.rollbackStep();
-    if (trains) {
-      std::vector<Train*> made;
-      for (const auto& t : trains->trains())
-        if (!trainsBefore.count({t->homeLine, t->number})) made.push_back(t.get());
-      for (Train* t : made) trains->deleteTrain(*t);
-      std::vector<std::pair<uint16_t, int>> tracks;
-      for (const Depot& d : trains->depots.depots())
-        for (const DepotTrack& t : d.tracks)
-          if (!tracksBefore.count({d.id, t.number})) tracks.emplace_back(d.id, t.number);
-      for (const auto& [id, number] : tracks) trains->deleteDepotTrack(id, number);
-      std::vector<uint32_t> ids;
-      for (const Line& l : trains->lines.lines())
-        if (!linesBefore.count(l.id)) ids.push_back(l.id);
-      for (uint32_t id : ids) trains->deleteLine(id);
-    }
     log.endStep();
     log.world().file.modified = modifiedBefore;
     rep.code = kPasteRefused;
@@ -523,12 +500,6 @@ PasteReport pasteAreaText(EditLog& log, TrainSystem* trains, std::u16string_view
     return rep;
   }
   log.endStep();
-  if (trains && (trains->lines.lines().size() != linesBefore.size() ||
-                 trains->depots.trackCount() != static_cast<int>(tracksBefore.size()) ||
-                 trains->trainCount() != static_cast<int>(trainsBefore.size()))) {
-    rep.objectsMade = true;
-    log.clearHistory();
-  }
   return rep;
 }
 

@@ -67,7 +67,7 @@ struct PasteReport {
   int line = 0;               // 1-based line of the text where it went wrong
   int cells = 0;              // cells written
   // Results of the module blocks (lines, depots, trains): nonzero entries
-  // are warnings; objects made by them cannot be undone.
+  // are warnings.
   int lineResult = 0, depotResult = 0, trainResult = 0;
   // Nonzero results of the installation blocks, by tag ("WEI", ...).
   struct ModuleResult {
@@ -75,7 +75,6 @@ struct PasteReport {
     int result = 0;
   };
   std::vector<ModuleResult> moduleResults;
-  bool objectsMade = false;
   // Every refusal of the blocks (messages 926-928), and the vehicles that
   // placeholders stand in for (929, no refusal). A paste with a refusal
   // writes nothing.
@@ -112,9 +111,8 @@ constexpr int64_t kMaxPasteCells = int64_t(1) << 22;
 // Lines the layout lacks are asked about first. Every block is read and
 // checked; when any refuses an object, is damaged, or names a place
 // outside the pasted box, everything is put back and the report lists
-// each refusal. Otherwise the cells and objects are one undo step; when
-// the blocks of lines, depots or trains made objects, the undo history is
-// cleared (those cannot be replayed).
+// each refusal. Otherwise the cells and every object made (installations,
+// lines, depot tracks, trains) are one undo step.
 PasteReport pasteAreaText(EditLog& log, TrainSystem* trains, std::u16string_view text, int x, int y, int level,
                           const PasteOptions& options = {});
 

@@ -100,6 +100,12 @@ bool EditLog::recordSection(const std::string& tag) {
   return true;
 }
 
+bool EditLog::recordMade(MadeObjects made) {
+  if (depth_ == 0) return false;
+  open_.made.append(std::move(made));
+  return true;
+}
+
 void EditLog::endStep() {
   if (depth_ == 0 || --depth_ > 0) return;
   finishCells(clearedInStep_);
@@ -118,6 +124,9 @@ void EditLog::endStep() {
 }
 
 void EditLog::rollbackStep() {
+  // Nothing outside the step can use what it made yet.
+  if (trains_ && !open_.made.empty()) open_.made.takeAway(*trains_);
+  open_.made = MadeObjects();
   for (auto it = open_.cells.rbegin(); it != open_.cells.rend(); ++it) write(it->x, it->y, it->level, it->before);
   open_.cells.clear();
   for (auto it = open_.sections.rbegin(); it != open_.sections.rend(); ++it) {
@@ -126,7 +135,14 @@ void EditLog::rollbackStep() {
   open_.sections.clear();
 }
 
-int EditLog::replay(const EditStep& step, bool forward) {
+// Undo takes the objects the step made away before the cells go back (a
+// train may stand on a cell the step wrote); redo writes the cells first
+// (a depot track needs its depot symbol), then makes the objects. The
+// installation sections come last either way: they check the cells they
+// stand on and name the lines and depots.
+int EditLog::replay(EditStep& step, bool forward) {
+  const bool objects = trains_ && !step.made.empty();
+  if (!forward && objects && step.made.takeAway(*trains_) != MadeObjects::kDone) return 3;
   clearedInStep_ = false;
   size_t done = 0;
   int result = 0;
@@ -156,7 +172,16 @@ int EditLog::replay(const EditStep& step, bool forward) {
   }
   finishCells(clearedInStep_);
   clearedInStep_ = false;
-  // The objects after the cells: their sections check the cells they stand on.
+  if (objects && result == 0 && forward && step.made.makeAgain(*trains_) != MadeObjects::kDone) {
+    // Nothing changes: the cells go back as well.
+    for (size_t i = step.cells.size(); i-- > 0;)
+      write(step.cells[i].x, step.cells[i].y, step.cells[i].level, step.cells[i].before);
+    finishCells(clearedInStep_);
+    clearedInStep_ = false;
+    return 3;
+  }
+  // An undo whose cells could not all go back makes the objects again.
+  if (objects && result != 0 && !forward) step.made.makeAgain(*trains_);
   if (result == 0) {
     for (const SectionChange& c : step.sections) restoreSection(c.tag, forward ? c.after : c.before);
   }

@@ -3,7 +3,9 @@
 // the cell's word before and after, writes the grid (or, under a train, the
 // word the train will restore), redraws the cell and sets the layout's
 // modified mark. Changes are grouped into steps; undo and redo replay the
-// recorded words. Train movement writes the grid directly and is no edit.
+// recorded words, the installation sections and the lines, depot tracks and
+// trains a step made. Train movement writes the grid directly and is no
+// edit.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +13,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "trains/made_objects.h"
 
 namespace velk {
 
@@ -32,7 +36,9 @@ struct SectionChange {
 struct EditStep {
   std::vector<CellChange> cells;
   std::vector<SectionChange> sections;
-  bool empty() const { return cells.empty() && sections.empty(); }
+  // The lines, depot tracks and trains the step made.
+  MadeObjects made;
+  bool empty() const { return cells.empty() && sections.empty() && made.empty(); }
 };
 
 class EditLog {
@@ -64,9 +70,9 @@ class EditLog {
   // outermost end closes the step. A step without changes is not kept.
   void beginStep();
   void endStep();
-  // Throws away the changes of the open step after restoring their old
-  // words and section objects (a failed operation leaves the layout as it
-  // was).
+  // Throws away the changes of the open step after taking away the objects
+  // it made and restoring its old words and section objects (a failed
+  // operation leaves the layout as it was).
   void rollbackStep();
 
   // Object edits (installations): records the objects of file section `tag`
@@ -75,22 +81,28 @@ class EditLog {
   // Needs an open step; a tag recorded twice in a step keeps its first
   // state. False when no step is open or there is no such section.
   bool recordSection(const std::string& tag);
+  // Lines, depot tracks and trains the open step made (a paste): undo
+  // takes them away before the cells go back, redo makes them again after
+  // the cells. False when no step is open.
+  bool recordMade(MadeObjects made);
 
   bool canUndo() const { return !undo_.empty(); }
   bool canRedo() const { return !redo_.empty(); }
   size_t undoCount() const { return undo_.size(); }
   size_t redoCount() const { return redo_.size(); }
   // 0 done, 1 nothing to undo / redo, 2 a cell could not be written (the
-  // step stays where it was, with the cells written so far put back).
+  // step stays where it was, with the cells written so far put back), 3
+  // the objects the step made cannot be taken away (a train the step did
+  // not make uses one of its lines or depot tracks) or made again (an id,
+  // name, number or cell they need is taken); nothing changed.
   int undo();
   int redo();
-  // Forgets every step (a layout was opened or made new, or a change that
-  // cannot be replayed was made).
+  // Forgets every step (a layout was opened or made new).
   void clearHistory();
 
  private:
   int write(int x, int y, int level, uint16_t word);
-  int replay(const EditStep& step, bool forward);
+  int replay(EditStep& step, bool forward);
   std::vector<uint8_t> sectionBytes(const std::string& tag) const;
   int restoreSection(const std::string& tag, const std::vector<uint8_t>& bytes);
   void finishCells(bool cleared);

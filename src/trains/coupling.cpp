@@ -79,6 +79,9 @@ bool TrainSystem::coversAll(const Train& t) const {
 
 Train* TrainSystem::adopt(std::unique_ptr<Train> tp) {
   Train* raw = tp.get();
+  // A coupled or split train is a new one, even where it was copied from
+  // an old one.
+  raw->serial = ++lastSerial_;
   trains_.push_back(std::move(tp));
   sortTrains();
   return raw;

@@ -173,6 +173,38 @@ int Depots::createTrack(int x, int y, int level, int number, std::u16string_view
   return 0;
 }
 
+int Depots::restoreTrack(uint16_t id, std::u16string_view name, std::u16string_view shortName,
+                         const DepotTrack& track) {
+  if (id < 1 || id > kMaxDepots || track.number < 1 || track.number > kMaxDepotTracks) return 3;
+  if (index_.count(gridKey(track.x, track.y, track.level))) return 2;
+  Depot* d = byId(id);
+  if (d) {
+    if (!sameName(d->name, name)) return 1;
+    if (d->track(track.number)) return 2;
+    if (d->tracks.size() >= kMaxDepotTracks) return 3;
+  } else {
+    if (count() >= kMaxDepots) return 3;
+    if (checkName(name, kDepotNameMax) != 0 || checkName(shortName, kDepotShortMax) != 0) return 3;
+    // As when the depot was made: no other depot of that name, and the
+    // short name free.
+    for (const Depot& c : depots_) {
+      if (sameName(c.name, name) || sameName(c.name, shortName) || sameName(c.shortName, shortName)) return 1;
+    }
+    Depot nd;
+    nd.id = id;
+    nd.name = std::u16string(name);
+    nd.shortName = std::u16string(shortName);
+    depots_.push_back(std::move(nd));
+    d = &depots_.back();
+  }
+  auto pos = std::lower_bound(d->tracks.begin(), d->tracks.end(), track.number,
+                              [](const DepotTrack& a, int n) { return a.number < n; });
+  d->tracks.insert(pos, track);
+  sortDepots();
+  rebuildIndex();
+  return 0;
+}
+
 int Depots::removeTrack(uint16_t id, int number) {
   Depot* d = byId(id);
   if (!d) return 1;

@@ -69,6 +69,12 @@ class Depots {
   // cell's depot symbol, used for a new track.
   int createTrack(int x, int y, int level, int number, std::u16string_view name, uint32_t direction,
                   uint16_t* depotId = nullptr);
+  // Puts a track back into depot `id` as it was: into that depot when it
+  // has the name `name`, else into a new depot with that id, name and
+  // short name. 0 done; 1 the depot id is another depot's now, or the name
+  // or short name is taken; 2 the depot has that track number or the cell
+  // has a track; 3 full or a bad value.
+  int restoreTrack(uint16_t id, std::u16string_view name, std::u16string_view shortName, const DepotTrack& track);
   // Removes the track (the caller checked the trains); a depot without
   // tracks disappears. 0 or 1 no such track.
   int removeTrack(uint16_t id, int number);

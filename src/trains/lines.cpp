@@ -107,6 +107,15 @@ int LineTable::renameMove(uint32_t id, std::u16string_view newName, int64_t posi
   return 0;
 }
 
+int LineTable::insert(const Line& line, int index) {
+  if (count() >= kMaxLines) return 1;
+  if (line.id < 1 || line.id > kMaxLineId || checkName(line.name, kLineNameMax) != 0) return 3;
+  if (exists(line.id) || find(line.name) != 0) return 2;
+  const size_t at = index >= 0 && index < count() ? static_cast<size_t>(index) : lines_.size();
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), line);
+  return 0;
+}
+
 int LineTable::remove(uint32_t id) {
   int i = indexOf(id);
   if (i >= count()) return 1;

@@ -42,6 +42,10 @@ class LineTable {
   // position 0 stay, -1 one up (first to the end), -2 one down (last to the
   // front), else behind that line.
   int renameMove(uint32_t id, std::u16string_view newName, int64_t position);
+  // Puts a line back with its id, name and text at `index` (the end when
+  // beyond it): 0 done, 1 full, 2 the id or the name is taken, 3 a bad
+  // id or name.
+  int insert(const Line& line, int index);
   // Removes the entry (the caller checked the trains): 0 or 1 no such line.
   int remove(uint32_t id);
   // Text length with terminator, -1 no such line.

@@ -156,6 +156,10 @@ struct Train {
   int64_t stuckSeen = -1;
   uint64_t stuckSince = 0;
   bool stuckReported = false;
+  // The train's identity while the program runs (not stored): given when
+  // the train is made and never given again, so that an undo finds the
+  // train a paste made after its number or line changed.
+  uint64_t serial = 0;
 
   std::vector<CellEntry> cells;  // n + 1 entries
   std::vector<VehicleEntry> vehicles;

@@ -356,6 +356,13 @@ Train* TrainSystem::find(uint32_t homeLine, int32_t number) const {
   return nullptr;
 }
 
+Train* TrainSystem::bySerial(uint64_t serial) const {
+  for (const auto& t : trains_) {
+    if (t->serial == serial) return t.get();
+  }
+  return nullptr;
+}
+
 Train* TrainSystem::trainAt(int x, int y, int level, int* entry) const {
   if (entry) *entry = -1;
   if (!inGridRange(x, y, level)) return nullptr;
@@ -434,6 +441,7 @@ int TrainSystem::createTrain(std::unique_ptr<Train> tp, uint16_t placeDepot, int
   t.substep = 0;
   t.delay = 0;
   t.coded = false;
+  t.serial = ++lastSerial_;
   t.setAccelerations(t.acceleration, t.deceleration);
   attachToGrid(t);
   Train* raw = tp.get();
@@ -442,6 +450,30 @@ int TrainSystem::createTrain(std::unique_ptr<Train> tp, uint16_t placeDepot, int
   trains_.insert(pos, std::move(tp));
   enter(*raw, Collection::Depot);
   world.markModified();
+  return 0;
+}
+
+int TrainSystem::remakeTrain(const Train& record, uint16_t placeDepot, int placeTrack) {
+  auto t = std::make_unique<Train>(record);
+  // The record's links and cells belonged to the train it was taken from.
+  t->prev = t->next = nullptr;
+  t->in = Collection::None;
+  t->bucket = 0;
+  t->coded = false;
+  t->trainCode = 0xBF00;
+  t->reservation.clear();
+  t->reservedCells = 0;
+  Train* raw = t.get();
+  if (const int r = createTrain(std::move(t), placeDepot, placeTrack); r != 0) return r;
+  raw->flags |= record.flags & (kTrainTarget | kTrainMarker | kTrainReversed);
+  // A depot deleted since then is no longer named, as after a load.
+  if ((raw->flags & kTrainTarget) && !depots.byId(raw->targetDepot)) raw->flags &= ~(kTrainTarget | kTrainMarker);
+  for (auto* table : {&raw->calls, &raw->departures}) {
+    for (TimetableEntry& e : *table) {
+      if (e.depot != 0 && !depots.byId(e.depot)) e = TimetableEntry();
+    }
+  }
+  raw->serial = record.serial;
   return 0;
 }
 
@@ -604,16 +636,29 @@ LineUsage TrainSystem::lineUsage(uint32_t id) const {
   return u;
 }
 
-int TrainSystem::deleteLine(uint32_t id) {
+namespace {
+
+bool ignored(const Train& t, const std::vector<const Train*>& ignoring) {
+  return std::find(ignoring.begin(), ignoring.end(), &t) != ignoring.end();
+}
+
+}  // namespace
+
+int TrainSystem::lineInUse(uint32_t id, const std::vector<const Train*>& ignoring) const {
   if (!lines.exists(id)) return 1;
   for (const auto& t : trains_) {
-    if (t->homeLine == id) return 2;
+    if (t->homeLine == id && !ignored(*t, ignoring)) return 2;
   }
   // Any train that runs as this line, stored ones included: a stored train
   // keeps its current line, and the id could later name another line.
   for (const auto& t : trains_) {
-    if (t->line == id) return 3;
+    if (t->line == id && !ignored(*t, ignoring)) return 3;
   }
+  return 0;
+}
+
+int TrainSystem::deleteLine(uint32_t id) {
+  if (const int r = lineInUse(id); r != 0) return r;
   lines.remove(id);
   world.markModified();
   return 0;
@@ -665,18 +710,20 @@ int TrainSystem::createDepotTrack(int x, int y, int level, int number, std::u16s
   return r;
 }
 
-int TrainSystem::deleteDepotTrack(uint16_t id, int number) {
+int TrainSystem::depotTrackInUse(uint16_t id, int number, const std::vector<const Train*>& ignoring) const {
   const DepotTrack* dt = depots.track(id, number);
   if (!dt) return 1;
   for (const auto& t : trains_) {
+    if (ignored(*t, ignoring)) continue;
     const CellEntry& h = t->cells[0];
     bool here = h.x == dt->x && h.y == dt->y && h.level == dt->level;
     if (here && (t->flags & (kTrainStored | kTrainAtExit))) return 2;
   }
   for (const auto& t : trains_) {
-    if (t->homeDepot == id && t->homeTrack == number) return 3;
+    if (t->homeDepot == id && t->homeTrack == number && !ignored(*t, ignoring)) return 3;
   }
   for (const auto& t : trains_) {
+    if (ignored(*t, ignoring)) continue;
     for (const auto* table : {&t->calls, &t->departures}) {
       for (const TimetableEntry& e : *table) {
         uint16_t d = e.depot ? e.depot : t->homeDepot;
@@ -685,8 +732,15 @@ int TrainSystem::deleteDepotTrack(uint16_t id, int number) {
     }
   }
   for (const auto& t : trains_) {
-    if ((t->flags & kTrainTarget) && t->targetDepot == id && (t->targetTrack & 0x7FFF) == number) return 5;
+    if ((t->flags & kTrainTarget) && t->targetDepot == id && (t->targetTrack & 0x7FFF) == number &&
+        !ignored(*t, ignoring))
+      return 5;
   }
+  return 0;
+}
+
+int TrainSystem::deleteDepotTrack(uint16_t id, int number) {
+  if (const int r = depotTrackInUse(id, number); r != 0) return r;
   depots.removeTrack(id, number);
   world.markModified();
   return 0;

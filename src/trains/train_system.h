@@ -103,6 +103,8 @@ class TrainSystem : public WorldModule {
   int trainCount() const { return static_cast<int>(trains_.size()); }
   size_t runningCount() const { return running_.size; }
   Train* find(uint32_t homeLine, int32_t number) const;
+  // The train with that serial (Train::serial), or null.
+  Train* bySerial(uint64_t serial) const;
   // The train covering the cell (found through the cell's train code and
   // the positions of that code's trains); entry gets the covering entry's
   // index.
@@ -118,6 +120,11 @@ class TrainSystem : public WorldModule {
   // bad lengths); 4 the home depot track does not exist.
   // With placeDepot the train is stored on that track instead.
   int createTrain(std::unique_ptr<Train> train, uint16_t placeDepot = 0, int placeTrack = 0);
+  // Makes a train again as `record` shows it just after it was made (the
+  // redo of a paste): stored on the depot track given, with the record's
+  // key, values, serial and the flags a stored train keeps (target,
+  // marker, reversed). Results as createTrain.
+  int remakeTrain(const Train& record, uint16_t placeDepot, int placeTrack);
   // Removes it from the layout and deletes it.
   void deleteTrain(Train& t);
   // A new consist for a stored train: `fresh` is created first (under a
@@ -142,16 +149,23 @@ class TrainSystem : public WorldModule {
 
   // --- lines and depots with their train checks ---
   LineUsage lineUsage(uint32_t id) const;
-  // 0 deleted; 1 no such line; 2 a train has it as home line; 3 a train
-  // runs as it.
+  // Whether the line can be deleted: 0 it can; 1 no such line; 2 a train
+  // has it as home line; 3 a train runs as it (stored ones included).
+  // Trains in `ignoring` do not count (they are about to go).
+  int lineInUse(uint32_t id, const std::vector<const Train*>& ignoring = {}) const;
+  // 0 deleted; 1, 2, 3 as lineInUse (nothing deleted).
   int deleteLine(uint32_t id);
   // As LineTable::renameMove; the train list follows the new order.
   int renameMoveLine(uint32_t id, std::u16string_view name, int64_t position);
   // As Depots::createTrack, with the cell's symbol checked (2 when the cell
   // is no depot symbol).
   int createDepotTrack(int x, int y, int level, int number, std::u16string_view name);
-  // 0 deleted; 1 no such track; 2 a train is stored there or waits at its
-  // exit; 3 a home depot; 4 a timetable entry; 5 a target.
+  // Whether the depot track can be deleted: 0 it can; 1 no such track;
+  // 2 a train is stored there or waits at its exit; 3 it is a train's home
+  // depot; 4 a timetable entry names it; 5 a train has it as its target.
+  // Trains in `ignoring` do not count.
+  int depotTrackInUse(uint16_t id, int number, const std::vector<const Train*>& ignoring = {}) const;
+  // 0 deleted; 1 to 5 as depotTrackInUse (nothing deleted).
   int deleteDepotTrack(uint16_t id, int number);
 
   // --- timetables and commands ---
@@ -430,6 +444,7 @@ class TrainSystem : public WorldModule {
   InstallationAnswers ask_ = InstallationAnswers().filled();
   Clock* clock_ = nullptr;
   uint64_t ticks_ = 0;
+  uint64_t lastSerial_ = 0;
 
   std::vector<std::unique_ptr<Train>> trains_;  // master list order
   TrainChain running_;

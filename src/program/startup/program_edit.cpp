@@ -17,8 +17,17 @@ constexpr int kMessageDeleteAsk = 565;  // delete everything in the selected are
 constexpr int kTextDeleteAsk = 20042;
 constexpr int kMessageUndoFailed = 571;  // a cell could not be written back
 constexpr int kTextUndoFailed = 20056;
+// The lines, depot tracks or trains an edit made are used by another train
+// (undo) or their names and numbers are taken (redo).
+constexpr int kTextUndoObjects = 20067;
 constexpr int kMessageClipboardFailed = 572;  // the clipboard did not take the text
 constexpr int kTextClipboardFailed = 20057;
+
+// The refusal of an undo or redo (EditLog::undo's results).
+void undoRedoMessage(Messages& messages, int result) {
+  if (result == 2) messages.error(kMessageUndoFailed, kTextUndoFailed);
+  if (result == 3) messages.error(kMessageUndoFailed, kTextUndoObjects);
+}
 
 }  // namespace
 
@@ -121,12 +130,8 @@ void Program::registerEditCommands() {
     const View* v = display->view(views->active());
     if (v) copySelectionToClipboard(CopyBox{v->cursorX, v->cursorY, v->level, v->cursorX, v->cursorY, v->level});
   };
-  commands_[kCommandUndo] = [this] {
-    if (editLog && editLog->undo() == 2) messages.error(kMessageUndoFailed, kTextUndoFailed);
-  };
-  commands_[kCommandRedo] = [this] {
-    if (editLog && editLog->redo() == 2) messages.error(kMessageUndoFailed, kTextUndoFailed);
-  };
+  commands_[kCommandUndo] = [this] { undoRedoMessage(messages, editLog ? editLog->undo() : 1); };
+  commands_[kCommandRedo] = [this] { undoRedoMessage(messages, editLog ? editLog->redo() : 1); };
 }
 
 }  // namespace velk

@@ -471,7 +471,7 @@ TEST(InstallationEditing, AreaCopyCarriesTheObjects) {
   EditLog otherLog(other.world, &other.trains);
   rep = pasteAreaText(otherLog, &other.trains, all, at.left, at.brookEnd.y - 3, 0);
   ASSERT_EQ(rep.code, kPasteOk) << u8(rep.detail);
-  EXPECT_TRUE(rep.objectsMade);
+  EXPECT_TRUE(otherLog.canUndo());
   EXPECT_EQ(other.inst.switches.size(), switches);
   EXPECT_EQ(other.trains.depots.count(), 1);
   EXPECT_EQ(other.trains.trainCount(), 3);
