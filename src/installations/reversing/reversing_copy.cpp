@@ -50,8 +50,10 @@ bool numberFields(std::u16string_view line, const std::vector<int>& bases, std::
 
 }  // namespace
 
-void ReversingPoints::writeCopyBlock(const CopyBox& box, const RuleTextContext& rules, const DepotListTexts& depots,
-                                     std::vector<std::u16string>& out) const {
+int ReversingPoints::writeCopyBlock(std::u16string_view, const CopyBox& box, const RuleTextContext& rules,
+                                    std::vector<std::u16string>& out, std::u16string&) const {
+  static const DepotListTexts none;
+  const DepotListTexts& depots = depotTexts ? *depotTexts : none;
   out.push_back(u"RP_A");
   for (const ReversingPoint& p : list_) {
     if (!box.contains(p.x, p.y, p.level)) continue;
@@ -70,19 +72,23 @@ void ReversingPoints::writeCopyBlock(const CopyBox& box, const RuleTextContext& 
     if (n4) out.push_back(depots.text(p.depotSelected));
   }
   out.push_back(u"RP_E");
+  return 0;
 }
 
-int ReversingPoints::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const RuleTextContext& rules,
-                                   const DepotListTexts& depots) {
+CopyRead ReversingPoints::readCopyBlock(std::u16string_view, PasteLines& in, int dx, int dy, int dlevel,
+                                        const RuleTextContext& rules) {
+  static const DepotListTexts none;
+  const DepotListTexts& depots = depotTexts ? *depotTexts : none;
   std::u16string line;
-  if (!in.next(line) || line != u"RP_A") return 2;
-  int result = 0;
+  if (!in.next(line) || line != u"RP_A") return CopyRead::Damaged;
+  CopyRead result = CopyRead::Done;
   std::vector<int64_t> head, values;
   for (;;) {
-    if (!in.next(line)) return 2;
+    if (!in.next(line)) return CopyRead::Damaged;
     if (line == u"RP_E") break;
-    if (!numberFields(line, {16, 16, -10, 10, 16, 16}, head)) return 2;
-    if (!in.next(line) || !numberFields(line, {10, 10, 10, 10, 16, 16, 10, 10, 10, 10, 16}, values)) return 2;
+    if (!numberFields(line, {16, 16, -10, 10, 16, 16}, head)) return CopyRead::Damaged;
+    if (!in.next(line) || !numberFields(line, {10, 10, 10, 10, 16, 16, 10, 10, 10, 10, 16}, values))
+      return CopyRead::Damaged;
     ReversingPoint p;
     p.x = static_cast<int>(head[0]) + dx;
     p.y = static_cast<int>(head[1]) + dy;
@@ -102,7 +108,7 @@ int ReversingPoints::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, c
     for (int k = 0; k < 4; ++k) {
       if (values[static_cast<size_t>(k)] == 0) continue;
       std::u16string text;
-      if (!in.next(text)) return 2;
+      if (!in.next(text)) return CopyRead::Damaged;
       bool read;
       if (k < 2) {
         RuleWords& l = k == 0 ? p.excluded : p.selected;
@@ -115,18 +121,18 @@ int ReversingPoints::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, c
       }
       if (!read) {
         in.refuse(kPasteIssueRefused, text);
-        result = 1;
+        result = CopyRead::Refused;
       }
     }
     if (!in.place(PasteLines::moved(head[0], dx), PasteLines::moved(head[1], dy), PasteLines::moved(head[2], dlevel))) {
-      result = 1;
+      result = CopyRead::Refused;
     } else if (create(p.x, p.y, p.level, p.directions, p.type) != 0) {
       in.refuse(kPasteIssueRefused, PasteLines::posText(p.x, p.y, p.level));
-      result = 1;
+      result = CopyRead::Refused;
     } else if (setValues(p) != 0) {
       in.refuse(kPasteIssueRefused, PasteLines::posText(p.x, p.y, p.level));
       remove(p.x, p.y, p.level);
-      result = 1;
+      result = CopyRead::Refused;
     }
   }
   return result;
@@ -168,9 +174,11 @@ void ReversingPoints::pasteSettings(const std::vector<std::u16string>& lines, Re
     p.type = static_cast<uint32_t>(f[0]);
 }
 
-std::u16string ReversingPoints::listTable(const TextSource& texts, const RuleTextContext* rules,
-                                          const DepotListTexts* depots,
-                                          const std::function<std::u16string(int, int, int)>& info) const {
+std::u16string ReversingPoints::listTable(const KindListContext& c) const {
+  const TextSource& texts = c.texts;
+  const RuleTextContext* rules = &c.rules;
+  const DepotListTexts* depots = depotTexts;
+  const auto& info = c.info;
   auto t = [&](int n) { return texts.text(static_cast<uint32_t>(n)); };
   const std::u16string separator = u"\r\n" + std::u16string(60, u'-') + u"\r\n";
   std::u16string out = format(t(15680), static_cast<unsigned>(list_.size()));
