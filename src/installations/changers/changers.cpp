@@ -60,8 +60,6 @@ bool plausibleRuleValues(const RuleWords& words) {
 
 TrainChangers::TrainChangers(World& world, const InstallationHooks& hooks) : RecordKind(world, hooks) {}
 
-void TrainChangers::clear() { clearRecords(); }
-
 const TrainChanger* TrainChangers::named(std::u16string_view name) const {
   for (const TrainChanger& c : list_) {
     if (sameName(c.name, name)) return &c;
@@ -192,12 +190,6 @@ int TrainChangers::writeSection(WriteSlot& w) const {
   return w.failed() ? 2 : 0;
 }
 
-int TrainChangers::readSection(ReadSlot& r, int version) {
-  const int e = readRecords(r, version);
-  if (e) clear();
-  return e;
-}
-
 int TrainChangers::readRecords(ReadSlot& r, int version) {
   clear();
   if (version < kVersionPresent) return 0;
@@ -288,18 +280,6 @@ int TrainChangers::afterLoad(int /*version*/) {
   list_ = std::move(kept);
   if (dropped) rebuildIndex();
   return 0;
-}
-
-LayoutSection TrainChangers::section() {
-  LayoutSection s;
-  s.tag = "DWXP";
-  s.errorBase = 190;
-  s.write = [this](WriteSlot& w, World&) { return writeSection(w); };
-  s.read = [this](ReadSlot& r, int v, World&) { return readSection(r, v); };
-  s.afterLoad = [this](World&, int v) { return afterLoad(v); };
-  s.clear = [this](World&) { clear(); };
-  s.count = [this](const World&) { return size(); };
-  return s;
 }
 
 // ---- reports ----

@@ -63,7 +63,6 @@ class TrainChangers : public RecordKind<TrainChanger, 16> {
   // actions; the owner fills them from the train system.
   RuleActionContext actions;
 
-  void clear();
   const std::vector<TrainChanger>& changers() const { return list_; }
   // The changer of that name, or null.
   const TrainChanger* named(std::u16string_view name) const;
@@ -93,9 +92,8 @@ class TrainChangers : public RecordKind<TrainChanger, 16> {
 
   // ---- file ----
   // Section "DWXP" (error base 190; present from file version 14171).
-  LayoutSection section() override;
-  int writeSection(WriteSlot& w) const;
-  int readSection(ReadSlot& r, int version);
+  LayoutSection section() override { return recordSection("DWXP", 190); }
+  int writeSection(WriteSlot& w) const override;
   // Drops changers that stand on no changer cell. Returns 0.
   int afterLoad(int version) override;
 
@@ -121,7 +119,7 @@ class TrainChangers : public RecordKind<TrainChanger, 16> {
   std::string checkInvariants() const override;
 
  private:
-  int readRecords(ReadSlot& r, int version);
+  int readRecords(ReadSlot& r, int version) override;
   int ruleLists(TrainChanger& c, RuleWords* out[2]) const override;
 };
 

@@ -5,7 +5,7 @@
 #include "base/format.h"
 #include "base/text_source.h"
 #include "installations/changers/changers.h"
-#include "installations/stops/copy_fields.h"
+#include "installations/rules/copy_fields.h"
 #include "layout/grid.h"
 #include "trains/names.h"
 

@@ -50,8 +50,6 @@ bool depotPairsContain(const DepotPairs& l, uint16_t depot, uint16_t track) {
 
 ReversingPoints::ReversingPoints(World& world, const InstallationHooks& hooks) : RecordKind(world, hooks) {}
 
-void ReversingPoints::clear() { clearRecords(); }
-
 int ReversingPoints::validate(const ReversingPoint& p) {
   if (p.type != kReversingSelectedOnly && p.type != kReversingAllButExcluded) return 3;
   if (p.form > 3) return 3;
@@ -303,12 +301,6 @@ int ReversingPoints::writeSection(WriteSlot& w) const {
   return w.failed() ? 2 : 0;
 }
 
-int ReversingPoints::readSection(ReadSlot& r, int version) {
-  const int e = readRecords(r, version);
-  if (e) clear();
-  return e;
-}
-
 int ReversingPoints::readRecords(ReadSlot& r, int version) {
   clear();
   if (version < kVersionPresent) return 0;
@@ -389,18 +381,6 @@ int ReversingPoints::afterLoad(int /*version*/) {
   list_ = std::move(kept);
   if (dropped) rebuildIndex();
   return 0;
-}
-
-LayoutSection ReversingPoints::section() {
-  LayoutSection s;
-  s.tag = "RNGP";
-  s.errorBase = 200;
-  s.write = [this](WriteSlot& w, World&) { return writeSection(w); };
-  s.read = [this](ReadSlot& r, int v, World&) { return readSection(r, v); };
-  s.afterLoad = [this](World&, int v) { return afterLoad(v); };
-  s.clear = [this](World&) { clear(); };
-  s.count = [this](const World&) { return size(); };
-  return s;
 }
 
 std::string ReversingPoints::dumpJson() const {

@@ -111,7 +111,6 @@ class ReversingPoints : public RecordKind<ReversingPoint> {
   // they travel as empty lists and a pasted one is refused).
   const DepotListTexts* depotTexts = nullptr;
 
-  void clear();
   const std::vector<ReversingPoint>& points() const { return list_; }
 
   // ---- train movement ----
@@ -144,9 +143,8 @@ class ReversingPoints : public RecordKind<ReversingPoint> {
 
   // ---- file ----
   // Section "RNGP" (error base 200; present from file version 13571).
-  LayoutSection section() override;
-  int writeSection(WriteSlot& w) const;
-  int readSection(ReadSlot& r, int version);
+  LayoutSection section() override { return recordSection("RNGP", 200); }
+  int writeSection(WriteSlot& w) const override;
   int afterLoad(int version) override;
   // Files before 13571 keep reversing points in the switch section as
   // switch types 132 and 133: the switch reader hands them over here. They
@@ -179,7 +177,7 @@ class ReversingPoints : public RecordKind<ReversingPoint> {
   std::string checkInvariants() const override;
 
  private:
-  int readRecords(ReadSlot& r, int version);
+  int readRecords(ReadSlot& r, int version) override;
   int ruleLists(ReversingPoint& p, RuleWords* out[2]) const override;
   static int validate(const ReversingPoint& p);
 

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,8 @@ namespace velk {
 template <class T, size_t Chains = 256>
 class RecordKind : public InstallationKind, public CellObjects {
  public:
+  // Forgets every record (before loading, new layout).
+  void clear() { clearRecords(); }
   size_t size() const override { return list_.size(); }
   // The record on the cell, null none.
   const T* at(int x, int y, int level) const {
@@ -112,8 +115,61 @@ class RecordKind : public InstallationKind, public CellObjects {
 
   const CellObjects* cellObjects() const override { return this; }
 
+  // ---- file ----
+  virtual int writeSection(WriteSlot& w) const = 0;
+  // A section that fails leaves no half-read records behind.
+  int readSection(ReadSlot& r, int version) {
+    const int e = readRecords(r, version);
+    if (e) clear();
+    return e;
+  }
+
  protected:
   RecordKind(World& world, const InstallationHooks& hooks) : world_(world), hooks_(hooks) {}
+
+  // Reads the records of a section of file version `version` (those read
+  // before a failure may stay): 0, else a section's read error.
+  virtual int readRecords(ReadSlot& r, int version) = 0;
+  // Makes a pasted record on its cell; `at` is its position in the copy
+  // (before the paste's offset). Refused when the cell lies outside the
+  // pasted box (the lines note it) or `make` fails (noted here).
+  template <class Make>
+  static void placePasted(PasteLines& in, const std::vector<int64_t>& at, int dx, int dy, int dlevel, const T& r,
+                          Make&& make, CopyRead& result) {
+    if (!in.place(PasteLines::moved(at[0], dx), PasteLines::moved(at[1], dy), PasteLines::moved(at[2], dlevel))) {
+      result = CopyRead::Refused;
+    } else if (make(r) != 0) {
+      in.refuse(kPasteIssueRefused, PasteLines::posText(r.x, r.y, r.level));
+      result = CopyRead::Refused;
+    }
+  }
+  // Reads the rule line of a pasted record: false when the block ends
+  // there. A line that does not read is refused and leaves the record
+  // without rules (its flags lose `ruleFlags`).
+  static bool readPastedRules(PasteLines& in, const RuleTextContext& rules, RuleWords& out, uint32_t& flags,
+                              uint32_t ruleFlags, CopyRead& result) {
+    std::u16string line;
+    if (!in.next(line)) return false;
+    if (readRulesText(line, kRulesCondition, rules, out) != 0 || !validRuleWords(out)) {
+      out.clear();
+      flags &= ~ruleFlags;
+      in.refuse(kPasteIssueRefused, line);
+      result = CopyRead::Refused;
+    }
+    return true;
+  }
+  // The kind's file section with its tag and error base.
+  LayoutSection recordSection(const char* tag, int errorBase) {
+    LayoutSection s;
+    s.tag = tag;
+    s.errorBase = errorBase;
+    s.write = [this](WriteSlot& w, World&) { return writeSection(w); };
+    s.read = [this](ReadSlot& r, int v, World&) { return readSection(r, v); };
+    s.afterLoad = [this](World&, int v) { return afterLoad(v); };
+    s.clear = [this](World&) { clear(); };
+    s.count = [this](const World&) { return size(); };
+    return s;
+  }
 
   // The rule lists in force of a record (those that name lines and depot
   // tracks), at most two: their count. A kind without rule lists has none.

@@ -283,7 +283,7 @@ class Signals : public InstallationPort, public InstallationKind, public CellObj
   // units; the results kContact* (256 added with count-units). Without the
   // index bits the train's target depot and track name the depot track
   // whose exit (kContactDepotExit) or entry list is triggered.
-  int contact(int x, int y, int level, unsigned code, int amount, const TrainFilter& train);
+  int contact(int x, int y, int level, unsigned code, int amount, const TrainFilter& train) override;
 
   // InstallationPort (kind 21 stop aspect, kind 10 pass, kinds 22..24 caution).
   int mainAspect(int x, int y, int level, unsigned dirBit, const TrainFilter& train, int32_t& speed) override;

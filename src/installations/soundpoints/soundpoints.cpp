@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/format.h"
-#include "installations/stops/copy_fields.h"
+#include "installations/rules/copy_fields.h"
 #include "layout/grid.h"
 #include "layout/grid_file.h"
 
@@ -49,8 +49,6 @@ bool validSoundPointFlags(uint32_t flags) {
 }
 
 SoundPoints::SoundPoints(World& world, const InstallationHooks& hooks) : RecordKind(world, hooks) {}
-
-void SoundPoints::clear() { clearRecords(); }
 
 // ---- trains ----
 
@@ -146,12 +144,6 @@ int SoundPoints::writeSection(WriteSlot& w) const {
   return w.failed() ? 2 : 0;
 }
 
-int SoundPoints::readSection(ReadSlot& r, int version) {
-  const int e = readRecords(r, version);
-  if (e) clear();
-  return e;
-}
-
 int SoundPoints::readRecords(ReadSlot& r, int version) {
   clear();
   if (version < kVersionPresent) return 0;
@@ -206,18 +198,6 @@ int SoundPoints::afterLoad(int /*version*/) {
   return 0;
 }
 
-LayoutSection SoundPoints::section() {
-  LayoutSection s;
-  s.tag = "SNDP";
-  s.errorBase = 210;
-  s.write = [this](WriteSlot& w, World&) { return writeSection(w); };
-  s.read = [this](ReadSlot& r, int v, World&) { return readSection(r, v); };
-  s.afterLoad = [this](World&, int v) { return afterLoad(v); };
-  s.clear = [this](World&) { clear(); };
-  s.count = [this](const World&) { return size(); };
-  return s;
-}
-
 // ---- clipboard ----
 
 int SoundPoints::writeCopyBlock(std::u16string_view, const CopyBox& box, const RuleTextContext& rules,
@@ -259,12 +239,8 @@ CopyRead SoundPoints::readCopyBlock(std::u16string_view, PasteLines& in, int dx,
         result = CopyRead::Refused;
       }
     }
-    if (!in.place(PasteLines::moved(f[0], dx), PasteLines::moved(f[1], dy), PasteLines::moved(f[2], dlevel))) {
-      result = CopyRead::Refused;
-    } else if (create(p) != 0) {
-      in.refuse(kPasteIssueRefused, PasteLines::posText(p.x, p.y, p.level));
-      result = CopyRead::Refused;
-    }
+    placePasted(
+        in, f, dx, dy, dlevel, p, [this](const SoundPoint& r) { return create(r); }, result);
   }
   return result;
 }

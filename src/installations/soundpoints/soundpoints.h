@@ -63,7 +63,6 @@ class SoundPoints : public RecordKind<SoundPoint, 16> {
   // Form of new points (option "BauformSoundP").
   uint32_t buildForm = 0;
 
-  void clear();
   const std::vector<SoundPoint>& points() const { return list_; }
 
   // ---- trains ----
@@ -85,9 +84,8 @@ class SoundPoints : public RecordKind<SoundPoint, 16> {
 
   // ---- file ----
   // Section "SNDP" (error base 210; present from file version 14401).
-  LayoutSection section() override;
-  int writeSection(WriteSlot& w) const;
-  int readSection(ReadSlot& r, int version);
+  LayoutSection section() override { return recordSection("SNDP", 210); }
+  int writeSection(WriteSlot& w) const override;
   int afterLoad(int version) override;
 
   // ---- clipboard ----
@@ -105,7 +103,7 @@ class SoundPoints : public RecordKind<SoundPoint, 16> {
   std::string checkInvariants() const override;
 
  private:
-  int readRecords(ReadSlot& r, int version);
+  int readRecords(ReadSlot& r, int version) override;
   int ruleLists(SoundPoint& p, RuleWords* out[2]) const override;
 };
 

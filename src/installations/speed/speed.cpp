@@ -4,7 +4,7 @@
 
 #include "base/format.h"
 #include "base/text_source.h"
-#include "installations/stops/copy_fields.h"
+#include "installations/rules/copy_fields.h"
 #include "layout/grid.h"
 #include "layout/grid_file.h"
 
@@ -97,8 +97,6 @@ void bufferStopFormRange(uint16_t word, uint32_t& lo, uint32_t& hi) {
 // ==== speed-limit installations ====
 
 SpeedLimits::SpeedLimits(World& world, const InstallationHooks& hooks) : RecordKind(world, hooks) {}
-
-void SpeedLimits::clear() { clearRecords(); }
 
 int32_t SpeedLimits::speed(int x, int y, int level, unsigned dirBit, const TrainFilter& t) const {
   const SpeedLimit* s = at(x, y, level);
@@ -198,13 +196,6 @@ int SpeedLimits::writeSection(WriteSlot& w) const {
   return w.failed() ? 2 : 0;
 }
 
-int SpeedLimits::readSection(ReadSlot& r, int version) {
-  // A section that fails leaves no half-read records behind.
-  const int e = readRecords(r, version);
-  if (e) clear();
-  return e;
-}
-
 int SpeedLimits::readRecords(ReadSlot& r, int version) {
   clear();
   // Files older than 14344 carry speed limits as grid symbols whose
@@ -262,17 +253,6 @@ int SpeedLimits::afterLoad(int) {
   return 0;
 }
 
-LayoutSection SpeedLimits::section() {
-  LayoutSection s;
-  s.tag = "LFST";
-  s.errorBase = 110;
-  s.write = [this](WriteSlot& w, World&) { return writeSection(w); };
-  s.read = [this](ReadSlot& r, int v, World&) { return readSection(r, v); };
-  s.clear = [this](World&) { clear(); };
-  s.count = [this](const World&) { return size(); };
-  return s;
-}
-
 std::string SpeedLimits::dumpJson() const {
   std::string out = "[";
   for (size_t i = 0; i < list_.size(); ++i) {
@@ -314,8 +294,6 @@ std::string SpeedLimits::checkInvariants() const {
 // ==== buffer stops ====
 
 BufferStops::BufferStops(World& world, const InstallationHooks& hooks) : RecordKind(world, hooks) {}
-
-void BufferStops::clear() { clearRecords(); }
 
 int32_t BufferStops::bufferStop(int x, int y, int level) const {
   const BufferStop* b = at(x, y, level);
@@ -372,13 +350,6 @@ int BufferStops::writeSection(WriteSlot& w) const {
     w.writeU32(b.form);
   }
   return w.failed() ? 2 : 0;
-}
-
-int BufferStops::readSection(ReadSlot& r, int version) {
-  // A section that fails leaves no half-read records behind.
-  const int e = readRecords(r, version);
-  if (e) clear();
-  return e;
 }
 
 int BufferStops::readRecords(ReadSlot& r, int version) {
@@ -443,17 +414,6 @@ int BufferStops::afterLoad(int version) {
   return 0;
 }
 
-LayoutSection BufferStops::section() {
-  LayoutSection s;
-  s.tag = "PRLB";
-  s.errorBase = 170;
-  s.write = [this](WriteSlot& w, World&) { return writeSection(w); };
-  s.read = [this](ReadSlot& r, int v, World&) { return readSection(r, v); };
-  s.clear = [this](World&) { clear(); };
-  s.count = [this](const World&) { return size(); };
-  return s;
-}
-
 int BufferStops::writeCopyBlock(std::u16string_view, const CopyBox& box, const RuleTextContext&,
                                 std::vector<std::u16string>& out, std::u16string&) const {
   out.push_back(u"PRELL_A");
@@ -482,12 +442,8 @@ CopyRead BufferStops::readCopyBlock(std::u16string_view, PasteLines& in, int dx,
     b.level = static_cast<int>(f[2]) + dlevel;
     b.time = static_cast<int32_t>(static_cast<uint32_t>(f[3]));
     b.form = static_cast<uint32_t>(f[4]);
-    if (!in.place(PasteLines::moved(f[0], dx), PasteLines::moved(f[1], dy), PasteLines::moved(f[2], dlevel))) {
-      result = CopyRead::Refused;
-    } else if (create(b) != 0) {
-      in.refuse(kPasteIssueRefused, PasteLines::posText(b.x, b.y, b.level));
-      result = CopyRead::Refused;
-    }
+    placePasted(
+        in, f, dx, dy, dlevel, b, [this](const BufferStop& r) { return create(r); }, result);
   }
   return result;
 }

@@ -77,7 +77,6 @@ class SpeedLimits : public RecordKind<SpeedLimit> {
   };
   Settings settings;
 
-  void clear();
   const std::vector<SpeedLimit>& limits() const { return list_; }
 
   // The speed for the train: a speed (0 lifts the limit), kSpeedNone,
@@ -99,9 +98,8 @@ class SpeedLimits : public RecordKind<SpeedLimit> {
 
   // Section "LFST" (error base 110). Files older than 14344 hold speed
   // limits as grid symbols this program cannot convert: refused with 3.
-  LayoutSection section() override;
-  int writeSection(WriteSlot& w) const;
-  int readSection(ReadSlot& r, int version);
+  LayoutSection section() override { return recordSection("LFST", 110); }
+  int writeSection(WriteSlot& w) const override;
   // Drops installations that stand on no speed-limit cell. Returns 0.
   int afterLoad(int version) override;
 
@@ -121,7 +119,7 @@ class SpeedLimits : public RecordKind<SpeedLimit> {
   std::string checkInvariants() const override;
 
  private:
-  int readRecords(ReadSlot& r, int version);
+  int readRecords(ReadSlot& r, int version) override;
   int ruleLists(SpeedLimit& s, RuleWords* out[2]) const override;
 };
 
@@ -134,7 +132,6 @@ class BufferStops : public RecordKind<BufferStop> {
   };
   Settings settings;
 
-  void clear();
   const std::vector<BufferStop>& stops() const { return list_; }
 
   // The turn-around time, -1 when the cell has no buffer stop (the train
@@ -151,9 +148,8 @@ class BufferStops : public RecordKind<BufferStop> {
   int createDefault(int x, int y, int level, uint16_t word) override;
 
   // Section "PRLB" (error base 170, from version 14166).
-  LayoutSection section() override;
-  int writeSection(WriteSlot& w) const;
-  int readSection(ReadSlot& r, int version);
+  LayoutSection section() override { return recordSection("PRLB", 170); }
+  int writeSection(WriteSlot& w) const override;
   // Files older than 14374 get a buffer stop with time 0 on every
   // buffer-stop cell without one; buffer stops on other cells are dropped.
   int afterLoad(int version) override;
@@ -171,7 +167,7 @@ class BufferStops : public RecordKind<BufferStop> {
   std::string checkInvariants() const override;
 
  private:
-  int readRecords(ReadSlot& r, int version);
+  int readRecords(ReadSlot& r, int version) override;
 };
 
 }  // namespace velk

@@ -4,8 +4,8 @@
 
 #include "base/format.h"
 #include "base/text_source.h"
+#include "installations/rules/copy_fields.h"
 #include "installations/speed/speed.h"
-#include "installations/stops/copy_fields.h"
 #include "layout/grid.h"
 
 namespace velk {
@@ -60,21 +60,10 @@ CopyRead SpeedLimits::readCopyBlock(std::u16string_view, PasteLines& in, int dx,
       if (!hexFields(parts[k + 1], 3, -1, v)) return CopyRead::Damaged;
       for (size_t g = 0; g < 3; ++g) s.speeds[g][k] = static_cast<uint32_t>(std::min<int64_t>(v[g], kMaxSpeedValue));
     }
-    if (hasRules(s)) {
-      if (!in.next(line)) return CopyRead::Damaged;
-      if (readRulesText(line, kRulesCondition, rules, s.rules) != 0 || !validRuleWords(s.rules)) {
-        s.rules.clear();
-        s.flags &= ~(kLimitRulesOnly | kLimitRulesNot);
-        in.refuse(kPasteIssueRefused, line);
-        result = CopyRead::Refused;
-      }
-    }
-    if (!in.place(PasteLines::moved(f[0], dx), PasteLines::moved(f[1], dy), PasteLines::moved(f[2], dlevel))) {
-      result = CopyRead::Refused;
-    } else if (create(s) != 0) {
-      in.refuse(kPasteIssueRefused, PasteLines::posText(s.x, s.y, s.level));
-      result = CopyRead::Refused;
-    }
+    if (hasRules(s) && !readPastedRules(in, rules, s.rules, s.flags, kLimitRulesOnly | kLimitRulesNot, result))
+      return CopyRead::Damaged;
+    placePasted(
+        in, f, dx, dy, dlevel, s, [this](const SpeedLimit& r) { return create(r); }, result);
   }
   return result;
 }

@@ -49,8 +49,6 @@ bool validDwells(const std::vector<DwellPair>& dwells) {
 
 Stops::Stops(World& world, const InstallationHooks& hooks) : RecordKind(world, hooks) {}
 
-void Stops::clear() { clearRecords(); }
-
 int Stops::validate(const Stop& s) {
   if (s.form > 16) return 3;
   if ((s.flags & kStopHasLimit) && (s.limit < 0 || s.limit > kMaxStopLimit)) return 3;
@@ -260,13 +258,6 @@ int Stops::writeSection(WriteSlot& w) const {
   return w.failed() ? 2 : 0;
 }
 
-int Stops::readSection(ReadSlot& r, int version) {
-  // A section that fails leaves no half-read records behind.
-  const int e = readRecords(r, version);
-  if (e) clear();
-  return e;
-}
-
 int Stops::readRecords(ReadSlot& r, int version) {
   clear();
   // Files up to 14388 pack the category mask and the flags into one word
@@ -352,17 +343,6 @@ int Stops::afterLoad(int /*version*/) {
     list_ = std::move(kept);
   }
   return 0;
-}
-
-LayoutSection Stops::section() {
-  LayoutSection s;
-  s.tag = "HSTP";
-  s.errorBase = 100;
-  s.write = [this](WriteSlot& w, World&) { return writeSection(w); };
-  s.read = [this](ReadSlot& r, int v, World&) { return readSection(r, v); };
-  s.clear = [this](World&) { clear(); };
-  s.count = [this](const World&) { return size(); };
-  return s;
 }
 
 std::string Stops::dumpJson() const {

@@ -93,7 +93,6 @@ class Stops : public RecordKind<Stop> {
   // (main, combined or level-crossing). Unset: every number is kept.
   std::function<bool(uint32_t signal)> departureSignalValid;
 
-  void clear();
   // The records in list order.
   const std::vector<Stop>& stops() const { return list_; }
 
@@ -127,9 +126,8 @@ class Stops : public RecordKind<Stop> {
 
   // ---- file ----
   // Section "HSTP" (error base 100).
-  LayoutSection section() override;
-  int writeSection(WriteSlot& w) const;
-  int readSection(ReadSlot& r, int version);
+  LayoutSection section() override { return recordSection("HSTP", 100); }
+  int writeSection(WriteSlot& w) const override;
   // After every section is read: drops stops that stand on no stop cell and
   // departure references to elements that cannot govern one. Returns 0.
   int afterLoad(int version) override;
@@ -152,7 +150,7 @@ class Stops : public RecordKind<Stop> {
   std::string checkInvariants() const override;
 
  private:
-  int readRecords(ReadSlot& r, int version);
+  int readRecords(ReadSlot& r, int version) override;
   int ruleLists(Stop& s, RuleWords* out[2]) const override;
   // 0 or 3: the record's values are within their ranges.
   static int validate(const Stop& s);

@@ -3,7 +3,7 @@
 
 #include "base/format.h"
 #include "base/text_source.h"
-#include "installations/stops/copy_fields.h"
+#include "installations/rules/copy_fields.h"
 #include "installations/stops/stops.h"
 #include "layout/grid.h"
 
@@ -53,15 +53,8 @@ CopyRead Stops::readCopyBlock(std::u16string_view, PasteLines& in, int dx, int d
     s.directions = static_cast<uint16_t>(f[5] & 0xFFFF);
     s.limit = static_cast<int32_t>(std::min<int64_t>(f[6], kMaxStopLimit));
     s.form = static_cast<uint32_t>(std::min<int64_t>(f[7], 16));
-    if (hasRules(s)) {
-      if (!in.next(line)) return CopyRead::Damaged;
-      if (readRulesText(line, kRulesCondition, rules, s.rules) != 0 || !validRuleWords(s.rules)) {
-        s.rules.clear();
-        s.flags &= ~(kStopRulesOnly | kStopRulesNot);
-        in.refuse(kPasteIssueRefused, line);
-        result = CopyRead::Refused;
-      }
-    }
+    if (hasRules(s) && !readPastedRules(in, rules, s.rules, s.flags, kStopRulesOnly | kStopRulesNot, result))
+      return CopyRead::Damaged;
     if (s.flags & kStopHasDwells) {
       std::vector<int64_t> n;
       if (!in.next(line) || !hexFields(line, 1, -1, n) || n[0] > static_cast<int64_t>(kMaxDwellPairs))
@@ -82,12 +75,8 @@ CopyRead Stops::readCopyBlock(std::u16string_view, PasteLines& in, int dx, int d
       }
     }
     s.departureSignal = 0;  // signals travel in their own block
-    if (!in.place(PasteLines::moved(f[0], dx), PasteLines::moved(f[1], dy), PasteLines::moved(f[2], dlevel))) {
-      result = CopyRead::Refused;
-    } else if (create(s) != 0) {
-      in.refuse(kPasteIssueRefused, PasteLines::posText(s.x, s.y, s.level));
-      result = CopyRead::Refused;
-    }
+    placePasted(
+        in, f, dx, dy, dlevel, s, [this](const Stop& r) { return create(r); }, result);
   }
   return result;
 }
