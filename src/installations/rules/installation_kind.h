@@ -50,12 +50,13 @@ class InstallationKind {
   virtual ~InstallationKind() = default;
 
   // ---- the file ----
-  // The member name in `velk-cli dump` ("switches", "speed_limits", ...), also the
-  // name the other orders of the installations use for the kind.
+  // The member name in `velk-cli dump` ("switches", "speed_limits", ...);
+  // the orders of the installations name the kind by it.
   virtual const char* dumpName() const = 0;
   virtual std::string dumpJson() const = 0;
-  // The kind's file section; run after every section was read, then
-  // afterLoad (file version): 0, else an error code as a section's read.
+  // The kind's file section. Once every section was read, afterLoad (the
+  // file version) resolves references: 0, else an error code as a
+  // section's read returns them.
   virtual LayoutSection section() = 0;
   virtual int afterLoad(int /*version*/) { return 0; }
   // Empty when the kind's objects are consistent, else the first fault.
