@@ -55,17 +55,32 @@ Installations::Installations(World& w)
   hooks.slotMissed = [this](int x, int y, int level, uint32_t line, int32_t second) {
     if (trains_) trains_->slotMissed(x, y, level, line, second);
   };
+  // The kinds in file order, each with the installation bit of the cell
+  // words that carry it.
+  addKind(switches, kInstSwitch);
+  addKind(signals, kInstSignal);
+  addKind(stops, kInstStop);
+  addKind(speedLimits, kInstSpeedLimit);
+  addKind(bufferStops, kInstBufferStop);
+  addKind(timePoints, kInstTimePoint);
+  addKind(changers, kInstChanger);
+  addKind(points, kInstReversing);
+  addKind(soundPoints, kInstSound);
+  orderKinds();
   wireModules();
   installSections();
   if (trains_) trains_->setInstallations(answers());
 }
 
-Installations::~Installations() = default;
+// The kinds' sections go back to the format's empty form with them.
+Installations::~Installations() {
+  for (const KindEntry& e : kinds_) world.withdrawSection(e.sectionTag);
+}
 
 void Installations::wireModules() {
   switches.evaluate = [this](const std::vector<uint32_t>& tokens) { return signals.evaluate(tokens); };
   stops.departureSignal = [this](uint32_t signal, unsigned, const TrainFilter& f, int32_t& speed) {
-    return signals.departure(signal, f, speed);
+    return signals.elementDeparture(signal, f, speed);
   };
   stops.departureSignalValid = [this](uint32_t number) {
     const SignalElement* e = signals.element(number);
@@ -88,6 +103,17 @@ void Installations::wireModules() {
     return trains_ && readDepotTargetsText(text, trains_->depots, false, out) == 0;
   };
   signals.switchReferences = [this](uint32_t installation) { return switches.countUsingInstallation(installation); };
+  signals.namedBySwitches = [this](const CopyBox& box) { return switches.installationsNamedIn(box); };
+  // A timer's schedule in the same form as the time points' schedules.
+  signals.scheduleText = [this](const ScheduleBytes& s, const TextSource& texts) {
+    return scheduleListText(s, texts, timeText);
+  };
+  switches.expressionText = [this](const std::vector<uint32_t>& tokens) { return expressionText(signals, tokens); };
+  switches.readExpression = [this](std::u16string_view text, std::vector<uint32_t>& out) {
+    NameReading names;
+    return readExpressionText(signals, text, out, names);
+  };
+  points.depotTexts = &depotPairTexts;
   if (trains_) {
     TrainSystem* t = trains_;
     // Depot tracks name signal installations in their exit condition and
@@ -168,32 +194,84 @@ void Installations::wireModules() {
   }
 }
 
+// ---- the kinds ----
+
+void Installations::addKind(InstallationKind& kind, unsigned bit) { kinds_.push_back({&kind, bit, {}}); }
+
+std::vector<const Installations::KindEntry*> Installations::inOrder(
+    std::initializer_list<std::string_view> names) const {
+  std::vector<const KindEntry*> out;
+  for (std::string_view name : names) {
+    for (const KindEntry& e : kinds_) {
+      if (name == e.kind->dumpName()) out.push_back(&e);
+    }
+  }
+  // A kind the list does not name comes last, in file order.
+  for (const KindEntry& e : kinds_) {
+    if (std::find(out.begin(), out.end(), &e) == out.end()) out.push_back(&e);
+  }
+  return out;
+}
+
+// The jobs whose order is not the file's keep the order they always had:
+// the first fault of the checks, the dump's members and the list export's
+// tables are as before, and so are the results and side effects of
+// building and removing the objects of a cell (a switch clears a reversing
+// point on its cell, the first failure is reported).
+void Installations::orderKinds() {
+  orders_.dump = inOrder({"switches", "signals", "stops", "speed_limits", "buffer_stops", "time_points",
+                          "train_changers", "sound_points", "reversing_points"});
+  orders_.build = inOrder({"switches", "signals", "stops", "speed_limits", "time_points", "train_changers",
+                           "reversing_points", "sound_points", "buffer_stops"});
+  orders_.remove = inOrder({"buffer_stops", "stops", "speed_limits", "switches", "time_points", "train_changers",
+                            "reversing_points", "sound_points", "signals"});
+  orders_.list =
+      inOrder({"time_points", "train_changers", "switches", "reversing_points", "signals", "stops", "speed_limits"});
+  orders_.views = inOrder({"switches", "signals", "stops", "speed_limits", "buffer_stops", "train_changers",
+                           "reversing_points", "time_points", "sound_points"});
+  orders_.edit = inOrder({"switches", "reversing_points", "time_points", "train_changers", "signals", "stops",
+                          "speed_limits", "buffer_stops", "sound_points"});
+}
+
+std::vector<const CellObjects*> Installations::cellLooks() const {
+  std::vector<const CellObjects*> out;
+  for (const KindEntry* e : orders_.views) {
+    if (const CellObjects* o = e->kind->cellObjects()) out.push_back(o);
+  }
+  return out;
+}
+
+InstallationKind* Installations::kindWithBlock(std::u16string_view tag) const {
+  for (const KindEntry& e : kinds_) {
+    for (std::u16string_view t : e.kind->copyTags()) {
+      if (t == tag) return e.kind;
+    }
+  }
+  return nullptr;
+}
+
 // The kinds register their sections; after a load each
 // resolves its references once all sections are in. What a kind's own
 // consistency check rejects is refused as invalid content of its section:
 // the program would otherwise run a layout it cannot keep consistent (a
 // train waiting for ever before a switch that cannot answer).
 void Installations::installSections() {
-  auto put = [this](LayoutSection s, auto& kind) {
-    s.afterLoad = [&kind](World&, int version) {
-      if (int e = kind.afterLoad(version)) return e;
-      return kind.checkInvariants().empty() ? 0 : 3;
+  for (KindEntry& e : kinds_) {
+    LayoutSection s = e.kind->section();
+    e.sectionTag = s.tag;
+    InstallationKind* kind = e.kind;
+    s.afterLoad = [kind](World&, int version) {
+      if (int err = kind->afterLoad(version)) return err;
+      return kind->checkInvariants().empty() ? 0 : 3;
     };
     world.registerSection(std::move(s));
-  };
-  put(switches.section(), switches);
-  put(signals.section(), signals);
-  put(stops.section(), stops);
-  put(speedLimits.section(), speedLimits);
-  put(bufferStops.section(), bufferStops);
-  put(timePoints.section(), timePoints);
-  put(changers.section(), changers);
-  put(points.section(), points);
-  put(soundPoints.section(), soundPoints);
+  }
 }
 
 std::vector<std::string> Installations::editSections() const {
-  return {"WEIN", "RNGP", "TKTP", "DWXP", "SIGS", "HSTP", "LFST", "PRLB", "SNDP"};
+  std::vector<std::string> out;
+  for (const KindEntry* e : orders_.edit) out.push_back(e->sectionTag);
+  return out;
 }
 
 void Installations::deleteAreaObjects(const int* box) { deleteInBox(boxOf(box)); }
@@ -209,40 +287,10 @@ std::vector<uint32_t> Installations::linesUsedIn(const int* b) const {
   std::vector<uint32_t> out;
   if (!trains_) return out;
   const CopyBox box = boxOf(b);
-  std::vector<const RuleWords*> lists;
-  for (const auto& e : switches.elements()) {
-    if (box.contains(e->x, e->y, e->level)) {
-      for (const RuleWords& r : e->rules) lists.push_back(&r);
-    }
-  }
-  for (const auto& e : signals.elements()) {
-    if (box.contains(e->x, e->y, e->level)) lists.push_back(&e->rules);
-  }
-  for (const Stop& s : stops.stops()) {
-    if (box.contains(s.x, s.y, s.level)) lists.push_back(&s.rules);
-  }
-  for (const SpeedLimit& s : speedLimits.limits()) {
-    if (box.contains(s.x, s.y, s.level)) lists.push_back(&s.rules);
-  }
-  for (const SoundPoint& p : soundPoints.points()) {
-    if (box.contains(p.x, p.y, p.level)) lists.push_back(&p.rules);
-  }
   // Time points, changers and reversing points name lines too: a copy
   // without those lines could not be pasted into another layout.
-  for (const TimePoint& t : timePoints.points()) {
-    if (std::any_of(t.places.begin(), t.places.end(),
-                    [&](const TpPlace& p) { return box.contains(p.x, p.y, p.level); }))
-      lists.push_back(&t.rules);
-  }
-  for (const TrainChanger& c : changers.changers()) {
-    if (box.contains(c.x, c.y, c.level)) lists.push_back(&c.rules);
-  }
-  for (const ReversingPoint& p : points.points()) {
-    if (box.contains(p.x, p.y, p.level)) {
-      lists.push_back(&p.excluded);
-      lists.push_back(&p.selected);
-    }
-  }
+  std::vector<const RuleWords*> lists;
+  for (const KindEntry& e : kinds_) e.kind->rulesInBox(box, lists);
   for (const Line& l : trains_->lines.lines()) {
     for (const RuleWords* r : lists) {
       if (rulesContainLine(*r, l.id)) {
@@ -254,21 +302,13 @@ std::vector<uint32_t> Installations::linesUsedIn(const int* b) const {
   return out;
 }
 
+void Installations::pasteFinished() {
+  for (const KindEntry& e : kinds_) e.kind->pasteFinished();
+}
+
 void Installations::attachClock(Clock& clock) {
   clock_ = &clock;
-  ClockSchedule& s = clock.schedule;
-  s.add(ClockStep::TimePoints, std::function<void()>([this] { timePoints.perSecond(clock_->now()); }));
-  s.add(ClockStep::Signals, std::function<void()>([this] { signals.perSecond(); }));
-  s.add(ClockStep::SignalCountdown, std::function<void()>([this] { signals.countdownStep(); }));
-  s.add(ClockStep::SwitchTimers, std::function<void()>([this] { switches.minuteStep(clock_->now()); }));
-  s.add(ClockStep::ClockSet, std::function<void()>([this] {
-          signals.clockSet();
-          timePoints.clockSet();
-        }));
-  // A layout read before the clock was attached (the command line reads it
-  // first) computed its timers from no time at all.
-  signals.clockAttached();
-  timePoints.clockSet();
+  for (const KindEntry& e : kinds_) e.kind->addClockSteps(clock.schedule, clock);
 }
 
 RuleTextContext Installations::ruleText(Messages* messages) const {
@@ -278,191 +318,69 @@ RuleTextContext Installations::ruleText(Messages* messages) const {
   return ctx;
 }
 
-SwitchTextContext Installations::switchText(const RuleTextContext& rules) const {
-  SwitchTextContext ctx{rules, {}, {}};
-  ctx.expressionText = [this](const std::vector<uint32_t>& tokens) { return expressionText(signals, tokens); };
-  ctx.readExpression = [this](std::u16string_view text, std::vector<uint32_t>& out) {
-    NameReading names;
-    return readExpressionText(signals, text, out, names);
-  };
-  return ctx;
-}
+SwitchTextContext Installations::switchText(const RuleTextContext& rules) const { return switches.textContext(rules); }
 
 // ---- building ----
 
 int Installations::createDefaults(unsigned kinds, int x, int y, int level, uint16_t word) {
-  if (kinds & kInstSwitch) {
-    const SwitchLegs legs = defaultSwitchLegs(word);
-    int lo = 0, hi = -1;
-    switchFormRange(word, lo, hi);
-    const int form = switches.defaultForm >= lo && switches.defaultForm <= hi ? switches.defaultForm : lo;
-    const int kind = switchCellKind(word);
-    const int32_t number = switches.nextFreeNumber();
-    if (kind >= 3) {
-      // Crossing switches: one sub-element per entry of the cell.
-      for (int index = 1; index <= (kind == 4 ? 4 : 2); ++index) {
-        if (int r = switches.create(x, y, level, form, legs, number, kSwitchFixed1, index)) return r;
-      }
-    } else if (int r = switches.create(x, y, level, form, legs, number, kSwitchFixed1, 0)) {
-      return r;
-    }
-  }
-  if (kinds & kInstSignal) {
-    if (int r = signals.createElement(x, y, level, 0)) return r;
-  }
-  if (kinds & kInstStop) {
-    Stop s;
-    s.x = x;
-    s.y = y;
-    s.level = level;
-    s.categories = 0x3FF;
-    s.directions = 0xFF;
-    uint32_t lo = 0, hi = 0;
-    stopFormRange(word, lo, hi);
-    s.form = stops.settings.buildForm >= lo && stops.settings.buildForm <= hi ? stops.settings.buildForm : lo;
-    if (int r = stops.create(s)) return r;
-  }
-  if (kinds & kInstSpeedLimit) {
-    SpeedLimit s;
-    s.x = x;
-    s.y = y;
-    s.level = level;
-    uint32_t lo = 0, hi = 0;
-    speedLimitFormRange(word, lo, hi);
-    s.form = lo;
-    if (int r = speedLimits.create(s)) return r;
-  }
-  if (kinds & kInstTimePoint) {
-    if (int r = timePoints.createDefault(x, y, level)) return r;
-  }
-  if (kinds & kInstChanger) {
-    const std::u16string name = u16(std::to_string(x) + "," + std::to_string(y));
-    if (int r = changers.create(x, y, level, 0, 0xFF, name)) return r;
-  }
-  if (kinds & kInstReversing) {
-    if (int r = points.create(x, y, level, 0xFF, kReversingAllButExcluded)) return r;
-  }
-  if (kinds & kInstSound) {
-    SoundPoint p;
-    p.x = x;
-    p.y = y;
-    p.level = level;
-    p.flags = kSoundPointHorn;
-    p.directions = 0xFF;
-    p.form = soundPoints.buildForm;
-    if (int r = soundPoints.create(p)) return r;
-  }
-  if (kinds & kInstBufferStop) {
-    BufferStop b;
-    b.x = x;
-    b.y = y;
-    b.level = level;
-    uint32_t lo = 0, hi = 0;
-    bufferStopFormRange(word, lo, hi);
-    b.form = lo;
-    if (int r = bufferStops.create(b)) return r;
+  for (const KindEntry* e : orders_.build) {
+    if (!(kinds & e->bit)) continue;
+    if (int r = e->kind->createDefault(x, y, level, word)) return r;
   }
   return 0;
 }
 
 void Installations::removeObjects(unsigned kinds, int x, int y, int level) {
-  if (kinds & kInstBufferStop) bufferStops.remove(x, y, level);
-  if (kinds & kInstStop) stops.remove(x, y, level);
-  if (kinds & kInstSpeedLimit) speedLimits.remove(x, y, level);
-  if (kinds & kInstSwitch) {
-    while (switches.find(x, y, level, -1)) {
-      const SwitchElement* e = switches.find(x, y, level, -1);
-      if (switches.remove(x, y, level, e->index) != 0) break;
-    }
+  for (const KindEntry* e : orders_.remove) {
+    if (kinds & e->bit) e->kind->removeAt(x, y, level);
   }
-  if (kinds & kInstTimePoint) timePoints.removePlace(x, y, level);
-  if (kinds & kInstChanger) changers.remove(x, y, level);
-  if (kinds & kInstReversing) points.remove(x, y, level);
-  if (kinds & kInstSound) soundPoints.remove(x, y, level);
-  if (kinds & kInstSignal) signals.deleteElement(x, y, level);
 }
 
 void Installations::deleteInBox(const CopyBox& box) {
-  switches.removeInArea(box);
-  signals.deleteArea(box);
-  stops.removeArea(box);
-  speedLimits.removeArea(box);
-  bufferStops.removeArea(box);
-  timePoints.removeArea(box);
-  changers.removeArea(box);
-  points.removeArea(box);
-  soundPoints.removeArea(box);
+  for (const KindEntry& e : kinds_) e.kind->removeInBox(box);
 }
 
 void Installations::moveInBox(const CopyBox& box, int dx, int dy, int dlevel) {
-  switches.moveInArea(box, dx, dy, dlevel);
-  signals.moveArea(box, dx, dy, dlevel);
-  stops.moveArea(box, dx, dy, dlevel);
-  speedLimits.moveArea(box, dx, dy, dlevel);
-  bufferStops.moveArea(box, dx, dy, dlevel);
-  timePoints.moveArea(box, dx, dy, dlevel);
-  changers.moveArea(box, dx, dy, dlevel);
-  points.moveArea(box, dx, dy, dlevel);
-  soundPoints.moveArea(box, dx, dy, dlevel);
+  for (const KindEntry& e : kinds_) e.kind->moveInBox(box, dx, dy, dlevel);
 }
 
 // ---- maintenance ----
 
 void Installations::lineRemoved(uint32_t line) {
-  switches.removeLine(line);
-  signals.removeLine(line);
-  stops.removeLine(line);
-  speedLimits.removeLine(line);
-  timePoints.removeLine(line);
-  changers.removeLine(line);
-  soundPoints.removeLine(line);
-  points.removeLine(line);
+  for (const KindEntry* e : orders_.dump) e->kind->removeLine(line);
 }
 
 void Installations::lineRenumbered(uint32_t oldLine, uint32_t newLine) {
-  switches.renumberLine(oldLine, newLine);
-  signals.renumberLine(oldLine, newLine);
-  stops.renumberLine(oldLine, newLine);
-  speedLimits.renumberLine(oldLine, newLine);
-  timePoints.renumberLine(oldLine, newLine);
-  changers.renumberLine(oldLine, newLine);
-  soundPoints.renumberLine(oldLine, newLine);
-  points.renumberLine(oldLine, newLine);
+  for (const KindEntry* e : orders_.dump) e->kind->renumberLine(oldLine, newLine);
 }
 
 void Installations::depotTrackRemoved(uint16_t depot, uint16_t track) {
-  switches.removeDepot(depot, track);
-  signals.removeDepot(depot, track);
-  stops.removeDepot(depot, track);
-  speedLimits.removeDepot(depot, track);
-  timePoints.removeDepot(depot, track);
-  changers.removeDepot(depot, track);
-  soundPoints.removeDepot(depot, track);
-  points.removeDepot(depot, track);
+  for (const KindEntry* e : orders_.dump) e->kind->removeDepot(depot, track);
 }
 
 // ---- checks and dump ----
 
 std::string Installations::checkInvariants() const {
-  for (std::string e : {switches.checkInvariants(), signals.checkInvariants(), stops.checkInvariants(),
-                        speedLimits.checkInvariants(), bufferStops.checkInvariants(), timePoints.checkInvariants(),
-                        changers.checkInvariants(), soundPoints.checkInvariants(), points.checkInvariants()}) {
-    if (!e.empty()) return e;
+  for (const KindEntry* e : orders_.dump) {
+    std::string fault = e->kind->checkInvariants();
+    if (!fault.empty()) return fault;
   }
   return {};
 }
 
 size_t Installations::objectCount() const {
-  return switches.size() + signals.size() + stops.size() + speedLimits.size() + bufferStops.size() + timePoints.size() +
-         changers.size() + soundPoints.size() + points.size();
+  size_t n = 0;
+  for (const KindEntry& e : kinds_) n += e.kind->size();
+  return n;
 }
 
 std::string Installations::dumpJson() const {
-  return "{\"switches\":" + switches.dumpJson() + ",\"signals\":" + signals.dumpJson() +
-         ",\"stops\":" + stops.dumpJson() + ",\"speed_limits\":" + speedLimits.dumpJson() +
-         ",\"buffer_stops\":" + bufferStops.dumpJson() + ",\"time_points\":" + timePoints.dumpJson() +
-         ",\"train_changers\":" + changers.dumpJson() + ",\"sound_points\":" + soundPoints.dumpJson() +
-         ",\"reversing_points\":" + points.dumpJson() + "}";
+  std::string out = "{";
+  for (const KindEntry* e : orders_.dump) {
+    if (out.size() > 1) out += ",";
+    out += "\"" + std::string(e->kind->dumpName()) + "\":" + e->kind->dumpJson();
+  }
+  return out + "}";
 }
 
 std::vector<std::pair<uint64_t, std::string>> Installations::stateChanges() const {
@@ -475,27 +393,19 @@ std::vector<std::pair<uint64_t, std::string>> Installations::stateChanges() cons
 // ---- list export ----
 
 std::u16string Installations::listTables(uint32_t bits, const TextSource& texts) const {
-  const bool withTexts = bits & 0x400;
   const RuleTextContext rules = ruleText();
   // With the texts option, the info point text of each object's cell.
-  const LayoutNotes* notes = withTexts ? notesOf(static_cast<const World&>(world)) : nullptr;
-  const auto noInfo = [notes](int x, int y, int level) {
-    const InfoPoint* p = notes ? notes->info.at(x, y, level) : nullptr;
-    return p ? p->text : std::u16string();
-  };
+  const LayoutNotes* notes = (bits & kListTexts) ? notesOf(static_cast<const World&>(world)) : nullptr;
+  const KindListContext ctx{texts, rules,
+                            [notes](int x, int y, int level) {
+                              const InfoPoint* p = notes ? notes->info.at(x, y, level) : nullptr;
+                              return p ? p->text : std::u16string();
+                            },
+                            bits};
   std::u16string out;
-  if (bits & 0x10) out += timePoints.listTable(texts, &rules, noInfo);
-  if (bits & 0x100) out += changers.listTable(texts, &rules, noInfo);
-  if (bits & 0x20) out += switches.listTable(texts, switchText(rules), withTexts, noInfo);
-  if (bits & 0x40) out += points.listTable(texts, &rules, &depotPairTexts, noInfo);
-  if (bits & (0x80 | 0x200)) {
-    SignalListContext ctx{texts, signalTextContext(rules, trains_ ? &trains_->depots : nullptr), withTexts, noInfo, {}};
-    // The timer's schedule in the same form as the time points' schedules.
-    ctx.scheduleText = [this, &texts](const ScheduleBytes& s) { return scheduleListText(s, texts, timeText); };
-    out += signalListTables(signals, bits, ctx);
+  for (const KindEntry* e : orders_.list) {
+    if (bits & e->kind->exportBits()) out += e->kind->listTable(ctx);
   }
-  if (bits & 0x800) out += stops.listTable(texts, &rules, noInfo);
-  if (bits & 0x1000) out += speedLimits.listTable(texts, &rules, noInfo);
   return out;
 }
 
@@ -503,90 +413,23 @@ std::u16string Installations::listTables(uint32_t bits, const TextSource& texts)
 
 int Installations::writeAreaBlock(std::u16string_view tag, const int* b, std::vector<std::u16string>& out,
                                   std::u16string& why) const {
-  const CopyBox box = boxOf(b);
-  const RuleTextContext rules = ruleText();
-  if (tag == u"SIGANL") {
-    // With the installations that signal-state switches in the box name.
-    std::set<uint32_t> also;
-    for (const auto& e : switches.elements()) {
-      if (e->type != kSwitchSignalState || !box.contains(e->x, e->y, e->level)) continue;
-      for (const auto& tokens : e->expressions) {
-        for (uint32_t t : tokens) {
-          if (!isOperatorToken(t)) also.insert(t);
-        }
-      }
-    }
-    writeSignalInstallationBlock(signals, box, also, out);
-  } else if (tag == u"WEI") {
-    return switches.writeCopyBlock(box, switchText(rules), out, &why);
-  } else if (tag == u"SIGELEM") {
-    return writeSignalElementBlock(signals, box, signalTextContext(rules, trains_ ? &trains_->depots : nullptr), out,
-                                   &why);
-  } else if (tag == u"HST") {
-    stops.writeCopyBlock(box, rules, out);
-  } else if (tag == u"LFST") {
-    speedLimits.writeCopyBlock(box, rules, out);
-  } else if (tag == u"PRELL") {
-    bufferStops.writeCopyBlock(box, out);
-  } else if (tag == u"TP") {
-    timePoints.writeCopyBlock(box, rules, out);
-  } else if (tag == u"DWX") {
-    changers.writeCopyBlock(box, rules, out);
-  } else if (tag == u"RP") {
-    points.writeCopyBlock(box, rules, depotPairTexts, out);
-  } else if (tag == u"SOUNDP") {
-    soundPoints.writeCopyBlock(box, rules, out);
-  } else {
-    return -1;
-  }
-  return 0;
+  InstallationKind* kind = kindWithBlock(tag);
+  if (!kind) return -1;
+  return kind->writeCopyBlock(tag, boxOf(b), ruleText(), out, why);
 }
 
-// The result bits of each block reader, as refusals (1) and damage (100).
 int Installations::readAreaBlock(std::u16string_view tag, PasteLines& in, int dx, int dy, int dlevel) {
+  InstallationKind* kind = kindWithBlock(tag);
+  if (!kind) return -1;
   // Rules that name a line or depot this layout lacks are dropped by the
   // reader; each is a refusal of the paste.
   std::vector<std::u16string> dropped;
   RuleTextContext rules = ruleText();
   rules.dropped = &dropped;
-  int r = -1;
-  if (tag == u"SIGANL") {
-    r = readSignalInstallationBlock(signals, in);
-    // A name that exists already is the installation the pasted elements
-    // mean: that one is kept, and no refusal.
-    r = (r & 2) ? 100 : (r & ~4) ? 1 : 0;
-  } else if (tag == u"WEI") {
-    r = switches.readCopyBlock(in, dx, dy, dlevel, switchText(rules));
-    r = (r & 4) ? 100 : r ? 1 : 0;
-  } else if (tag == u"SIGELEM") {
-    r = readSignalElementBlock(signals, in, dx, dy, dlevel,
-                               signalTextContext(rules, trains_ ? &trains_->depots : nullptr), pasteCounter_);
-    r = (r & 2) ? 100 : r ? 1 : 0;
-  } else if (tag == u"HST") {
-    r = stops.readCopyBlock(in, dx, dy, dlevel, rules);
-    r = r == 2 ? 100 : r ? 1 : 0;
-  } else if (tag == u"LFST") {
-    r = speedLimits.readCopyBlock(in, dx, dy, dlevel, rules);
-    r = r == 2 ? 100 : r ? 1 : 0;
-  } else if (tag == u"PRELL") {
-    r = bufferStops.readCopyBlock(in, dx, dy, dlevel);
-    r = r == 2 ? 100 : r ? 1 : 0;
-  } else if (tag == u"TP") {
-    r = timePoints.readCopyBlock(in, dx, dy, dlevel, rules);
-    r = (r & 4) ? 100 : r ? 1 : 0;
-  } else if (tag == u"DWX") {
-    r = changers.readCopyBlock(in, dx, dy, dlevel, rules);
-    r = (r & 4) ? 100 : r ? 1 : 0;
-  } else if (tag == u"RP") {
-    r = points.readCopyBlock(in, dx, dy, dlevel, rules, depotPairTexts);
-    r = r == 2 ? 100 : r ? 1 : 0;
-  } else if (tag == u"SOUNDP") {
-    r = soundPoints.readCopyBlock(in, dx, dy, dlevel, rules);
-    r = (r & 4) ? 100 : r ? 1 : 0;
-  }
+  const CopyRead r = kind->readCopyBlock(tag, in, dx, dy, dlevel, rules);
   for (std::u16string& d : dropped) in.refuse(kPasteIssueRefused, std::move(d));
-  if (!dropped.empty() && r == 0) r = 1;
-  return r;
+  if (r == CopyRead::Damaged) return 100;
+  return r == CopyRead::Refused || !dropped.empty() ? 1 : 0;
 }
 
 // ---- the answers to train movement ----

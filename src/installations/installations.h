@@ -8,15 +8,18 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "installations/changers/changers.h"
 #include "installations/reversing/reversing.h"
 #include "installations/rules/installation_hooks.h"
+#include "installations/rules/installation_kind.h"
 #include "installations/rules/rule_list.h"
 #include "installations/signals/signals.h"
 #include "installations/soundpoints/soundpoints.h"
@@ -114,7 +117,7 @@ class Installations : public WorldModule,
   void deleteAreaObjects(const int* box) override;
   int createCellObjects(int x, int y, int level, uint16_t word) override;
   std::vector<uint32_t> linesUsedIn(const int* box) const override;
-  void pasteFinished() override { timePoints.finishPaste(); }
+  void pasteFinished() override;
   std::u16string listTables(uint32_t bits, const TextSource& texts) const override;
   void traceStateChanges(bool on) override { traceEvents = on; }
   std::vector<std::pair<uint64_t, std::string>> stateChanges() const override;
@@ -138,13 +141,37 @@ class Installations : public WorldModule,
   std::u16string placeName(int x, int y, int level) override;
   bool logPointAt(int x, int y, int level) override;
 
+  // The looks of the kinds' cells in the order the views ask them.
+  std::vector<const CellObjects*> cellLooks() const;
+
  private:
+  // A kind, the installation bit of the cell words that carry it (0 none)
+  // and its section's tag.
+  struct KindEntry {
+    InstallationKind* kind = nullptr;
+    unsigned bit = 0;
+    std::string sectionTag;
+  };
+  void addKind(InstallationKind& kind, unsigned bit);
+  // The kinds named (by dump name) in this order, the others after them in
+  // file order.
+  std::vector<const KindEntry*> inOrder(std::initializer_list<std::string_view> names) const;
+  void orderKinds();
+  InstallationKind* kindWithBlock(std::u16string_view tag) const;
   void installSections();
   void wireModules();
 
+  // The kinds in file order: sections, box deletes and moves, copy blocks,
+  // clock steps. The other jobs run in orders of their own.
+  std::vector<KindEntry> kinds_;
+  struct Orders {
+    // dump: the dump, checks, line and depot maintenance; build / remove:
+    // the objects of a built or cleared cell; list: the list export;
+    // views: the cell looks; edit: the sections undo records.
+    std::vector<const KindEntry*> dump, build, remove, list, views, edit;
+  } orders_;
   TrainSystem* trains_ = nullptr;
   Clock* clock_ = nullptr;
-  unsigned pasteCounter_ = 0;     // makes the names of pasted signal elements unique
   InstallationTexts depotTexts_;  // depot exit conditions and lists in copies
  public:
   // Depot target lists of reversing points as text, for copies and pastes

@@ -5,6 +5,7 @@
 #include "base/format.h"
 #include "base/json_text.h"
 #include "base/text_source.h"
+#include "base/utf.h"
 #include "installations/rules/rule_walk.h"
 #include "layout/grid.h"
 #include "layout/grid_file.h"
@@ -57,32 +58,13 @@ bool plausibleRuleValues(const RuleWords& words) {
   return true;
 }
 
-TrainChangers::TrainChangers(World& world, const InstallationHooks& hooks) : world_(world), hooks_(hooks) {}
-
-void TrainChangers::clear() {
-  list_.clear();
-  index_.clear();
-}
-
-int TrainChangers::indexOf(int x, int y, int level) const { return index_.find(list_, x, y, level); }
-
-const TrainChanger* TrainChangers::at(int x, int y, int level) const {
-  const int i = indexOf(x, y, level);
-  return i < 0 ? nullptr : &list_[static_cast<size_t>(i)];
-}
+TrainChangers::TrainChangers(World& world, const InstallationHooks& hooks) : RecordKind(world, hooks) {}
 
 const TrainChanger* TrainChangers::named(std::u16string_view name) const {
   for (const TrainChanger& c : list_) {
     if (sameName(c.name, name)) return &c;
   }
   return nullptr;
-}
-
-void TrainChangers::rebuildIndex() { index_.rebuild(list_); }
-
-void TrainChangers::changed(const TrainChanger& c) const {
-  world_.markModified();
-  hooks_.cellChanged(c.x, c.y, c.level);
 }
 
 // ---- train movement ----
@@ -163,75 +145,14 @@ int TrainChangers::setRules(int x, int y, int level, const RuleWords& words) {
   return 0;
 }
 
-int TrainChangers::remove(int x, int y, int level) {
-  const int i = indexOf(x, y, level);
-  if (i < 0) return 1;
-  const TrainChanger c = list_[static_cast<size_t>(i)];
-  list_.erase(list_.begin() + i);
-  rebuildIndex();
-  changed(c);
-  return 0;
+int TrainChangers::createDefault(int x, int y, int level, uint16_t) {
+  const std::u16string name = u16(std::to_string(x) + "," + std::to_string(y));
+  return create(x, y, level, 0, 0xFF, name);
 }
 
-int TrainChangers::removeArea(const CopyBox& box) {
-  const int n = removeRecordsIn(list_, box, [this](const TrainChanger& c) { changed(c); });
-  rebuildIndex();
-  return n;
-}
-
-int TrainChangers::moveArea(const CopyBox& box, int dx, int dy, int dlevel) {
-  if (moveRecordsIn(list_, box, dx, dy, dlevel, [this](const TrainChanger& c) { changed(c); }) < 0) return 1;
-  rebuildIndex();
-  return 0;
-}
-
-// ---- maintenance ----
-
-int TrainChangers::countLine(uint32_t line) const {
-  int n = 0;
-  for (const TrainChanger& c : list_) n += rulesContainLine(c.rules, line);
-  return n;
-}
-
-int TrainChangers::findLine(uint32_t line, size_t from) const {
-  for (size_t i = from; i < list_.size(); ++i) {
-    if (rulesContainLine(list_[i].rules, line)) return static_cast<int>(i);
-  }
-  return -1;
-}
-
-void TrainChangers::removeLine(uint32_t line) {
-  for (TrainChanger& c : list_) {
-    if (rulesContainLine(c.rules, line)) {
-      removeRuleLine(c.rules, line);
-      world_.markModified();
-    }
-  }
-}
-
-void TrainChangers::renumberLine(uint32_t oldLine, uint32_t newLine) {
-  for (TrainChanger& c : list_) {
-    if (rulesContainLine(c.rules, oldLine)) {
-      renumberRuleLine(c.rules, oldLine, newLine);
-      world_.markModified();
-    }
-  }
-}
-
-void TrainChangers::removeDepot(uint16_t depot, uint16_t track) {
-  for (TrainChanger& c : list_) {
-    const RuleWords before = c.rules;
-    removeRuleDepot(c.rules, depot, track);
-    if (c.rules != before) world_.markModified();
-  }
-}
-
-void TrainChangers::renumberDepot(uint16_t depot, uint16_t oldTrack, uint16_t newTrack) {
-  for (TrainChanger& c : list_) {
-    const RuleWords before = c.rules;
-    renumberRuleDepot(c.rules, depot, oldTrack, newTrack);
-    if (c.rules != before) world_.markModified();
-  }
+int TrainChangers::ruleLists(TrainChanger& c, RuleWords* out[2]) const {
+  out[0] = &c.rules;
+  return 1;
 }
 
 // ---- file ----
@@ -267,12 +188,6 @@ int TrainChangers::writeSection(WriteSlot& w) const {
     for (uint32_t word : c.rules) w.writeU32(word);
   }
   return w.failed() ? 2 : 0;
-}
-
-int TrainChangers::readSection(ReadSlot& r, int version) {
-  const int e = readRecords(r, version);
-  if (e) clear();
-  return e;
 }
 
 int TrainChangers::readRecords(ReadSlot& r, int version) {
@@ -365,18 +280,6 @@ int TrainChangers::afterLoad(int /*version*/) {
   list_ = std::move(kept);
   if (dropped) rebuildIndex();
   return 0;
-}
-
-LayoutSection TrainChangers::section() {
-  LayoutSection s;
-  s.tag = "DWXP";
-  s.errorBase = 190;
-  s.write = [this](WriteSlot& w, World&) { return writeSection(w); };
-  s.read = [this](ReadSlot& r, int v, World&) { return readSection(r, v); };
-  s.afterLoad = [this](World&, int v) { return afterLoad(v); };
-  s.clear = [this](World&) { clear(); };
-  s.count = [this](const World&) { return size(); };
-  return s;
 }
 
 // ---- reports ----

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "display/sources.h"
-#include "installations/rules/cell_records.h"
 #include "installations/rules/installation_hooks.h"
+#include "installations/rules/record_kind.h"
 #include "installations/rules/rule_list.h"
 #include "layout/world.h"
 #include "trains/copy_blocks.h"
@@ -48,7 +48,7 @@ uint32_t changerFormMax(uint16_t word);
 // from files go through this besides validRuleWords.
 bool plausibleRuleValues(const RuleWords& words);
 
-class TrainChangers : public CellObjects, public ChangerAnswers {
+class TrainChangers : public RecordKind<TrainChanger, 16>, public ChangerAnswers {
  public:
   TrainChangers(World& world, const InstallationHooks& hooks);
 
@@ -63,12 +63,7 @@ class TrainChangers : public CellObjects, public ChangerAnswers {
   // actions; the owner fills them from the train system.
   RuleActionContext actions;
 
-  void clear();
-  size_t size() const { return list_.size(); }
   const std::vector<TrainChanger>& changers() const { return list_; }
-  const TrainChanger* at(int x, int y, int level) const;
-  // The cell's symbol word (reservation mark removed).
-  uint16_t cellWord(int x, int y, int level) const { return world_.grid.symbol(x, y, level); }
   // The changer of that name, or null.
   const TrainChanger* named(std::u16string_view name) const;
 
@@ -95,55 +90,40 @@ class TrainChangers : public CellObjects, public ChangerAnswers {
   int create(int x, int y, int level, uint32_t form, uint16_t directions, std::u16string_view name);
   // 0 stored; 2 no changer there; 3 the words are invalid.
   int setRules(int x, int y, int level, const RuleWords& words);
-  // 0 deleted, 1 no changer there.
-  int remove(int x, int y, int level);
-  int removeArea(const CopyBox& box);
-  // Moves the changers inside the box (those on target cells outside it are
-  // replaced): 0 done, 1 a target lies outside the grid (nothing moved).
-  int moveArea(const CopyBox& box, int dx, int dy, int dlevel);
-
-  // ---- line and depot maintenance ----
-  int countLine(uint32_t line) const;
-  int findLine(uint32_t line, size_t from) const;
-  void removeLine(uint32_t line);
-  void renumberLine(uint32_t oldLine, uint32_t newLine);
-  void removeDepot(uint16_t depot, uint16_t track);
-  void renumberDepot(uint16_t depot, uint16_t oldTrack, uint16_t newTrack);
+  // A changer named by its cell ("x,y") on a newly built cell.
+  int createDefault(int x, int y, int level, uint16_t word) override;
 
   // ---- file ----
   // Section "DWXP" (error base 190; present from file version 14171).
-  LayoutSection section();
-  int writeSection(WriteSlot& w) const;
-  int readSection(ReadSlot& r, int version);
+  LayoutSection section() override { return recordSection("DWXP", 190); }
+  int writeSection(WriteSlot& w) const override;
   // Drops changers that stand on no changer cell. Returns 0.
-  int afterLoad(int version);
+  int afterLoad(int version) override;
 
   // ---- clipboard ----
-  void writeCopyBlock(const CopyBox& box, const RuleTextContext& rules, std::vector<std::u16string>& out) const;
-  // The cursor stands on "DWX_A". Result bits: 1 a changer could not be
-  // created (its cell was emptied), 2 a rule list could not be stored; 4
-  // a line is neither a changer line nor "DWX_E" (the paste ends).
-  int readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const RuleTextContext& rules);
+  std::vector<std::u16string_view> copyTags() const override { return {u"DWX"}; }
+  int writeCopyBlock(std::u16string_view tag, const CopyBox& box, const RuleTextContext& rules,
+                     std::vector<std::u16string>& out, std::u16string& why) const override;
+  // The cursor stands on "DWX_A". Refused: a changer could not be created
+  // (its cell was emptied) or a rule list could not be stored; damaged: a
+  // line is neither a changer line nor "DWX_E" (the paste ends).
+  CopyRead readCopyBlock(std::u16string_view tag, PasteLines& in, int dx, int dy, int dlevel,
+                         const RuleTextContext& rules) override;
   // The settings copy of the changer dialog (data type D): the name and
   // the rule text, then an empty line.
   static std::vector<std::u16string> settingsCopy(std::u16string_view name, std::u16string_view rulesText);
 
   // ---- reports ----
-  std::u16string listTable(const TextSource& texts, const RuleTextContext* rules,
-                           const std::function<std::u16string(int, int, int)>& info) const;
-  std::string dumpJson() const;
-  std::string checkInvariants() const;
+  // The table of the list export (bit 0x100).
+  uint32_t exportBits() const override { return 0x100; }
+  std::u16string listTable(const KindListContext& c) const override;
+  const char* dumpName() const override { return "train_changers"; }
+  std::string dumpJson() const override;
+  std::string checkInvariants() const override;
 
  private:
-  int readRecords(ReadSlot& r, int version);
-  int indexOf(int x, int y, int level) const;
-  void rebuildIndex();
-  void changed(const TrainChanger& c) const;
-
-  World& world_;
-  const InstallationHooks& hooks_;
-  std::vector<TrainChanger> list_;
-  CellIndex<TrainChanger, 16> index_;
+  int readRecords(ReadSlot& r, int version) override;
+  int ruleLists(TrainChanger& c, RuleWords* out[2]) const override;
 };
 
 }  // namespace velk

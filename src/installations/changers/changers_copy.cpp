@@ -5,7 +5,7 @@
 #include "base/format.h"
 #include "base/text_source.h"
 #include "installations/changers/changers.h"
-#include "installations/stops/copy_fields.h"
+#include "installations/rules/copy_fields.h"
 #include "layout/grid.h"
 #include "trains/names.h"
 
@@ -16,8 +16,8 @@ namespace {
 constexpr std::u16string_view kPasteMarker = u"__W7QC3P6X_";
 }  // namespace
 
-void TrainChangers::writeCopyBlock(const CopyBox& box, const RuleTextContext& rules,
-                                   std::vector<std::u16string>& out) const {
+int TrainChangers::writeCopyBlock(std::u16string_view, const CopyBox& box, const RuleTextContext& rules,
+                                  std::vector<std::u16string>& out, std::u16string&) const {
   out.push_back(u"DWX_A");
   for (const TrainChanger& c : list_) {
     if (!box.contains(c.x, c.y, c.level)) continue;
@@ -26,39 +26,41 @@ void TrainChangers::writeCopyBlock(const CopyBox& box, const RuleTextContext& ru
     out.push_back(rulesText(c.rules, rules));
   }
   out.push_back(u"DWX_E");
+  return 0;
 }
 
-int TrainChangers::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const RuleTextContext& rules) {
+CopyRead TrainChangers::readCopyBlock(std::u16string_view, PasteLines& in, int dx, int dy, int dlevel,
+                                      const RuleTextContext& rules) {
   std::u16string line;
-  if (!in.next(line) || line != u"DWX_A") return 4;
-  int result = 0;
+  if (!in.next(line) || line != u"DWX_A") return CopyRead::Damaged;
+  CopyRead result = CopyRead::Done;
   unsigned counter = 0;
   std::vector<int64_t> f;
   for (;;) {
     if (!in.next(line)) {
-      result = 4;
+      result = CopyRead::Damaged;
       break;
     }
     if (line == u"DWX_E") break;
     if (!hexFields(line, 5, 2, f)) {
-      result = 4;
+      result = CopyRead::Damaged;
       break;
     }
     const int x = static_cast<int>(f[0]) + dx, y = static_cast<int>(f[1]) + dy, level = static_cast<int>(f[2]) + dlevel;
     std::u16string text;
     if (!in.next(text)) {
-      result = 4;
+      result = CopyRead::Damaged;
       break;
     }
     const std::u16string name = std::u16string(kPasteMarker) + format(u"%05u", ++counter % 100000);
     if (!in.place(PasteLines::moved(f[0], dx), PasteLines::moved(f[1], dy), PasteLines::moved(f[2], dlevel))) {
-      result |= 1;
+      result = CopyRead::Refused;
       continue;
     }
     if (create(x, y, level, static_cast<uint32_t>(std::min<int64_t>(f[4], 1)), static_cast<uint16_t>(f[3] & 0xFFFF),
                name) != 0) {
       in.refuse(kPasteIssueRefused, PasteLines::posText(x, y, level));
-      result |= 1;
+      result = CopyRead::Refused;
       continue;
     }
     // An empty text leaves the changer without rules; one that does not
@@ -66,7 +68,7 @@ int TrainChangers::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, con
     RuleWords words;
     if (!text.empty() && (readRulesText(text, kRulesChanger, rules, words) != 0 || setRules(x, y, level, words) != 0)) {
       in.refuse(kPasteIssueRefused, text);
-      result |= 2;
+      result = CopyRead::Refused;
     }
   }
   // The pasted changers get names no changer uses: "_____COPY_L" and the
@@ -94,8 +96,10 @@ std::vector<std::u16string> TrainChangers::settingsCopy(std::u16string_view name
   return {std::u16string(name), text, u""};
 }
 
-std::u16string TrainChangers::listTable(const TextSource& texts, const RuleTextContext* rules,
-                                        const std::function<std::u16string(int, int, int)>& info) const {
+std::u16string TrainChangers::listTable(const KindListContext& c) const {
+  const TextSource& texts = c.texts;
+  const RuleTextContext* rules = &c.rules;
+  const auto& info = c.info;
   auto t = [&](int n) { return texts.text(static_cast<uint32_t>(n)); };
   const std::u16string separator = u"\r\n" + std::u16string(60, u'-') + u"\r\n";
   std::u16string out = format(t(9600), static_cast<unsigned>(list_.size()));

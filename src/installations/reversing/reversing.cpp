@@ -48,26 +48,7 @@ bool depotPairsContain(const DepotPairs& l, uint16_t depot, uint16_t track) {
   return false;
 }
 
-ReversingPoints::ReversingPoints(World& world, const InstallationHooks& hooks) : world_(world), hooks_(hooks) {}
-
-void ReversingPoints::clear() {
-  list_.clear();
-  index_.clear();
-}
-
-int ReversingPoints::indexOf(int x, int y, int level) const { return index_.find(list_, x, y, level); }
-
-const ReversingPoint* ReversingPoints::at(int x, int y, int level) const {
-  const int i = indexOf(x, y, level);
-  return i < 0 ? nullptr : &list_[static_cast<size_t>(i)];
-}
-
-void ReversingPoints::rebuildIndex() { index_.rebuild(list_); }
-
-void ReversingPoints::changed(const ReversingPoint& p) const {
-  world_.markModified();
-  hooks_.cellChanged(p.x, p.y, p.level);
-}
+ReversingPoints::ReversingPoints(World& world, const InstallationHooks& hooks) : RecordKind(world, hooks) {}
 
 int ReversingPoints::validate(const ReversingPoint& p) {
   if (p.type != kReversingSelectedOnly && p.type != kReversingAllButExcluded) return 3;
@@ -222,64 +203,16 @@ int ReversingPoints::setDecision(int x, int y, int level, uint32_t decision) {
   return 0;
 }
 
-int ReversingPoints::remove(int x, int y, int level) {
-  const int i = indexOf(x, y, level);
-  if (i < 0) return 1;
-  const ReversingPoint p = list_[static_cast<size_t>(i)];
-  list_.erase(list_.begin() + i);
-  rebuildIndex();
-  changed(p);
-  return 0;
-}
-
-int ReversingPoints::removeArea(const CopyBox& box) {
-  const int n = removeRecordsIn(list_, box, [this](const ReversingPoint& p) { changed(p); });
-  rebuildIndex();
-  return n;
-}
-
-int ReversingPoints::moveArea(const CopyBox& box, int dx, int dy, int dlevel) {
-  if (moveRecordsIn(list_, box, dx, dy, dlevel, [this](const ReversingPoint& p) { changed(p); }) < 0) return 1;
-  rebuildIndex();
-  return 0;
+int ReversingPoints::createDefault(int x, int y, int level, uint16_t) {
+  return create(x, y, level, 0xFF, kReversingAllButExcluded);
 }
 
 // ---- maintenance ----
 
-int ReversingPoints::countLine(uint32_t line) const {
-  int n = 0;
-  for (const ReversingPoint& p : list_) n += rulesContainLine(p.excluded, line) || rulesContainLine(p.selected, line);
-  return n;
-}
-
-int ReversingPoints::findLine(uint32_t line, size_t from) const {
-  for (size_t i = from; i < list_.size(); ++i) {
-    if (rulesContainLine(list_[i].excluded, line) || rulesContainLine(list_[i].selected, line))
-      return static_cast<int>(i);
-  }
-  return -1;
-}
-
-void ReversingPoints::removeLine(uint32_t line) {
-  for (ReversingPoint& p : list_) {
-    for (RuleWords* l : {&p.excluded, &p.selected}) {
-      if (rulesContainLine(*l, line)) {
-        removeRuleLine(*l, line);
-        world_.markModified();
-      }
-    }
-  }
-}
-
-void ReversingPoints::renumberLine(uint32_t oldLine, uint32_t newLine) {
-  for (ReversingPoint& p : list_) {
-    for (RuleWords* l : {&p.excluded, &p.selected}) {
-      if (rulesContainLine(*l, oldLine)) {
-        renumberRuleLine(*l, oldLine, newLine);
-        world_.markModified();
-      }
-    }
-  }
+int ReversingPoints::ruleLists(ReversingPoint& p, RuleWords* out[2]) const {
+  out[0] = &p.excluded;
+  out[1] = &p.selected;
+  return 2;
 }
 
 void ReversingPoints::removeDepot(uint16_t depot, uint16_t track) {
@@ -368,12 +301,6 @@ int ReversingPoints::writeSection(WriteSlot& w) const {
   return w.failed() ? 2 : 0;
 }
 
-int ReversingPoints::readSection(ReadSlot& r, int version) {
-  const int e = readRecords(r, version);
-  if (e) clear();
-  return e;
-}
-
 int ReversingPoints::readRecords(ReadSlot& r, int version) {
   clear();
   if (version < kVersionPresent) return 0;
@@ -454,18 +381,6 @@ int ReversingPoints::afterLoad(int /*version*/) {
   list_ = std::move(kept);
   if (dropped) rebuildIndex();
   return 0;
-}
-
-LayoutSection ReversingPoints::section() {
-  LayoutSection s;
-  s.tag = "RNGP";
-  s.errorBase = 200;
-  s.write = [this](WriteSlot& w, World&) { return writeSection(w); };
-  s.read = [this](ReadSlot& r, int v, World&) { return readSection(r, v); };
-  s.afterLoad = [this](World&, int v) { return afterLoad(v); };
-  s.clear = [this](World&) { clear(); };
-  s.count = [this](const World&) { return size(); };
-  return s;
 }
 
 std::string ReversingPoints::dumpJson() const {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "display/sources.h"
-#include "installations/rules/cell_records.h"
 #include "installations/rules/installation_hooks.h"
+#include "installations/rules/record_kind.h"
 #include "installations/rules/rule_list.h"
 #include "layout/world.h"
 #include "trains/copy_blocks.h"
@@ -87,7 +87,7 @@ struct DepotListTexts {
   std::function<bool(std::u16string_view, DepotPairs&)> read;
 };
 
-class ReversingPoints : public CellObjects, public ReversingAnswers {
+class ReversingPoints : public RecordKind<ReversingPoint>, public ReversingAnswers {
  public:
   ReversingPoints(World& world, const InstallationHooks& hooks);
 
@@ -107,13 +107,11 @@ class ReversingPoints : public CellObjects, public ReversingAnswers {
   // Whether the decision dialog is open (it runs inside the clock step):
   // the idle step must not tick the clock meanwhile.
   bool manualDialogOpen() const { return dialogOpen_; }
+  // The depot target lists as text for copies and the list export (null:
+  // they travel as empty lists and a pasted one is refused).
+  const DepotListTexts* depotTexts = nullptr;
 
-  void clear();
-  size_t size() const { return list_.size(); }
   const std::vector<ReversingPoint>& points() const { return list_; }
-  const ReversingPoint* at(int x, int y, int level) const;
-  // The cell's symbol word (reservation mark removed).
-  uint16_t cellWord(int x, int y, int level) const { return world_.grid.symbol(x, y, level); }
 
   // ---- train movement ----
   // 0 the train passes (no point, another direction, or the point does not
@@ -137,24 +135,18 @@ class ReversingPoints : public CellObjects, public ReversingAnswers {
   int setValues(const ReversingPoint& values);
   // Sets or clears one-time decisions (the dispatcher's commands).
   int setDecision(int x, int y, int level, uint32_t decision);
-  int remove(int x, int y, int level);
-  int removeArea(const CopyBox& box);
-  int moveArea(const CopyBox& box, int dx, int dy, int dlevel);
+  // A point acting for all trains but the excluded on a newly built cell.
+  int createDefault(int x, int y, int level, uint16_t word) override;
 
-  // ---- maintenance ----
-  int countLine(uint32_t line) const;
-  int findLine(uint32_t line, size_t from) const;
-  void removeLine(uint32_t line);
-  void renumberLine(uint32_t oldLine, uint32_t newLine);
-  void removeDepot(uint16_t depot, uint16_t track);
+  // ---- maintenance: the depot target lists besides the rule lists ----
+  void removeDepot(uint16_t depot, uint16_t track) override;
   void renumberDepot(uint16_t depot, uint16_t oldTrack, uint16_t newTrack);
 
   // ---- file ----
   // Section "RNGP" (error base 200; present from file version 13571).
-  LayoutSection section();
-  int writeSection(WriteSlot& w) const;
-  int readSection(ReadSlot& r, int version);
-  int afterLoad(int version);
+  LayoutSection section() override { return recordSection("RNGP", 200); }
+  int writeSection(WriteSlot& w) const override;
+  int afterLoad(int version) override;
   // Files before 13571 keep reversing points in the switch section as
   // switch types 132 and 133: the switch reader hands them over here. They
   // become types 31 and 32 with park delay 30, front and rear wait 15 and
@@ -162,13 +154,14 @@ class ReversingPoints : public CellObjects, public ReversingAnswers {
   int addFromSwitchSection(int x, int y, int level, int switchType, uint16_t directions);
 
   // ---- clipboard ----
-  void writeCopyBlock(const CopyBox& box, const RuleTextContext& rules, const DepotListTexts& depots,
-                      std::vector<std::u16string>& out) const;
-  // The cursor stands on "RP_A". 0 done, 1 a point could not be created
-  // (its cell was emptied), 2 a line is neither a point line nor "RP_E"
+  std::vector<std::u16string_view> copyTags() const override { return {u"RP"}; }
+  int writeCopyBlock(std::u16string_view tag, const CopyBox& box, const RuleTextContext& rules,
+                     std::vector<std::u16string>& out, std::u16string& why) const override;
+  // The cursor stands on "RP_A". Refused: a point could not be created (its
+  // cell was emptied); damaged: a line is neither a point line nor "RP_E"
   // (the paste ends).
-  int readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const RuleTextContext& rules,
-                    const DepotListTexts& depots);
+  CopyRead readCopyBlock(std::u16string_view tag, PasteLines& in, int dx, int dy, int dlevel,
+                         const RuleTextContext& rules) override;
   // The settings copy of the dialog (data type R): seven lines.
   static std::vector<std::u16string> settingsCopy(const ReversingPoint& p, const std::u16string (&lists)[4]);
   // Takes a settings copy (types R and V) by line position: the list texts
@@ -177,22 +170,18 @@ class ReversingPoints : public CellObjects, public ReversingAnswers {
   static void pasteSettings(const std::vector<std::u16string>& lines, ReversingPoint& p, std::u16string (&lists)[4]);
 
   // ---- reports ----
-  std::u16string listTable(const TextSource& texts, const RuleTextContext* rules, const DepotListTexts* depots,
-                           const std::function<std::u16string(int, int, int)>& info) const;
-  std::string dumpJson() const;
-  std::string checkInvariants() const;
+  // The table of the list export (bit 0x40).
+  uint32_t exportBits() const override { return 0x40; }
+  std::u16string listTable(const KindListContext& c) const override;
+  const char* dumpName() const override { return "reversing_points"; }
+  std::string dumpJson() const override;
+  std::string checkInvariants() const override;
 
  private:
-  int readRecords(ReadSlot& r, int version);
-  int indexOf(int x, int y, int level) const;
-  void rebuildIndex();
-  void changed(const ReversingPoint& p) const;
+  int readRecords(ReadSlot& r, int version) override;
+  int ruleLists(ReversingPoint& p, RuleWords* out[2]) const override;
   static int validate(const ReversingPoint& p);
 
-  World& world_;
-  const InstallationHooks& hooks_;
-  std::vector<ReversingPoint> list_;
-  CellIndex<ReversingPoint, 256> index_;
   bool dialogOpen_ = false;
 };
 

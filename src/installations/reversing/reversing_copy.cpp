@@ -6,52 +6,15 @@
 #include "base/format.h"
 #include "base/text_source.h"
 #include "installations/reversing/reversing.h"
+#include "installations/rules/copy_fields.h"
 #include "layout/grid.h"
 
 namespace velk {
 
-namespace {
-
-// Comma-separated numbers, each in its own base (10 or 16; base -10 a
-// signed decimal); false unless the whole line is read and every number
-// fits 32 bits.
-bool numberFields(std::u16string_view line, const std::vector<int>& bases, std::vector<int64_t>& out) {
-  out.clear();
-  size_t i = 0;
-  for (size_t k = 0; k < bases.size(); ++k) {
-    const int base = std::abs(bases[k]);
-    bool negative = false;
-    if (bases[k] < 0 && i < line.size() && (line[i] == u'-' || line[i] == u'+')) negative = line[i++] == u'-';
-    int64_t v = 0;
-    size_t digits = 0;
-    while (i < line.size()) {
-      const char16_t c = line[i];
-      int d = -1;
-      if (c >= u'0' && c <= u'9')
-        d = c - u'0';
-      else if (base == 16 && c >= u'a' && c <= u'f')
-        d = c - u'a' + 10;
-      else if (base == 16 && c >= u'A' && c <= u'F')
-        d = c - u'A' + 10;
-      if (d < 0) break;
-      v = v * base + d;
-      if (++digits > 10 || v > 0xFFFFFFFFLL) return false;
-      ++i;
-    }
-    if (digits == 0) return false;
-    out.push_back(negative ? -v : v);
-    if (k + 1 < bases.size()) {
-      if (i >= line.size() || line[i] != u',') return false;
-      ++i;
-    }
-  }
-  return i == line.size();
-}
-
-}  // namespace
-
-void ReversingPoints::writeCopyBlock(const CopyBox& box, const RuleTextContext& rules, const DepotListTexts& depots,
-                                     std::vector<std::u16string>& out) const {
+int ReversingPoints::writeCopyBlock(std::u16string_view, const CopyBox& box, const RuleTextContext& rules,
+                                    std::vector<std::u16string>& out, std::u16string&) const {
+  static const DepotListTexts none;
+  const DepotListTexts& depots = depotTexts ? *depotTexts : none;
   out.push_back(u"RP_A");
   for (const ReversingPoint& p : list_) {
     if (!box.contains(p.x, p.y, p.level)) continue;
@@ -70,19 +33,22 @@ void ReversingPoints::writeCopyBlock(const CopyBox& box, const RuleTextContext& 
     if (n4) out.push_back(depots.text(p.depotSelected));
   }
   out.push_back(u"RP_E");
+  return 0;
 }
 
-int ReversingPoints::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const RuleTextContext& rules,
-                                   const DepotListTexts& depots) {
+CopyRead ReversingPoints::readCopyBlock(std::u16string_view, PasteLines& in, int dx, int dy, int dlevel,
+                                        const RuleTextContext& rules) {
+  static const DepotListTexts none;
+  const DepotListTexts& depots = depotTexts ? *depotTexts : none;
   std::u16string line;
-  if (!in.next(line) || line != u"RP_A") return 2;
-  int result = 0;
+  if (!in.next(line) || line != u"RP_A") return CopyRead::Damaged;
+  CopyRead result = CopyRead::Done;
   std::vector<int64_t> head, values;
   for (;;) {
-    if (!in.next(line)) return 2;
+    if (!in.next(line)) return CopyRead::Damaged;
     if (line == u"RP_E") break;
-    if (!numberFields(line, {16, 16, -10, 10, 16, 16}, head)) return 2;
-    if (!in.next(line) || !numberFields(line, {10, 10, 10, 10, 16, 16, 10, 10, 10, 10, 16}, values)) return 2;
+    if (!readFields(line, "xxiuxx", head)) return CopyRead::Damaged;
+    if (!in.next(line) || !readFields(line, "uuuuxxuuuux", values)) return CopyRead::Damaged;
     ReversingPoint p;
     p.x = static_cast<int>(head[0]) + dx;
     p.y = static_cast<int>(head[1]) + dy;
@@ -102,7 +68,7 @@ int ReversingPoints::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, c
     for (int k = 0; k < 4; ++k) {
       if (values[static_cast<size_t>(k)] == 0) continue;
       std::u16string text;
-      if (!in.next(text)) return 2;
+      if (!in.next(text)) return CopyRead::Damaged;
       bool read;
       if (k < 2) {
         RuleWords& l = k == 0 ? p.excluded : p.selected;
@@ -115,19 +81,19 @@ int ReversingPoints::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, c
       }
       if (!read) {
         in.refuse(kPasteIssueRefused, text);
-        result = 1;
+        result = CopyRead::Refused;
       }
     }
-    if (!in.place(PasteLines::moved(head[0], dx), PasteLines::moved(head[1], dy), PasteLines::moved(head[2], dlevel))) {
-      result = 1;
-    } else if (create(p.x, p.y, p.level, p.directions, p.type) != 0) {
-      in.refuse(kPasteIssueRefused, PasteLines::posText(p.x, p.y, p.level));
-      result = 1;
-    } else if (setValues(p) != 0) {
-      in.refuse(kPasteIssueRefused, PasteLines::posText(p.x, p.y, p.level));
-      remove(p.x, p.y, p.level);
-      result = 1;
-    }
+    // A point whose values do not take does not stay behind.
+    placePasted(
+        in, head, dx, dy, dlevel, p,
+        [this](const ReversingPoint& r) {
+          if (create(r.x, r.y, r.level, r.directions, r.type) != 0) return 1;
+          if (setValues(r) == 0) return 0;
+          remove(r.x, r.y, r.level);
+          return 1;
+        },
+        result);
   }
   return result;
 }
@@ -150,8 +116,8 @@ void ReversingPoints::pasteSettings(const std::vector<std::u16string>& lines, Re
   lists[2] = lineAt(3);
   lists[3] = lineAt(4);
   std::vector<int64_t> f;
-  if (numberFields(lineAt(2), {10}, f)) p.action = static_cast<uint32_t>(f[0]);
-  if (numberFields(lineAt(5), {-10, 10, 10, 10, 10}, f) && f[0] >= INT32_MIN && f[0] <= INT32_MAX) {
+  if (readFields(lineAt(2), "u", f)) p.action = static_cast<uint32_t>(f[0]);
+  if (readFields(lineAt(5), "iuuuu", f) && f[0] >= INT32_MIN && f[0] <= INT32_MAX) {
     p.splitIndex = static_cast<int32_t>(f[0]);
     p.reverseWait = static_cast<uint32_t>(f[1]);
     p.frontWait = static_cast<uint32_t>(f[2]);
@@ -164,13 +130,15 @@ void ReversingPoints::pasteSettings(const std::vector<std::u16string>& lines, Re
     p.rearWait = 15;
     p.parkDelay = 30;
   }
-  if (numberFields(lineAt(6), {10}, f) && (f[0] == kReversingSelectedOnly || f[0] == kReversingAllButExcluded))
+  if (readFields(lineAt(6), "u", f) && (f[0] == kReversingSelectedOnly || f[0] == kReversingAllButExcluded))
     p.type = static_cast<uint32_t>(f[0]);
 }
 
-std::u16string ReversingPoints::listTable(const TextSource& texts, const RuleTextContext* rules,
-                                          const DepotListTexts* depots,
-                                          const std::function<std::u16string(int, int, int)>& info) const {
+std::u16string ReversingPoints::listTable(const KindListContext& c) const {
+  const TextSource& texts = c.texts;
+  const RuleTextContext* rules = &c.rules;
+  const DepotListTexts* depots = depotTexts;
+  const auto& info = c.info;
   auto t = [&](int n) { return texts.text(static_cast<uint32_t>(n)); };
   const std::u16string separator = u"\r\n" + std::u16string(60, u'-') + u"\r\n";
   std::u16string out = format(t(15680), static_cast<unsigned>(list_.size()));

@@ -5,7 +5,7 @@
 #include "base/format.h"
 #include "base/text_lines.h"
 #include "base/text_source.h"
-#include "interchange/list_export.h"
+#include "layout/list_bits.h"
 #include "trains/depots.h"
 
 namespace velk {
@@ -667,6 +667,37 @@ std::u16string signalListTables(const Signals& s, uint32_t bits, const SignalLis
     }
   }
   return out;
+}
+
+// ---- the kind's blocks and tables ----
+
+int Signals::writeCopyBlock(std::u16string_view tag, const CopyBox& box, const RuleTextContext& rules,
+                            std::vector<std::u16string>& out, std::u16string& why) const {
+  if (tag == u"SIGANL") {
+    writeSignalInstallationBlock(*this, box, namedBySwitches ? namedBySwitches(box) : std::set<uint32_t>(), out);
+    return 0;
+  }
+  return writeSignalElementBlock(*this, box, signalTextContext(rules, depots), out, &why);
+}
+
+CopyRead Signals::readCopyBlock(std::u16string_view tag, PasteLines& in, int dx, int dy, int dlevel,
+                                const RuleTextContext& rules) {
+  if (tag == u"SIGANL") {
+    const int r = readSignalInstallationBlock(*this, in);
+    // Bit 4 (the name exists: that installation is kept) is no refusal.
+    return (r & 2) ? CopyRead::Damaged : (r & ~4) ? CopyRead::Refused : CopyRead::Done;
+  }
+  const int r = readSignalElementBlock(*this, in, dx, dy, dlevel, signalTextContext(rules, depots), pasteCounter_);
+  return (r & 2) ? CopyRead::Damaged : r ? CopyRead::Refused : CopyRead::Done;
+}
+
+std::u16string Signals::listTable(const KindListContext& c) const {
+  SignalListContext ctx{c.texts, signalTextContext(c.rules, depots), (c.bits & kListTexts) != 0, c.info, {}};
+  if (scheduleText) {
+    const TextSource& texts = c.texts;
+    ctx.scheduleText = [this, &texts](const ScheduleBytes& s) { return scheduleText(s, texts); };
+  }
+  return signalListTables(*this, c.bits, ctx);
 }
 
 }  // namespace velk

@@ -6,6 +6,7 @@
 #include "base/strings.h"
 #include "base/utf.h"
 #include "layout/grid.h"
+#include "sim/clock.h"
 #include "sim/time_word.h"
 #include "trains/depots.h"
 
@@ -503,7 +504,7 @@ int32_t Signals::cautionSpeed(int x, int y, int level, const TrainFilter& train)
   return e->cautionSpeed;
 }
 
-int Signals::departure(uint32_t n, const TrainFilter& train, int32_t& speed) const {
+int Signals::elementDeparture(uint32_t n, const TrainFilter& train, int32_t& speed) const {
   speed = 0;
   const SignalElement* e = elem(n);
   if (!e) return 11;
@@ -727,6 +728,15 @@ void Signals::clockSet() {
   // that has passed.
   syncClock();
   applyDueReversals();
+}
+
+void Signals::addClockSteps(ClockSchedule& schedule, const Clock&) {
+  schedule.add(ClockStep::Signals, std::function<void()>([this] { perSecond(); }));
+  schedule.add(ClockStep::SignalCountdown, std::function<void()>([this] { countdownStep(); }));
+  schedule.add(ClockStep::ClockSet, std::function<void()>([this] { clockSet(); }));
+  // A layout read before the clock was attached (the command line reads it
+  // first) computed its timers from no time at all.
+  clockAttached();
 }
 
 void Signals::clockAttached() {
@@ -1097,7 +1107,9 @@ int Signals::deleteElement(int x, int y, int level) {
   return 0;
 }
 
-int Signals::deleteArea(const CopyBox& box) {
+int Signals::createDefault(int x, int y, int level, uint16_t) { return createElement(x, y, level, 0); }
+
+int Signals::removeInBox(const CopyBox& box) {
   std::vector<std::tuple<int, int, int>> cells;
   for (const auto& e : elements_)
     if (box.contains(e->x, e->y, e->level)) cells.emplace_back(e->x, e->y, e->level);
@@ -1105,7 +1117,7 @@ int Signals::deleteArea(const CopyBox& box) {
   return static_cast<int>(cells.size());
 }
 
-int Signals::moveArea(const CopyBox& box, int dx, int dy, int dlevel) {
+int Signals::moveInBox(const CopyBox& box, int dx, int dy, int dlevel) {
   std::vector<SignalElement*> moved;
   for (const auto& e : elements_)
     if (box.contains(e->x, e->y, e->level)) moved.push_back(e.get());
@@ -1121,7 +1133,7 @@ int Signals::moveArea(const CopyBox& box, int dx, int dy, int dlevel) {
     indexElement(e);
   }
   if (!moved.empty()) world_.markModified();
-  return static_cast<int>(moved.size());
+  return 0;
 }
 
 void Signals::replaceInstallation(uint32_t from, uint32_t to) {
@@ -1151,6 +1163,12 @@ std::vector<uint32_t> Signals::elementsWithLine(uint32_t line) const {
   for (const auto& e : elements_)
     if (rulesContainLine(e->rules, line)) out.push_back(e->number);
   return out;
+}
+
+void Signals::rulesInBox(const CopyBox& box, std::vector<const RuleWords*>& out) const {
+  for (const auto& e : elements_) {
+    if (box.contains(e->x, e->y, e->level)) out.push_back(&e->rules);
+  }
 }
 
 void Signals::removeLine(uint32_t line) {

@@ -17,6 +17,7 @@
 
 #include "display/sources.h"
 #include "installations/rules/installation_hooks.h"
+#include "installations/rules/installation_kind.h"
 #include "installations/rules/rule_list.h"
 #include "installations/signals/depot_targets.h"
 #include "layout/world.h"
@@ -203,7 +204,7 @@ enum : unsigned {
   kContactDepotExit = 0x20,  // depot variant: the exit list, else the entry list
 };
 
-class Signals : public SignalAnswers, public CellObjects {
+class Signals : public SignalAnswers, public InstallationKind, public CellObjects {
  public:
   Signals(World& world, const InstallationHooks& hooks);
   ~Signals() override;
@@ -226,13 +227,19 @@ class Signals : public SignalAnswers, public CellObjects {
   // Number of type-15 switches whose expressions name the installation
   // (deleting it is refused while there are any).
   std::function<int(uint32_t installation)> switchReferences;
+  // The installations that type-15 switches inside a box name (an area
+  // copy carries them with the elements).
+  std::function<std::set<uint32_t>(const CopyBox& box)> namedBySwitches;
+  // A timer's schedule in the list export, in the form of the time points'
+  // schedules.
+  std::function<std::u16string(const ScheduleBytes&, const TextSource&)> scheduleText;
 
   World& world() { return world_; }
   const World& world() const { return world_; }
 
   // ---- records ----
   void clear();
-  size_t size() const { return installations_.size() + elements_.size(); }
+  size_t size() const override { return installations_.size() + elements_.size(); }
   const std::vector<std::unique_ptr<SignalInstallation>>& installations() const { return installations_; }
   const std::vector<std::unique_ptr<SignalElement>>& elements() const { return elements_; }
   const SignalInstallation* installation(uint32_t number) const;
@@ -271,7 +278,7 @@ class Signals : public SignalAnswers, public CellObjects {
   // The caution speed; -1 no element, or a link that is missing or does not apply.
   int32_t cautionSpeed(int x, int y, int level, const TrainFilter& train) const;
   // What an element shows to a starting train: 11, 12, 0, 1, 3 (+speed), 5, 2 (+speed).
-  int departure(uint32_t element, const TrainFilter& train, int32_t& speed) const;
+  int elementDeparture(uint32_t element, const TrainFilter& train, int32_t& speed) const;
   // A train passes a contact or signal: code bits kContact*, the amount of
   // units; the results kContact* (256 added with count-units). Without the
   // index bits the train's target depot and track name the depot track
@@ -326,9 +333,12 @@ class Signals : public SignalAnswers, public CellObjects {
   // The editable values of an element (its name included).
   static ElementData dataOf(const SignalElement& e);
   int deleteElement(int x, int y, int level);
-  int deleteArea(const CopyBox& box);
+  // An element of form 0 on a newly built signal cell.
+  int createDefault(int x, int y, int level, uint16_t word) override;
+  void removeAt(int x, int y, int level) override { deleteElement(x, y, level); }
+  int removeInBox(const CopyBox& box) override;
   // Moves the elements inside the box by the offset (the cells were moved).
-  int moveArea(const CopyBox& box, int dx, int dy, int dlevel);
+  int moveInBox(const CopyBox& box, int dx, int dy, int dlevel) override;
   // Replaces an installation number in every expression and list (0 deletes).
   void replaceInstallation(uint32_t from, uint32_t to);
   // Elements and switches referring to an installation.
@@ -338,9 +348,10 @@ class Signals : public SignalAnswers, public CellObjects {
   Usage usage(uint32_t installation) const;
   // Line and depot maintenance of rule and depot lists.
   std::vector<uint32_t> elementsWithLine(uint32_t line) const;
-  void removeLine(uint32_t line);
-  void renumberLine(uint32_t from, uint32_t to);
-  void removeDepot(uint16_t depot, uint16_t track);
+  void removeLine(uint32_t line) override;
+  void renumberLine(uint32_t from, uint32_t to) override;
+  void removeDepot(uint16_t depot, uint16_t track) override;
+  void rulesInBox(const CopyBox& box, std::vector<const RuleWords*>& out) const override;
   void renumberDepotTrack(uint16_t depot, uint16_t from, uint16_t to);
 
   // The last values entered in the dialogs (Store_SigA).
@@ -349,21 +360,43 @@ class Signals : public SignalAnswers, public CellObjects {
   } last;
 
   // ---- file ----
-  LayoutSection section();
+  LayoutSection section() override;
   int write(WriteSlot& w) const;
   int read(ReadSlot& r, int version);
   // After every section: dependants, displays, animation; signal cells of
   // files up to 14346 without an element become plain track, and so do
   // signal cells whose element went missing (a signal symbol without an
   // element would hold trains). Returns 0.
-  int afterLoad(int version);
+  int afterLoad(int version) override;
   // The signal cells the last afterLoad turned into track.
   int sweptCells() const { return sweptCells_; }
 
-  std::string dumpJson() const;
-  std::string checkInvariants() const;
+  // ---- area copies: the installations, then the elements ----
+  // Block "SIGANL" (the installations the elements inside the box, the
+  // depot tracks and the type-15 switches there name) and "SIGELEM".
+  std::vector<std::u16string_view> copyTags() const override { return {u"SIGANL", u"SIGELEM"}; }
+  int writeCopyBlock(std::u16string_view tag, const CopyBox& box, const RuleTextContext& rules,
+                     std::vector<std::u16string>& out, std::u16string& why) const override;
+  // A pasted installation whose name exists already is the one the pasted
+  // elements mean: it is kept, and that is no refusal.
+  CopyRead readCopyBlock(std::u16string_view tag, PasteLines& in, int dx, int dy, int dlevel,
+                         const RuleTextContext& rules) override;
+
+  // ---- reports ----
+  // The tables of installations (0x80) and elements (0x200).
+  uint32_t exportBits() const override { return 0x80 | 0x200; }
+  std::u16string listTable(const KindListContext& c) const override;
+  const char* dumpName() const override { return "signals"; }
+  std::string dumpJson() const override;
+  std::string checkInvariants() const override;
+  const CellObjects* cellObjects() const override { return this; }
+  // The per-second step, the countdown and the reset when the clock is
+  // set; the timers are computed from the clock's time at once.
+  void addClockSteps(ClockSchedule& schedule, const Clock& clock) override;
 
  private:
+  // Numbers the pastes of the session: the names of pasted elements stay unique.
+  unsigned pasteCounter_ = 0;
   SignalInstallation* inst(uint32_t number) const;
   SignalElement* elem(uint32_t number) const;
   SignalElement* elemAt(int x, int y, int level, bool contacts) const;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/format.h"
-#include "installations/stops/copy_fields.h"
+#include "installations/rules/copy_fields.h"
 #include "layout/grid.h"
 #include "layout/grid_file.h"
 
@@ -48,26 +48,7 @@ bool validSoundPointFlags(uint32_t flags) {
   return (flags & kSoundPointHorn) || bell != 0;
 }
 
-SoundPoints::SoundPoints(World& world, const InstallationHooks& hooks) : world_(world), hooks_(hooks) {}
-
-void SoundPoints::clear() {
-  list_.clear();
-  index_.clear();
-}
-
-int SoundPoints::indexOf(int x, int y, int level) const { return index_.find(list_, x, y, level); }
-
-const SoundPoint* SoundPoints::at(int x, int y, int level) const {
-  const int i = indexOf(x, y, level);
-  return i < 0 ? nullptr : &list_[static_cast<size_t>(i)];
-}
-
-void SoundPoints::rebuildIndex() { index_.rebuild(list_); }
-
-void SoundPoints::changed(const SoundPoint& p) const {
-  world_.markModified();
-  hooks_.cellChanged(p.x, p.y, p.level);
-}
+SoundPoints::SoundPoints(World& world, const InstallationHooks& hooks) : RecordKind(world, hooks) {}
 
 // ---- trains ----
 
@@ -127,60 +108,22 @@ int SoundPoints::create(const SoundPoint& in) {
   return 0;
 }
 
-int SoundPoints::remove(int x, int y, int level) {
-  const int i = indexOf(x, y, level);
-  if (i < 0) return 1;
-  const SoundPoint p = list_[static_cast<size_t>(i)];
-  list_.erase(list_.begin() + i);
-  rebuildIndex();
-  changed(p);
-  return 0;
+int SoundPoints::createDefault(int x, int y, int level, uint16_t) {
+  SoundPoint p;
+  p.x = x;
+  p.y = y;
+  p.level = level;
+  p.flags = kSoundPointHorn;
+  p.directions = 0xFF;
+  p.form = buildForm;
+  return create(p);
 }
 
-int SoundPoints::removeArea(const CopyBox& box) {
-  const int n = removeRecordsIn(list_, box, [this](const SoundPoint& p) { changed(p); });
-  rebuildIndex();
-  return n;
-}
+// ---- line and depot maintenance ----
 
-int SoundPoints::moveArea(const CopyBox& box, int dx, int dy, int dlevel) {
-  if (moveRecordsIn(list_, box, dx, dy, dlevel, [this](const SoundPoint& p) { changed(p); }) < 0) return 1;
-  rebuildIndex();
-  return 0;
-}
-
-// ---- maintenance ----
-
-int SoundPoints::countLine(uint32_t line) const {
-  int n = 0;
-  for (const SoundPoint& p : list_) n += rulesContainLine(p.rules, line);
-  return n;
-}
-
-void SoundPoints::removeLine(uint32_t line) {
-  for (SoundPoint& p : list_) {
-    if (rulesContainLine(p.rules, line)) {
-      removeRuleLine(p.rules, line);
-      world_.markModified();
-    }
-  }
-}
-
-void SoundPoints::renumberLine(uint32_t oldLine, uint32_t newLine) {
-  for (SoundPoint& p : list_) {
-    if (rulesContainLine(p.rules, oldLine)) {
-      renumberRuleLine(p.rules, oldLine, newLine);
-      world_.markModified();
-    }
-  }
-}
-
-void SoundPoints::removeDepot(uint16_t depot, uint16_t track) {
-  for (SoundPoint& p : list_) {
-    const RuleWords before = p.rules;
-    removeRuleDepot(p.rules, depot, track);
-    if (p.rules != before) world_.markModified();
-  }
+int SoundPoints::ruleLists(SoundPoint& p, RuleWords* out[2]) const {
+  out[0] = &p.rules;
+  return 1;
 }
 
 // ---- file ----
@@ -199,12 +142,6 @@ int SoundPoints::writeSection(WriteSlot& w) const {
     }
   }
   return w.failed() ? 2 : 0;
-}
-
-int SoundPoints::readSection(ReadSlot& r, int version) {
-  const int e = readRecords(r, version);
-  if (e) clear();
-  return e;
 }
 
 int SoundPoints::readRecords(ReadSlot& r, int version) {
@@ -261,22 +198,10 @@ int SoundPoints::afterLoad(int /*version*/) {
   return 0;
 }
 
-LayoutSection SoundPoints::section() {
-  LayoutSection s;
-  s.tag = "SNDP";
-  s.errorBase = 210;
-  s.write = [this](WriteSlot& w, World&) { return writeSection(w); };
-  s.read = [this](ReadSlot& r, int v, World&) { return readSection(r, v); };
-  s.afterLoad = [this](World&, int v) { return afterLoad(v); };
-  s.clear = [this](World&) { clear(); };
-  s.count = [this](const World&) { return size(); };
-  return s;
-}
-
 // ---- clipboard ----
 
-void SoundPoints::writeCopyBlock(const CopyBox& box, const RuleTextContext& rules,
-                                 std::vector<std::u16string>& out) const {
+int SoundPoints::writeCopyBlock(std::u16string_view, const CopyBox& box, const RuleTextContext& rules,
+                                std::vector<std::u16string>& out, std::u16string&) const {
   out.push_back(u"SOUNDP_A");
   for (const SoundPoint& p : list_) {
     if (!box.contains(p.x, p.y, p.level)) continue;
@@ -285,17 +210,19 @@ void SoundPoints::writeCopyBlock(const CopyBox& box, const RuleTextContext& rule
     if (p.flags & kSoundPointRuleFlags) out.push_back(rulesText(p.rules, rules));
   }
   out.push_back(u"SOUNDP_E");
+  return 0;
 }
 
-int SoundPoints::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const RuleTextContext& rules) {
+CopyRead SoundPoints::readCopyBlock(std::u16string_view, PasteLines& in, int dx, int dy, int dlevel,
+                                    const RuleTextContext& rules) {
   std::u16string line;
-  if (!in.next(line) || line != u"SOUNDP_A") return 4;
-  int result = 0;
+  if (!in.next(line) || line != u"SOUNDP_A") return CopyRead::Damaged;
+  CopyRead result = CopyRead::Done;
   std::vector<int64_t> f;
   for (;;) {
-    if (!in.next(line)) return result | 4;
+    if (!in.next(line)) return CopyRead::Damaged;
     if (line == u"SOUNDP_E") break;
-    if (!hexFields(line, 6, 2, f)) return result | 4;
+    if (!hexFields(line, 6, 2, f)) return CopyRead::Damaged;
     SoundPoint p;
     p.x = static_cast<int>(f[0]) + dx;
     p.y = static_cast<int>(f[1]) + dy;
@@ -305,19 +232,15 @@ int SoundPoints::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const
     p.form = static_cast<uint32_t>(std::clamp<int64_t>(f[5], 0, 13));
     if (p.flags & kSoundPointRuleFlags) {
       std::u16string text;
-      if (!in.next(text)) return result | 4;
+      if (!in.next(text)) return CopyRead::Damaged;
       if (!text.empty() && (readRulesText(text, kRulesCondition, rules, p.rules) != 0 || !validRuleWords(p.rules))) {
         p.rules.clear();
         in.refuse(kPasteIssueRefused, text);
-        result |= 2;
+        result = CopyRead::Refused;
       }
     }
-    if (!in.place(PasteLines::moved(f[0], dx), PasteLines::moved(f[1], dy), PasteLines::moved(f[2], dlevel))) {
-      result |= 1;
-    } else if (create(p) != 0) {
-      in.refuse(kPasteIssueRefused, PasteLines::posText(p.x, p.y, p.level));
-      result |= 1;
-    }
+    placePasted(
+        in, f, dx, dy, dlevel, p, [this](const SoundPoint& r) { return create(r); }, result);
   }
   return result;
 }

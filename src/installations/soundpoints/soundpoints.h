@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "display/sources.h"
-#include "installations/rules/cell_records.h"
 #include "installations/rules/installation_hooks.h"
+#include "installations/rules/record_kind.h"
 #include "installations/rules/rule_list.h"
 #include "layout/world.h"
 #include "trains/copy_blocks.h"
@@ -56,19 +56,14 @@ struct SoundPointAction {
   bool bell = false, bellEndless = false, bellStop = false;
 };
 
-class SoundPoints : public CellObjects {
+class SoundPoints : public RecordKind<SoundPoint, 16> {
  public:
   SoundPoints(World& world, const InstallationHooks& hooks);
 
   // Form of new points (option "BauformSoundP").
   uint32_t buildForm = 0;
 
-  void clear();
-  size_t size() const { return list_.size(); }
   const std::vector<SoundPoint>& points() const { return list_; }
-  const SoundPoint* at(int x, int y, int level) const;
-  // The cell's symbol word (reservation mark removed).
-  uint16_t cellWord(int x, int y, int level) const { return world_.grid.symbol(x, y, level); }
 
   // ---- trains ----
   // False when no point on the cell acts for this motion and train; else
@@ -84,45 +79,32 @@ class SoundPoints : public CellObjects {
   // 0 done; 1 40000 points exist; 5 the cell is no sound-point cell; 6 the
   // flags do nothing or are unknown; 3 the rule words are invalid.
   int create(const SoundPoint& p);
-  // 0 deleted, 1 none there.
-  int remove(int x, int y, int level);
-  int removeArea(const CopyBox& box);
-  // 0 done; 1 a target lies outside the grid (nothing moved).
-  int moveArea(const CopyBox& box, int dx, int dy, int dlevel);
-
-  // ---- line and depot maintenance ----
-  int countLine(uint32_t line) const;
-  void removeLine(uint32_t line);
-  void renumberLine(uint32_t oldLine, uint32_t newLine);
-  void removeDepot(uint16_t depot, uint16_t track);
+  // A horn for every direction with the build form on a newly built cell.
+  int createDefault(int x, int y, int level, uint16_t word) override;
 
   // ---- file ----
   // Section "SNDP" (error base 210; present from file version 14401).
-  LayoutSection section();
-  int writeSection(WriteSlot& w) const;
-  int readSection(ReadSlot& r, int version);
-  int afterLoad(int version);
+  LayoutSection section() override { return recordSection("SNDP", 210); }
+  int writeSection(WriteSlot& w) const override;
+  int afterLoad(int version) override;
 
   // ---- clipboard ----
-  void writeCopyBlock(const CopyBox& box, const RuleTextContext& rules, std::vector<std::u16string>& out) const;
-  // The cursor stands on "SOUNDP_A". Result bits: 1 a point could not be
-  // created (its cell was emptied), 2 a rule list could not be read; 4 a
+  std::vector<std::u16string_view> copyTags() const override { return {u"SOUNDP"}; }
+  int writeCopyBlock(std::u16string_view tag, const CopyBox& box, const RuleTextContext& rules,
+                     std::vector<std::u16string>& out, std::u16string& why) const override;
+  // The cursor stands on "SOUNDP_A". Refused: a point could not be created
+  // (its cell was emptied) or a rule list could not be read; damaged: a
   // line is neither a point line nor "SOUNDP_E" (the paste ends).
-  int readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const RuleTextContext& rules);
+  CopyRead readCopyBlock(std::u16string_view tag, PasteLines& in, int dx, int dy, int dlevel,
+                         const RuleTextContext& rules) override;
 
-  std::string dumpJson() const;
-  std::string checkInvariants() const;
+  const char* dumpName() const override { return "sound_points"; }
+  std::string dumpJson() const override;
+  std::string checkInvariants() const override;
 
  private:
-  int readRecords(ReadSlot& r, int version);
-  int indexOf(int x, int y, int level) const;
-  void rebuildIndex();
-  void changed(const SoundPoint& p) const;
-
-  World& world_;
-  const InstallationHooks& hooks_;
-  std::vector<SoundPoint> list_;
-  CellIndex<SoundPoint, 16> index_;
+  int readRecords(ReadSlot& r, int version) override;
+  int ruleLists(SoundPoint& p, RuleWords* out[2]) const override;
 };
 
 }  // namespace velk

@@ -4,7 +4,7 @@
 
 #include "base/format.h"
 #include "base/text_source.h"
-#include "installations/stops/copy_fields.h"
+#include "installations/rules/copy_fields.h"
 #include "layout/grid.h"
 #include "layout/grid_file.h"
 
@@ -96,26 +96,7 @@ void bufferStopFormRange(uint16_t word, uint32_t& lo, uint32_t& hi) {
 
 // ==== speed-limit installations ====
 
-SpeedLimits::SpeedLimits(World& world, const InstallationHooks& hooks) : world_(world), hooks_(hooks) {}
-
-void SpeedLimits::clear() {
-  list_.clear();
-  index_.clear();
-}
-
-int SpeedLimits::indexOf(int x, int y, int level) const { return index_.find(list_, x, y, level); }
-
-const SpeedLimit* SpeedLimits::at(int x, int y, int level) const {
-  const int i = indexOf(x, y, level);
-  return i < 0 ? nullptr : &list_[static_cast<size_t>(i)];
-}
-
-void SpeedLimits::rebuildIndex() { index_.rebuild(list_); }
-
-void SpeedLimits::add(SpeedLimit s) {
-  list_.push_back(std::move(s));
-  index_.add(list_, list_.size() - 1);
-}
+SpeedLimits::SpeedLimits(World& world, const InstallationHooks& hooks) : RecordKind(world, hooks) {}
 
 int32_t SpeedLimits::speed(int x, int y, int level, unsigned dirBit, const TrainFilter& t) const {
   const SpeedLimit* s = at(x, y, level);
@@ -180,78 +161,21 @@ int SpeedLimits::create(const SpeedLimit& s) {
   return 0;
 }
 
-int SpeedLimits::remove(int x, int y, int level) {
-  const int i = indexOf(x, y, level);
-  if (i < 0) return 1;
-  list_.erase(list_.begin() + i);
-  rebuildIndex();
-  world_.markModified();
-  hooks_.cellChanged(x, y, level);
-  return 0;
+int SpeedLimits::createDefault(int x, int y, int level, uint16_t word) {
+  SpeedLimit s;
+  s.x = x;
+  s.y = y;
+  s.level = level;
+  uint32_t lo = 0, hi = 0;
+  speedLimitFormRange(word, lo, hi);
+  s.form = lo;
+  return create(s);
 }
 
-int SpeedLimits::removeArea(const CopyBox& box) {
-  const int n = removeRecordsIn(list_, box, [this](const SpeedLimit& r) { hooks_.cellChanged(r.x, r.y, r.level); });
-  rebuildIndex();
-  if (n > 0) world_.markModified();
-  return n;
-}
-
-int SpeedLimits::moveArea(const CopyBox& box, int dx, int dy, int dlevel) {
-  const int moved =
-      moveRecordsIn(list_, box, dx, dy, dlevel, [this](const SpeedLimit& r) { hooks_.cellChanged(r.x, r.y, r.level); });
-  if (moved < 0) return 1;
-  rebuildIndex();
-  if (moved > 0) world_.markModified();
-  return 0;
-}
-
-int SpeedLimits::countLine(uint32_t line) const {
-  int n = 0;
-  for (const SpeedLimit& s : list_) n += hasRules(s) && rulesContainLine(s.rules, line);
-  return n;
-}
-
-int SpeedLimits::findLine(uint32_t line, size_t from) const {
-  for (size_t i = from; i < list_.size(); ++i)
-    if (hasRules(list_[i]) && rulesContainLine(list_[i].rules, line)) return static_cast<int>(i);
-  return -1;
-}
-
-void SpeedLimits::removeLine(uint32_t line) {
-  for (SpeedLimit& s : list_) {
-    if (hasRules(s) && rulesContainLine(s.rules, line)) {
-      removeRuleLine(s.rules, line);
-      world_.markModified();
-    }
-  }
-}
-
-void SpeedLimits::renumberLine(uint32_t oldLine, uint32_t newLine) {
-  for (SpeedLimit& s : list_) {
-    if (hasRules(s) && rulesContainLine(s.rules, oldLine)) {
-      renumberRuleLine(s.rules, oldLine, newLine);
-      world_.markModified();
-    }
-  }
-}
-
-void SpeedLimits::removeDepot(uint16_t depot, uint16_t track) {
-  for (SpeedLimit& s : list_) {
-    if (!hasRules(s)) continue;
-    const RuleWords before = s.rules;
-    removeRuleDepot(s.rules, depot, track);
-    if (s.rules != before) world_.markModified();
-  }
-}
-
-void SpeedLimits::renumberDepot(uint16_t depot, uint16_t oldTrack, uint16_t newTrack) {
-  for (SpeedLimit& s : list_) {
-    if (!hasRules(s)) continue;
-    const RuleWords before = s.rules;
-    renumberRuleDepot(s.rules, depot, oldTrack, newTrack);
-    if (s.rules != before) world_.markModified();
-  }
+int SpeedLimits::ruleLists(SpeedLimit& s, RuleWords* out[2]) const {
+  if (!hasRules(s)) return 0;
+  out[0] = &s.rules;
+  return 1;
 }
 
 int SpeedLimits::writeSection(WriteSlot& w) const {
@@ -270,13 +194,6 @@ int SpeedLimits::writeSection(WriteSlot& w) const {
     }
   }
   return w.failed() ? 2 : 0;
-}
-
-int SpeedLimits::readSection(ReadSlot& r, int version) {
-  // A section that fails leaves no half-read records behind.
-  const int e = readRecords(r, version);
-  if (e) clear();
-  return e;
 }
 
 int SpeedLimits::readRecords(ReadSlot& r, int version) {
@@ -336,17 +253,6 @@ int SpeedLimits::afterLoad(int) {
   return 0;
 }
 
-LayoutSection SpeedLimits::section() {
-  LayoutSection s;
-  s.tag = "LFST";
-  s.errorBase = 110;
-  s.write = [this](WriteSlot& w, World&) { return writeSection(w); };
-  s.read = [this](ReadSlot& r, int v, World&) { return readSection(r, v); };
-  s.clear = [this](World&) { clear(); };
-  s.count = [this](const World&) { return size(); };
-  return s;
-}
-
 std::string SpeedLimits::dumpJson() const {
   std::string out = "[";
   for (size_t i = 0; i < list_.size(); ++i) {
@@ -387,26 +293,7 @@ std::string SpeedLimits::checkInvariants() const {
 
 // ==== buffer stops ====
 
-BufferStops::BufferStops(World& world, const InstallationHooks& hooks) : world_(world), hooks_(hooks) {}
-
-void BufferStops::clear() {
-  list_.clear();
-  index_.clear();
-}
-
-int BufferStops::indexOf(int x, int y, int level) const { return index_.find(list_, x, y, level); }
-
-const BufferStop* BufferStops::at(int x, int y, int level) const {
-  const int i = indexOf(x, y, level);
-  return i < 0 ? nullptr : &list_[static_cast<size_t>(i)];
-}
-
-void BufferStops::rebuildIndex() { index_.rebuild(list_); }
-
-void BufferStops::add(BufferStop b) {
-  list_.push_back(b);
-  index_.add(list_, list_.size() - 1);
-}
+BufferStops::BufferStops(World& world, const InstallationHooks& hooks) : RecordKind(world, hooks) {}
 
 int32_t BufferStops::bufferStop(int x, int y, int level) {
   const BufferStop* b = at(x, y, level);
@@ -443,30 +330,15 @@ int BufferStops::create(const BufferStop& b) {
   return 0;
 }
 
-int BufferStops::remove(int x, int y, int level) {
-  const int i = indexOf(x, y, level);
-  if (i < 0) return 1;
-  list_.erase(list_.begin() + i);
-  rebuildIndex();
-  world_.markModified();
-  hooks_.cellChanged(x, y, level);
-  return 0;
-}
-
-int BufferStops::removeArea(const CopyBox& box) {
-  const int n = removeRecordsIn(list_, box, [this](const BufferStop& r) { hooks_.cellChanged(r.x, r.y, r.level); });
-  rebuildIndex();
-  if (n > 0) world_.markModified();
-  return n;
-}
-
-int BufferStops::moveArea(const CopyBox& box, int dx, int dy, int dlevel) {
-  const int moved =
-      moveRecordsIn(list_, box, dx, dy, dlevel, [this](const BufferStop& r) { hooks_.cellChanged(r.x, r.y, r.level); });
-  if (moved < 0) return 1;
-  rebuildIndex();
-  if (moved > 0) world_.markModified();
-  return 0;
+int BufferStops::createDefault(int x, int y, int level, uint16_t word) {
+  BufferStop b;
+  b.x = x;
+  b.y = y;
+  b.level = level;
+  uint32_t lo = 0, hi = 0;
+  bufferStopFormRange(word, lo, hi);
+  b.form = lo;
+  return create(b);
 }
 
 int BufferStops::writeSection(WriteSlot& w) const {
@@ -478,13 +350,6 @@ int BufferStops::writeSection(WriteSlot& w) const {
     w.writeU32(b.form);
   }
   return w.failed() ? 2 : 0;
-}
-
-int BufferStops::readSection(ReadSlot& r, int version) {
-  // A section that fails leaves no half-read records behind.
-  const int e = readRecords(r, version);
-  if (e) clear();
-  return e;
 }
 
 int BufferStops::readRecords(ReadSlot& r, int version) {
@@ -549,18 +414,8 @@ int BufferStops::afterLoad(int version) {
   return 0;
 }
 
-LayoutSection BufferStops::section() {
-  LayoutSection s;
-  s.tag = "PRLB";
-  s.errorBase = 170;
-  s.write = [this](WriteSlot& w, World&) { return writeSection(w); };
-  s.read = [this](ReadSlot& r, int v, World&) { return readSection(r, v); };
-  s.clear = [this](World&) { clear(); };
-  s.count = [this](const World&) { return size(); };
-  return s;
-}
-
-void BufferStops::writeCopyBlock(const CopyBox& box, std::vector<std::u16string>& out) const {
+int BufferStops::writeCopyBlock(std::u16string_view, const CopyBox& box, const RuleTextContext&,
+                                std::vector<std::u16string>& out, std::u16string&) const {
   out.push_back(u"PRELL_A");
   for (const BufferStop& b : list_) {
     if (!box.contains(b.x, b.y, b.level)) continue;
@@ -568,29 +423,27 @@ void BufferStops::writeCopyBlock(const CopyBox& box, std::vector<std::u16string>
                          static_cast<uint32_t>(b.time), b.form));
   }
   out.push_back(u"PRELL_E");
+  return 0;
 }
 
-int BufferStops::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel) {
+CopyRead BufferStops::readCopyBlock(std::u16string_view, PasteLines& in, int dx, int dy, int dlevel,
+                                    const RuleTextContext&) {
   std::u16string line;
-  if (!in.next(line) || line != u"PRELL_A") return 2;
-  int result = 0;
+  if (!in.next(line) || line != u"PRELL_A") return CopyRead::Damaged;
+  CopyRead result = CopyRead::Done;
   for (;;) {
-    if (!in.next(line)) return 2;
+    if (!in.next(line)) return CopyRead::Damaged;
     if (line == u"PRELL_E") break;
     std::vector<int64_t> f;
-    if (!hexFields(line, 5, 2, f)) return 2;
+    if (!hexFields(line, 5, 2, f)) return CopyRead::Damaged;
     BufferStop b;
     b.x = static_cast<int>(f[0]) + dx;
     b.y = static_cast<int>(f[1]) + dy;
     b.level = static_cast<int>(f[2]) + dlevel;
     b.time = static_cast<int32_t>(static_cast<uint32_t>(f[3]));
     b.form = static_cast<uint32_t>(f[4]);
-    if (!in.place(PasteLines::moved(f[0], dx), PasteLines::moved(f[1], dy), PasteLines::moved(f[2], dlevel))) {
-      result = 1;
-    } else if (create(b) != 0) {
-      in.refuse(kPasteIssueRefused, PasteLines::posText(b.x, b.y, b.level));
-      result = 1;
-    }
+    placePasted(
+        in, f, dx, dy, dlevel, b, [this](const BufferStop& r) { return create(r); }, result);
   }
   return result;
 }

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "display/sources.h"
-#include "installations/rules/cell_records.h"
 #include "installations/rules/installation_hooks.h"
+#include "installations/rules/record_kind.h"
 #include "installations/rules/rule_list.h"
 #include "layout/world.h"
 #include "trains/copy_blocks.h"
@@ -65,7 +65,7 @@ void bufferStopFormRange(uint16_t word, uint32_t& lo, uint32_t& hi);
 // Answers of the speed query besides a speed.
 enum : int32_t { kSpeedNone = -1, kSpeedWrongDirection = -2, kSpeedExcluded = -3 };
 
-class SpeedLimits : public CellObjects, public SpeedLimitAnswers {
+class SpeedLimits : public RecordKind<SpeedLimit>, public SpeedLimitAnswers {
  public:
   SpeedLimits(World& world, const InstallationHooks& hooks);
 
@@ -77,11 +77,7 @@ class SpeedLimits : public CellObjects, public SpeedLimitAnswers {
   };
   Settings settings;
 
-  void clear();
-  size_t size() const { return list_.size(); }
   const std::vector<SpeedLimit>& limits() const { return list_; }
-  const SpeedLimit* at(int x, int y, int level) const;
-  uint16_t cellWord(int x, int y, int level) const { return world_.grid.symbol(x, y, level); }
 
   // The speed for the train: a speed (0 lifts the limit), kSpeedNone,
   // kSpeedWrongDirection or kSpeedExcluded; kSpeedNone also for a category
@@ -97,48 +93,37 @@ class SpeedLimits : public CellObjects, public SpeedLimitAnswers {
 
   // 0 done (or changed), 1 full, 2 no speed-limit cell there, 3 invalid values.
   int create(const SpeedLimit& s);
-  int remove(int x, int y, int level);  // 0, 1 none there
-  int removeArea(const CopyBox& box);
-  int moveArea(const CopyBox& box, int dx, int dy, int dlevel);  // 0, 1 outside the grid
-
-  int countLine(uint32_t line) const;
-  int findLine(uint32_t line, size_t from) const;
-  void removeLine(uint32_t line);
-  void renumberLine(uint32_t oldLine, uint32_t newLine);
-  void removeDepot(uint16_t depot, uint16_t track);
-  void renumberDepot(uint16_t depot, uint16_t oldTrack, uint16_t newTrack);
+  // An installation with the cell's first form on a newly built cell.
+  int createDefault(int x, int y, int level, uint16_t word) override;
 
   // Section "LFST" (error base 110). Files older than 14344 hold speed
   // limits as grid symbols this program cannot convert: refused with 3.
-  LayoutSection section();
-  int writeSection(WriteSlot& w) const;
-  int readSection(ReadSlot& r, int version);
+  LayoutSection section() override { return recordSection("LFST", 110); }
+  int writeSection(WriteSlot& w) const override;
   // Drops installations that stand on no speed-limit cell. Returns 0.
-  int afterLoad(int version);
+  int afterLoad(int version) override;
 
-  void writeCopyBlock(const CopyBox& box, const RuleTextContext& rules, std::vector<std::u16string>& out) const;
-  // 0 done, 1 an installation could not be created (its cell was emptied),
-  // 2 a malformed line (the paste ends).
-  int readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const RuleTextContext& rules);
+  // Block "LFST". Refused: an installation could not be created (its cell
+  // was emptied); damaged: a malformed line (the paste ends).
+  std::vector<std::u16string_view> copyTags() const override { return {u"LFST"}; }
+  int writeCopyBlock(std::u16string_view tag, const CopyBox& box, const RuleTextContext& rules,
+                     std::vector<std::u16string>& out, std::u16string& why) const override;
+  CopyRead readCopyBlock(std::u16string_view tag, PasteLines& in, int dx, int dy, int dlevel,
+                         const RuleTextContext& rules) override;
 
-  std::u16string listTable(const TextSource& texts, const RuleTextContext* rules,
-                           const std::function<std::u16string(int, int, int)>& info) const;
-  std::string dumpJson() const;
-  std::string checkInvariants() const;
+  // The table of the list export (bit 0x1000).
+  uint32_t exportBits() const override { return 0x1000; }
+  std::u16string listTable(const KindListContext& c) const override;
+  const char* dumpName() const override { return "speed_limits"; }
+  std::string dumpJson() const override;
+  std::string checkInvariants() const override;
 
  private:
-  int readRecords(ReadSlot& r, int version);
-  int indexOf(int x, int y, int level) const;
-  void rebuildIndex();
-  void add(SpeedLimit s);
-
-  World& world_;
-  const InstallationHooks& hooks_;
-  std::vector<SpeedLimit> list_;
-  CellIndex<SpeedLimit, 256> index_;
+  int readRecords(ReadSlot& r, int version) override;
+  int ruleLists(SpeedLimit& s, RuleWords* out[2]) const override;
 };
 
-class BufferStops : public CellObjects, public BufferStopAnswers {
+class BufferStops : public RecordKind<BufferStop>, public BufferStopAnswers {
  public:
   BufferStops(World& world, const InstallationHooks& hooks);
 
@@ -147,11 +132,7 @@ class BufferStops : public CellObjects, public BufferStopAnswers {
   };
   Settings settings;
 
-  void clear();
-  size_t size() const { return list_.size(); }
   const std::vector<BufferStop>& stops() const { return list_; }
-  const BufferStop* at(int x, int y, int level) const;
-  uint16_t cellWord(int x, int y, int level) const { return world_.grid.symbol(x, y, level); }
 
   // The turn-around time, -1 when the cell has no buffer stop (the train
   // is turned at once then, as with a time of 0).
@@ -163,36 +144,30 @@ class BufferStops : public CellObjects, public BufferStopAnswers {
 
   // 0 done (or changed), 1 full, 2 no buffer-stop cell there.
   int create(const BufferStop& b);
-  int remove(int x, int y, int level);
-  int removeArea(const CopyBox& box);
-  int moveArea(const CopyBox& box, int dx, int dy, int dlevel);
+  // A buffer stop with the cell's first form on a newly built cell.
+  int createDefault(int x, int y, int level, uint16_t word) override;
 
   // Section "PRLB" (error base 170, from version 14166).
-  LayoutSection section();
-  int writeSection(WriteSlot& w) const;
-  int readSection(ReadSlot& r, int version);
+  LayoutSection section() override { return recordSection("PRLB", 170); }
+  int writeSection(WriteSlot& w) const override;
   // Files older than 14374 get a buffer stop with time 0 on every
   // buffer-stop cell without one; buffer stops on other cells are dropped.
-  int afterLoad(int version);
+  int afterLoad(int version) override;
 
-  void writeCopyBlock(const CopyBox& box, std::vector<std::u16string>& out) const;
-  // 0 done, 1 a buffer stop could not be created (its cell was emptied),
-  // 2 a malformed line (the paste ends).
-  int readCopyBlock(PasteLines& in, int dx, int dy, int dlevel);
+  // Block "PRELL". Refused: a buffer stop could not be created (its cell
+  // was emptied); damaged: a malformed line (the paste ends).
+  std::vector<std::u16string_view> copyTags() const override { return {u"PRELL"}; }
+  int writeCopyBlock(std::u16string_view tag, const CopyBox& box, const RuleTextContext& rules,
+                     std::vector<std::u16string>& out, std::u16string& why) const override;
+  CopyRead readCopyBlock(std::u16string_view tag, PasteLines& in, int dx, int dy, int dlevel,
+                         const RuleTextContext& rules) override;
 
-  std::string dumpJson() const;
-  std::string checkInvariants() const;
+  const char* dumpName() const override { return "buffer_stops"; }
+  std::string dumpJson() const override;
+  std::string checkInvariants() const override;
 
  private:
-  int readRecords(ReadSlot& r, int version);
-  int indexOf(int x, int y, int level) const;
-  void rebuildIndex();
-  void add(BufferStop b);
-
-  World& world_;
-  const InstallationHooks& hooks_;
-  std::vector<BufferStop> list_;
-  CellIndex<BufferStop, 256> index_;
+  int readRecords(ReadSlot& r, int version) override;
 };
 
 }  // namespace velk

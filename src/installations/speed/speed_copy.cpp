@@ -4,8 +4,8 @@
 
 #include "base/format.h"
 #include "base/text_source.h"
+#include "installations/rules/copy_fields.h"
 #include "installations/speed/speed.h"
-#include "installations/stops/copy_fields.h"
 #include "layout/grid.h"
 
 namespace velk {
@@ -14,8 +14,8 @@ namespace {
 bool hasRules(const SpeedLimit& s) { return (s.flags & (kLimitRulesOnly | kLimitRulesNot)) != 0; }
 }  // namespace
 
-void SpeedLimits::writeCopyBlock(const CopyBox& box, const RuleTextContext& rules,
-                                 std::vector<std::u16string>& out) const {
+int SpeedLimits::writeCopyBlock(std::u16string_view, const CopyBox& box, const RuleTextContext& rules,
+                                std::vector<std::u16string>& out, std::u16string&) const {
   out.push_back(u"LFST_A");
   for (const SpeedLimit& s : list_) {
     if (!box.contains(s.x, s.y, s.level)) continue;
@@ -26,14 +26,16 @@ void SpeedLimits::writeCopyBlock(const CopyBox& box, const RuleTextContext& rule
     if (hasRules(s)) out.push_back(rulesText(s.rules, rules));
   }
   out.push_back(u"LFST_E");
+  return 0;
 }
 
-int SpeedLimits::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const RuleTextContext& rules) {
+CopyRead SpeedLimits::readCopyBlock(std::u16string_view, PasteLines& in, int dx, int dy, int dlevel,
+                                    const RuleTextContext& rules) {
   std::u16string line;
-  if (!in.next(line) || line != u"LFST_A") return 2;
-  int result = 0;
+  if (!in.next(line) || line != u"LFST_A") return CopyRead::Damaged;
+  CopyRead result = CopyRead::Done;
   for (;;) {
-    if (!in.next(line)) return 2;
+    if (!in.next(line)) return CopyRead::Damaged;
     if (line == u"LFST_E") break;
     // The head fields, then ten items " g1,g2,g3".
     std::vector<std::u16string_view> parts;
@@ -43,9 +45,9 @@ int SpeedLimits::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const
       rest = rest.substr(p + 1);
     }
     parts.push_back(rest);
-    if (parts.size() != 11) return 2;
+    if (parts.size() != 11) return CopyRead::Damaged;
     std::vector<int64_t> f;
-    if (!hexFields(parts[0], 6, 2, f)) return 2;
+    if (!hexFields(parts[0], 6, 2, f)) return CopyRead::Damaged;
     SpeedLimit s;
     s.x = static_cast<int>(f[0]) + dx;
     s.y = static_cast<int>(f[1]) + dy;
@@ -55,30 +57,21 @@ int SpeedLimits::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const
     s.form = static_cast<uint32_t>(f[5]);
     for (size_t k = 0; k < 10; ++k) {
       std::vector<int64_t> v;
-      if (!hexFields(parts[k + 1], 3, -1, v)) return 2;
+      if (!hexFields(parts[k + 1], 3, -1, v)) return CopyRead::Damaged;
       for (size_t g = 0; g < 3; ++g) s.speeds[g][k] = static_cast<uint32_t>(std::min<int64_t>(v[g], kMaxSpeedValue));
     }
-    if (hasRules(s)) {
-      if (!in.next(line)) return 2;
-      if (readRulesText(line, kRulesCondition, rules, s.rules) != 0 || !validRuleWords(s.rules)) {
-        s.rules.clear();
-        s.flags &= ~(kLimitRulesOnly | kLimitRulesNot);
-        in.refuse(kPasteIssueRefused, line);
-        result = 1;
-      }
-    }
-    if (!in.place(PasteLines::moved(f[0], dx), PasteLines::moved(f[1], dy), PasteLines::moved(f[2], dlevel))) {
-      result = 1;
-    } else if (create(s) != 0) {
-      in.refuse(kPasteIssueRefused, PasteLines::posText(s.x, s.y, s.level));
-      result = 1;
-    }
+    if (hasRules(s) && !readPastedRules(in, rules, s.rules, s.flags, kLimitRulesOnly | kLimitRulesNot, result))
+      return CopyRead::Damaged;
+    placePasted(
+        in, f, dx, dy, dlevel, s, [this](const SpeedLimit& r) { return create(r); }, result);
   }
   return result;
 }
 
-std::u16string SpeedLimits::listTable(const TextSource& texts, const RuleTextContext* rules,
-                                      const std::function<std::u16string(int, int, int)>& info) const {
+std::u16string SpeedLimits::listTable(const KindListContext& c) const {
+  const TextSource& texts = c.texts;
+  const RuleTextContext* rules = &c.rules;
+  const auto& info = c.info;
   auto t = [&](int n) { return texts.text(static_cast<uint32_t>(n)); };
   const std::u16string separator = u"\r\n" + std::u16string(60, u'-') + u"\r\n";
   // 1: all thirty speeds equal and not 0; 2: all 0; 0 otherwise.

@@ -47,31 +47,7 @@ bool validDwells(const std::vector<DwellPair>& dwells) {
   return true;
 }
 
-Stops::Stops(World& world, const InstallationHooks& hooks) : world_(world), hooks_(hooks) {}
-
-void Stops::clear() {
-  list_.clear();
-  index_.clear();
-}
-
-int Stops::indexOf(int x, int y, int level) const { return index_.find(list_, x, y, level); }
-
-const Stop* Stops::at(int x, int y, int level) const {
-  const int i = indexOf(x, y, level);
-  return i < 0 ? nullptr : &list_[static_cast<size_t>(i)];
-}
-
-void Stops::rebuildIndex() { index_.rebuild(list_); }
-
-void Stops::add(Stop s) {
-  list_.push_back(std::move(s));
-  index_.add(list_, list_.size() - 1);
-}
-
-void Stops::changed(const Stop& s) const {
-  world_.markModified();
-  hooks_.cellChanged(s.x, s.y, s.level);
-}
+Stops::Stops(World& world, const InstallationHooks& hooks) : RecordKind(world, hooks) {}
 
 int Stops::validate(const Stop& s) {
   if (s.form > 16) return 3;
@@ -196,26 +172,17 @@ int Stops::create(const Stop& s) {
   return 0;
 }
 
-int Stops::remove(int x, int y, int level) {
-  const int i = indexOf(x, y, level);
-  if (i < 0) return 1;
-  const Stop s = list_[static_cast<size_t>(i)];
-  list_.erase(list_.begin() + i);
-  rebuildIndex();
-  changed(s);
-  return 0;
-}
-
-int Stops::removeArea(const CopyBox& box) {
-  const int n = removeRecordsIn(list_, box, [this](const Stop& s) { changed(s); });
-  rebuildIndex();
-  return n;
-}
-
-int Stops::moveArea(const CopyBox& box, int dx, int dy, int dlevel) {
-  if (moveRecordsIn(list_, box, dx, dy, dlevel, [this](const Stop& s) { changed(s); }) < 0) return 1;
-  rebuildIndex();
-  return 0;
+int Stops::createDefault(int x, int y, int level, uint16_t word) {
+  Stop s;
+  s.x = x;
+  s.y = y;
+  s.level = level;
+  s.categories = 0x3FF;
+  s.directions = 0xFF;
+  uint32_t lo = 0, hi = 0;
+  stopFormRange(word, lo, hi);
+  s.form = settings.buildForm >= lo && settings.buildForm <= hi ? settings.buildForm : lo;
+  return create(s);
 }
 
 void Stops::dropSignal(uint32_t number) {
@@ -234,53 +201,10 @@ namespace {
 bool hasRules(const Stop& s) { return (s.flags & (kStopRulesOnly | kStopRulesNot)) != 0; }
 }  // namespace
 
-int Stops::countLine(uint32_t line) const {
-  int n = 0;
-  for (const Stop& s : list_) n += hasRules(s) && rulesContainLine(s.rules, line);
-  return n;
-}
-
-int Stops::findLine(uint32_t line, size_t from) const {
-  for (size_t i = from; i < list_.size(); ++i) {
-    if (hasRules(list_[i]) && rulesContainLine(list_[i].rules, line)) return static_cast<int>(i);
-  }
-  return -1;
-}
-
-void Stops::removeLine(uint32_t line) {
-  for (Stop& s : list_) {
-    if (hasRules(s) && rulesContainLine(s.rules, line)) {
-      removeRuleLine(s.rules, line);
-      world_.markModified();
-    }
-  }
-}
-
-void Stops::renumberLine(uint32_t oldLine, uint32_t newLine) {
-  for (Stop& s : list_) {
-    if (hasRules(s) && rulesContainLine(s.rules, oldLine)) {
-      renumberRuleLine(s.rules, oldLine, newLine);
-      world_.markModified();
-    }
-  }
-}
-
-void Stops::removeDepot(uint16_t depot, uint16_t track) {
-  for (Stop& s : list_) {
-    if (!hasRules(s)) continue;
-    const RuleWords before = s.rules;
-    removeRuleDepot(s.rules, depot, track);
-    if (s.rules != before) world_.markModified();
-  }
-}
-
-void Stops::renumberDepot(uint16_t depot, uint16_t oldTrack, uint16_t newTrack) {
-  for (Stop& s : list_) {
-    if (!hasRules(s)) continue;
-    const RuleWords before = s.rules;
-    renumberRuleDepot(s.rules, depot, oldTrack, newTrack);
-    if (s.rules != before) world_.markModified();
-  }
+int Stops::ruleLists(Stop& s, RuleWords* out[2]) const {
+  if (!hasRules(s)) return 0;
+  out[0] = &s.rules;
+  return 1;
 }
 
 // ---- file ----
@@ -332,13 +256,6 @@ int Stops::writeSection(WriteSlot& w) const {
     w.writeU32(s.form);
   }
   return w.failed() ? 2 : 0;
-}
-
-int Stops::readSection(ReadSlot& r, int version) {
-  // A section that fails leaves no half-read records behind.
-  const int e = readRecords(r, version);
-  if (e) clear();
-  return e;
 }
 
 int Stops::readRecords(ReadSlot& r, int version) {
@@ -426,17 +343,6 @@ int Stops::afterLoad(int /*version*/) {
     list_ = std::move(kept);
   }
   return 0;
-}
-
-LayoutSection Stops::section() {
-  LayoutSection s;
-  s.tag = "HSTP";
-  s.errorBase = 100;
-  s.write = [this](WriteSlot& w, World&) { return writeSection(w); };
-  s.read = [this](ReadSlot& r, int v, World&) { return readSection(r, v); };
-  s.clear = [this](World&) { clear(); };
-  s.count = [this](const World&) { return size(); };
-  return s;
 }
 
 std::string Stops::dumpJson() const {

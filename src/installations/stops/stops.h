@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "display/sources.h"
-#include "installations/rules/cell_records.h"
 #include "installations/rules/installation_hooks.h"
+#include "installations/rules/record_kind.h"
 #include "installations/rules/rule_list.h"
 #include "layout/world.h"
 #include "trains/copy_blocks.h"
@@ -73,7 +73,7 @@ void stopFormRange(uint16_t word, uint32_t& lo, uint32_t& hi);
 // times) and, with a rule flag, the rule words.
 bool validDwells(const std::vector<DwellPair>& dwells);
 
-class Stops : public CellObjects {
+class Stops : public RecordKind<Stop> {
  public:
   Stops(World& world, const InstallationHooks& hooks);
 
@@ -93,13 +93,8 @@ class Stops : public CellObjects {
   // (main, combined or level-crossing). Unset: every number is kept.
   std::function<bool(uint32_t signal)> departureSignalValid;
 
-  void clear();
-  size_t size() const { return list_.size(); }
   // The records in list order.
   const std::vector<Stop>& stops() const { return list_; }
-  const Stop* at(int x, int y, int level) const;
-  // The cell's symbol word (reservation mark removed).
-  uint16_t cellWord(int x, int y, int level) const { return world_.grid.symbol(x, y, level); }
 
   // ---- train movement ----
   // True when a stop is on the cell. `dwell`: 0 the train does not stop,
@@ -124,64 +119,41 @@ class Stops : public CellObjects {
   // is full, 2 the cell is no stop cell or out of range, 3 the record is
   // invalid (form, dwell list, rule words, limit).
   int create(const Stop& s);
-  // 0 deleted, 1 no stop there.
-  int remove(int x, int y, int level);
-  // Deletes the stops inside the box; returns how many.
-  int removeArea(const CopyBox& box);
-  // Moves the stops inside the box by the offset (stops outside the box on
-  // the target cells are replaced): 0 done, 1 a target lies outside the
-  // grid (nothing moved).
-  int moveArea(const CopyBox& box, int dx, int dy, int dlevel);
+  // A stop with the build form on a newly built stop cell.
+  int createDefault(int x, int y, int level, uint16_t word) override;
   // A signal element was deleted or can no longer govern a departure.
   void dropSignal(uint32_t number);
 
-  // ---- line and depot maintenance of the rule lists ----
-  int countLine(uint32_t line) const;
-  // Index of the first stop at or after `from` whose rules name the line, -1.
-  int findLine(uint32_t line, size_t from) const;
-  void removeLine(uint32_t line);
-  void renumberLine(uint32_t oldLine, uint32_t newLine);
-  void removeDepot(uint16_t depot, uint16_t track);
-  void renumberDepot(uint16_t depot, uint16_t oldTrack, uint16_t newTrack);
-
   // ---- file ----
   // Section "HSTP" (error base 100).
-  LayoutSection section();
-  int writeSection(WriteSlot& w) const;
-  int readSection(ReadSlot& r, int version);
+  LayoutSection section() override { return recordSection("HSTP", 100); }
+  int writeSection(WriteSlot& w) const override;
   // After every section is read: drops stops that stand on no stop cell and
   // departure references to elements that cannot govern one. Returns 0.
-  int afterLoad(int version);
+  int afterLoad(int version) override;
 
   // ---- clipboard ----
-  void writeCopyBlock(const CopyBox& box, const RuleTextContext& rules, std::vector<std::u16string>& out) const;
-  // The cursor stands on "HST_A". 0 done, 1 a stop could not be created
-  // (its cell was emptied), 2 a line is neither a stop line nor "HST_E"
-  // (the paste ends).
-  int readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const RuleTextContext& rules);
+  std::vector<std::u16string_view> copyTags() const override { return {u"HST"}; }
+  int writeCopyBlock(std::u16string_view tag, const CopyBox& box, const RuleTextContext& rules,
+                     std::vector<std::u16string>& out, std::u16string& why) const override;
+  // The cursor stands on "HST_A". Refused: a stop could not be created (its
+  // cell was emptied); damaged: a line is neither a stop line nor "HST_E".
+  CopyRead readCopyBlock(std::u16string_view tag, PasteLines& in, int dx, int dy, int dlevel,
+                         const RuleTextContext& rules) override;
 
   // ---- reports ----
-  // The stops table of the list export. `rules` null writes rule lists as
-  // nothing; `info` gives a cell's info text (empty: none) when texts are
-  // included.
-  std::u16string listTable(const TextSource& texts, const RuleTextContext* rules,
-                           const std::function<std::u16string(int, int, int)>& info) const;
-  std::string dumpJson() const;
-  std::string checkInvariants() const;
+  // The stops table of the list export (bit 0x800).
+  uint32_t exportBits() const override { return 0x800; }
+  std::u16string listTable(const KindListContext& c) const override;
+  const char* dumpName() const override { return "stops"; }
+  std::string dumpJson() const override;
+  std::string checkInvariants() const override;
 
  private:
-  int readRecords(ReadSlot& r, int version);
-  int indexOf(int x, int y, int level) const;
-  void rebuildIndex();
-  void add(Stop s);
-  void changed(const Stop& s) const;
+  int readRecords(ReadSlot& r, int version) override;
+  int ruleLists(Stop& s, RuleWords* out[2]) const override;
   // 0 or 3: the record's values are within their ranges.
   static int validate(const Stop& s);
-
-  World& world_;
-  const InstallationHooks& hooks_;
-  std::vector<Stop> list_;
-  CellIndex<Stop, 256> index_;
 };
 
 }  // namespace velk

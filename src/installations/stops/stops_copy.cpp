@@ -3,7 +3,7 @@
 
 #include "base/format.h"
 #include "base/text_source.h"
-#include "installations/stops/copy_fields.h"
+#include "installations/rules/copy_fields.h"
 #include "installations/stops/stops.h"
 #include "layout/grid.h"
 
@@ -15,7 +15,8 @@ bool hasRules(const Stop& s) { return (s.flags & (kStopRulesOnly | kStopRulesNot
 
 // ---- clipboard ----
 
-void Stops::writeCopyBlock(const CopyBox& box, const RuleTextContext& rules, std::vector<std::u16string>& out) const {
+int Stops::writeCopyBlock(std::u16string_view, const CopyBox& box, const RuleTextContext& rules,
+                          std::vector<std::u16string>& out, std::u16string&) const {
   out.push_back(u"HST_A");
   for (const Stop& s : list_) {
     if (!box.contains(s.x, s.y, s.level)) continue;
@@ -30,17 +31,19 @@ void Stops::writeCopyBlock(const CopyBox& box, const RuleTextContext& rules, std
     }
   }
   out.push_back(u"HST_E");
+  return 0;
 }
 
-int Stops::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const RuleTextContext& rules) {
+CopyRead Stops::readCopyBlock(std::u16string_view, PasteLines& in, int dx, int dy, int dlevel,
+                              const RuleTextContext& rules) {
   std::u16string line;
-  if (!in.next(line) || line != u"HST_A") return 2;
-  int result = 0;
+  if (!in.next(line) || line != u"HST_A") return CopyRead::Damaged;
+  CopyRead result = CopyRead::Done;
   std::vector<int64_t> f;
   for (;;) {
-    if (!in.next(line)) return 2;
+    if (!in.next(line)) return CopyRead::Damaged;
     if (line == u"HST_E") break;
-    if (!hexFields(line, 8, 2, f)) return 2;
+    if (!hexFields(line, 8, 2, f)) return CopyRead::Damaged;
     Stop s;
     s.x = static_cast<int>(f[0]) + dx;
     s.y = static_cast<int>(f[1]) + dy;
@@ -50,22 +53,16 @@ int Stops::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const RuleT
     s.directions = static_cast<uint16_t>(f[5] & 0xFFFF);
     s.limit = static_cast<int32_t>(std::min<int64_t>(f[6], kMaxStopLimit));
     s.form = static_cast<uint32_t>(std::min<int64_t>(f[7], 16));
-    if (hasRules(s)) {
-      if (!in.next(line)) return 2;
-      if (readRulesText(line, kRulesCondition, rules, s.rules) != 0 || !validRuleWords(s.rules)) {
-        s.rules.clear();
-        s.flags &= ~(kStopRulesOnly | kStopRulesNot);
-        in.refuse(kPasteIssueRefused, line);
-        result = 1;
-      }
-    }
+    if (hasRules(s) && !readPastedRules(in, rules, s.rules, s.flags, kStopRulesOnly | kStopRulesNot, result))
+      return CopyRead::Damaged;
     if (s.flags & kStopHasDwells) {
       std::vector<int64_t> n;
-      if (!in.next(line) || !hexFields(line, 1, -1, n) || n[0] > static_cast<int64_t>(kMaxDwellPairs)) return 2;
+      if (!in.next(line) || !hexFields(line, 1, -1, n) || n[0] > static_cast<int64_t>(kMaxDwellPairs))
+        return CopyRead::Damaged;
       bool valid = true;
       for (int64_t k = 0; k < n[0]; ++k) {
         std::vector<int64_t> p;
-        if (!in.next(line) || !hexFields(line, 2, -1, p)) return 2;
+        if (!in.next(line) || !hexFields(line, 2, -1, p)) return CopyRead::Damaged;
         if (p[0] > kMaxDwellSeconds || p[1] < 1 || p[1] > kMaxDwellWeight) valid = false;
         s.dwells.push_back({static_cast<uint16_t>(std::min<int64_t>(p[0], 0xFFFF)),
                             static_cast<uint16_t>(std::min<int64_t>(p[1], 0xFFFF))});
@@ -74,24 +71,22 @@ int Stops::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const RuleT
         s.dwells.clear();
         s.flags &= ~kStopHasDwells;
         in.refuse(kPasteIssueRefused, PasteLines::posText(s.x, s.y, s.level));
-        result = 1;
+        result = CopyRead::Refused;
       }
     }
     s.departureSignal = 0;  // signals travel in their own block
-    if (!in.place(PasteLines::moved(f[0], dx), PasteLines::moved(f[1], dy), PasteLines::moved(f[2], dlevel))) {
-      result = 1;
-    } else if (create(s) != 0) {
-      in.refuse(kPasteIssueRefused, PasteLines::posText(s.x, s.y, s.level));
-      result = 1;
-    }
+    placePasted(
+        in, f, dx, dy, dlevel, s, [this](const Stop& r) { return create(r); }, result);
   }
   return result;
 }
 
 // ---- reports ----
 
-std::u16string Stops::listTable(const TextSource& texts, const RuleTextContext* rules,
-                                const std::function<std::u16string(int, int, int)>& info) const {
+std::u16string Stops::listTable(const KindListContext& c) const {
+  const TextSource& texts = c.texts;
+  const RuleTextContext* rules = &c.rules;
+  const auto& info = c.info;
   auto t = [&](int n) { return texts.text(static_cast<uint32_t>(n)); };
   const std::u16string separator = u"\r\n" + std::u16string(60, u'-') + u"\r\n";
   unsigned none = 0, halted = 0, all = 0, limits = 0, dwells = 0, hidden = 0;

@@ -5,6 +5,7 @@
 
 #include "base/json_text.h"
 #include "layout/forms.h"
+#include "sim/clock.h"
 #include "sim/time_word.h"
 
 namespace velk {
@@ -732,26 +733,60 @@ int Switches::remove(int x, int y, int level, int index) {
   return 0;
 }
 
-void Switches::removeInArea(const CopyBox& box) {
-  bool any = false;
+int Switches::createDefault(int x, int y, int level, uint16_t word) {
+  const SwitchLegs legs = defaultSwitchLegs(word);
+  int lo = 0, hi = -1;
+  switchFormRange(word, lo, hi);
+  const int form = defaultForm >= lo && defaultForm <= hi ? defaultForm : lo;
+  const int kind = switchCellKind(word);
+  const int32_t number = nextFreeNumber();
+  if (kind < 3) return create(x, y, level, form, legs, number, kSwitchFixed1, 0);
+  // Crossing switches: one sub-element per entry of the cell.
+  for (int index = 1; index <= (kind == 4 ? 4 : 2); ++index) {
+    if (int r = create(x, y, level, form, legs, number, kSwitchFixed1, index)) return r;
+  }
+  return 0;
+}
+
+void Switches::removeAt(int x, int y, int level) {
+  while (const SwitchElement* e = find(x, y, level, -1)) {
+    if (remove(x, y, level, e->index) != 0) break;
+  }
+}
+
+int Switches::removeInBox(const CopyBox& box) {
+  int n = 0;
   for (auto it = list_.begin(); it != list_.end();) {
     if (box.contains((*it)->x, (*it)->y, (*it)->level)) {
       unlink(it->get());
       it = list_.erase(it);
-      any = true;
+      ++n;
     } else {
       ++it;
     }
   }
-  if (any) world_.markModified();
+  if (n) world_.markModified();
+  return n;
 }
 
-void Switches::moveInArea(const CopyBox& box, int dx, int dy, int dlevel) {
+int Switches::moveInBox(const CopyBox& box, int dx, int dy, int dlevel) {
   transformInArea(box, [&](int& x, int& y, int& l) {
     x += dx;
     y += dy;
     l += dlevel;
   });
+  return 0;
+}
+
+void Switches::addClockSteps(ClockSchedule& schedule, const Clock& clock) {
+  schedule.add(ClockStep::SwitchTimers, std::function<void()>([this, &clock] { minuteStep(clock.now()); }));
+}
+
+void Switches::rulesInBox(const CopyBox& box, std::vector<const RuleWords*>& out) const {
+  for (const auto& e : list_) {
+    if (!box.contains(e->x, e->y, e->level)) continue;
+    for (const RuleWords& r : e->rules) out.push_back(&r);
+  }
 }
 
 void Switches::transformInArea(const CopyBox& box, const std::function<void(int&, int&, int&)>& f) {
@@ -907,6 +942,19 @@ const SwitchElement* Switches::nextUsingLine(uint32_t line, const CopyBox& box, 
     }
   }
   return nullptr;
+}
+
+std::set<uint32_t> Switches::installationsNamedIn(const CopyBox& box) const {
+  std::set<uint32_t> out;
+  for (const auto& e : list_) {
+    if (e->type != kSwitchSignalState || !box.contains(e->x, e->y, e->level)) continue;
+    for (const auto& tokens : e->expressions) {
+      for (uint32_t t : tokens) {
+        if (!isOperatorToken(t)) out.insert(t);
+      }
+    }
+  }
+  return out;
 }
 
 int Switches::countUsingInstallation(uint32_t number) const {

@@ -10,11 +10,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "display/sources.h"
 #include "installations/rules/installation_hooks.h"
+#include "installations/rules/installation_kind.h"
 #include "installations/rules/rule_list.h"
 #include "layout/world.h"
 #include "trains/copy_blocks.h"
@@ -126,7 +129,7 @@ struct SwitchTextContext {
 std::u16string switchDepotTargetsText(const std::vector<uint32_t>& pairs, const Depots* depots);
 bool readSwitchDepotTargets(std::u16string_view text, const Depots* depots, std::vector<uint32_t>& out);
 
-class Switches : public CellObjects, public SwitchAnswers {
+class Switches : public InstallationKind, public CellObjects, public SwitchAnswers {
  public:
   Switches(World& world, const InstallationHooks& hooks);
   ~Switches() override;
@@ -153,12 +156,17 @@ class Switches : public CellObjects, public SwitchAnswers {
   bool manualDialogOpen() const { return dialogOpen_; }
   // The form new switches take (option BauformWei, then the last one chosen).
   int defaultForm = 0;
+  // Expressions of signal installation numbers <-> text (the signals
+  // module), for the copies and the list export.
+  std::function<std::u16string(const std::vector<uint32_t>&)> expressionText;
+  std::function<int(std::u16string_view, std::vector<uint32_t>&)> readExpression;
+  SwitchTextContext textContext(const RuleTextContext& rules) const { return {rules, expressionText, readExpression}; }
 
   World& world() { return world_; }
 
   // ---- records ----
   void clear();
-  size_t size() const { return list_.size(); }
+  size_t size() const override { return list_.size(); }
   const std::vector<std::unique_ptr<SwitchElement>>& elements() const { return list_; }
   // index -1 matches any index.
   const SwitchElement* find(int x, int y, int level, int index) const;
@@ -174,9 +182,11 @@ class Switches : public CellObjects, public SwitchAnswers {
   int32_t trailingLimit(int x, int y, int level, unsigned motion) const;
   int displayState(int x, int y, int level) const;
   bool look(int x, int y, int level, uint16_t word, CellLook& look) const override;
+  const CellObjects* cellObjects() const override { return this; }
 
   // The clock's per-minute step with the current time word.
   void minuteStep(uint32_t now);
+  void addClockSteps(ClockSchedule& schedule, const Clock& clock) override;
   // A train gave up its route through the cell: remembered decisions go.
   void forgetAt(int x, int y, int level);
 
@@ -206,15 +216,22 @@ class Switches : public CellObjects, public SwitchAnswers {
   int setForm(int x, int y, int level, int form);
   int renumberCell(int x, int y, int level, int32_t number);
   int remove(int x, int y, int level, int index);
-  void removeInArea(const CopyBox& box);
-  void moveInArea(const CopyBox& box, int dx, int dy, int dlevel);
+  // A fixed switch (one element per entry of a crossing) in the default
+  // form on a newly built cell.
+  int createDefault(int x, int y, int level, uint16_t word) override;
+  // Removes every element of the cell.
+  void removeAt(int x, int y, int level) override;
+  // The number of elements removed.
+  int removeInBox(const CopyBox& box) override;
+  // Always 0: the elements move wherever the cells go.
+  int moveInBox(const CopyBox& box, int dx, int dy, int dlevel) override;
   // Positions through a caller's transform (the legs stay).
   void transformInArea(const CopyBox& box, const std::function<void(int&, int&, int&)>& f);
 
   // ---- maintenance and usage ----
-  void removeLine(uint32_t line);
-  void renumberLine(uint32_t oldLine, uint32_t newLine);
-  void removeDepot(uint16_t depot, uint16_t track);  // track 0: every track
+  void removeLine(uint32_t line) override;
+  void renumberLine(uint32_t oldLine, uint32_t newLine) override;
+  void removeDepot(uint16_t depot, uint16_t track) override;  // track 0: every track
   void renumberDepot(uint16_t depot, uint16_t oldTrack, uint16_t newTrack);
   void renumberDepotId(uint16_t oldId, uint16_t newId);
   // Replaces an installation number in every expression (0 deletes it).
@@ -231,18 +248,27 @@ class Switches : public CellObjects, public SwitchAnswers {
   int countUsingInstallation(uint32_t number) const;
 
   // ---- file and clipboard ----
-  LayoutSection section();
+  LayoutSection section() override;
   int writeSection(WriteSlot& w) const;
   int readSection(ReadSlot& r, int version);
-  int afterLoad(int version);
+  int afterLoad(int version) override;
   // Clipboard block; 0 written, else the number of the text that explains
   // the refusal (a list too long for its line), with the switch named in
   // `which` (its number and position); nothing is appended then.
   int writeCopyBlock(const CopyBox& box, const SwitchTextContext& ctx, std::vector<std::u16string>& out,
                      std::u16string* which = nullptr) const;
-  // 0 all pasted, 1 some element not created, +2 some rule-list data not
-  // stored, 4 a malformed line (the block ends there).
-  int readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const SwitchTextContext& ctx);
+  // Refused: some element not created or some rule-list data not stored;
+  // damaged: a malformed line (the block ends there).
+  CopyRead readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const SwitchTextContext& ctx);
+  // Block "WEI" with the texts of textContext.
+  std::vector<std::u16string_view> copyTags() const override { return {u"WEI"}; }
+  int writeCopyBlock(std::u16string_view tag, const CopyBox& box, const RuleTextContext& rules,
+                     std::vector<std::u16string>& out, std::u16string& why) const override;
+  CopyRead readCopyBlock(std::u16string_view tag, PasteLines& in, int dx, int dy, int dlevel,
+                         const RuleTextContext& rules) override;
+  void rulesInBox(const CopyBox& box, std::vector<const RuleWords*>& out) const override;
+  // The signal installations that signal-state switches inside the box name.
+  std::set<uint32_t> installationsNamedIn(const CopyBox& box) const;
   // Settings copy of a rule-list switch: seven lines (rule lists 1..3,
   // depot target lists 4..6, the type); empty when a list is too long.
   std::vector<std::u16string> settingsLines(const SwitchElement& e, const SwitchTextContext& ctx) const;
@@ -254,9 +280,13 @@ class Switches : public CellObjects, public SwitchAnswers {
   // text of a cell (empty: none), asked only when withTexts is set.
   std::u16string listTable(const TextSource& texts, const SwitchTextContext& ctx, bool withTexts,
                            const std::function<std::u16string(int, int, int)>& infoText) const;
+  // The export table (bit 0x20) with the texts of textContext.
+  uint32_t exportBits() const override { return 0x20; }
+  std::u16string listTable(const KindListContext& c) const override;
 
-  std::string dumpJson() const;
-  std::string checkInvariants() const;
+  const char* dumpName() const override { return "switches"; }
+  std::string dumpJson() const override;
+  std::string checkInvariants() const override;
 
  private:
   struct Choice {

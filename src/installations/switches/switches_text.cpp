@@ -192,16 +192,16 @@ int Switches::writeCopyBlock(const CopyBox& box, const SwitchTextContext& ctx, s
   return 0;
 }
 
-int Switches::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const SwitchTextContext& ctx) {
+CopyRead Switches::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const SwitchTextContext& ctx) {
   std::u16string line;
-  if (!in.next(line) || trimmed(line) != u"WEI_A") return 4;
-  int result = 0;
+  if (!in.next(line) || trimmed(line) != u"WEI_A") return CopyRead::Damaged;
+  CopyRead result = CopyRead::Done;
   std::vector<long long> n;
   auto nextLine = [&](std::u16string& l) { return in.next(l) && l.size() <= kMaxLine; };
   for (;;) {
-    if (!nextLine(line)) return 4;
+    if (!nextLine(line)) return CopyRead::Damaged;
     if (trimmed(line) == u"WEI_E") break;
-    if (!numbers(line, "xxdddxxxxxdddddd", n)) return 4;
+    if (!numbers(line, "xxdddxxxxxdddddd", n)) return CopyRead::Damaged;
     const int x = static_cast<int>(n[0]) + dx, y = static_cast<int>(n[1]) + dy;
     const int level = static_cast<int>(n[2]) + dlevel;
     const int index = static_cast<int>(n[3]), type = static_cast<int>(n[4]);
@@ -212,25 +212,25 @@ int Switches::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const Sw
     bool dataOk = true;
     if (type == kSwitchCounting || type == kSwitchRandom || type == kSwitchCategory || type == kSwitchSignalState ||
         isRuleSwitchType(type)) {
-      if (!nextLine(line)) return 4;
+      if (!nextLine(line)) return CopyRead::Damaged;
       const char* kinds = type == kSwitchCounting      ? "dddxxxxxx"
                           : type == kSwitchRandom      ? "ddd"
                           : type == kSwitchCategory    ? "xxxxxxxxxxxx"
                           : type == kSwitchSignalState ? "dddx"
                                                        : "dddddd";
-      if (!numbers(line, kinds, data, type == kSwitchCategory)) return 4;
+      if (!numbers(line, kinds, data, type == kSwitchCategory)) return CopyRead::Damaged;
       if (type == kSwitchSignalState || isRuleSwitchType(type)) {
         const int lists = type == kSwitchSignalState ? 3 : 6;
         for (int k = 0; k < lists; ++k) {
-          if (data[k] < 0) return 4;
+          if (data[k] < 0) return CopyRead::Damaged;
           if (data[k] == 0) continue;
-          if (!nextLine(texts[k])) return 4;
+          if (!nextLine(texts[k])) return CopyRead::Damaged;
         }
       }
     }
     const std::u16string where = PasteLines::posText(x, y, level);
     if (!in.place(PasteLines::moved(n[0], dx), PasteLines::moved(n[1], dy), PasteLines::moved(n[2], dlevel))) {
-      result |= 1;
+      result = CopyRead::Refused;
       continue;
     }
     // Weights that leave fewer than two exits (0,1,0; or a weight for the
@@ -246,7 +246,7 @@ int Switches::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const Sw
       }
       if (!ok || nonZero < 2) {
         in.refuse(kPasteIssueRefused, where);
-        result |= 1;
+        result = CopyRead::Refused;
         continue;
       }
     }
@@ -255,7 +255,7 @@ int Switches::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const Sw
     const int form = static_cast<int>(n[9]);
     if (create(x, y, level, form, legs, number, type, index) != 0) {
       in.refuse(kPasteIssueRefused, where);
-      result |= 1;
+      result = CopyRead::Refused;
       continue;
     }
     setLimits(x, y, level, index, {int32_t(n[10]), int32_t(n[12]), int32_t(n[14])},
@@ -317,10 +317,20 @@ int Switches::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const Sw
       // An element whose data did not take is not left half made.
       remove(x, y, level, index);
       in.refuse(kPasteIssueRefused, where);
-      result |= 2;
+      result = CopyRead::Refused;
     }
   }
   return result;
+}
+
+int Switches::writeCopyBlock(std::u16string_view, const CopyBox& box, const RuleTextContext& rules,
+                             std::vector<std::u16string>& out, std::u16string& why) const {
+  return writeCopyBlock(box, textContext(rules), out, &why);
+}
+
+CopyRead Switches::readCopyBlock(std::u16string_view, PasteLines& in, int dx, int dy, int dlevel,
+                                 const RuleTextContext& rules) {
+  return readCopyBlock(in, dx, dy, dlevel, textContext(rules));
 }
 
 // ---- settings copy ----
@@ -379,6 +389,10 @@ int Switches::pasteSettings(int x, int y, int level, int index, const std::vecto
 }
 
 // ---- list export ----
+
+std::u16string Switches::listTable(const KindListContext& c) const {
+  return listTable(c.texts, textContext(c.rules), (c.bits & kListTexts) != 0, c.info);
+}
 
 std::u16string Switches::listTable(const TextSource& texts, const SwitchTextContext& ctx, bool withTexts,
                                    const std::function<std::u16string(int, int, int)>& infoText) const {

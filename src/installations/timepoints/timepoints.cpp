@@ -6,6 +6,7 @@
 #include "base/json_text.h"
 #include "installations/rules/rule_walk.h"
 #include "layout/grid.h"
+#include "sim/clock.h"
 #include "sim/time_word.h"
 
 namespace velk {
@@ -377,6 +378,12 @@ void TimePoints::perSecond(uint32_t now) {
   }
 }
 
+void TimePoints::addClockSteps(ClockSchedule& schedule, const Clock& clock) {
+  schedule.add(ClockStep::TimePoints, std::function<void()>([this, &clock] { perSecond(clock.now()); }));
+  schedule.add(ClockStep::ClockSet, std::function<void()>([this] { clockSet(); }));
+  clockSet();
+}
+
 void TimePoints::clockSet() {
   const uint32_t now = hooks_.timeNow() & ~kTimeMarker;
   for (TimePoint& p : list_) computeNext(p, now ? secondBefore(now) : 0);
@@ -504,7 +511,7 @@ void TimePoints::letGo(TimePoint& p, size_t place) {
   if (releaseTrain) releaseTrain(q.x, q.y, q.level, -1, false, -1);
 }
 
-int TimePoints::createDefault(int x, int y, int level) {
+int TimePoints::createDefault(int x, int y, int level, uint16_t) {
   if (list_.size() >= kMaxTimePoints) return 10;
   TpPlaceValues v;
   v.x = x;
@@ -532,7 +539,7 @@ int TimePoints::removePlace(int x, int y, int level) {
   return 0;
 }
 
-int TimePoints::removeArea(const CopyBox& box) {
+int TimePoints::removeInBox(const CopyBox& box) {
   int n = 0;
   for (size_t i = list_.size(); i-- > 0;) {
     TimePoint& p = list_[i];
@@ -553,7 +560,7 @@ int TimePoints::removeArea(const CopyBox& box) {
   return n;
 }
 
-int TimePoints::moveArea(const CopyBox& box, int dx, int dy, int dlevel) {
+int TimePoints::moveInBox(const CopyBox& box, int dx, int dy, int dlevel) {
   for (const TimePoint& p : list_) {
     for (const TpPlace& q : p.places) {
       if (box.contains(q.x, q.y, q.level) && !inGridRange(q.x + dx, q.y + dy, q.level + dlevel)) return 1;

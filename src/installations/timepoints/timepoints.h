@@ -16,6 +16,7 @@
 
 #include "display/sources.h"
 #include "installations/rules/installation_hooks.h"
+#include "installations/rules/installation_kind.h"
 #include "installations/rules/rule_list.h"
 #include "layout/world.h"
 #include "trains/copy_blocks.h"
@@ -134,7 +135,7 @@ std::vector<std::u16string> timePointSettingsLines(const TpPlaceValues& v, size_
 // does not parse or its queue does not fit its capacity.
 bool readTimePointSettingsLine(std::u16string_view line, TpPlaceValues& v, std::u16string& signal);
 
-class TimePoints : public CellObjects {
+class TimePoints : public InstallationKind, public CellObjects {
  public:
   TimePoints(World& world, const InstallationHooks& hooks);
 
@@ -157,7 +158,7 @@ class TimePoints : public CellObjects {
   RuleActionContext actions;
 
   void clear();
-  size_t size() const { return list_.size(); }
+  size_t size() const override { return list_.size(); }
   const std::vector<TimePoint>& points() const { return list_; }
   const TimePoint* find(std::u16string_view name) const;
   // The point and place on a cell, null when none.
@@ -189,10 +190,15 @@ class TimePoints : public CellObjects {
   void perSecond() { perSecond(hooks_.timeNow()); }
   // After the clock was set: the next release times are computed anew.
   void clockSet();
+  // The step every second and the reset when the clock is set; the times
+  // are computed anew at once (a layout read before the clock came was
+  // computed from no time at all).
+  void addClockSteps(ClockSchedule& schedule, const Clock& clock) override;
 
   // ---- display ----
   int displayState(int x, int y, int level) const;
   bool look(int x, int y, int level, uint16_t word, CellLook& look) const override;
+  const CellObjects* cellObjects() const override { return this; }
 
   // ---- editing (each change marks the layout modified) ----
   // Creates or updates the place on the cell as a place of the named point
@@ -205,12 +211,13 @@ class TimePoints : public CellObjects {
   // A new place on a freshly built cell as the only place of a new point
   // named "TP_%05u" by its number, for every direction, in the build form:
   // results as createPlace.
-  int createDefault(int x, int y, int level);
+  int createDefault(int x, int y, int level, uint16_t word = 0) override;
   // 0 deleted, 1 no place there. A point without places is deleted.
   int removePlace(int x, int y, int level);
-  int removeArea(const CopyBox& box);
+  void removeAt(int x, int y, int level) override { removePlace(x, y, level); }
+  int removeInBox(const CopyBox& box) override;
   // 0 done, 1 a target lies outside the grid (nothing moved).
-  int moveArea(const CopyBox& box, int dx, int dy, int dlevel);
+  int moveInBox(const CopyBox& box, int dx, int dy, int dlevel) override;
   // Renames a whole point: 0 done, 1 no such point, 2/3 the name, 4 another
   // point has that name.
   int renamePoint(std::u16string_view oldName, std::u16string_view newName);
@@ -219,38 +226,46 @@ class TimePoints : public CellObjects {
   // ---- line and depot maintenance of the rule lists ----
   int countLine(uint32_t line) const;
   int findLine(uint32_t line, size_t from) const;
-  void removeLine(uint32_t line);
-  void renumberLine(uint32_t oldLine, uint32_t newLine);
-  void removeDepot(uint16_t depot, uint16_t track);
+  void removeLine(uint32_t line) override;
+  void renumberLine(uint32_t oldLine, uint32_t newLine) override;
+  void removeDepot(uint16_t depot, uint16_t track) override;
   void renumberDepot(uint16_t depot, uint16_t oldTrack, uint16_t newTrack);
 
   // ---- file ----
   // Section "TKTP" (error base 70).
-  LayoutSection section();
+  LayoutSection section() override;
   int writeSection(WriteSlot& w) const;
   int readSection(ReadSlot& r, int version);
   // Drops places on cells that are no time-point cells and departure
   // references that cannot govern one; computes the next release times.
-  int afterLoad(int version);
+  int afterLoad(int version) override;
 
   // ---- clipboard ----
-  void writeCopyBlock(const CopyBox& box, const RuleTextContext& rules, std::vector<std::u16string>& out) const;
-  // The cursor stands on "TP_A". Result bits: 1 a place could not be created
-  // (its cell was emptied), 2 a schedule or rule list could not be stored;
-  // 4 a line is neither a place line nor "TP_E" (the paste ends).
-  int readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const RuleTextContext& rules);
+  // A block "TP_A" .. "TP_E" for each place inside the box.
+  std::vector<std::u16string_view> copyTags() const override { return {u"TP"}; }
+  int writeCopyBlock(std::u16string_view tag, const CopyBox& box, const RuleTextContext& rules,
+                     std::vector<std::u16string>& out, std::u16string& why) const override;
+  // The cursor stands on "TP_A". Refused: a place could not be created (its
+  // cell was emptied), or a schedule or rule list could not be stored;
+  // damaged: a line is neither a place line nor "TP_E" (the paste ends).
+  CopyRead readCopyBlock(std::u16string_view tag, PasteLines& in, int dx, int dy, int dlevel,
+                         const RuleTextContext& rules) override;
   // After the blocks of a paste: the points named by the paste marker get
   // free copy names.
-  void finishPaste();
+  void pasteFinished() override;
+  // The rule lists of the points with a place inside the box.
+  void rulesInBox(const CopyBox& box, std::vector<const RuleWords*>& out) const override;
   // The settings copy of the point on a cell (data type T lines).
   std::vector<std::u16string> settingsCopy(int x, int y, int level, const RuleTextContext& rules,
                                            const std::function<std::u16string(uint32_t)>& signalName) const;
 
   // ---- reports ----
-  std::u16string listTable(const TextSource& texts, const RuleTextContext* rules,
-                           const std::function<std::u16string(int, int, int)>& info) const;
-  std::string dumpJson() const;
-  std::string checkInvariants() const;
+  // The table of the list export (bit 0x10).
+  uint32_t exportBits() const override { return 0x10; }
+  std::u16string listTable(const KindListContext& c) const override;
+  const char* dumpName() const override { return "time_points"; }
+  std::string dumpJson() const override;
+  std::string checkInvariants() const override;
 
  private:
   int readRecords(ReadSlot& r, int version);

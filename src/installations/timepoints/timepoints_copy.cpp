@@ -5,6 +5,7 @@
 
 #include "base/format.h"
 #include "base/text_source.h"
+#include "installations/rules/copy_fields.h"
 #include "installations/timepoints/timepoints.h"
 #include "layout/grid.h"
 #include "sim/time_text.h"
@@ -18,44 +19,6 @@ namespace {
 // copied number; the paste ends by giving them free copy names.
 constexpr std::u16string_view kPasteMarker = u"__W7QC2P5X_";
 
-// Fields of a clipboard line, each 'u' decimal, 'x' hexadecimal or 'i'
-// signed decimal; false unless the whole line is read.
-bool readFields(std::u16string_view line, std::string_view kinds, std::vector<int64_t>& out) {
-  out.clear();
-  size_t i = 0;
-  for (size_t k = 0; k < kinds.size(); ++k) {
-    const bool hex = kinds[k] == 'x';
-    bool negative = false;
-    if (kinds[k] == 'i' && i < line.size() && (line[i] == u'-' || line[i] == u'+')) {
-      negative = line[i] == u'-';
-      ++i;
-    }
-    int64_t v = 0;
-    size_t digits = 0;
-    while (i < line.size()) {
-      const char16_t c = line[i];
-      int d = -1;
-      if (c >= u'0' && c <= u'9')
-        d = c - u'0';
-      else if (hex && c >= u'a' && c <= u'f')
-        d = c - u'a' + 10;
-      else if (hex && c >= u'A' && c <= u'F')
-        d = c - u'A' + 10;
-      if (d < 0) break;
-      v = v * (hex ? 16 : 10) + d;
-      if (++digits > 10 || v > 0xFFFFFFFFll) return false;
-      ++i;
-    }
-    if (digits == 0) return false;
-    out.push_back(negative ? -v : v);
-    if (k + 1 < kinds.size()) {
-      if (i >= line.size() || line[i] != u',') return false;
-      ++i;
-    }
-  }
-  return i == line.size();
-}
-
 std::u16string withoutControls(std::u16string s) {
   std::erase_if(s, [](char16_t c) { return c < 0x20; });
   return s;
@@ -65,8 +28,16 @@ std::u16string withoutControls(std::u16string s) {
 
 // ---- clipboard ----
 
-void TimePoints::writeCopyBlock(const CopyBox& box, const RuleTextContext& rules,
-                                std::vector<std::u16string>& out) const {
+void TimePoints::rulesInBox(const CopyBox& box, std::vector<const RuleWords*>& out) const {
+  for (const TimePoint& t : list_) {
+    if (std::any_of(t.places.begin(), t.places.end(),
+                    [&](const TpPlace& p) { return box.contains(p.x, p.y, p.level); }))
+      out.push_back(&t.rules);
+  }
+}
+
+int TimePoints::writeCopyBlock(std::u16string_view, const CopyBox& box, const RuleTextContext& rules,
+                               std::vector<std::u16string>& out, std::u16string&) const {
   const int lo = std::min(box.level1, box.level2), hi = std::max(box.level1, box.level2);
   const int y1 = std::min(box.y1, box.y2), y2 = std::max(box.y1, box.y2);
   const int x1 = std::min(box.x1, box.x2), x2 = std::max(box.x1, box.x2);
@@ -102,16 +73,18 @@ void TimePoints::writeCopyBlock(const CopyBox& box, const RuleTextContext& rules
     out.push_back(rulesText(p.rules, rules));
     out.push_back(u"TP_E");
   }
+  return 0;
 }
 
-int TimePoints::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const RuleTextContext& rules) {
+CopyRead TimePoints::readCopyBlock(std::u16string_view, PasteLines& in, int dx, int dy, int dlevel,
+                                   const RuleTextContext& rules) {
   std::u16string line;
-  if (!in.next(line) || line != u"TP_A") return 4;
+  if (!in.next(line) || line != u"TP_A") return CopyRead::Damaged;
   std::vector<int64_t> f;
-  if (!in.next(line) || !readFields(line, "uxxxixxuuuxxxxxxu", f)) return 4;
+  if (!in.next(line) || !readFields(line, "uxxxixxuuuxxxxxxu", f)) return CopyRead::Damaged;
   const int64_t scheduleLength = f[9];
-  if (scheduleLength > 65536) return 4;
-  int result = 0;
+  if (scheduleLength > 65536) return CopyRead::Damaged;
+  CopyRead result = CopyRead::Done;
   TpPlaceValues v;
   // Number modulo 100000 keeps the marker name within 16 characters.
   v.name = std::u16string(kPasteMarker) + format(u"%05u", static_cast<unsigned>(f[0] % 100000));
@@ -130,44 +103,45 @@ int TimePoints::readCopyBlock(PasteLines& in, int dx, int dy, int dlevel, const 
   v.limit = static_cast<int32_t>(std::min<int64_t>(f[16], kMaxTpLimit));
   if ((v.flags & kTpHasLimit) && v.limit < 1) v.flags &= ~kTpHasLimit;
   while (v.schedule.size() < static_cast<size_t>(scheduleLength)) {
-    if (!in.next(line)) return result | 4;
+    if (!in.next(line)) return CopyRead::Damaged;
     size_t at = 0;
     size_t items = 0;
     while (at <= line.size()) {
       const size_t comma = std::min(line.find(u',', at), line.size());
       std::vector<int64_t> b;
-      if (!readFields(std::u16string_view(line).substr(at, comma - at), "x", b) || b[0] > 0xFF) return result | 4;
+      if (!readFields(std::u16string_view(line).substr(at, comma - at), "x", b) || b[0] > 0xFF)
+        return CopyRead::Damaged;
       v.schedule.push_back(static_cast<uint8_t>(b[0]));
-      if (++items > 40 || v.schedule.size() > static_cast<size_t>(scheduleLength)) return result | 4;
+      if (++items > 40 || v.schedule.size() > static_cast<size_t>(scheduleLength)) return CopyRead::Damaged;
       at = comma + 1;
     }
   }
   if (!v.schedule.empty() && !validSchedule(v.schedule)) {
     v.schedule.clear();
     in.refuse(kPasteIssueRefused, PasteLines::posText(v.x, v.y, v.level));
-    result |= 2;
+    result = CopyRead::Refused;
   }
-  if (!in.next(line)) return result | 4;
+  if (!in.next(line)) return CopyRead::Damaged;
   if (readRulesText(line, kRulesTimePoint, rules, v.rules) != 0 || !validRuleWords(v.rules)) {
     v.rules.clear();
     in.refuse(kPasteIssueRefused, line);
-    result |= 2;
+    result = CopyRead::Refused;
   }
-  if (!in.next(line) || line != u"TP_E") return result | 4;
+  if (!in.next(line) || line != u"TP_E") return CopyRead::Damaged;
   // A point that exists under the marker keeps its queue (a later place of
   // the same copy): the capacity is not lowered below it.
   if (const TimePoint* p = find(v.name))
     v.capacity = std::max<uint16_t>(v.capacity, static_cast<uint16_t>(p->queue.size()));
   if (!in.place(v.x, v.y, v.level)) {
-    result |= 1;
+    result = CopyRead::Refused;
   } else if (createPlace(v) != 0) {
     in.refuse(kPasteIssueRefused, PasteLines::posText(v.x, v.y, v.level));
-    result |= 1;
+    result = CopyRead::Refused;
   }
   return result;
 }
 
-void TimePoints::finishPaste() {
+void TimePoints::pasteFinished() {
   std::set<std::u16string> used;
   for (const TimePoint& p : list_) used.insert(p.name);
   for (TimePoint& p : list_) {
@@ -294,8 +268,10 @@ std::u16string scheduleListText(const ScheduleBytes& s, const TextSource& texts,
   return out;
 }
 
-std::u16string TimePoints::listTable(const TextSource& texts, const RuleTextContext* rules,
-                                     const std::function<std::u16string(int, int, int)>& info) const {
+std::u16string TimePoints::listTable(const KindListContext& c) const {
+  const TextSource& texts = c.texts;
+  const RuleTextContext* rules = &c.rules;
+  const auto& info = c.info;
   auto t = [&](int n) { return texts.text(static_cast<uint32_t>(n)); };
   const std::u16string separator = u"\r\n" + std::u16string(60, u'-') + u"\r\n";
   auto infoText = [&](const TpPlace& q) {

@@ -114,11 +114,7 @@ void Program::installInstallations() {
 }
 
 void Program::attachInstallationCells() {
-  Installations& inst = installations();
-  for (const CellObjects* o : std::initializer_list<const CellObjects*>{
-           &inst.switches, &inst.signals, &inst.stops, &inst.speedLimits, &inst.bufferStops, &inst.changers,
-           &inst.points, &inst.timePoints, &inst.soundPoints})
-    display->addCellObjects(o);
+  for (const CellObjects* o : installations().cellLooks()) display->addCellObjects(o);
   if (const LogPoints* l = logPointsOf(world)) display->addCellObjects(l);  // the log point marks
 }
 

@@ -500,6 +500,69 @@ TEST(InstallationEditing, BlockDeleteRemovesTheObjectsAndUndoRestoresThem) {
   EXPECT_EQ(r.inst.checkInvariants(), "");
 }
 
+// The jobs of the installations run over their kinds in fixed orders:
+// undo records the sections in its order, the dump names the kinds in its
+// order, and the list export writes the tables in its order, each only
+// when its bits are asked for.
+TEST(InstallationKinds, JobsRunInTheirOrders) {
+  Railway r;
+  r.start();
+  EXPECT_EQ(r.inst.editSections(),
+            (std::vector<std::string>{"WEIN", "RNGP", "TKTP", "DWXP", "SIGS", "HSTP", "LFST", "PRLB", "SNDP"}));
+  const std::string dump = r.inst.dumpJson();
+  size_t at = 0;
+  for (const char* name : {"switches", "signals", "stops", "speed_limits", "buffer_stops", "time_points",
+                           "train_changers", "sound_points", "reversing_points"}) {
+    const size_t found = dump.find("\"" + std::string(name) + "\":[", at);
+    ASSERT_NE(found, std::string::npos) << name << " in " << dump;
+    at = found;
+  }
+  EXPECT_EQ(dump.front(), '{');
+  EXPECT_EQ(dump.back(), '}');
+
+  const RuleTextContext rules = r.inst.ruleText();
+  const KindListContext ctx{r.texts, rules, [](int, int, int) { return std::u16string(); }, 0x1FF0 & ~kListTexts};
+  const std::u16string expected = r.inst.timePoints.listTable(ctx) + r.inst.changers.listTable(ctx) +
+                                  r.inst.switches.listTable(ctx) + r.inst.points.listTable(ctx) +
+                                  r.inst.signals.listTable(ctx) + r.inst.stops.listTable(ctx) +
+                                  r.inst.speedLimits.listTable(ctx);
+  ASSERT_FALSE(r.inst.switches.listTable(ctx).empty());
+  EXPECT_EQ(r.inst.listTables(0x1FF0 & ~kListTexts, r.texts), expected);
+  // Only the tables asked for: the switches' alone.
+  EXPECT_EQ(r.inst.listTables(0x20, r.texts), r.inst.switches.listTable(ctx));
+  EXPECT_TRUE(r.inst.listTables(0x8000, r.texts).empty());
+}
+
+// Every installation block of an area copy has the kind that writes and
+// reads it; a damaged block reads as damaged (100) whatever its kind, and
+// a block no kind knows is not taken (-1).
+TEST(InstallationKinds, EveryCopyBlockHasItsKind) {
+  Railway r;
+  r.start();
+  const int box[6] = {0, 0, -4, 32767, 32767, 0};
+  for (std::u16string_view tag : kAreaBlockOrder) {
+    const std::u16string t(tag);
+    const bool installation =
+        t != u"LIN" && t != u"DEP" && t != u"INFO" && t != u"LOG" && t != u"STRING" && t != u"ZUG";
+    std::vector<std::u16string> out;
+    std::u16string why;
+    EXPECT_EQ(r.inst.writeAreaBlock(tag, box, out, why), installation ? 0 : -1) << u8(t);
+    if (!installation) continue;
+    // Time points write a block for each place; the others one block.
+    ASSERT_TRUE(!out.empty() || t == u"TP") << u8(t);
+    if (!out.empty()) {
+      EXPECT_EQ(out.front(), t + u"_A");
+      EXPECT_EQ(out.back(), t + u"_E");
+    }
+    const std::vector<std::u16string> damaged{t + u"_A", u"zz", t + u"_E"};
+    PasteLines in{damaged};
+    EXPECT_EQ(r.inst.readAreaBlock(tag, in, 0, 0, 0), 100) << u8(t);
+  }
+  const std::vector<std::u16string> unknown{u"XYZ_A", u"XYZ_E"};
+  PasteLines in{unknown};
+  EXPECT_EQ(r.inst.readAreaBlock(u"XYZ", in, 0, 0, 0), -1);
+}
+
 }  // namespace
 }  // namespace velk
 

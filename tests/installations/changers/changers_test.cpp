@@ -202,12 +202,13 @@ TEST_F(Track, PastingTheBlockTwiceGivesDistinctNames) {
   s.put(kAt + 9, kY, straight(20));
   ASSERT_EQ(changers.create(kAt, kY, 0, 1, 0x81, u"W1"), 0);
   std::vector<std::u16string> block;
-  changers.writeCopyBlock({kAt, kY, 0, kAt, kY, 0}, rt.context(s.trains.lines), block);
+  std::u16string why;
+  changers.writeCopyBlock(u"DWX", {kAt, kY, 0, kAt, kY, 0}, rt.context(s.trains.lines), block, why);
   ASSERT_EQ(block.size(), 4u);
   EXPECT_EQ(block[0], u"DWX_A");
   for (int dx : {8, 9}) {
     PasteLines in{block};
-    EXPECT_EQ(changers.readCopyBlock(in, dx, 0, 0, rt.context(s.trains.lines)), 0);
+    EXPECT_EQ(changers.readCopyBlock(u"DWX", in, dx, 0, 0, rt.context(s.trains.lines)), CopyRead::Done);
   }
   ASSERT_EQ(changers.size(), 3u);
   const std::u16string a = changers.at(kAt + 8, kY, 0)->name, b = changers.at(kAt + 9, kY, 0)->name;
@@ -215,16 +216,16 @@ TEST_F(Track, PastingTheBlockTwiceGivesDistinctNames) {
   EXPECT_EQ(a.substr(0, 11), u"_____COPY_L");
   EXPECT_EQ(changers.at(kAt + 9, kY, 0)->form, 1u);
   EXPECT_EQ(changers.checkInvariants(), "");
-  // A line that is no changer line ends the paste with 4; a changer that
-  // cannot be created is refused (bit 1) and its cell stays as it was.
+  // A line that is no changer line damages the block; a changer that
+  // cannot be created is refused and its cell stays as it was.
   std::vector<std::u16string> bad{u"DWX_A", u"zz", u"DWX_E"};
   PasteLines in{bad};
-  EXPECT_EQ(changers.readCopyBlock(in, 0, 0, 0, rt.context(s.trains.lines)), 4);
+  EXPECT_EQ(changers.readCopyBlock(u"DWX", in, 0, 0, 0, rt.context(s.trains.lines)), CopyRead::Damaged);
   std::vector<std::u16string> off{u"DWX_A", block[1], u"", u"DWX_E"};
   std::vector<PasteIssue> issues;
   PasteLines in2{off, 0, nullptr, &issues};
   const uint16_t was = s.world.grid.get(kAt + 1, kY, 0);
-  EXPECT_EQ(changers.readCopyBlock(in2, 1, 0, 0, rt.context(s.trains.lines)), 1);
+  EXPECT_EQ(changers.readCopyBlock(u"DWX", in2, 1, 0, 0, rt.context(s.trains.lines)), CopyRead::Refused);
   EXPECT_EQ(s.world.grid.get(kAt + 1, kY, 0), was);
   EXPECT_EQ(issues.size(), 1u);
 }

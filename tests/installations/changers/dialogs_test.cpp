@@ -238,9 +238,10 @@ TEST_F(Dialogs, ListTables) {
   p.selected = {1, s1, 0};
   ASSERT_EQ(points.setValues(p), 0);
   const std::u16string sep = u"\r\n" + std::u16string(60, u'-') + u"\r\n";
-  EXPECT_EQ(changers.listTable(texts, &rc, {}),
+  EXPECT_EQ(changers.listTable(KindListContext{texts, rc, {}, 0}),
             u"CHANGERS: 1\r\n" + sep + u"Changer W\r\nAt: 16384,16384,+0\r\nRules: none\r\n" + sep);
-  EXPECT_EQ(points.listTable(texts, &rc, &depotTexts, [](int, int, int) { return std::u16string(); }),
+  points.depotTexts = &depotTexts;
+  EXPECT_EQ(points.listTable(KindListContext{texts, rc, [](int, int, int) { return std::u16string(); }, 0}),
             u"POINTS: 1\r\n" + sep + u"Point 16384,16385,+0\r\nSplit 1 rear\r\nT32\r\nRev   0 s\r\nF/R  15/ 15 s\r\n" +
                 u"L1 none\r\nL2 S1\r\nL3 none\r\nL4 none\r\n" + sep);
 }

@@ -257,12 +257,14 @@ TEST_F(Reversing, CopyBlockAndSettingsCopy) {
     return true;
   };
   std::vector<std::u16string> block;
-  points.writeCopyBlock({kAt, kY, 0, kAt, kY, 0}, rt.context(s.trains.lines), depots, block);
+  points.depotTexts = &depots;
+  std::u16string why;
+  points.writeCopyBlock(u"RP", {kAt, kY, 0, kAt, kY, 0}, rt.context(s.trains.lines), block, why);
   ASSERT_EQ(block.size(), 6u);
   EXPECT_EQ(block[1], u"3e8a,4000,0,31,ff,0");
   s.put(kAt + 5, kY, straight(19));
   PasteLines in{block};
-  ASSERT_EQ(points.readCopyBlock(in, 5, 0, 0, rt.context(s.trains.lines), depots), 0);
+  ASSERT_EQ(points.readCopyBlock(u"RP", in, 5, 0, 0, rt.context(s.trains.lines)), CopyRead::Done);
   ReversingPoint copy = *points.at(kAt + 5, kY, 0);
   copy.x = kAt;
   EXPECT_EQ(copy, *points.at(kAt, kY, 0));
@@ -271,12 +273,12 @@ TEST_F(Reversing, CopyBlockAndSettingsCopy) {
   std::vector<PasteIssue> issues;
   PasteLines again{block, 0, nullptr, &issues};
   const uint16_t was = s.world.grid.get(kAt + 1, kY, 0);
-  EXPECT_EQ(points.readCopyBlock(again, 1, 0, 0, rt.context(s.trains.lines), depots), 1);
+  EXPECT_EQ(points.readCopyBlock(u"RP", again, 1, 0, 0, rt.context(s.trains.lines)), CopyRead::Refused);
   EXPECT_EQ(s.world.grid.get(kAt + 1, kY, 0), was);
   EXPECT_EQ(issues.size(), 1u);
   std::vector<std::u16string> bad{u"RP_A", block[1], u"1,2", u"RP_E"};
   PasteLines badIn{bad};
-  EXPECT_EQ(points.readCopyBlock(badIn, 0, 0, 0, rt.context(s.trains.lines), depots), 2);
+  EXPECT_EQ(points.readCopyBlock(u"RP", badIn, 0, 0, 0, rt.context(s.trains.lines)), CopyRead::Damaged);
 
   // The settings copy: seven lines; unreadable values take the defaults.
   const std::u16string lists[4] = {u"a", u"b", u"c", u"d"};

@@ -388,18 +388,18 @@ TEST_F(Signals_, QueriesOfTheTrainMovement) {
   lined.line = 7;
   int32_t speed = -5;
   // Departure: at stop 5 for a train it applies to, else 1.
-  EXPECT_EQ(sig->departure(main, lineless, speed), 5);
-  EXPECT_EQ(sig->departure(main, lined, speed), 1);
-  EXPECT_EQ(sig->departure(slow, lined, speed), 2);
+  EXPECT_EQ(sig->elementDeparture(main, lineless, speed), 5);
+  EXPECT_EQ(sig->elementDeparture(main, lined, speed), 1);
+  EXPECT_EQ(sig->elementDeparture(slow, lined, speed), 2);
   EXPECT_EQ(speed, 40000);
-  EXPECT_EQ(sig->departure(go, lined, speed), 0);
-  EXPECT_EQ(sig->departure(contact, lined, speed), 12);
-  EXPECT_EQ(sig->departure(4711, lined, speed), 11);
+  EXPECT_EQ(sig->elementDeparture(go, lined, speed), 0);
+  EXPECT_EQ(sig->elementDeparture(contact, lined, speed), 12);
+  EXPECT_EQ(sig->elementDeparture(4711, lined, speed), 11);
   // The distant signal shows caution; its linked main applies only to trains without a line.
   EXPECT_EQ(groupAt(22, 20), 54);
-  EXPECT_EQ(sig->departure(dist, lineless, speed), 3);
+  EXPECT_EQ(sig->elementDeparture(dist, lineless, speed), 3);
   EXPECT_EQ(speed, 60000);
-  EXPECT_EQ(sig->departure(dist, lined, speed), 1);
+  EXPECT_EQ(sig->elementDeparture(dist, lined, speed), 1);
   EXPECT_EQ(sig->caution(22, 20, 0, 22, 1, lineless), 60000);
   EXPECT_EQ(sig->caution(22, 20, 0, 22, 1, lined), -1);
   EXPECT_EQ(sig->caution(30, 20, 0, 22, 1, lined), -1);

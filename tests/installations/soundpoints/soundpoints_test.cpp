@@ -229,12 +229,13 @@ TEST_F(SoundTrack, FileSectionAndClipboardBlockKeepThePoints) {
   const CopyBox box{kX0 + 9, kY, 0, kX0 + 13, kY, 0};
   std::vector<std::u16string> lines;
   const RuleTextContext rules = inst.ruleText();
-  inst.soundPoints.writeCopyBlock(box, rules, lines);
+  std::u16string why;
+  inst.soundPoints.writeCopyBlock(u"SOUNDP", box, rules, lines, why);
   ASSERT_EQ(lines.size(), 5u);  // tag, a point, a point and its rules, end
   EXPECT_EQ(lines[1].substr(0, 15), u"3e8a,4000,0,13,");
   for (int at : {10, 12}) s.put(kX0 + at, kY + 3, pointWord);
   PasteLines in{lines, 0};
-  EXPECT_EQ(inst.soundPoints.readCopyBlock(in, 0, 3, 0, rules), 0);
+  EXPECT_EQ(inst.soundPoints.readCopyBlock(u"SOUNDP", in, 0, 3, 0, rules), CopyRead::Done);
   ASSERT_NE(inst.soundPoints.at(kX0 + 12, kY + 3, 0), nullptr);
   EXPECT_EQ(inst.soundPoints.at(kX0 + 12, kY + 3, 0)->rules, before[1].rules);
   EXPECT_EQ(inst.checkInvariants(), "");

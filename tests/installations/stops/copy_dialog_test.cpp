@@ -128,7 +128,8 @@ TEST_F(Fixture, StopBlockLinesAndPaste) {
   ASSERT_EQ(stops.create(b), 0);
   ASSERT_EQ(stops.create(stop(kX + 50, kY)), 0);  // outside the box
   std::vector<std::u16string> out;
-  stops.writeCopyBlock(CopyBox{kX, kY, 0, kX + 1, kY, 0}, paste(), out);
+  std::u16string why;
+  stops.writeCopyBlock(u"HST", CopyBox{kX, kY, 0, kX + 1, kY, 0}, paste(), out, why);
   const std::vector<std::u16string> expected = {u"HST_A", u"4000,4000,0,3ff,131,c,9c40,5", u"S1",   u"2", u"1e,1",
                                                 u"3c,3",  u"4001,4000,0,3ff,0,c,0,0",      u"HST_E"};
   EXPECT_EQ(out, expected);
@@ -137,7 +138,7 @@ TEST_F(Fixture, StopBlockLinesAndPaste) {
   for (int i = 0; i < 2; ++i) world.grid.set(kX + i, kY + 100, 0, kStopWord);
   Stops target(world, hooks);
   PasteLines in{out};
-  EXPECT_EQ(target.readCopyBlock(in, 0, 100, 0, paste()), 0);
+  EXPECT_EQ(target.readCopyBlock(u"HST", in, 0, 100, 0, paste()), CopyRead::Done);
   EXPECT_EQ(in.at, out.size());
   ASSERT_EQ(target.size(), 2u);
   Stop moved = a;
@@ -157,7 +158,7 @@ TEST_F(Fixture, StopBlockFailures) {
                                        u"HST_E"};
   std::vector<PasteIssue> issues;
   PasteLines in{lines, 0, nullptr, &issues};
-  EXPECT_EQ(stops.readCopyBlock(in, 0, 0, 0, paste()), 1);
+  EXPECT_EQ(stops.readCopyBlock(u"HST", in, 0, 0, 0, paste()), CopyRead::Refused);
   ASSERT_NE(stops.at(kX, kY, 0), nullptr);
   EXPECT_EQ(stops.at(kX, kY, 0)->flags, 0u);
   EXPECT_EQ(world.grid.get(kX + 1, kY, 0), 100);
@@ -168,7 +169,7 @@ TEST_F(Fixture, StopBlockFailures) {
   // end the paste.
   lines = {u"HST_A", u"4000,4000,0,3ff,20,c,0,0", u"2", u"1e,1", u"1e,2", u"HST_E"};
   PasteLines dup{lines};
-  EXPECT_EQ(stops.readCopyBlock(dup, 0, 0, 0, paste()), 1);
+  EXPECT_EQ(stops.readCopyBlock(u"HST", dup, 0, 0, 0, paste()), CopyRead::Refused);
   EXPECT_EQ(stops.at(kX, kY, 0)->flags & kStopHasDwells, 0u);
   EXPECT_TRUE(stops.at(kX, kY, 0)->dwells.empty());
   const std::vector<std::vector<std::u16string>> bad = {
@@ -180,7 +181,7 @@ TEST_F(Fixture, StopBlockFailures) {
   };
   for (const auto& b : bad) {
     PasteLines p{b};
-    EXPECT_EQ(stops.readCopyBlock(p, 0, 0, 0, paste()), 2) << u8(b[1]);
+    EXPECT_EQ(stops.readCopyBlock(u"HST", p, 0, 0, 0, paste()), CopyRead::Damaged) << u8(b[1]);
   }
 }
 
@@ -201,8 +202,9 @@ TEST_F(Fixture, SpeedAndBufferBlocks) {
   ASSERT_EQ(buffers.create({kX + 1, kY, 0, 45, 2}), 0);
   const CopyBox box{kX, kY, -1, kX + 1, kY, 0};
   std::vector<std::u16string> out;
-  limits.writeCopyBlock(box, paste(), out);
-  buffers.writeCopyBlock(box, out);
+  std::u16string why;
+  limits.writeCopyBlock(u"LFST", box, paste(), out, why);
+  buffers.writeCopyBlock(u"PRELL", box, paste(), out, why);
   ASSERT_EQ(out.size(), 7u);
   EXPECT_EQ(out[1],
             u"4000,4000,-1,c,c,3 3e8,3e8,3e8 7d0,7d0,7d0 bb8,bb8,bb8 fa0,fa0,fa0 1388,1388,1388 1770,1770,1770 "
@@ -215,8 +217,8 @@ TEST_F(Fixture, SpeedAndBufferBlocks) {
   SpeedLimits l2(world, hooks);
   BufferStops b2(world, hooks);
   PasteLines in{out};
-  EXPECT_EQ(l2.readCopyBlock(in, 10, 5, 0, paste()), 0);
-  EXPECT_EQ(b2.readCopyBlock(in, 10, 5, 0), 0);
+  EXPECT_EQ(l2.readCopyBlock(u"LFST", in, 10, 5, 0, paste()), CopyRead::Done);
+  EXPECT_EQ(b2.readCopyBlock(u"PRELL", in, 10, 5, 0, paste()), CopyRead::Done);
   SpeedLimit moved = s;
   moved.x += 10;
   moved.y += 5;
@@ -227,11 +229,11 @@ TEST_F(Fixture, SpeedAndBufferBlocks) {
   // a short line ends it.
   std::vector<std::u16string> again = {u"PRELL_A", u"4001,4000,0,2d,2", u"PRELL_E"};
   PasteLines p{again};
-  EXPECT_EQ(b2.readCopyBlock(p, -1, 0, -1), 1);
+  EXPECT_EQ(b2.readCopyBlock(u"PRELL", p, -1, 0, -1, paste()), CopyRead::Refused);
   EXPECT_EQ(world.grid.get(kX, kY, -1), kLimitWord);
   std::vector<std::u16string> shortLine = {u"LFST_A", u"4000,4000,0,0,c,3 1,1,1", u"LFST_E"};
   PasteLines q{shortLine};
-  EXPECT_EQ(l2.readCopyBlock(q, 0, 0, 0, paste()), 2);
+  EXPECT_EQ(l2.readCopyBlock(u"LFST", q, 0, 0, 0, paste()), CopyRead::Damaged);
 }
 
 // ---- list export ----
@@ -249,7 +251,7 @@ TEST_F(Fixture, ListTables) {
   const RuleTextContext rc = paste();
   auto info = [](int x, int, int) { return x == kX + 1 ? std::u16string(u"Platform 2") : std::u16string(); };
   const std::u16string sep = u"\r\n" + std::u16string(60, u'-') + u"\r\n";
-  EXPECT_EQ(stops.listTable(texts, &rc, info),
+  EXPECT_EQ(stops.listTable(KindListContext{texts, rc, info, 0}),
             u"STOPS\r\nStops: 2\r\nNone: 0\r\nHalted: 1\r\nAll: 1\r\nLimit: 1\r\nDwells: 1\r\nHidden: 1\r\n" + sep +
                 u"Stop\r\nAt: 16384,16384,+0 (hidden)\r\nOnly: S1\r\nCU all\r\nLimit: 60 km/h\r\nOwn dwell\r\n" + sep +
                 u"Stop\r\nAt: 16385,16384,+0\r\nAll trains\r\nCU halted\r\nLimit: none\r\nDwell list\r\nInfo: Platform "
@@ -268,7 +270,7 @@ TEST_F(Fixture, ListTables) {
   s.rules = {1, s2, 0};
   world.grid.set(kX + 1, kY + 1, 0, kLimitWord);
   ASSERT_EQ(limits.create(s), 0);
-  EXPECT_EQ(limits.listTable(texts, &rc, {}),
+  EXPECT_EQ(limits.listTable(KindListContext{texts, rc, {}, 0}),
             u"LIMITS\r\nLimits: 2\r\nSame: 1\r\nZero: 0\r\nOther: 1\r\nHidden: 0\r\n" + sep +
                 u"Limit\r\nAt: 16384,16385,+0\r\nAll trains\r\nSpeeds: 80 km/h\r\n" + sep +
                 u"Limit\r\nAt: 16385,16385,+0\r\nNot: S2\r\nSpeeds: by category\r\n" + sep);

@@ -163,10 +163,10 @@ TEST_F(SpeedFixture, Editing) {
   limits.renumberLine(2, 5);
   EXPECT_EQ(limits.findLine(5, 0), 0);
   for (int i = 1; i < 4; ++i) place(board(kX + i));
-  EXPECT_EQ(limits.removeArea(CopyBox{kX + 1, kY, 0, kX + 2, kY, 0}), 2);
+  EXPECT_EQ(limits.removeInBox(CopyBox{kX + 1, kY, 0, kX + 2, kY, 0}), 2);
   world.grid.clear(kX + 1, kY, 0);  // the block operation empties the cells
   world.grid.clear(kX + 2, kY, 0);
-  EXPECT_EQ(limits.moveArea(CopyBox{kX + 3, kY, 0, kX + 3, kY, 0}, -2, 0, 0), 0);
+  EXPECT_EQ(limits.moveInBox(CopyBox{kX + 3, kY, 0, kX + 3, kY, 0}, -2, 0, 0), 0);
   EXPECT_EQ(limits.at(kX + 3, kY, 0), nullptr);
   EXPECT_NE(limits.at(kX + 1, kY, 0), nullptr);
   EXPECT_NE(limits.checkInvariants(), "") << "the moved installation stands on an empty cell";
@@ -185,7 +185,7 @@ TEST_F(SpeedFixture, BufferStopTimes) {
   EXPECT_EQ(buffers.bufferStop(kX + 1, kY, 0), 45);
   EXPECT_EQ(buffers.bufferStop(kX + 2, kY, 0), -1);
   EXPECT_EQ(buffers.create({kX + 2, kY, 0, 5, 0}), 2);
-  EXPECT_EQ(buffers.removeArea(CopyBox{kX, kY, 0, kX, kY, 0}), 1);
+  EXPECT_EQ(buffers.removeInBox(CopyBox{kX, kY, 0, kX, kY, 0}), 1);
   EXPECT_EQ(buffers.bufferStop(kX, kY, 0), -1);
   EXPECT_EQ(buffers.checkInvariants(), "");
 }

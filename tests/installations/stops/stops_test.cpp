@@ -297,17 +297,17 @@ TEST_F(StopsFixture, FullListRefusesTheNextStop) {
 TEST_F(StopsFixture, AreaDeleteAndMove) {
   for (int i = 0; i < 6; ++i) place(basic(kX + i));
   CopyBox box{kX + 1, kY, 0, kX + 2, kY, 0};
-  EXPECT_EQ(stops.removeArea(box), 2);
+  EXPECT_EQ(stops.removeInBox(box), 2);
   EXPECT_EQ(stops.size(), 4u);
   EXPECT_EQ(stops.at(kX + 1, kY, 0), nullptr);
   // Moving the stops at kX+3..kX+4 by -2 puts them on the emptied cells; a
   // move off the grid changes nothing.
   CopyBox pair{kX + 3, kY, 0, kX + 4, kY, 0};
-  EXPECT_EQ(stops.moveArea(pair, -kX - 4, 0, 0), 1);
+  EXPECT_EQ(stops.moveInBox(pair, -kX - 4, 0, 0), 1);
   EXPECT_NE(stops.at(kX + 3, kY, 0), nullptr);
   world.grid.set(kX + 1, kY, 0, kStopWord);
   world.grid.set(kX + 2, kY, 0, kStopWord);
-  EXPECT_EQ(stops.moveArea(pair, -2, 0, 0), 0);
+  EXPECT_EQ(stops.moveInBox(pair, -2, 0, 0), 0);
   EXPECT_NE(stops.at(kX + 1, kY, 0), nullptr);
   EXPECT_NE(stops.at(kX + 2, kY, 0), nullptr);
   EXPECT_EQ(stops.at(kX + 3, kY, 0), nullptr);

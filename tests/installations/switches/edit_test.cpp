@@ -90,10 +90,10 @@ TEST(SwitchEdit, AreasAndDisplay) {
   EXPECT_FALSE(f.sw.look(2, 1, 0, kTwoWay, look));
   // Moving changes the position chain (x & 0xFF) of the element.
   f.world.grid.set(44, 1, 0, kTwoWay);
-  f.sw.moveInArea({290, 0, 0, 310, 5, 0}, -256, 0, 0);
+  f.sw.moveInBox({290, 0, 0, 310, 5, 0}, -256, 0, 0);
   EXPECT_EQ(f.sw.find(300, 1, 0, -1), nullptr);
   ASSERT_NE(f.sw.find(44, 1, 0, 0), nullptr);
-  f.sw.removeInArea({0, 0, 0, 10, 10, 0});
+  f.sw.removeInBox({0, 0, 0, 10, 10, 0});
   EXPECT_EQ(f.sw.size(), 1u);
   EXPECT_EQ(f.sw.checkInvariants(), "");
 }

@@ -123,7 +123,7 @@ TEST(SwitchCopyBlock, PasteRebuildsEveryType) {
   for (int x = 10; x < 22; x += 2) to.world.grid.set(x + 50, 4, 0, from.world.grid.get(x, 4, 0));
   ASSERT_EQ(to.place(1, 1, kTwoWay, kSwitchManual, 1), 0);
   PasteLines in{block};
-  ASSERT_EQ(to.sw.readCopyBlock(in, 50, 0, 0, w.ctx), 0);
+  ASSERT_EQ(to.sw.readCopyBlock(in, 50, 0, 0, w.ctx), CopyRead::Done);
   EXPECT_EQ(in.at, block.size());
   EXPECT_EQ(to.sw.size(), 7u);
   EXPECT_EQ(to.sw.checkInvariants(), "");
@@ -153,22 +153,24 @@ TEST(SwitchCopyBlock, PasteResults) {
   f.world.grid.set(5, 1, 0, kThreeWay);
   struct Case {
     std::vector<std::u16string> lines;
-    int result;
+    CopyRead result;
     size_t elements;
   };
   const Case cases[] = {
-      {{u"WEI_A", u"1,1,0,0,1,4,8,10,0,0,0,0,0,0,0,0", u"WEI_E"}, 0, 1},
-      {{u"WEI_A", u"1,1,0,0,1,4,8,10,0,0,0,0,0,0,0", u"WEI_E"}, 4, 0},  // 15 fields
-      {{u"WEI_A", u"DEP_A"}, 4, 0},
-      {{u"WEI_A", u"1,1,0,0,1,4,8,10,0,0,0,0,0,0,0,0"}, 4, 1},            // no end
-      {{u"WEI_A", u"3,1,0,0,1,4,8,10,0,0,0,0,0,0,0,0", u"WEI_E"}, 1, 0},  // no switch symbol
+      {{u"WEI_A", u"1,1,0,0,1,4,8,10,0,0,0,0,0,0,0,0", u"WEI_E"}, CopyRead::Done, 1},
+      {{u"WEI_A", u"1,1,0,0,1,4,8,10,0,0,0,0,0,0,0", u"WEI_E"}, CopyRead::Damaged, 0},  // 15 fields
+      {{u"WEI_A", u"DEP_A"}, CopyRead::Damaged, 0},
+      {{u"WEI_A", u"1,1,0,0,1,4,8,10,0,0,0,0,0,0,0,0"}, CopyRead::Damaged, 1},            // no end
+      {{u"WEI_A", u"3,1,0,0,1,4,8,10,0,0,0,0,0,0,0,0", u"WEI_E"}, CopyRead::Refused, 0},  // no switch symbol
       // One weight: refused before the element is made.
-      {{u"WEI_A", u"1,1,0,0,11,4,8,10,0,0,0,0,0,0,0,0", u"3,0,0,0,0,0,0,0,0", u"WEI_E"}, 1, 0},
-      {{u"WEI_A", u"1,1,0,0,12,4,8,10,0,0,0,0,0,0,0,0", u"0,0,4", u"WEI_E"}, 1, 0},  // a third exit it lacks
+      {{u"WEI_A", u"1,1,0,0,11,4,8,10,0,0,0,0,0,0,0,0", u"3,0,0,0,0,0,0,0,0", u"WEI_E"}, CopyRead::Refused, 0},
+      {{u"WEI_A", u"1,1,0,0,12,4,8,10,0,0,0,0,0,0,0,0", u"0,0,4", u"WEI_E"},
+       CopyRead::Refused,
+       0},  // a third exit it lacks
       // An expression that does not read: the element is not left behind.
-      {{u"WEI_A", u"5,1,0,0,15,2,1,20,80,0,0,0,0,0,0,0", u"1,0,0,0", u"x", u"WEI_E"}, 2, 0},
-      {{u"WEI_A", u"5,1,0,0,15,2,1,20,80,0,0,0,0,0,0,0", u"1,0,0,0"}, 4, 0},  // expression line missing
-      {{u"WEI_A", u"5,1,0,0,15,2,1,20,80,0,0,0,0,0,0,0", u"1,0,0,0", u"4", u"WEI_E"}, 0, 1},
+      {{u"WEI_A", u"5,1,0,0,15,2,1,20,80,0,0,0,0,0,0,0", u"1,0,0,0", u"x", u"WEI_E"}, CopyRead::Refused, 0},
+      {{u"WEI_A", u"5,1,0,0,15,2,1,20,80,0,0,0,0,0,0,0", u"1,0,0,0"}, CopyRead::Damaged, 0},  // expression line missing
+      {{u"WEI_A", u"5,1,0,0,15,2,1,20,80,0,0,0,0,0,0,0", u"1,0,0,0", u"4", u"WEI_E"}, CopyRead::Done, 1},
   };
   for (const Case& c : cases) {
     SwitchFixture g;
@@ -182,7 +184,7 @@ TEST(SwitchCopyBlock, PasteResults) {
     EXPECT_EQ(g.sw.checkInvariants(), "");
     // Each refused element is noted; the cells are the area paste's to
     // put back (it writes nothing when a block refuses an object).
-    EXPECT_EQ(issues.size(), c.result == 1 || c.result == 2 ? 1u : 0u) << u8(c.lines[1]);
+    EXPECT_EQ(issues.size(), c.result == CopyRead::Refused ? 1u : 0u) << u8(c.lines[1]);
     EXPECT_EQ(g.world.grid.get(3, 1, 0), 0x7000);
   }
 }

@@ -41,18 +41,20 @@ struct TpCopy : ::testing::Test {
   }
   std::vector<std::u16string> copied() {
     std::vector<std::u16string> out;
-    w.tp.writeCopyBlock(CopyBox{kTpX0, kTpY, 0, kTpX0 + 5, kTpY, 0}, rules, out);
+    std::u16string why;
+    w.tp.writeCopyBlock(u"TP", CopyBox{kTpX0, kTpY, 0, kTpX0 + 5, kTpY, 0}, rules, out, why);
     return out;
   }
-  int paste(const std::vector<std::u16string>& lines, int dx) {
+  // The worst result of the blocks.
+  CopyRead paste(const std::vector<std::u16string>& lines, int dx) {
     PasteLines in{lines};
-    int result = 0;
+    CopyRead result = CopyRead::Done;
     while (in.at < lines.size()) {
-      int r = w.tp.readCopyBlock(in, dx, 0, 0, rules);
-      result |= r;
-      if (r & 4) break;
+      const CopyRead r = w.tp.readCopyBlock(u"TP", in, dx, 0, 0, rules);
+      if (r != CopyRead::Done) result = r;
+      if (r == CopyRead::Damaged) break;
     }
-    w.tp.finishPaste();
+    w.tp.pasteFinished();
     return result;
   }
 };
@@ -64,7 +66,7 @@ TEST_F(TpCopy, PastedPlacesFormOneNewPointWithoutQueueOrTrains) {
   EXPECT_EQ(lines[4], u"TP_E");
   w.cell(10);
   w.cell(11);
-  ASSERT_EQ(paste(lines, 10), 0);
+  ASSERT_EQ(paste(lines, 10), CopyRead::Done);
   ASSERT_EQ(w.tp.size(), 2u);
   const TimePoint src = *w.tp.find(u"North");
   const TimePoint* copy = w.tp.pointAt(kTpX0 + 10, kTpY, 0);
@@ -83,7 +85,7 @@ TEST_F(TpCopy, PastedPlacesFormOneNewPointWithoutQueueOrTrains) {
   // A second paste finds the copy name in use and takes the next one.
   w.cell(20);
   w.cell(21);
-  ASSERT_EQ(paste(lines, 20), 0);
+  ASSERT_EQ(paste(lines, 20), CopyRead::Done);
   const TimePoint* second = w.tp.pointAt(kTpX0 + 20, kTpY, 0);
   EXPECT_EQ(second->name, format(u"_____COPY_T%05u", second->number)) << u8(second->name);
 }
@@ -93,21 +95,21 @@ TEST_F(TpCopy, PasteResults) {
   lines.resize(5);
   // No time-point cell at the target: refused, the cell as it was.
   w.s.put(kTpX0 + 30, kTpY, test::Sim::form(3, kExitKeep));
-  EXPECT_EQ(paste(lines, 30), 1);
+  EXPECT_EQ(paste(lines, 30), CopyRead::Refused);
   EXPECT_EQ(w.s.world.grid.symbol(kTpX0 + 30, kTpY, 0), test::Sim::form(3, kExitKeep));
   // A schedule that is no schedule.
   std::vector<std::u16string> bad = lines;
   bad[2] = u"7f,18,fe,ff,00,00,00,00,00";
   w.cell(40);
-  EXPECT_EQ(paste(bad, 40), 2);
+  EXPECT_EQ(paste(bad, 40), CopyRead::Refused);
   EXPECT_TRUE(w.tp.pointAt(kTpX0 + 40, kTpY, 0)->schedule.empty());
   // A line that belongs to no place ends the paste.
   std::vector<std::u16string> broken = lines;
   broken[1] = u"1,0,zz";
-  EXPECT_EQ(paste(broken, 50), 4);
+  EXPECT_EQ(paste(broken, 50), CopyRead::Damaged);
   std::vector<std::u16string> longer = lines;
   longer[4] = u"TP_X";
-  EXPECT_EQ(paste(longer, 50) & 4, 4);
+  EXPECT_EQ(paste(longer, 50), CopyRead::Damaged);
 }
 
 TEST_F(TpCopy, SettingsCopyAndListTable) {
@@ -134,7 +136,7 @@ TEST_F(TpCopy, SettingsCopyAndListTable) {
                        {21720, u"none\r\n"}};
   TimeText tt(texts);
   RuleTextContext ctx{texts, tt, w.s.trains.lines, nullptr, nullptr, {}};
-  const std::u16string table = w.tp.listTable(texts, &ctx, nullptr);
+  const std::u16string table = w.tp.listTable(KindListContext{texts, ctx, {}, 0});
   EXPECT_NE(table.find(u"POINTS 1\n"), std::u16string::npos);
   EXPECT_NE(table.find(format(u"P Northat %5i,%5i,+0\r\n", kTpX0, kTpY)), std::u16string::npos) << u8(table);
   EXPECT_NE(table.find(format(u"Places 2\nPlace 2 %5i,%5i,+0\r\n", kTpX0 + 1, kTpY)), std::u16string::npos);

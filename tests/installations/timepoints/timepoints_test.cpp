@@ -382,7 +382,7 @@ TEST(TimePointEdit, MovingAPlaceToAnotherPointAndDeleting) {
   EXPECT_EQ(w.tp.size(), 1u);
   EXPECT_TRUE(w.released.empty());  // the removed place held no train
   // Deleting the place of a held train lets the train go.
-  EXPECT_EQ(w.tp.removeArea(CopyBox{kTpX0 + 1, kTpY, 0, kTpX0 + 1, kTpY, 0}), 1);
+  EXPECT_EQ(w.tp.removeInBox(CopyBox{kTpX0 + 1, kTpY, 0, kTpX0 + 1, kTpY, 0}), 1);
   ASSERT_EQ(w.released.size(), 1u);
   EXPECT_EQ(w.released[0].x, kTpX0 + 1);
   EXPECT_EQ(w.tp.size(), 0u);
@@ -390,10 +390,10 @@ TEST(TimePointEdit, MovingAPlaceToAnotherPointAndDeleting) {
   EXPECT_EQ(w.tp.removePlace(kTpX0, kTpY, 0), 1);
   CopyBox box{kTpX0, kTpY, 0, kTpX0 + 5, kTpY, 0};
   w.cell(6);
-  EXPECT_EQ(w.tp.moveArea(box, 5, 0, 0), 0);
+  EXPECT_EQ(w.tp.moveInBox(box, 5, 0, 0), 0);
   EXPECT_NE(w.tp.placeAt(kTpX0 + 6, kTpY, 0), nullptr);
   EXPECT_EQ(w.tp.checkInvariants(), "");
-  EXPECT_EQ(w.tp.removeArea(CopyBox{kTpX0, kTpY, 0, kTpX0 + 10, kTpY, 0}), 1);
+  EXPECT_EQ(w.tp.removeInBox(CopyBox{kTpX0, kTpY, 0, kTpX0 + 10, kTpY, 0}), 1);
   EXPECT_EQ(w.tp.size(), 0u);
 }
 
