@@ -200,5 +200,7 @@ std::u16string describeForLog(const Installations& inst, const Train& t, int x, 
 // Makes every World carry log points after its installations, and gives
 // velk-cli simulate its log.
 void attachLogPoints();
+// Lets the runs of `velk-cli simulate` carry the train sounds (silently).
+void attachRunSoundsToSimulate();
 
 }  // namespace velk

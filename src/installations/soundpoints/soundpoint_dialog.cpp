@@ -2,7 +2,7 @@
 
 #include "base/format.h"
 #include "frame/dialogs/dialog_fields.h"
-#include "installations/stops/field_text.h"
+#include "installations/rules/field_text.h"
 #include "layout/grid.h"
 
 namespace velk {

@@ -70,7 +70,5 @@ struct AudibleArea {
 // within half an area's width and height around one, else 0.
 int audibility(const std::vector<AudibleArea>& areas, int x, int y, int level);
 
-// Lets the runs of `velk-cli simulate` carry the train sounds (silently).
-void attachRunSoundsToSimulate();
 
 }  // namespace velk

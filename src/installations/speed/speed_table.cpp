@@ -1,6 +1,6 @@
 // The speed table of the speed-limit dialog, with its neighbour fill.
 #include "installations/speed/speed_dialogs.h"
-#include "installations/stops/field_text.h"
+#include "installations/rules/field_text.h"
 
 namespace velk {
 

@@ -2,7 +2,7 @@
 #include <set>
 
 #include "base/format.h"
-#include "installations/stops/field_text.h"
+#include "installations/rules/field_text.h"
 #include "installations/stops/stop_dialog.h"
 
 namespace velk {
