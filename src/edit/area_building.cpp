@@ -126,7 +126,7 @@ ConvertResult convertTrack(EditLog& log, const CopyBox& cb, const ConvertParams&
       return false;
     }
     if (trackKindOf(raw) != from) return true;
-    const int form = raw & 511;
+    const int form = trackForm(raw);
     const unsigned inst = installationsOf(raw);
     if (!(p.flags & (inst ? kConvertInstallations : kConvertPlain))) return true;
     // Forms 472-495 of kinds 1-8 also stand for kinds 15-22: they stay.

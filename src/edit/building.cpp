@@ -117,7 +117,7 @@ uint16_t SymbolForDigit(const BuildingState& s, int set, int page, int digit) {
   int entry = digit;
   if (s.turn && (p->flags & kPageTurn) && digit >= 1 && digit <= 6) entry = digit + 9;
   uint16_t w = p->words[static_cast<size_t>(entry)];
-  if (w < 12800) {
+  if (isTrackForm(w)) {
     int kind = s.kind;
     if (kind >= 15 && kind <= 22 && w >= 472 && w <= 495) kind -= 14;
     // The base tunnel portals take the chosen portal height; a shaft (a
@@ -228,9 +228,9 @@ const std::array<OverwriteQuestion, 9>& overwriteQuestions() {
 }
 
 uint16_t portalCounterpart(uint16_t word) {
-  if (word >= 12800) return 0;
-  const int form = word & 0x1FF;
-  const uint16_t kind = static_cast<uint16_t>(word & ~0x1FF);
+  if (!isTrackForm(word)) return 0;
+  const int form = trackForm(word);
+  const uint16_t kind = withTrackForm(word, 0);
   if (form >= 216 && form <= 255) return static_cast<uint16_t>(kind | (0xB8 | ((form & 7) ^ 1)));
   if (form >= 208 && form <= 210) return static_cast<uint16_t>(kind | 0xB9);
   return 0;

@@ -9,6 +9,8 @@
 #include <functional>
 #include <vector>
 
+#include "layout/forms.h"
+
 namespace velk {
 
 class EditLog;
@@ -18,7 +20,7 @@ constexpr int kBuildingSets = 5;  // 0-2 symbol tables, 3 landscape, 4 graphic s
 constexpr int kTrackKinds = 23;
 constexpr int kPageEntries = 16;
 constexpr uint16_t kLandscapeFirst = 0xD900;
-constexpr uint16_t kGraphicFirst = 12800;
+constexpr uint16_t kGraphicFirst = kLibrarySymbolFirst;  // graphic symbols are library symbols
 
 // Page flags of sets 0-2.
 enum : int { kPageTurn = 1, kPageEvenKinds = 2 };
