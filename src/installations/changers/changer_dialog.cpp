@@ -5,6 +5,7 @@
 #include "base/format.h"
 #include "frame/dialogs/dialog_fields.h"
 #include "installations/rules/field_text.h"
+#include "layout/forms.h"
 #include "layout/grid.h"
 #include "trains/names.h"
 
@@ -176,7 +177,7 @@ bool runChangerDialog(ChangerDialogContext& ctx, int x, int y, int level) {
   if (!inGridRange(x, y, level)) return false;
   const uint16_t word = ctx.changers.cellWord(x, y, level);
   if (!isChangerCell(word)) return false;
-  const int pair = ((word & 0x1FF) - 200) / 2;
+  const int pair = (trackForm(word) - 200) / 2;
   if (!ctx.dialogs.templates().find(kChangerDialog)) ctx.dialogs.templates().add(makeChangerDialog());
   ChangerDialog d(ctx, x, y, level, pair);
   ctx.dialogs.run(DialogOwner::Default, kChangerDialog, &d);

@@ -7,6 +7,7 @@
 #include "base/text_source.h"
 #include "base/utf.h"
 #include "installations/rules/rule_walk.h"
+#include "layout/forms.h"
 #include "layout/grid.h"
 #include "layout/grid_file.h"
 #include "trains/names.h"
@@ -28,8 +29,8 @@ std::string where(const TrainChanger& c) {
 bool isChangerCell(uint16_t word) {
   if (word >= 30984) return false;
   const uint16_t w = static_cast<uint16_t>(word & ~kReservationMark);
-  if (w >= 12800) return false;
-  const int type = w & 0x1FF;
+  if (!isTrackForm(w)) return false;
+  const int type = trackForm(w);
   return type >= 200 && type <= 207;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "installations/rules/rule_walk.h"
+#include "layout/forms.h"
 #include "layout/grid.h"
 #include "layout/grid_file.h"
 
@@ -23,8 +24,8 @@ std::string where(const ReversingPoint& p) {
 bool isReversingCell(uint16_t word) {
   if (word >= 30984) return false;
   const uint16_t w = static_cast<uint16_t>(word & ~kReservationMark);
-  if (w >= 12800) return false;
-  const int type = w & 0x1FF;
+  if (!isTrackForm(w)) return false;
+  const int type = trackForm(w);
   return type >= 192 && type <= 199;
 }
 

@@ -3,6 +3,7 @@
 #include "base/format.h"
 #include "frame/dialogs/dialog_fields.h"
 #include "installations/rules/field_text.h"
+#include "layout/forms.h"
 #include "layout/grid.h"
 
 namespace velk {
@@ -343,7 +344,7 @@ bool runReversingDialog(ReversingDialogContext& ctx, int x, int y, int level) {
   if (!inGridRange(x, y, level)) return false;
   const uint16_t word = ctx.points.cellWord(x, y, level);
   if (!isReversingCell(word)) return false;
-  const int pair = ((word & 0x1FF) - 192) / 2;
+  const int pair = (trackForm(word) - 192) / 2;
   if (!ctx.dialogs.templates().find(kReversingDialog)) ctx.dialogs.templates().add(makeReversingDialog());
   ReversingDialog d(ctx, x, y, level, pair);
   ctx.dialogs.run(DialogOwner::Default, kReversingDialog, &d);

@@ -5,6 +5,7 @@
 #include "base/format.h"
 #include "base/strings.h"
 #include "base/utf.h"
+#include "layout/forms.h"
 #include "layout/grid.h"
 #include "sim/clock.h"
 #include "sim/time_word.h"
@@ -120,7 +121,7 @@ int evaluateExpression(const uint32_t* tokens, size_t count, const std::function
 int signalGroup(uint16_t word) {
   if (word >= 30984) return 0;
   const uint16_t w = word & ~kReservationMark;
-  if (w >= 12800) return 0;
+  if (!isTrackForm(w)) return 0;
   const int g = (w >> 3) & 63;
   return g >= 49 && g <= 58 ? g : 0;
 }

@@ -3,6 +3,7 @@
 #include "base/format.h"
 #include "frame/dialogs/dialog_fields.h"
 #include "installations/rules/field_text.h"
+#include "layout/forms.h"
 #include "layout/grid.h"
 
 namespace velk {
@@ -147,7 +148,7 @@ bool runSoundPointDialog(SoundPointDialogContext& ctx, int x, int y, int level) 
   if (!inGridRange(x, y, level)) return false;
   const uint16_t word = ctx.points.cellWord(x, y, level);
   if (!isSoundPointCell(word)) return false;
-  const int pair = ((word & 0x1FF) - 128) / 2;
+  const int pair = (trackForm(word) - 128) / 2;
   if (!ctx.dialogs.templates().find(kSoundPointDialog)) ctx.dialogs.templates().add(makeSoundPointDialog());
   SoundPointDialog d(ctx, x, y, level, pair);
   ctx.dialogs.run(DialogOwner::Default, kSoundPointDialog, &d);

@@ -4,6 +4,7 @@
 
 #include "base/format.h"
 #include "installations/rules/copy_fields.h"
+#include "layout/forms.h"
 #include "layout/grid.h"
 #include "layout/grid_file.h"
 
@@ -28,8 +29,8 @@ constexpr uint32_t kTag = 0x50444E53;  // "SNDP"
 bool isSoundPointCell(uint16_t word) {
   if (word > kTrackMax) return false;
   const uint16_t w = static_cast<uint16_t>(word & ~kReservationMark);
-  if (w >= 12800) return false;
-  const int type = w & 0x1FF;
+  if (!isTrackForm(w)) return false;
+  const int type = trackForm(w);
   return type >= 128 && type <= 135;
 }
 

@@ -5,6 +5,7 @@
 #include "base/format.h"
 #include "base/text_source.h"
 #include "installations/rules/copy_fields.h"
+#include "layout/forms.h"
 #include "layout/grid.h"
 #include "layout/grid_file.h"
 
@@ -19,8 +20,8 @@ uint16_t baseWord(uint16_t word) {
 bool cellOfTypes(uint16_t word, int first, int last) {
   if (word >= 30984) return false;
   const uint16_t w = static_cast<uint16_t>(word & ~kReservationMark);
-  if (w >= 12800) return false;
-  const int type = w & 0x1FF;
+  if (!isTrackForm(w)) return false;
+  const int type = trackForm(w);
   return type >= first && type <= last;
 }
 

@@ -3,6 +3,7 @@
 #include "base/format.h"
 #include "frame/dialogs/dialog_fields.h"
 #include "installations/rules/field_text.h"
+#include "layout/forms.h"
 #include "layout/grid.h"
 
 namespace velk {
@@ -266,7 +267,7 @@ bool runSpeedLimitDialog(SpeedDialogContext& ctx, int x, int y, int level) {
   const uint16_t word = ctx.limits.cellWord(x, y, level);
   if (!isSpeedLimitCell(word)) return false;
   ensure(ctx.dialogs, kSpeedLimitDialog, makeLimitDialog);
-  LimitDialog d(ctx, x, y, level, ((word & 0x1FF) - 176) / 2);
+  LimitDialog d(ctx, x, y, level, (trackForm(word) - 176) / 2);
   ctx.dialogs.run(DialogOwner::Default, kSpeedLimitDialog, &d);
   return d.done;
 }

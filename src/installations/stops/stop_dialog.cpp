@@ -3,6 +3,7 @@
 #include "base/format.h"
 #include "frame/dialogs/dialog_fields.h"
 #include "installations/rules/field_text.h"
+#include "layout/forms.h"
 #include "layout/grid.h"
 
 namespace velk {
@@ -251,7 +252,7 @@ bool runStopDialog(StopDialogContext& ctx, int x, int y, int level) {
   if (!inGridRange(x, y, level)) return false;
   const uint16_t word = ctx.stops.cellWord(x, y, level);
   if (!isStopCell(word)) return false;
-  const int pair = ((word & 0x1FF) - 264) / 2;
+  const int pair = (trackForm(word) - 264) / 2;
   if (!ctx.dialogs.templates().find(kStopDialog)) ctx.dialogs.templates().add(makeStopDialog());
   StopDialog d(ctx, x, y, level, pair);
   ctx.dialogs.run(DialogOwner::Default, kStopDialog, &d);

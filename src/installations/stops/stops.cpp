@@ -6,6 +6,7 @@
 #include "base/format.h"
 #include "base/json_text.h"
 #include "base/text_source.h"
+#include "layout/forms.h"
 #include "layout/grid.h"
 #include "layout/grid_file.h"
 
@@ -22,8 +23,8 @@ uint16_t baseWord(uint16_t word) {
 bool isStopCell(uint16_t word) {
   if (word >= 30984) return false;
   const uint16_t w = static_cast<uint16_t>(word & ~kReservationMark);
-  if (w >= 12800) return false;
-  const int type = w & 0x1FF;
+  if (!isTrackForm(w)) return false;
+  const int type = trackForm(w);
   return type >= 264 && type <= 271;
 }
 

@@ -34,8 +34,8 @@ constexpr LegRow kLegRows[] = {
 
 // The symbol of a switch cell word, or -1.
 int switchSymbol(uint16_t word) {
-  if (word > kTrackMax || (word & ~kReservationMark) > 12799) return -1;
-  return word & 0x1FF;
+  if (word > kTrackMax || !isTrackForm(word & ~kReservationMark)) return -1;
+  return trackForm(word);
 }
 
 bool singleBit(uint32_t v) { return v && v <= 0x80 && !(v & (v - 1)); }

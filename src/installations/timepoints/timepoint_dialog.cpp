@@ -50,7 +50,7 @@ std::u16string joinHourLines(const std::vector<std::u16string>& lines) {
 std::vector<int> placeDirections(uint16_t word) {
   std::vector<int> out;
   for (int d = 0; d < 8; ++d) {
-    const int k = Exit(static_cast<uint16_t>(word & 0x1FF), d).kind;
+    const int k = Exit(static_cast<uint16_t>(trackForm(word)), d).kind;
     if (k == 8 || k == 9) out.push_back(d);
   }
   return out;

@@ -5,6 +5,7 @@
 #include "base/format.h"
 #include "base/json_text.h"
 #include "installations/rules/rule_walk.h"
+#include "layout/forms.h"
 #include "layout/grid.h"
 #include "sim/clock.h"
 #include "sim/time_word.h"
@@ -52,8 +53,8 @@ size_t TimePoint::heldCount() const {
 bool isTimePointCell(uint16_t word) {
   if (word >= 30984) return false;
   const uint16_t w = static_cast<uint16_t>(word & ~kReservationMark);
-  if (w >= 12800) return false;
-  const int type = w & 0x1FF;
+  if (!isTrackForm(w)) return false;
+  const int type = trackForm(w);
   return type >= 152 && type <= 159;
 }
 
