@@ -199,11 +199,11 @@ void Installations::wireModules() {
 void Installations::addKind(InstallationKind& kind, unsigned bit) { kinds_.push_back({&kind, bit, {}}); }
 
 std::vector<const Installations::KindEntry*> Installations::inOrder(
-    std::initializer_list<std::string_view> names) const {
+    std::initializer_list<const InstallationKind*> order) const {
   std::vector<const KindEntry*> out;
-  for (std::string_view name : names) {
+  for (const InstallationKind* kind : order) {
     for (const KindEntry& e : kinds_) {
-      if (name == e.kind->dumpName()) out.push_back(&e);
+      if (e.kind == kind) out.push_back(&e);
     }
   }
   // A kind the list does not name comes last, in file order.
@@ -219,18 +219,17 @@ std::vector<const Installations::KindEntry*> Installations::inOrder(
 // building and removing the objects of a cell (a switch clears a reversing
 // point on its cell, the first failure is reported).
 void Installations::orderKinds() {
-  orders_.dump = inOrder({"switches", "signals", "stops", "speed_limits", "buffer_stops", "time_points",
-                          "train_changers", "sound_points", "reversing_points"});
-  orders_.build = inOrder({"switches", "signals", "stops", "speed_limits", "time_points", "train_changers",
-                           "reversing_points", "sound_points", "buffer_stops"});
-  orders_.remove = inOrder({"buffer_stops", "stops", "speed_limits", "switches", "time_points", "train_changers",
-                            "reversing_points", "sound_points", "signals"});
-  orders_.list =
-      inOrder({"time_points", "train_changers", "switches", "reversing_points", "signals", "stops", "speed_limits"});
-  orders_.views = inOrder({"switches", "signals", "stops", "speed_limits", "buffer_stops", "train_changers",
-                           "reversing_points", "time_points", "sound_points"});
-  orders_.edit = inOrder({"switches", "reversing_points", "time_points", "train_changers", "signals", "stops",
-                          "speed_limits", "buffer_stops", "sound_points"});
+  orders_.dump =
+      inOrder({&switches, &signals, &stops, &speedLimits, &bufferStops, &timePoints, &changers, &soundPoints, &points});
+  orders_.build =
+      inOrder({&switches, &signals, &stops, &speedLimits, &timePoints, &changers, &points, &soundPoints, &bufferStops});
+  orders_.remove =
+      inOrder({&bufferStops, &stops, &speedLimits, &switches, &timePoints, &changers, &points, &soundPoints, &signals});
+  orders_.list = inOrder({&timePoints, &changers, &switches, &points, &signals, &stops, &speedLimits});
+  orders_.views =
+      inOrder({&switches, &signals, &stops, &speedLimits, &bufferStops, &changers, &points, &timePoints, &soundPoints});
+  orders_.edit =
+      inOrder({&switches, &points, &timePoints, &changers, &signals, &stops, &speedLimits, &bufferStops, &soundPoints});
 }
 
 std::vector<const CellObjects*> Installations::cellLooks() const {

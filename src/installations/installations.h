@@ -153,9 +153,8 @@ class Installations : public WorldModule,
     std::string sectionTag;
   };
   void addKind(InstallationKind& kind, unsigned bit);
-  // The kinds named (by dump name) in this order, the others after them in
-  // file order.
-  std::vector<const KindEntry*> inOrder(std::initializer_list<std::string_view> names) const;
+  // The kinds given in this order, the others after them in file order.
+  std::vector<const KindEntry*> inOrder(std::initializer_list<const InstallationKind*> order) const;
   void orderKinds();
   InstallationKind* kindWithBlock(std::u16string_view tag) const;
   void installSections();
