@@ -29,8 +29,11 @@ MadeObjects MadeObjects::since(const TrainSystem& s, const Before& b) {
   for (const auto& t : s.trains()) {
     if (b.trains.count(t.get())) continue;
     MadeTrain mt{*t};
-    const CellEntry& at = t->cells.front();
-    s.depots.at(at.x, at.y, at.level, mt.depot, mt.track);
+    // The depot track the train stands stored on, if any.
+    if (!t->cells.empty()) {
+      const CellEntry& at = t->cells.front();
+      s.depots.at(at.x, at.y, at.level, mt.depot, mt.track);
+    }
     m.trains_.push_back(std::move(mt));
   }
   // Serials count up as trains are made: their order is the order of making.
